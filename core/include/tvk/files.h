@@ -1,0 +1,51 @@
+#pragma once
+
+// Picture files, the glyph table file, and the small stream helpers the programs share.
+// Streams are the C library's buffered files, opened by mode string and owned by `File`,
+// so that no error path can leak a handle.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "tvk/display.h"
+
+namespace tvk {
+
+// The name under which every program looks for its glyph table, in the working directory.
+inline constexpr const char* GlyphTableFileName = "chartable.tvk";
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// An open stream, closed when it goes out of scope.
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens `path` with a C library mode string ("rb", "wb", ...). Null when the open fails.
+File OpenFile(const std::filesystem::path& path, const char* mode);
+
+// The length in bytes of an open stream. The reading position is the same afterwards as before.
+// Returns -1 when the stream cannot be measured (a pipe, say, or a directory).
+std::int64_t FileLength(std::FILE* file);
+
+// Loads the glyph table from `path` (by default "chartable.tvk" in the working directory).
+// A short file fills only the slots it has bytes for; bytes beyond 1536 are not read.
+// Returns false, with `table` untouched, when the file cannot be opened or cannot be read
+// (a directory, for instance).
+bool LoadGlyphTable(GlyphTable& table, const std::filesystem::path& path = GlyphTableFileName);
+
+// Reads a whole picture file. Empty when it cannot be opened or read.
+std::optional<ColumnImage> ReadPictureFile(const std::filesystem::path& path);
+
+// Reads the rest of an open stream as column bytes. Empty on a read error.
+std::optional<ColumnImage> ReadPicture(std::FILE* file);
+
+// Writes `columns` to `path` ("wb"), replacing it. False when any step fails. The file is written
+// in place; programs that must never leave a half-written file use an atomic save instead.
+bool WritePictureFile(const std::filesystem::path& path, std::span<const ColumnByte> columns);
+
+}  // namespace tvk

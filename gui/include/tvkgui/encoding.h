@@ -1,0 +1,23 @@
+#pragma once
+
+// The display speaks single-byte Windows-1251; windows hold Unicode text.
+
+#include <QByteArray>
+#include <QString>
+
+namespace tvkgui {
+
+struct DisplayText {
+    QByteArray bytes;   // one Windows-1251 byte per character of the source text
+    int replaced = 0;   // characters Windows-1251 lacks, written as '?'
+};
+
+// Encodes `text` for the display. Every character becomes exactly one byte, so positions never
+// shift: a character outside Windows-1251 (a surrogate pair counts as one) becomes '?'.
+DisplayText ToDisplayBytes(const QString& text);
+
+// Decodes a text file's bytes: UTF-8 (with or without a byte-order mark) when they are valid
+// UTF-8, otherwise Windows-1251.
+QString DecodeTextFile(const QByteArray& bytes);
+
+}  // namespace tvkgui
