@@ -21,7 +21,7 @@ std::vector<std::string_view> SplitWords(std::string_view line) {
 }
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view text) : text_(text) {}
 
     // The next non-empty line's words; empty at the end of the text.
@@ -61,7 +61,7 @@ public:
         return values;
     }
 
-private:
+  private:
     std::string_view text_;
     std::size_t offset_ = 0;
     int lineNumber_ = 0;

@@ -12,10 +12,10 @@
 namespace tvk::font {
 
 struct BdfGlyph {
-    int width = 0;     // BBX: bitmap size and offset from the origin, in pixels
+    int width = 0;  // BBX: bitmap size and offset from the origin, in pixels
     int height = 0;
     int xOffset = 0;
-    int yOffset = 0;   // of the bitmap's bottom row, relative to the baseline
+    int yOffset = 0;  // of the bitmap's bottom row, relative to the baseline
     // One entry per bitmap row, top row first, one flag per column, left column first.
     std::vector<std::vector<bool>> rows;
 
@@ -24,19 +24,19 @@ struct BdfGlyph {
 };
 
 struct BdfFont {
-    int ascent = 0;    // FONT_ASCENT, rows above the baseline
-    int descent = 0;   // FONT_DESCENT, rows below it
+    int ascent = 0;                  // FONT_ASCENT, rows above the baseline
+    int descent = 0;                 // FONT_DESCENT, rows below it
     std::map<int, BdfGlyph> glyphs;  // by Unicode code point (the font's ENCODING)
 };
 
 // A malformed font: which line, and what is wrong with it.
 class BdfError : public std::runtime_error {
-public:
+  public:
     BdfError(int line, const std::string& what)
         : std::runtime_error("line " + std::to_string(line) + ": " + what), line_(line) {}
     int line() const { return line_; }
 
-private:
+  private:
     int line_;
 };
 

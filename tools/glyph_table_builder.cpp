@@ -74,7 +74,8 @@ std::string PreviewGlyphTable(const GlyphTable& table) {
         for (int row = 0; row < DisplayRows; ++row) {
             for (int code = first; code <= last; ++code) {
                 for (int column = 0; column < GlyphColumns; ++column) {
-                    const ColumnByte byte = table[static_cast<std::size_t>((code - 1) * GlyphColumns + column)];
+                    const ColumnByte byte =
+                        table[static_cast<std::size_t>((code - 1) * GlyphColumns + column)];
                     text += IsLit(byte, row) ? '#' : '.';
                 }
                 text += ' ';

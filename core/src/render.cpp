@@ -28,7 +28,8 @@ void RenderText(DisplayFrame& frame, const GlyphTable& table, std::string_view t
     // Checked before multiplying so that a huge offset cannot wrap around into the frame.
     for (std::size_t j = 0; j < text.size() && cellOffset < cellCount && j < cellCount - cellOffset;
          ++j) {
-        DrawGlyph(frame, table, static_cast<unsigned char>(text[j]), (j + cellOffset) * GlyphColumns);
+        DrawGlyph(frame, table, static_cast<unsigned char>(text[j]),
+                  (j + cellOffset) * GlyphColumns);
     }
 }
 

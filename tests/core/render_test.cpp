@@ -69,8 +69,7 @@ const std::string Thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenderPlacement,
-    testing::Values(PlacementCase{"Empty", "", 0, 0},
-                    PlacementCase{"TwelveAtZero", "12", 0, 2},
+    testing::Values(PlacementCase{"Empty", "", 0, 0}, PlacementCase{"TwelveAtZero", "12", 0, 2},
                     PlacementCase{"TwelveAtThree", "12", 3, 2},
                     PlacementCase{"ThirtyCharactersAllShow", Thirty, 0, 30},
                     PlacementCase{"ThirtyOneLosesTheLast", Thirty + "X", 0, 30},

@@ -30,8 +30,12 @@ using ColumnImage = std::vector<ColumnByte>;
 using GlyphTable = std::array<ColumnByte, GlyphTableBytes>;
 
 // The bit of a column byte that holds row `row` (0 = top).
-constexpr ColumnByte RowBit(int row) { return static_cast<ColumnByte>(1u << (7 - row)); }
+constexpr ColumnByte RowBit(int row) {
+    return static_cast<ColumnByte>(1u << (7 - row));
+}
 
-constexpr bool IsLit(ColumnByte column, int row) { return (column & RowBit(row)) != 0; }
+constexpr bool IsLit(ColumnByte column, int row) {
+    return (column & RowBit(row)) != 0;
+}
 
 }  // namespace tvk

@@ -26,7 +26,7 @@ using NativePortHandle = int;  // a file descriptor
 // The handle of an open serial port, or the no-port value. Move-only; closes itself when
 // destroyed.
 class DisplayPort {
-public:
+  public:
     DisplayPort() = default;  // the no-port value
     ~DisplayPort();
     DisplayPort(DisplayPort&& other) noexcept;
@@ -37,7 +37,7 @@ public:
     bool IsOpen() const;
     NativePortHandle Handle() const { return handle_; }
 
-private:
+  private:
     friend DisplayPort OpenDisplayPort(std::string_view portName, int baudRate);
     friend void SendByte(DisplayPort& port, ColumnByte value);
     friend void SendFrame(DisplayPort& port, const DisplayFrame& frame);

@@ -8,8 +8,8 @@
 namespace tvkgui {
 
 struct DisplayText {
-    QByteArray bytes;   // one Windows-1251 byte per character of the source text
-    int replaced = 0;   // characters Windows-1251 lacks, written as '?'
+    QByteArray bytes;  // one Windows-1251 byte per character of the source text
+    int replaced = 0;  // characters Windows-1251 lacks, written as '?'
 };
 
 // Encodes `text` for the display. Every character becomes exactly one byte, so positions never

@@ -3,18 +3,18 @@
 // A fresh folder under the system's temporary folder, removed with everything in it at the end
 // of its scope.
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unistd.h>
 
 namespace tvktest {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "tvk-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
@@ -35,8 +35,8 @@ public:
     // Writes `bytes` to a file in the folder and returns its path.
     std::filesystem::path Write(std::string_view name, std::string_view bytes) const {
         const auto file = path_ / name;
-        std::ofstream(file, std::ios::binary).write(bytes.data(),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return file;
     }
 
@@ -45,13 +45,13 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Runs in `dir` for the lifetime of the object, then returns to where it was.
 class ScopedWorkingDirectory {
-public:
+  public:
     explicit ScopedWorkingDirectory(const std::filesystem::path& dir)
         : previous_(std::filesystem::current_path()) {
         std::filesystem::current_path(dir);
@@ -61,7 +61,7 @@ public:
         std::filesystem::current_path(previous_, ignored);
     }
 
-private:
+  private:
     std::filesystem::path previous_;
 };
 
