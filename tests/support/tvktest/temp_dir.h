@@ -3,10 +3,10 @@
 // A fresh folder under the system's temporary folder, removed with everything in it at the end
 // of its scope.
 
-#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -16,9 +16,14 @@ namespace tvktest {
 class TempDir {
   public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tvk-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = std::filesystem::temp_directory_path() /
+                    ("tvk-test-" + std::to_string(random() % 1000000000000ULL));
+            if (std::filesystem::create_directory(path_)) return;
+        }
+        std::abort();
     }
     ~TempDir() {
         std::error_code ignored;
