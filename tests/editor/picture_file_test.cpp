@@ -1,0 +1,116 @@
+#include "picture_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "pixel_grid.h"
+#include "qt_path.h"
+#include "tvktest/temp_dir.h"
+
+namespace {
+
+using tvk::PixelGrid;
+using tvktest::QPath;
+using tvktest::TempDir;
+
+std::set<std::string> Names(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+struct UnreadableCase {
+    const char* name;
+    const char* file;  // inside the temporary folder
+};
+
+class UnreadablePicture : public testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadablePicture, IsRefusedWithAMessageNamingIt) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder.tvk");
+    const QString path = QPath(dir / GetParam().file);
+
+    const tvkeditor::PictureRead read = tvkeditor::OpenPictureFile(path);
+
+    EXPECT_FALSE(read.columns);
+    EXPECT_TRUE(read.error.contains(path)) << read.error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadablePicture,
+                         testing::Values(UnreadableCase{"Missing", "missing.tvk"},
+                                         UnreadableCase{"Folder", "folder.tvk"}),
+                         [](const auto& info) { return info.param.name; });
+
+struct WidthCase {
+    const char* name;
+    std::uintmax_t bytes;
+    bool taken;
+};
+
+class PictureWidth : public testing::TestWithParam<WidthCase> {};
+
+TEST_P(PictureWidth, UpToTheLimitIsTaken) {
+    TempDir dir;
+    const auto path = dir.Write("wide.tvk", "");
+    std::filesystem::resize_file(path, GetParam().bytes);  // sparse, so quick to make
+
+    const tvkeditor::PictureRead read = tvkeditor::OpenPictureFile(QPath(path));
+
+    ASSERT_EQ(read.columns.has_value(), GetParam().taken) << read.error.toStdString();
+    if (read.columns) {
+        EXPECT_EQ(read.columns->size(), GetParam().bytes);
+    } else {
+        EXPECT_TRUE(read.error.contains(QString::number(PixelGrid::MaxColumns)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PictureWidth,
+                         testing::Values(WidthCase{"Limit", PixelGrid::MaxColumns, true},
+                                         WidthCase{"OneMore", PixelGrid::MaxColumns + 1u, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(SavePictureFile, ReplacesTheWholeOldFile) {
+    TempDir dir;
+    const auto path = dir.Write("p.tvk", std::string(500, 'x'));
+    const tvk::ColumnImage columns{1, 2, 3};
+
+    EXPECT_EQ(tvkeditor::SavePictureFile(QPath(path), columns), QString());
+
+    EXPECT_EQ(TempDir::Read(path), std::string("\x01\x02\x03"));
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"p.tvk"});
+}
+
+struct UnwritableCase {
+    const char* name;
+    const char* file;  // inside the temporary folder, which holds old.tvk and folder.tvk
+};
+
+class UnwritablePicture : public testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritablePicture, FailsWithAMessageAndLeavesTheFolderAsItWas) {
+    TempDir dir;
+    dir.Write("old.tvk", "old");
+    std::filesystem::create_directory(dir / "folder.tvk");
+    const auto before = Names(dir.path());
+    const QString path = QPath(dir / GetParam().file);
+
+    const QString error = tvkeditor::SavePictureFile(path, tvk::ColumnImage(180, 0xFF));
+
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_EQ(Names(dir.path()), before);
+    EXPECT_EQ(TempDir::Read(dir / "old.tvk"), "old");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.tvk"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, UnwritablePicture,
+                         testing::Values(UnwritableCase{"AFolder", "folder.tvk"},
+                                         UnwritableCase{"InAMissingFolder", "missing/p.tvk"}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
