@@ -1,0 +1,135 @@
+// The window and the command line side by side: same text, same picture; same failures, same
+// care for the output file.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <ostream>
+#include <string>
+
+#include "tvk/files.h"
+#include "window_fixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+using textconvtest::FolderContents;
+using textconvtest::RunTvktext;
+using textconvtest::ToQString;
+using textconvtest::WindowTest;
+
+struct TextCase {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string EveryByte() {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    return bytes;
+}
+
+class SameBytes : public WindowTest, public testing::WithParamInterface<TextCase> {};
+
+TEST_P(SameBytes, WindowAndCommandLineWriteTheSamePicture) {
+    const auto input = dir.Write("in.txt", GetParam().bytes);
+    OpenWindow();
+    OpenFile(input);
+    Generate(dir / "window.tvk");
+
+    const auto run = RunTvktext(
+        {QStringLiteral("in.txt"), QStringLiteral("-o"), QStringLiteral("command-line.tvk")},
+        dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.errorOutput.toStdString();
+
+    const auto fromWindow = tvk::ReadPictureFile(dir / "window.tvk");
+    ASSERT_TRUE(fromWindow);
+    EXPECT_EQ(tvk::ReadPictureFile(dir / "command-line.tvk"), fromWindow);
+    // Both tell of replaced characters, or neither does.
+    EXPECT_EQ(messages.size(), run.errorOutput.isEmpty() ? 0 : 1) << run.errorOutput.toStdString();
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrontEnds, SameBytes,
+    testing::Values(TextCase{"utf8_cyrillic_no_break_space_tab", "При\u00A0вет\tA\n"},
+                    TextCase{"utf8_bom_and_emoji",
+                             "\xEF\xBB\xBF"
+                             "A😀B"},
+                    TextCase{"line_and_paragraph_separators", "A\u2028B\u2029C"},
+                    TextCase{"cp1251_every_byte", EveryByte()},
+                    TextCase{"crlf_and_empty_lines", "A\r\n\r\n\r\n"},
+                    TextCase{"cr_only", "A\rB\r"}, TextCase{"code_zero", "A\0B"s},
+                    TextCase{"empty", ""}, TextCase{"one_break", "\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where the output goes, relative to the test folder, and what is made there first.
+struct OutputCase {
+    const char* name;
+    const char* output;
+    const char* folderToMake;  // nullptr for none
+    bool readOnlyFolder;       // the made folder loses its write permission
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnwritableOutput : public WindowTest, public testing::WithParamInterface<OutputCase> {
+  protected:
+    void SetUp() override {
+        const OutputCase& c = GetParam();
+        if (c.readOnlyFolder && geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+        if (c.folderToMake) {
+            std::filesystem::create_directory(dir / c.folderToMake);
+            if (c.readOnlyFolder) {
+                std::filesystem::permissions(dir / c.folderToMake,
+                                             std::filesystem::perms::owner_write,
+                                             std::filesystem::perm_options::remove);
+            }
+        }
+        dir.Write("in.txt", "AB");
+    }
+
+    void ExpectNothingLeftBehind(const std::vector<std::string>& before) {
+        const OutputCase& c = GetParam();
+        EXPECT_EQ(FolderContents(dir.path()), before);
+        if (c.folderToMake) {
+            EXPECT_TRUE(FolderContents(dir / c.folderToMake).empty());
+        }
+    }
+};
+
+TEST_P(UnwritableOutput, WindowReportsItAndLeavesNoFile) {
+    OpenWindow();
+    const auto before = FolderContents(dir.path());
+    Generate(dir / GetParam().output);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(ToQString(dir / GetParam().output)))
+        << errors.front().toStdString();
+    EXPECT_TRUE(messages.isEmpty());
+    ExpectNothingLeftBehind(before);
+}
+
+TEST_P(UnwritableOutput, CommandLineReportsItAndLeavesNoFile) {
+    const auto before = FolderContents(dir.path());
+    const QString output = QString::fromUtf8(GetParam().output);
+    const auto run =
+        RunTvktext({QStringLiteral("in.txt"), QStringLiteral("-o"), output}, dir.path());
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.errorOutput.contains(output)) << run.errorOutput.toStdString();
+    ExpectNothingLeftBehind(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrontEnds, UnwritableOutput,
+    testing::Values(OutputCase{"folder_missing", "no-such-folder/out.tvk", nullptr, false},
+                    OutputCase{"output_is_a_folder", "folder", "folder", false},
+                    OutputCase{"read_only_folder", "folder/out.tvk", "folder", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

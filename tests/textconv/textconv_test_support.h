@@ -1,0 +1,87 @@
+#pragma once
+
+// What the converter's tests share: a glyph table whose slots all differ, the picture expected
+// for a run of character codes, and a way to run the tvktext program itself.
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include "tvk/display.h"
+#include "tvk/files.h"
+#include "tvktest/temp_dir.h"
+
+namespace textconvtest {
+
+// Neighbouring slots differ, so a glyph taken from the wrong slot shows.
+inline tvk::GlyphTable DistinctTable() {
+    tvk::GlyphTable table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<tvk::ColumnByte>(i % 251);
+    return table;
+}
+
+// Code c draws bytes 6(c - 1) to 6(c - 1) + 5 of the table; code 0 draws six dark columns.
+inline tvk::ColumnImage Glyphs(const tvk::GlyphTable& table, const std::vector<int>& codes) {
+    tvk::ColumnImage picture;
+    for (const int code : codes) {
+        for (int column = 0; column < tvk::GlyphColumns; ++column) {
+            picture.push_back(code == 0 ? 0 : table[(code - 1) * tvk::GlyphColumns + column]);
+        }
+    }
+    return picture;
+}
+
+inline void WriteGlyphTable(const tvktest::TempDir& dir, const tvk::GlyphTable& table) {
+    dir.Write(tvk::GlyphTableFileName,
+              std::string(reinterpret_cast<const char*>(table.data()), table.size()));
+}
+
+inline QString ToQString(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+inline QByteArray ToBytes(const std::string& bytes) {
+    return QByteArray::fromStdString(bytes);
+}
+
+// The names in a folder, to show that nothing was left behind in it.
+inline std::vector<std::string> FolderContents(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct ProcessResult {
+    int exitCode = -1;  // -1 when the program did not end normally
+    QString errorOutput;
+};
+
+// Runs the built tvktext with `arguments` in `folder`, feeding it `input` on standard input.
+inline ProcessResult RunTvktext(
+    const QStringList& arguments, const std::filesystem::path& folder, const QByteArray& input = {},
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setWorkingDirectory(ToQString(folder));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TVKTEXT_PROGRAM), arguments);
+    if (!process.waitForStarted()) return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        return {};
+    }
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+}  // namespace textconvtest

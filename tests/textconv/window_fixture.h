@@ -1,0 +1,67 @@
+#pragma once
+
+// A converter window in a temporary working folder that holds a glyph table, with the window's
+// questions answered by the test and its messages collected.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "main_window.h"
+#include "textconv_test_support.h"
+
+namespace textconvtest {
+
+class WindowTest : public testing::Test {
+  protected:
+    WindowTest() : workingDirectory_(dir.path()) { WriteGlyphTable(dir, table); }
+
+    // Creates the window, which loads the glyph table from the working folder.
+    tvktext::TForm1& OpenWindow() {
+        tvktext::TForm1::Prompts prompts;
+        prompts.openFileName = [this] { return openAnswer; };
+        prompts.saveFileName = [this] { return saveAnswer; };
+        prompts.error = [this](const QString& text) { errors << text; };
+        prompts.message = [this](const QString& text) { messages << text; };
+        form = std::make_unique<tvktext::TForm1>(prompts);
+        form->show();
+        return *form;
+    }
+
+    QPlainTextEdit& Memo() { return *form->findChild<QPlainTextEdit*>(QStringLiteral("txt")); }
+
+    void Click(const char* buttonName) {
+        auto* button = form->findChild<QPushButton*>(QString::fromLatin1(buttonName));
+        ASSERT_NE(button, nullptr) << buttonName;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Opens `path` into the memo through the Open button.
+    void OpenFile(const std::filesystem::path& path) {
+        openAnswer = ToQString(path);
+        Click("BOpen");
+    }
+
+    // Writes the memo to `path` through the Create button.
+    void Generate(const std::filesystem::path& path) {
+        saveAnswer = ToQString(path);
+        Click("BGenerate");
+    }
+
+    tvktest::TempDir dir;
+    tvk::GlyphTable table = DistinctTable();
+    QString openAnswer;
+    QString saveAnswer;
+    QStringList errors;
+    QStringList messages;
+    std::unique_ptr<tvktext::TForm1> form;
+
+  private:
+    tvktest::ScopedWorkingDirectory workingDirectory_;
+};
+
+}  // namespace textconvtest

@@ -1,0 +1,123 @@
+#include "main_window.h"
+
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "text_conversion.h"
+#include "tvk/files.h"
+#include "tvkgui/messages.h"
+
+namespace tvktext {
+
+namespace {
+
+// "Courier New" at 17 pixels, or the system's fixed-pitch font where it is not installed.
+QFont MemoFont() {
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    if (!QFontInfo(font).fixedPitch()) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(17);
+    return font;
+}
+
+QString RunFileDialog(QFileDialog* dialog) {
+    if (dialog->exec() != QDialog::Accepted) return {};
+    return dialog->selectedFiles().value(0);
+}
+
+}  // namespace
+
+TForm1::TForm1(Prompts prompts, QWidget* parent) : QWidget(parent), prompts_(std::move(prompts)) {
+    setWindowTitle(QStringLiteral("Создание текста для Tarvik"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(409, 417);
+
+    txt = new QPlainTextEdit(QStringLiteral("Tarvik"), this);
+    txt->setObjectName(QStringLiteral("txt"));
+    txt->setFont(MemoFont());
+    txt->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    BOpen = new QPushButton(QStringLiteral("Открыть"), this);
+    BOpen->setObjectName(QStringLiteral("BOpen"));
+    connect(BOpen, &QPushButton::clicked, this, &TForm1::BOpenClick);
+
+    BGenerate = new QPushButton(QStringLiteral("Создать"), this);
+    BGenerate->setObjectName(QStringLiteral("BGenerate"));
+    connect(BGenerate, &QPushButton::clicked, this, &TForm1::BGenerateClick);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BOpen);
+    buttons->addWidget(BGenerate);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(txt);
+    layout->addLayout(buttons);
+
+    OD = new QFileDialog(this);
+    OD->setObjectName(QStringLiteral("OD"));
+    OD->setAcceptMode(QFileDialog::AcceptOpen);
+    OD->setFileMode(QFileDialog::ExistingFile);
+    OD->setNameFilters({QStringLiteral("Text (*.txt)"), QStringLiteral("All files (*)")});
+    OD->setDefaultSuffix(QStringLiteral("txt"));
+
+    SD = new QFileDialog(this);
+    SD->setObjectName(QStringLiteral("SD"));
+    SD->setAcceptMode(QFileDialog::AcceptSave);
+    SD->setNameFilter(QStringLiteral("Tarvik image (*.tvk)"));
+    SD->selectFile(QStringLiteral("text.tvk"));
+
+    if (!prompts_.openFileName) prompts_.openFileName = [this] { return RunFileDialog(OD); };
+    if (!prompts_.saveFileName) prompts_.saveFileName = [this] { return RunFileDialog(SD); };
+    if (!prompts_.error) {
+        prompts_.error = [this](const QString& text) { tvkgui::ShowError(this, text); };
+    }
+    if (!prompts_.message) {
+        prompts_.message = [this](const QString& text) { tvkgui::ShowMessage(this, text); };
+    }
+
+    if (!tvk::LoadGlyphTable(table)) {
+        prompts_.error(CannotOpenMessage(QString::fromUtf8(tvk::GlyphTableFileName)));
+    }
+}
+
+void TForm1::BOpenClick() {
+    const QString path = prompts_.openFileName();
+    if (path.isEmpty()) return;
+    QFile file(path);
+    const std::optional<QString> text = ReadText(file);
+    if (!text) {
+        prompts_.error(CannotOpenMessage(path));
+        return;
+    }
+    // Each line followed by a break, as a list of lines goes into a memo: the memo then gives
+    // back the same lines, an empty last one included.
+    txt->setPlainText(TerminatedLines(*text));
+}
+
+void TForm1::BGenerateClick() {
+    const QString path = prompts_.saveFileName();
+    if (path.isEmpty()) return;
+    TextConversion(path);
+}
+
+void TForm1::TextConversion(const QString& outputPath) {
+    // The raw text, with U+2029 between paragraphs, which the conversion takes as line breaks;
+    // toPlainText() would turn no-break spaces into spaces.
+    const TextPicture result = ConvertText(txt->document()->toRawText(), table);
+    if (!SavePicture(outputPath, result.picture)) {
+        prompts_.error(CannotWriteMessage(outputPath));
+        return;
+    }
+    if (result.replaced > 0) prompts_.message(ReplacedMessage(result.replaced));
+}
+
+}  // namespace tvktext
