@@ -14,11 +14,11 @@ int main(int argc, char** argv) {
 
     const TickerCommandLine commandLine = ParseTickerArguments(QApplication::arguments());
     if (commandLine.helpAsked) {
-        std::fputs(qPrintable(commandLine.usage), stdout);
+        std::printf("%s\n", qPrintable(commandLine.usage));
         return 0;
     }
     if (!commandLine.problem.isEmpty()) {
-        std::fprintf(stderr, "tvkticker: %s\n\n%s", qPrintable(commandLine.problem),
+        std::fprintf(stderr, "tvkticker: %s\n\n%s\n", qPrintable(commandLine.problem),
                      qPrintable(commandLine.usage));
         return 2;
     }
