@@ -1,0 +1,521 @@
+// The ticker window on the offscreen platform, sending to a real pseudo-terminal. The frames that
+// arrive are compared with what the scroller engine, stepped on its own, says the line must carry.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QtTest>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tvk/files.h"
+#include "tvk/port.h"
+#include "tvktest/pseudo_terminal.h"
+#include "tvktest/temp_dir.h"
+#include "tvkticker/command_line.h"
+#include "tvkticker/scroller.h"
+#include "tvkticker/ticker_window.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using tvk::FrameColumns;
+
+// A picture whose columns are all lit and tell apart.
+std::string Picture(std::size_t columns, int first = 1) {
+    std::string picture(columns, '\0');
+    for (std::size_t k = 0; k < columns; ++k) picture[k] = static_cast<char>((first + k) % 255 + 1);
+    return picture;
+}
+
+QString ToQString(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// The engine on its own, stepped as the window must step it: the bytes the line has to carry.
+class ExpectedLine {
+  public:
+    explicit ExpectedLine(const std::filesystem::path& picture) {
+        const tvk::File file = tvk::OpenFile(picture, "rb");
+        if (!file || tvk::LoadTickerData(ticker_, file.get()) != tvk::LoadResult::Loaded) {
+            qFatal("cannot load the expected picture");
+        }
+    }
+    void Send(int frames, int speed) {
+        for (int i = 0; i < frames; ++i) {
+            bytes_.append(ticker_.frame.begin(), ticker_.frame.end());
+            tvk::StepTicker(ticker_, speed);
+        }
+    }
+    void Stop() { tvk::ResetTicker(ticker_); }
+    const std::string& Bytes() const { return bytes_; }
+
+  private:
+    tvk::TickerState ticker_;
+    std::string bytes_;
+};
+
+// Empty when the streams are equal, else where they part.
+QString Difference(const std::string& expected, const std::string& received) {
+    const std::size_t common = std::min(expected.size(), received.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (expected[i] != received[i]) {
+            return QStringLiteral("frame %1, column %2: expected %3, received %4")
+                .arg(i / FrameColumns)
+                .arg(i % FrameColumns)
+                .arg(static_cast<unsigned char>(expected[i]))
+                .arg(static_cast<unsigned char>(received[i]));
+        }
+    }
+    if (expected.size() != received.size()) {
+        return QStringLiteral("expected %1 bytes, received %2")
+            .arg(expected.size())
+            .arg(received.size());
+    }
+    return {};
+}
+
+// Fails the test, naming the first frame that differs, unless the line carried what was expected.
+#define VERIFY_LINE_CARRIED(expected, received)                        \
+    do {                                                               \
+        const QString difference = Difference((expected), (received)); \
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));        \
+    } while (false)
+
+// Answers the modal boxes that come up while it lives: notes what each showed and closes it, once
+// `mayClose` (by default at once) agrees.
+class ModalAnswerer {
+  public:
+    struct Box {
+        QString title;
+        QString text;
+        QStringList nameFilters;  // of a file dialog
+        QString fileName;         // typed into a file dialog
+    };
+
+    explicit ModalAnswerer(std::function<bool()> mayClose = [] { return true; })
+        : mayClose_(std::move(mayClose)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+        timer_.start(10);
+    }
+
+    QList<Box> boxes;
+
+  private:
+    void Answer() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !mayClose_()) return;
+        Box box{modal->windowTitle(), {}, {}, {}};
+        if (auto* message = qobject_cast<QMessageBox*>(modal)) {
+            box.text = message->text();
+            message->done(QMessageBox::Ok);
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            box.nameFilters = dialog->nameFilters();
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                box.fileName = name->text();
+            }
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+        boxes.append(box);
+    }
+
+    std::function<bool()> mayClose_;
+    QTimer timer_;
+};
+
+// Runs the event loop one pass at a time, so that the test acts between two ticks, until
+// `frames` frames have arrived on `line` in all. False when they do not come in time.
+bool RunUntilFrames(tvktest::PseudoTerminal& line, int frames) {
+    const auto deadline = Clock::now() + 2s + frames * 150ms;
+    while (line.Received().size() < static_cast<std::size_t>(frames) * FrameColumns) {
+        if (Clock::now() > deadline) return false;
+        QCoreApplication::processEvents();
+        line.Collect(2ms);
+    }
+    return true;
+}
+
+void RunFor(tvktest::PseudoTerminal& line, std::chrono::milliseconds time) {
+    const auto end = Clock::now() + time;
+    while (Clock::now() < end) {
+        QCoreApplication::processEvents();
+        line.Collect(2ms);
+    }
+}
+
+// The window with a picture loaded and a pseudo-terminal in its port box, and beside it the
+// engine that says what the line must carry.
+class Rig {
+  public:
+    Rig() : picturePath(dir.Write("line.tvk", Picture(40))), expected(picturePath) {
+        if (!form.LoadPicture(ToQString(picturePath))) qFatal("cannot load the picture");
+        form.findChild<QLineEdit*>(QStringLiteral("PNum"))
+            ->setText(QString::fromStdString(line.PortName()));
+        form.show();
+    }
+
+    void Click(const char* button) {
+        QTest::mouseClick(form.findChild<QPushButton*>(QString::fromLatin1(button)),
+                          Qt::LeftButton);
+    }
+    void Start(int speed) {
+        SetSpeed(speed);
+        Click("BStartPause");
+    }
+    // Lets `frames` more frames arrive, then pauses the line and collects the last bytes sent.
+    // False when the frames do not come in time.
+    bool PauseAfter(int frames) {
+        const bool arrived = RunUntilFrames(FramesReceived() + frames);
+        Click("BStartPause");
+        RunFor(50ms);
+        return arrived;
+    }
+    void SetSpeed(int speed) {
+        form.findChild<QSlider*>(QStringLiteral("SpeedBar"))->setValue(speed);
+    }
+
+    bool RunUntilFrames(int frames) { return ::RunUntilFrames(line, frames); }
+    void RunFor(std::chrono::milliseconds time) { ::RunFor(line, time); }
+
+    const std::string& Received() const { return line.Received(); }
+    int FramesReceived() const { return static_cast<int>(Received().size() / FrameColumns); }
+
+    // Whether the port is free for someone else: ports open without sharing.
+    bool PortFree() const {
+        tvk::DisplayPort probe = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
+        return probe.IsOpen();
+    }
+    // After a pause or a stop: whether the line stays quiet for `time` with its port free.
+    bool QuietAndFree(std::chrono::milliseconds time) {
+        const std::size_t before = Received().size();
+        RunFor(time);
+        return Received().size() == before && PortFree();
+    }
+
+    tvktest::TempDir dir;
+    tvktest::PseudoTerminal line;
+    std::filesystem::path picturePath;
+    ExpectedLine expected;
+    TForm1 form;
+};
+
+std::string Frame(const std::string& stream, int index) {
+    return stream.substr(static_cast<std::size_t>(index) * FrameColumns, FrameColumns);
+}
+
+const std::string DarkFrame(FrameColumns, '\0');
+
+}  // namespace
+
+class TickerWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QApplication::setApplicationName(QStringLiteral("Tarvik")); }
+
+    void controls_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("BOpen") << "QPushButton"
+                               << "Загрузить данные";
+        QTest::newRow("BStartPause") << "QPushButton"
+                                     << "Старт/Пауза";
+        QTest::newRow("BStop") << "QPushButton"
+                               << "Стоп";
+        QTest::newRow("StaticText1") << "QLabel"
+                                     << "Скорость бегущей строки:";
+        QTest::newRow("StaticText2") << "QLabel"
+                                     << "Порт:";
+        QTest::newRow("PNum") << "QLineEdit"
+                              << "COM1";
+    }
+    void controls() {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        TForm1 form;
+        auto* control = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(control != nullptr);
+        QCOMPARE(control->metaObject()->className(), kind);
+        QCOMPARE(control->property("text").toString(), text);
+    }
+
+    void windowAtStartUp() {
+        TForm1 form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("Бегущая строка Tarvik"));
+        QCOMPARE(form.minimumSize(), QSize(443, 116));
+        QCOMPARE(form.maximumSize(), QSize(443, 116));
+        auto* speed = form.findChild<QSlider*>(QStringLiteral("SpeedBar"));
+        QCOMPARE(speed->orientation(), Qt::Horizontal);
+        QCOMPARE(speed->minimum(), 0);
+        QCOMPARE(speed->maximum(), 10);
+        QCOMPARE(speed->value(), 1);
+        QCOMPARE(speed->tickInterval(), 1);
+        QCOMPARE(speed->tickPosition(), QSlider::TicksBelow);
+        auto* timer = form.findChild<QTimer*>(QStringLiteral("T"));
+        QCOMPARE(timer->interval(), 10);
+        QVERIFY(!timer->isActive());
+        QVERIFY(!form.PortOpen());
+        QCOMPARE(form.Ticker().total, 0);
+    }
+
+    // The speed is read afresh at every tick; a bar moved to 0 repeats the same frame.
+    void startSendsTheEngineCuts_data() {
+        QTest::addColumn<int>("speedAtStart");
+        QTest::addColumn<int>("framesAtStart");
+        QTest::addColumn<int>("speedLater");
+        QTest::addColumn<int>("framesLater");
+        QTest::newRow("speed 1") << 1 << 5 << 1 << 0;
+        QTest::newRow("speed 10") << 10 << 5 << 10 << 0;
+        QTest::newRow("bar moved to 0") << 10 << 3 << 0 << 3;
+        QTest::newRow("bar moved from 2 to 7") << 2 << 2 << 7 << 3;
+    }
+    void startSendsTheEngineCuts() {
+        QFETCH(int, speedAtStart);
+        QFETCH(int, framesAtStart);
+        QFETCH(int, speedLater);
+        QFETCH(int, framesLater);
+        Rig rig;
+        rig.Start(speedAtStart);
+        QVERIFY(rig.form.Running());
+        QVERIFY(rig.RunUntilFrames(framesAtStart));
+        const int before = rig.FramesReceived();
+        rig.SetSpeed(speedLater);
+        QVERIFY(rig.PauseAfter(framesLater));
+
+        rig.expected.Send(before, speedAtStart);
+        rig.expected.Send(rig.FramesReceived() - before, speedLater);
+        VERIFY_LINE_CARRIED(rig.expected.Bytes(), rig.Received());
+    }
+
+    void pauseResumesWhereItPaused() {
+        Rig rig;
+        rig.Start(10);
+        QVERIFY(rig.RunUntilFrames(3));
+        QVERIFY(!rig.PortFree());
+        rig.Click("BStartPause");
+        QVERIFY(!rig.form.Running());
+        QVERIFY(rig.QuietAndFree(300ms));
+
+        rig.Click("BStartPause");
+        QVERIFY(rig.PauseAfter(3));
+
+        rig.expected.Send(rig.FramesReceived(), 10);
+        VERIFY_LINE_CARRIED(rig.expected.Bytes(), rig.Received());
+    }
+
+    void stopSendsTheStaleFrameThenTheLineFromItsStart() {
+        Rig rig;
+        rig.Start(10);
+        QVERIFY(rig.RunUntilFrames(4));
+        rig.Click("BStop");
+        QVERIFY(!rig.form.Running());
+        QCOMPARE(rig.form.Ticker().position, 0);
+        QVERIFY(rig.QuietAndFree(200ms));
+        const int stopped = rig.FramesReceived();
+
+        rig.Click("BStartPause");
+        QVERIFY(rig.PauseAfter(3));
+
+        QVERIFY(Frame(rig.Received(), stopped) != DarkFrame);     // the cut made before the stop
+        QCOMPARE(Frame(rig.Received(), stopped + 1), DarkFrame);  // the lead-in at position 0
+        rig.expected.Send(stopped, 10);
+        rig.expected.Stop();
+        rig.expected.Send(rig.FramesReceived() - stopped, 10);
+        VERIFY_LINE_CARRIED(rig.expected.Bytes(), rig.Received());
+    }
+
+    void failedStartTellsOnceAndSendsNothing_data() {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("no such device") << "no such device";
+        QTest::newRow("port busy") << "port busy";
+        QTest::newRow("not a terminal") << "not a terminal";
+        QTest::newRow("empty name") << "";
+    }
+    void failedStartTellsOnceAndSendsNothing() {
+        QFETCH(QString, port);
+        Rig rig;
+        tvk::DisplayPort holder;
+        const auto plainFile = rig.dir.Write("plain-file", "");
+        QString name;
+        if (port == "no such device") name = ToQString(rig.dir / "ttyGone");
+        if (port == "not a terminal") name = ToQString(plainFile);
+        if (port == "port busy") {
+            holder = tvk::OpenDisplayPort(rig.line.PortName(), tvk::PortBaudRate);
+            QVERIFY(holder.IsOpen());
+            name = QString::fromStdString(rig.line.PortName());
+        }
+        rig.form.findChild<QLineEdit*>(QStringLiteral("PNum"))->setText(name);
+
+        ModalAnswerer answerer;
+        rig.Click("BStartPause");
+        QVERIFY(!rig.form.Running());
+        rig.RunFor(300ms);
+
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes[0].title, QStringLiteral("Tarvik"));
+        QCOMPARE(answerer.boxes[0].text, QStringLiteral("Не удалось открыть порт."));
+        QVERIFY(!rig.form.Running());
+        QVERIFY(!rig.form.PortOpen());
+        QCOMPARE(rig.form.Ticker().position, 0);
+        QCOMPARE(rig.Received().size(), std::size_t{0});
+        QCOMPARE(std::filesystem::file_size(plainFile), std::uintmax_t{0});
+    }
+
+    void openAnswers_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("totalAfter");
+        QTest::newRow("cancelled") << "" << false << 40 + FrameColumns;
+        QTest::newRow("picture") << "new.tvk" << false << 7 + FrameColumns;
+        QTest::newRow("missing file") << "gone.tvk" << true << 40 + FrameColumns;
+        QTest::newRow("folder") << "folder.tvk" << true << 40 + FrameColumns;
+        QTest::newRow("no permission") << "locked.tvk" << true << 40 + FrameColumns;
+    }
+    void openAnswers() {
+        QFETCH(QString, chosen);
+        QFETCH(bool, refused);
+        QFETCH(int, totalAfter);
+        Rig rig;
+        rig.dir.Write("new.tvk", Picture(7));
+        std::filesystem::create_directory(rig.dir / "folder.tvk");
+        const auto locked = rig.dir.Write("locked.tvk", Picture(3));
+        std::filesystem::permissions(locked, std::filesystem::perms::none);
+        if (chosen == "locked.tvk" && geteuid() == 0) QSKIP("permissions do not hold for root");
+
+        const QString path =
+            chosen.isEmpty() ? QString() : ToQString(rig.dir / chosen.toStdString());
+        rig.form.choosePictureFile = [&] { return path; };
+        ModalAnswerer answerer;
+        rig.Click("BOpen");
+
+        QCOMPARE(answerer.boxes.size(), refused ? 1 : 0);
+        if (refused) {
+            QCOMPARE(answerer.boxes[0].title, QStringLiteral("Ошибка"));
+            QVERIFY2(answerer.boxes[0].text.contains(QDir::toNativeSeparators(path)),
+                     qPrintable(answerer.boxes[0].text));
+        }
+        QCOMPARE(rig.form.Ticker().total, totalAfter);
+    }
+
+    // While the error box is up the line goes on with the picture it had.
+    void refusedFileLeavesTheLineRunning() {
+        Rig rig;
+        rig.form.choosePictureFile = [&] { return ToQString(rig.dir / "gone.tvk"); };
+        rig.Start(10);
+        QVERIFY(rig.RunUntilFrames(2));
+        ModalAnswerer answerer([&] {
+            rig.line.Collect();
+            return rig.FramesReceived() >= 4;
+        });
+        rig.Click("BOpen");
+        QCOMPARE(answerer.boxes.size(), 1);
+        QVERIFY(rig.form.Running());
+        QVERIFY(rig.PauseAfter(1));
+
+        rig.expected.Send(rig.FramesReceived(), 10);
+        VERIFY_LINE_CARRIED(rig.expected.Bytes(), rig.Received());
+    }
+
+    void openDialogOffersDataTvk() {
+        TForm1 form;
+        form.show();
+        ModalAnswerer answerer;
+        QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BOpen")), Qt::LeftButton);
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes[0].nameFilters,
+                 QStringList{QStringLiteral("Tarvik image (*.tvk)")});
+        QCOMPARE(answerer.boxes[0].fileName, QStringLiteral("data.tvk"));
+        QCOMPARE(form.Ticker().total, 0);
+    }
+
+    void closingReleasesTheLine() {
+        Rig rig;
+        rig.Start(1);
+        QVERIFY(rig.RunUntilFrames(1));
+        rig.form.close();
+        QVERIFY(!rig.form.Running());
+        QVERIFY(rig.PortFree());
+        QCOMPARE(rig.form.Ticker().total, 0);
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("problem");
+        QTest::addColumn<QString>("port");  // "-" when not given
+        QTest::addColumn<int>("speed");     // -1 when not given
+        QTest::addColumn<bool>("start");
+        QTest::addColumn<QString>("file");  // "-" when not given
+        QTest::newRow("nothing") << QStringList{} << false << "-" << -1 << false << "-";
+        QTest::newRow("everything")
+            << QStringList{"--port", "/dev/ttyUSB0", "--speed", "7", "--start", "line.tvk"} << false
+            << "/dev/ttyUSB0" << 7 << true << "line.tvk";
+        QTest::newRow("speed 0") << QStringList{"--speed", "0"} << false << "-" << 0 << false
+                                 << "-";
+        QTest::newRow("speed 11") << QStringList{"--speed", "11"} << true << "-" << -1 << false
+                                  << "-";
+        QTest::newRow("speed -1") << QStringList{"--speed=-1"} << true << "-" << -1 << false << "-";
+        QTest::newRow("speed in words")
+            << QStringList{"--speed", "fast"} << true << "-" << -1 << false << "-";
+        QTest::newRow("two files")
+            << QStringList{"a.tvk", "b.tvk"} << true << "-" << -1 << false << "-";
+        QTest::newRow("unknown option")
+            << QStringList{"--colour"} << true << "-" << -1 << false << "-";
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, problem);
+        QFETCH(QString, port);
+        QFETCH(int, speed);
+        QFETCH(bool, start);
+        QFETCH(QString, file);
+        arguments.prepend(QStringLiteral("tvkticker"));
+        const TickerCommandLine parsed = ParseTickerArguments(arguments);
+        QCOMPARE(!parsed.problem.isEmpty(), problem);
+        if (problem) return;
+        QCOMPARE(parsed.options.port.value_or("-"), port);
+        QCOMPARE(parsed.options.speed.value_or(-1), speed);
+        QCOMPARE(parsed.options.start, start);
+        QCOMPARE(parsed.options.file.value_or("-"), file);
+    }
+
+    void commandLineStartsTheLine() {
+        tvktest::TempDir dir;
+        tvktest::PseudoTerminal line;
+        const auto picture = dir.Write("kiosk.tvk", Picture(25, 9));
+        ExpectedLine expected(picture);
+        const TickerCommandLine parsed =
+            ParseTickerArguments({"tvkticker", "--port", QString::fromStdString(line.PortName()),
+                                  "--speed", "10", "--start", ToQString(picture)});
+        QVERIFY(parsed.problem.isEmpty());
+
+        TForm1 form;
+        form.show();
+        ApplyTickerOptions(form, parsed.options);
+        QCOMPARE(form.Ticker().total, 25 + FrameColumns);
+        QCOMPARE(form.findChild<QSlider*>(QStringLiteral("SpeedBar"))->value(), 10);
+        QVERIFY(!form.Running());  // Start is pressed once the window is up
+
+        QVERIFY(RunUntilFrames(line, 3));
+        form.BStartPauseClick();
+        RunFor(line, 50ms);
+        expected.Send(static_cast<int>(line.Received().size() / FrameColumns), 10);
+        VERIFY_LINE_CARRIED(expected.Bytes(), line.Received());
+    }
+};
+
+QTEST_MAIN(TickerWindowTest)
+#include "ticker_window_test.moc"

@@ -1,0 +1,34 @@
+#pragma once
+
+// tvkticker [--port NAME] [--speed N] [--start] [FILE]
+//
+// For kiosks and scripts: FILE is loaded as "Загрузить данные" loads a chosen file, --port fills
+// the port box, --speed sets the speed bar (0 to 10), and --start presses "Старт/Пауза" once the
+// window is up. Without arguments the window starts stopped, with port "COM1" and speed 1.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class TForm1;
+
+struct TickerOptions {
+    std::optional<QString> port;
+    std::optional<int> speed;
+    bool start = false;
+    std::optional<QString> file;
+};
+
+struct TickerCommandLine {
+    TickerOptions options;
+    QString problem;  // what is wrong with the arguments; empty when they are fine
+    bool helpAsked = false;
+    QString usage;
+};
+
+// Reads the program's arguments; arguments[0] is the program's name.
+TickerCommandLine ParseTickerArguments(const QStringList& arguments);
+
+// Applies the options to a window that is already shown.
+void ApplyTickerOptions(TForm1& form, const TickerOptions& options);

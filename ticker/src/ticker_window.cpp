@@ -1,0 +1,162 @@
+#include "tvkticker/ticker_window.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "tvk/files.h"
+#include "tvkgui/messages.h"
+
+namespace {
+
+const QString PortFailedText = QStringLiteral("Не удалось открыть порт.");
+
+QString RefusalText(tvk::LoadResult result, const QString& path) {
+    const QString name = QDir::toNativeSeparators(path);
+    switch (result) {
+        case tvk::LoadResult::TooLong:
+            return QStringLiteral("Файл «%1» слишком велик для бегущей строки.").arg(name);
+        case tvk::LoadResult::OutOfMemory:
+            return QStringLiteral("Не хватает памяти, чтобы загрузить файл «%1».").arg(name);
+        default:
+            return QStringLiteral("Не удалось прочитать файл «%1».").arg(name);
+    }
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Бегущая строка Tarvik"));
+
+    BOpen = new QPushButton(QStringLiteral("Загрузить данные"), this);
+    BStartPause = new QPushButton(QStringLiteral("Старт/Пауза"), this);
+    BStop = new QPushButton(QStringLiteral("Стоп"), this);
+    StaticText1 = new QLabel(QStringLiteral("Скорость бегущей строки:"), this);
+    SpeedBar = new QSlider(Qt::Horizontal, this);
+    StaticText2 = new QLabel(QStringLiteral("Порт:"), this);
+    PNum = new QLineEdit(QStringLiteral("COM1"), this);
+    T = new QTimer(this);
+    BOpen->setObjectName(QStringLiteral("BOpen"));
+    BStartPause->setObjectName(QStringLiteral("BStartPause"));
+    BStop->setObjectName(QStringLiteral("BStop"));
+    StaticText1->setObjectName(QStringLiteral("StaticText1"));
+    SpeedBar->setObjectName(QStringLiteral("SpeedBar"));
+    StaticText2->setObjectName(QStringLiteral("StaticText2"));
+    PNum->setObjectName(QStringLiteral("PNum"));
+    T->setObjectName(QStringLiteral("T"));
+
+    SpeedBar->setRange(0, 10);
+    SpeedBar->setValue(1);
+    SpeedBar->setPageStep(2);
+    SpeedBar->setTickInterval(1);
+    SpeedBar->setTickPosition(QSlider::TicksBelow);
+
+    // A precise timer falls due again at once after a long tick, so no time is lost between
+    // two frames; a coarse one could wait a little.
+    T->setTimerType(Qt::PreciseTimer);
+    T->setInterval(10);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BOpen);
+    buttons->addWidget(BStartPause);
+    buttons->addWidget(BStop);
+    auto* speed = new QHBoxLayout;
+    speed->addWidget(StaticText1);
+    speed->addWidget(SpeedBar, 1);
+    auto* port = new QHBoxLayout;
+    port->addWidget(StaticText2);
+    port->addWidget(PNum);
+    port->addStretch(1);
+    auto* rows = new QVBoxLayout(this);
+    rows->addLayout(buttons);
+    rows->addLayout(speed);
+    rows->addLayout(port);
+    setFixedSize(443, 116);
+
+    connect(BOpen, &QPushButton::clicked, this, &TForm1::BOpenClick);
+    connect(BStartPause, &QPushButton::clicked, this, &TForm1::BStartPauseClick);
+    connect(BStop, &QPushButton::clicked, this, &TForm1::BStopClick);
+    connect(T, &QTimer::timeout, this, &TForm1::TTimer);
+
+    choosePictureFile = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QStringLiteral("data.tvk"),
+                                            QStringLiteral("Tarvik image (*.tvk)"));
+    };
+    showMessage = [this](const QString& text) { tvkgui::ShowMessage(this, text); };
+    showError = [this](const QString& text) { tvkgui::ShowError(this, text); };
+}
+
+bool TForm1::Running() const {
+    return T->isActive();
+}
+
+bool TForm1::LoadPicture(const QString& path) {
+    const tvk::File file = tvk::OpenFile(std::filesystem::path(path.toStdU16String()), "rb");
+    if (!file) {
+        showError(
+            QStringLiteral("Не удалось открыть файл «%1».").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    const tvk::LoadResult result = tvk::LoadTickerData(ticker_, file.get());
+    if (result != tvk::LoadResult::Loaded) {
+        showError(RefusalText(result, path));
+        return false;
+    }
+    return true;
+}
+
+void TForm1::BOpenClick() {
+    const QString path = choosePictureFile();
+    if (!path.isEmpty()) LoadPicture(path);
+}
+
+void TForm1::BStartPauseClick() {
+    if (T->isActive()) {
+        T->stop();
+        tvk::CloseDisplayPort(port_);
+        return;
+    }
+    // The timer starts only once the port is open, so that no tick moves the line while the
+    // message about a failed open is on screen.
+    port_ = tvk::OpenDisplayPort(PNum->text().toLocal8Bit().toStdString(), tvk::PortBaudRate);
+    if (!port_.IsOpen()) {
+        showMessage(PortFailedText);
+        return;
+    }
+    T->start();
+}
+
+void TForm1::BStopClick() {
+    T->stop();
+    tvk::CloseDisplayPort(port_);
+    tvk::ResetTicker(ticker_);
+}
+
+void TForm1::TTimer() {
+    tvk::SendFrame(port_, ticker_.frame);
+    tvk::StepTicker(ticker_, SpeedBar->value());
+}
+
+void TForm1::cleanup() {
+    T->stop();
+    tvk::CloseDisplayPort(port_);
+    tvk::ReleaseTicker(ticker_);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    cleanup();
+    event->accept();
+}
