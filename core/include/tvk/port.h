@@ -6,21 +6,26 @@
 //
 // Every call is harmless on a port that is not open: writes go nowhere, closing does nothing.
 // Write failures (a device unplugged, a line held by flow control) are not reported: frames are
-// simply lost, and no call blocks for longer than about one second.
+// simply lost, and no call blocks for longer than about one second beyond the wire time.
 
-#include <chrono>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "tvk/display.h"
+#include "tvk/line_clock.h"
 
 namespace tvk {
 
 #ifdef _WIN32
-using NativePortHandle = void*;  // a Win32 HANDLE
+using NativePortHandle = void*;           // a Win32 HANDLE
+inline NativePortHandle NoPortHandle() {  // INVALID_HANDLE_VALUE
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
+}
 #else
 using NativePortHandle = int;  // a file descriptor
+inline NativePortHandle NoPortHandle() {
+    return -1;
+}
 #endif
 
 // The handle of an open serial port, or the no-port value. Move-only; closes itself when
@@ -34,7 +39,7 @@ class DisplayPort {
     DisplayPort(const DisplayPort&) = delete;
     DisplayPort& operator=(const DisplayPort&) = delete;
 
-    bool IsOpen() const;
+    bool IsOpen() const { return handle_ != NoPortHandle(); }
     NativePortHandle Handle() const { return handle_; }
 
   private:
@@ -43,14 +48,9 @@ class DisplayPort {
     friend void SendFrame(DisplayPort& port, const DisplayFrame& frame);
     friend void CloseDisplayPort(DisplayPort& port);
 
-#ifdef _WIN32
-    NativePortHandle handle_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
-#else
-    NativePortHandle handle_ = -1;
-#endif
-    int baudRate_ = 0;
-    // When the bytes written so far will have left the wire, at the rate the caller asked for.
-    std::chrono::steady_clock::time_point lineFreeAt_{};
+    NativePortHandle handle_ = NoPortHandle();
+    // Paces frames at the rate the caller asked for, whatever rate the port reports.
+    LineClock line_;
 };
 
 // Opens the port `portName` exactly as typed, without sharing, and applies the line settings.
@@ -66,7 +66,9 @@ DisplayPort OpenDisplayPort(std::string_view portName, int baudRate);
 void SendByte(DisplayPort& port, ColumnByte value);
 
 // Writes the frame's 180 columns in order, one byte per write, and returns once they have left
-// the line at the port's baud rate.
+// the line: the driver's queue is empty and the frame's wire time at the requested baud rate has
+// passed since the line was last free. A device that stops taking bytes makes it give up on the
+// rest of the frame after about one second.
 void SendFrame(DisplayPort& port, const DisplayFrame& frame);
 
 // Closes the port; afterwards `port` holds the no-port value.

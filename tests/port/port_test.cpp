@@ -1,0 +1,330 @@
+#include "tvk/port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tvk/detail/port_posix.h"
+#include "tvktest/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using tvk::DisplayFrame;
+using tvk::DisplayPort;
+
+// A pseudo-terminal standing in for a serial port: the port side is `Path()`, and the test reads
+// what was sent from the other side.
+class PseudoTerminal {
+  public:
+    PseudoTerminal() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) std::abort();
+        char name[128] = {};
+        if (ptsname_r(master_, name, sizeof(name)) != 0) std::abort();
+        path_ = name;
+        // Held open so that the line stays up whatever the port under test does.
+        slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (slave_ < 0) std::abort();
+    }
+    ~PseudoTerminal() {
+        CloseReader();
+        close(slave_);
+    }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    const std::string& Path() const { return path_; }
+    int Master() const { return master_; }
+    int Slave() const { return slave_; }
+
+    // Reads up to `count` bytes, waiting at most `patience` for each to come.
+    std::string Read(std::size_t count, std::chrono::milliseconds patience = 2s) const {
+        std::string bytes;
+        char chunk[512];
+        while (bytes.size() < count) {
+            pollfd watch{master_, POLLIN, 0};
+            if (poll(&watch, 1, static_cast<int>(patience.count())) <= 0) break;
+            const ssize_t got = read(master_, chunk, std::min(sizeof(chunk), count - bytes.size()));
+            if (got <= 0) break;
+            bytes.append(chunk, static_cast<std::size_t>(got));
+        }
+        return bytes;
+    }
+
+    void Write(std::string_view bytes) const {
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    void CloseReader() {
+        if (master_ >= 0) close(std::exchange(master_, -1));
+    }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+};
+
+DisplayFrame CountingFrame(int first) {
+    DisplayFrame frame;
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = static_cast<tvk::ColumnByte>(first + static_cast<int>(i));
+    }
+    return frame;
+}
+
+std::string AsBytes(const DisplayFrame& frame) {
+    return std::string(frame.begin(), frame.end());
+}
+
+termios SettingsOf(int fd) {
+    termios settings{};
+    EXPECT_EQ(tcgetattr(fd, &settings), 0);
+    return settings;
+}
+
+// Control characters, CR and LF, XON/XOFF, DEL and the high half all arrive untouched, in order,
+// and nothing arrives beside them, however cooked the line was before.
+TEST(SendFrame, DeviceReceivesExactly180BytesInColumnOrder) {
+    PseudoTerminal line;
+    DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    ASSERT_TRUE(port.IsOpen());
+
+    for (const int first : {0, 76}) {
+        const DisplayFrame frame = CountingFrame(first);
+        tvk::SendFrame(port, frame);
+        EXPECT_EQ(line.Read(tvk::FrameColumns), AsBytes(frame)) << "frame from " << first;
+    }
+    EXPECT_EQ(line.Read(1, 50ms), "");
+}
+
+TEST(SendFrame, ReturnsNoSoonerThanTheWireCarriesTheFrame) {
+    PseudoTerminal line;
+    DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    ASSERT_TRUE(port.IsOpen());
+    std::thread reader([&] { line.Read(2 * tvk::FrameColumns); });
+
+    const auto start = Clock::now();
+    tvk::SendFrame(port, CountingFrame(0));
+    tvk::SendFrame(port, CountingFrame(1));
+    const auto elapsed = Clock::now() - start;
+    reader.join();
+
+    // A pseudo-terminal takes bytes at once; 180 bytes at 14400 baud take 125 ms on a wire.
+    EXPECT_GE(elapsed, 250ms);
+}
+
+struct LineCase {
+    friend void PrintTo(const LineCase& param, std::ostream* out) { *out << param.name; }
+
+    const char* name;
+    int baudRate;
+    tcflag_t iflagBefore;  // set before opening
+    tcflag_t cflagBefore;
+    speed_t speedConstant;  // 0: a rate with no B constant, read back through termios2
+};
+
+class LineSettings : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LineSettings, Are8N1RawAtTheCallersRateAndKeepParityModeAndFlowControl) {
+    const LineCase& param = GetParam();
+    PseudoTerminal line;
+    termios before = SettingsOf(line.Slave());
+    before.c_iflag |= param.iflagBefore | INPCK | ICRNL;
+    before.c_oflag |= OPOST | ONLCR;
+    before.c_lflag |= ICANON | ECHO | ISIG;
+    before.c_cflag = (before.c_cflag & ~CSIZE) | param.cflagBefore | CS7 | CSTOPB;
+    ASSERT_EQ(tcsetattr(line.Slave(), TCSANOW, &before), 0);
+    // A pseudo-terminal keeps only what it supports (Linux forces CS8 and drops PARENB on it).
+    before = SettingsOf(line.Slave());
+    ASSERT_NE(before.c_cflag & CSTOPB, 0u);
+
+    DisplayPort port = tvk::OpenDisplayPort(line.Path(), param.baudRate);
+    ASSERT_TRUE(port.IsOpen());
+    const termios after = SettingsOf(port.Handle());
+
+    EXPECT_EQ(after.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(after.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(after.c_iflag & (INPCK | ICRNL | ISTRIP), 0u) << "parity checking or input mapping";
+    EXPECT_EQ(after.c_oflag & OPOST, 0u);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(after.c_cflag & (PARENB | PARODD | CRTSCTS),
+              before.c_cflag & (PARENB | PARODD | CRTSCTS));
+    EXPECT_EQ(after.c_iflag & (IXON | IXOFF), before.c_iflag & (IXON | IXOFF));
+    if (param.speedConstant != 0) {
+        EXPECT_EQ(cfgetospeed(&after), param.speedConstant);
+        EXPECT_EQ(cfgetispeed(&after), param.speedConstant);
+    }
+    EXPECT_EQ(tvk::detail::ReadExactLineRate(port.Handle()), param.baudRate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, LineSettings,
+                         testing::Values(LineCase{"Display", tvk::PortBaudRate, 0, 0, 0},
+                                         LineCase{"OddParityAndAllFlowControl", 19200, IXON | IXOFF,
+                                                  PARENB | PARODD | CRTSCTS, B19200},
+                                         LineCase{"NoFlowControl", 9600, 0, 0, B9600}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadNameCase {
+    friend void PrintTo(const BadNameCase& param, std::ostream* out) { *out << param.name; }
+
+    const char* name;
+    std::function<std::string(const tvktest::TempDir&)> portName;
+};
+
+class UnusableName : public testing::TestWithParam<BadNameCase> {};
+
+TEST_P(UnusableName, GivesTheNoPortValueAndWritesNothing) {
+    tvktest::TempDir dir;
+    const auto file = dir.Write("frames.tvk", "keep");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+    DisplayPort port = tvk::OpenDisplayPort(GetParam().portName(dir), tvk::PortBaudRate);
+    EXPECT_FALSE(port.IsOpen());
+    tvk::SendFrame(port, CountingFrame(0));
+    tvk::SendByte(port, 1);
+    tvk::CloseDisplayPort(port);
+
+    EXPECT_EQ(tvktest::TempDir::Read(file), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, UnusableName,
+    testing::Values(
+        BadNameCase{"Empty", [](const auto&) { return ""; }},
+        BadNameCase{"Nonexistent", [](const auto&) { return "ttyNoSuchPort42"; }},
+        BadNameCase{"NonexistentPath", [](const auto& dir) { return (dir / "ttyS0").string(); }},
+        BadNameCase{"RegularFile", [](const auto& dir) { return (dir / "frames.tvk").string(); }},
+        BadNameCase{"Directory", [](const auto& dir) { return dir.path().string(); }},
+        BadNameCase{"Fifo", [](const auto& dir) { return (dir / "fifo").string(); }},
+        BadNameCase{"CharacterDeviceThatIsNoTerminal", [](const auto&) { return "null"; }},
+        BadNameCase{"RelativePathOutOfDev", [](const auto&) { return "../tmp"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenDisplayPort, SecondOpenFailsUntilTheFirstIsClosed) {
+    PseudoTerminal line;
+    DisplayPort first = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    ASSERT_TRUE(first.IsOpen());
+
+    EXPECT_FALSE(tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate).IsOpen());
+
+    // Another process is refused too, even when it runs as root.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate).IsOpen() ? 1 : 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process opened it";
+
+    tvk::CloseDisplayPort(first);
+    DisplayPort again = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    EXPECT_TRUE(again.IsOpen());
+}
+
+TEST(DisplayPort, CallsOnClosedAndMovedFromPortsAreHarmless) {
+    PseudoTerminal line;
+    DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    ASSERT_TRUE(port.IsOpen());
+
+    DisplayPort moved = std::move(port);
+    EXPECT_FALSE(port.IsOpen());  // NOLINT(bugprone-use-after-move): the no-port value is defined
+    tvk::SendFrame(port, CountingFrame(0));
+    tvk::CloseDisplayPort(port);
+
+    tvk::CloseDisplayPort(moved);
+    EXPECT_FALSE(moved.IsOpen());
+    tvk::SendByte(moved, 1);
+    tvk::SendFrame(moved, CountingFrame(0));
+    tvk::CloseDisplayPort(moved);
+
+    EXPECT_EQ(line.Read(1, 50ms), "");
+}
+
+// Stops the reader side from taking more bytes.
+enum class Stall { FlowHeldByXoff, QueueFull };
+
+class StalledReader : public testing::TestWithParam<Stall> {};
+
+TEST_P(StalledReader, SendFrameGivesUpOnTheFrameAfterAboutOneSecond) {
+    PseudoTerminal line;
+    termios settings = SettingsOf(line.Slave());
+    settings.c_iflag |= IXON;
+    ASSERT_EQ(tcsetattr(line.Slave(), TCSANOW, &settings), 0);
+    DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    ASSERT_TRUE(port.IsOpen());
+
+    if (GetParam() == Stall::FlowHeldByXoff) {
+        line.Write("\x13");
+        pollfd watch{port.Handle(), POLLOUT, 0};
+        for (int i = 0; i < 100 && poll(&watch, 1, 0) == 1; ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(poll(&watch, 1, 0), 0) << "the line never stopped";
+    } else {
+        const std::string filler(4096, 'x');
+        while (write(line.Slave(), filler.data(), filler.size()) > 0) {
+        }
+        ASSERT_EQ(errno, EAGAIN);
+    }
+
+    const auto start = Clock::now();
+    tvk::SendFrame(port, CountingFrame(0));
+    const auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, 900ms);
+    EXPECT_LT(elapsed, 3s);
+
+    if (GetParam() == Stall::FlowHeldByXoff) {
+        // The stalled frame was dropped; once the line runs again the next one arrives whole.
+        line.Write("\x11");
+        const DisplayFrame next = CountingFrame(7);
+        tvk::SendFrame(port, next);
+        EXPECT_EQ(line.Read(2 * tvk::FrameColumns, 200ms), AsBytes(next));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, StalledReader,
+                         testing::Values(Stall::FlowHeldByXoff, Stall::QueueFull),
+                         [](const auto& info) {
+                             return info.param == Stall::FlowHeldByXoff ? "FlowHeldByXoff"
+                                                                        : "QueueFull";
+                         });
+
+// The worst case for a vanishing reader: a session leader with no controlling terminal, the
+// process that opening a terminal without care would hand a hangup signal to.
+TEST(SendFrameDeathTest, ReaderVanishingMidFrameDoesNotKillTheSender) {
+    EXPECT_EXIT(
+        {
+            setsid();
+            std::signal(SIGHUP, SIG_DFL);
+            std::signal(SIGPIPE, SIG_DFL);
+            PseudoTerminal line;
+            DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+            if (!port.IsOpen()) std::_Exit(2);
+            close(line.Slave());  // the port is now the only thing holding the line up
+            std::thread reader([&] {
+                line.Read(60);
+                line.CloseReader();
+            });
+            tvk::SendFrame(port, CountingFrame(0));
+            reader.join();
+            tvk::SendFrame(port, CountingFrame(1));
+            tvk::SendByte(port, 1);
+            tvk::CloseDisplayPort(port);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
