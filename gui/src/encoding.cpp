@@ -1,28 +1,52 @@
 #include "tvkgui/encoding.h"
 
+#include <QHash>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace tvkgui {
 
+namespace {
+
+// Unicode code point -> Windows-1251 byte, built once by decoding all 256 bytes with Qt's codec.
+// A lookup, rather than a QStringEncoder fed one character at a time, because the ICU encoder
+// keeps its error mark once it has met a character it lacks (resetState does not clear it), so
+// every later character would look missing too.
+const QHash<char32_t, char>& Cp1251Bytes() {
+    static const QHash<char32_t, char> bytes = [] {
+        QHash<char32_t, char> table;
+        QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
+        for (int code = 0; code < 256; ++code) {
+            const char byte = static_cast<char>(code);
+            const QString decoded = decoder.decode(QByteArrayView(&byte, 1));
+            if (decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter) {
+                table.insert(decoded[0].unicode(), byte);  // the first byte wins a tie
+            }
+        }
+        return table;
+    }();
+    return bytes;
+}
+
+}  // namespace
+
 DisplayText ToDisplayBytes(const QString& text) {
+    const auto& cp1251 = Cp1251Bytes();
     DisplayText result;
-    QStringEncoder encoder("windows-1251", QStringConverter::Flag::Stateless);
     result.bytes.reserve(text.size());
-    // One character at a time, so that whatever the codec does with a character it lacks,
-    // that character turns into exactly one '?' and its neighbours keep their places.
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype width = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const QString character = text.mid(i, width);
-        i += width - 1;
-        QByteArray encoded = encoder.encode(character);
-        if (encoder.hasError() || encoded.size() != 1 ||
-            (encoded[0] == '?' && character != QStringLiteral("?"))) {
-            encoder.resetState();
+        char32_t codePoint = text[i].unicode();
+        // A surrogate pair is one character (and never in Windows-1251); a lone surrogate is one
+        // missing character.
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            codePoint = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        const auto found = cp1251.constFind(codePoint);
+        if (found == cp1251.constEnd()) {
             ++result.replaced;
             result.bytes.append('?');
         } else {
-            result.bytes.append(encoded[0]);
+            result.bytes.append(*found);
         }
     }
     return result;
