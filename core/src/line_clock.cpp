@@ -2,12 +2,12 @@
 
 namespace tvk {
 
-void LineClock::ByteSent(Clock::time_point now) {
+void LineClock::BytesSent(std::int64_t count, Clock::time_point now) {
     if (now >= FreeAt()) {
         runStart_ = now;
         runBytes_ = 0;
     }
-    ++runBytes_;
+    runBytes_ += count;
 }
 
 LineClock::Clock::time_point LineClock::FreeAt() const {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "tvk/detail/file_descriptor.h"
 #include "tvk/detail/port_posix.h"
 #include "tvk/port.h"
 
@@ -24,26 +25,10 @@ namespace tvk {
 namespace {
 
 using Clock = LineClock::Clock;
+using detail::FileDescriptor;
 
 // How long a device that takes no bytes may hold up a call, beyond the bytes' own wire time.
 constexpr auto StallLimit = std::chrono::seconds(1);
-
-// A file descriptor closed at the end of its scope unless released.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
 
 // What a failed write means for the frame being sent. Every errno is sorted here and nowhere else.
 enum class WriteFailure {
@@ -128,10 +113,10 @@ void ApplyLineSettings(int fd, int baudRate) {
 // never be written into a file.
 int OpenTerminal(const std::string& path) {
     FileDescriptor fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return -1;
+    if (fd.Get() < 0) return -1;
     struct stat status {};
-    if (fstat(fd.get(), &status) != 0 || !S_ISCHR(status.st_mode) || !isatty(fd.get())) return -1;
-    return fd.release();
+    if (fstat(fd.Get(), &status) != 0 || !S_ISCHR(status.st_mode) || !isatty(fd.Get())) return -1;
+    return fd.Release();
 }
 
 // Keeps everyone else off the port: an advisory lock that even root's second open runs into,
@@ -211,9 +196,9 @@ DisplayPort OpenDisplayPort(std::string_view portName, int baudRate) {
     const std::string path = detail::DevicePathForPortName(portName);
     if (path.empty()) return port;
     FileDescriptor fd(OpenTerminal(path));
-    if (fd.get() < 0 || !TakeExclusive(fd.get())) return port;
-    ApplyLineSettings(fd.get(), baudRate);
-    port.handle_ = fd.release();
+    if (fd.Get() < 0 || !TakeExclusive(fd.Get())) return port;
+    ApplyLineSettings(fd.Get(), baudRate);
+    port.handle_ = fd.Release();
     port.line_ = LineClock(baudRate);
     return port;
 }

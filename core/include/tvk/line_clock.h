@@ -18,7 +18,8 @@ class LineClock {
 
     // Notes one byte handed to the driver at `now`. A byte that finds the line idle starts a new
     // run at `now`, so a pause never leaves a backlog behind it.
-    void ByteSent(Clock::time_point now);
+    void ByteSent(Clock::time_point now) { BytesSent(1, now); }
+    void BytesSent(std::int64_t count, Clock::time_point now);
 
     // When every byte noted so far will have gone out on the wire.
     Clock::time_point FreeAt() const;

@@ -1,0 +1,74 @@
+#include "board_view.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tvksim {
+
+namespace {
+
+const QColor Background(0, 0, 0);
+const QColor LitLight(255, 176, 32);
+const QColor UnlitLight(48, 36, 24);
+
+// Share of the distance between light centres that a light's diameter takes.
+constexpr double LightSize = 0.8;
+
+}  // namespace
+
+void PaintBoard(QPainter& painter, const QRectF& area, const tvk::DisplayFrame& frame) {
+    painter.fillRect(area, Background);
+    const double pitch =
+        std::min(area.width() / tvk::FrameColumns, area.height() / tvk::DisplayRows);
+    if (pitch <= 0) return;
+    const QPointF origin(area.center().x() - pitch * tvk::FrameColumns / 2,
+                         area.center().y() - pitch * tvk::DisplayRows / 2);
+    const double radius = pitch * LightSize / 2;
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (int column = 0; column < tvk::FrameColumns; ++column) {
+        for (int row = 0; row < tvk::DisplayRows; ++row) {
+            const bool lit = tvk::IsLit(frame[static_cast<std::size_t>(column)], row);
+            painter.setBrush(lit ? LitLight : UnlitLight);
+            const QPointF centre = origin + QPointF((column + 0.5) * pitch, (row + 0.5) * pitch);
+            painter.drawEllipse(centre, radius, radius);
+        }
+    }
+    painter.restore();
+}
+
+bool SaveBoardPicture(const QString& path, const tvk::DisplayFrame& frame, int pixelsPerLight) {
+    QImage picture(tvk::FrameColumns * pixelsPerLight, tvk::DisplayRows * pixelsPerLight,
+                   QImage::Format_RGB32);
+    {
+        QPainter painter(&picture);
+        PaintBoard(painter, picture.rect(), frame);
+    }
+    return picture.save(path, "PNG");
+}
+
+BoardWidget::BoardWidget(QWidget* parent) : QWidget(parent) {
+    setObjectName("board");
+    setMinimumSize(tvk::FrameColumns * 2, tvk::DisplayRows * 2);
+}
+
+void BoardWidget::ShowFrame(const tvk::DisplayFrame& frame) {
+    frame_ = frame;
+    update();
+}
+
+QSize BoardWidget::sizeHint() const {
+    constexpr int pixelsPerLight = 7;
+    return {tvk::FrameColumns * pixelsPerLight, tvk::DisplayRows * pixelsPerLight};
+}
+
+void BoardWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintBoard(painter, rect(), frame_);
+}
+
+}  // namespace tvksim

@@ -1,0 +1,71 @@
+#include "session.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+
+namespace tvksim {
+
+SimSession::SimSession(const SimOptions& options, SimLine& line, Recorder& recorder,
+                       QObject* parent)
+    : QObject(parent),
+      line_(line),
+      recorder_(recorder),
+      printStats_(options.stats),
+      cutter_(std::chrono::milliseconds(options.gapMilliseconds)),
+      readable_(line.ReadFd(), QSocketNotifier::Read) {
+    sinceStart_.start();
+    sinceLastSecond_.start();
+    connect(&readable_, &QSocketNotifier::activated, this, &SimSession::ReadWaiting);
+    resume_.setSingleShot(true);
+    resume_.setTimerType(Qt::PreciseTimer);
+    connect(&resume_, &QTimer::timeout, this, [this] {
+        readable_.setEnabled(true);
+        ReadWaiting();
+    });
+    connect(&second_, &QTimer::timeout, this, &SimSession::EverySecond);
+    second_.start(1000);
+}
+
+void SimSession::ReadWaiting() {
+    std::array<tvk::ColumnByte, 4096> buffer;
+    const SimLine::Taken taken = line_.Read(buffer);
+    switch (taken.result) {
+        case SimLine::ReadResult::Nothing:
+            return;
+        case SimLine::ReadResult::Throttled: {
+            // Bytes wait, but the wire has not carried them yet: come back when it has.
+            readable_.setEnabled(false);
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(line_.UntilNextByte());
+            resume_.start(std::max<int>(1, static_cast<int>(wait.count())));
+            return;
+        }
+        case SimLine::ReadResult::Gone:
+            readable_.setEnabled(false);
+            emit LineGone();
+            return;
+        case SimLine::ReadResult::Bytes:
+            break;
+    }
+    const std::span<const tvk::ColumnByte> bytes(buffer.data(), taken.count);
+    recorder_.RecordBytes(bytes);
+    for (const tvk::DisplayFrame& frame : cutter_.Take(bytes, Clock::now())) {
+        lastFrame_ = frame;
+        recorder_.LogFrame(sinceStart_.elapsed(), frame);
+        emit FrameArrived(frame);
+    }
+}
+
+void SimSession::EverySecond() {
+    cutter_.NoteTime(Clock::now());
+    if (!printStats_) return;
+    const StreamStats& stats = cutter_.Stats();
+    const double seconds = static_cast<double>(sinceLastSecond_.restart()) / 1000;
+    const double rate = static_cast<double>(stats.frames - framesAtLastSecond_) / seconds;
+    framesAtLastSecond_ = stats.frames;
+    std::fprintf(stderr, "tvksim: %.1f frames/s, %lld frames, %lld dropped\n", rate,
+                 static_cast<long long>(stats.frames),
+                 static_cast<long long>(stats.droppedPartials));
+}
+
+}  // namespace tvksim

@@ -1,0 +1,140 @@
+#include "sim_line.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace tvksim {
+
+namespace {
+
+using Clock = tvk::LineClock::Clock;
+
+// How far ahead of the wire a read may run: the 16 bytes a UART's receive buffer holds.
+constexpr std::int64_t ReadAheadBytes = 16;
+
+std::string ErrorText(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+std::optional<SimLine> SimLine::OpenPseudoTerminal(int baudRate, std::string& error) {
+    tvk::detail::FileDescriptor master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    char name[128] = {};
+    if (!master.IsOpen() || grantpt(master.Get()) != 0 || unlockpt(master.Get()) != 0 ||
+        ptsname_r(master.Get(), name, sizeof(name)) != 0) {
+        error = ErrorText("cannot create a pseudo-terminal");
+        return std::nullopt;
+    }
+    tvk::detail::FileDescriptor keeper(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    if (!keeper.IsOpen()) {
+        error = ErrorText(std::string("cannot open ") + name);
+        return std::nullopt;
+    }
+    // Raw from the start, so that even a sender that sets nothing up gets its bytes through
+    // untouched.
+    termios settings{};
+    if (tcgetattr(keeper.Get(), &settings) == 0) {
+        cfmakeraw(&settings);
+        tcsetattr(keeper.Get(), TCSANOW, &settings);
+    }
+    fcntl(master.Get(), F_SETFL, fcntl(master.Get(), F_GETFL) | O_NONBLOCK);
+
+    SimLine line(name, baudRate);
+    line.master_ = std::move(master);
+    line.keeper_ = std::move(keeper);
+    return line;
+}
+
+std::optional<SimLine> SimLine::OpenDevice(const std::string& path, int baudRate,
+                                           std::string& error) {
+    tvk::DisplayPort device = tvk::OpenDisplayPort(path, baudRate);
+    if (!device.IsOpen()) {
+        error = "cannot open " + path + " (missing, busy, or not a serial device)";
+        return std::nullopt;
+    }
+    SimLine line(path, baudRate);
+    line.device_ = std::move(device);
+    return line;
+}
+
+int SimLine::ReadFd() const {
+    return device_.IsOpen() ? device_.Handle() : master_.Get();
+}
+
+SimLine::Taken SimLine::Read(std::span<tvk::ColumnByte> buffer) {
+    const auto now = Clock::now();
+    const auto room = now + line_.WireTime(ReadAheadBytes) - std::max(line_.FreeAt(), now);
+    const auto allowed =
+        std::min<std::int64_t>(room / line_.WireTime(1), static_cast<std::int64_t>(buffer.size()));
+    if (allowed <= 0) return {ReadResult::Throttled};
+    const ssize_t got = read(ReadFd(), buffer.data(), static_cast<std::size_t>(allowed));
+    if (got > 0) {
+        line_.BytesSent(got, now);
+        return {ReadResult::Bytes, static_cast<std::size_t>(got)};
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        return {ReadResult::Nothing};
+    }
+    return {ReadResult::Gone};  // end of file or an error: the device hung up
+}
+
+Clock::duration SimLine::UntilNextByte() const {
+    return line_.FreeAt() + line_.WireTime(1) - line_.WireTime(ReadAheadBytes) - Clock::now();
+}
+
+std::optional<LineLink> LineLink::Create(const std::filesystem::path& link,
+                                         const std::string& target, std::string& error) {
+    std::error_code failure;
+    const auto status = std::filesystem::symlink_status(link, failure);
+    if (std::filesystem::is_symlink(status)) {
+        std::filesystem::remove(link, failure);  // left behind by an earlier run
+    } else if (std::filesystem::exists(status)) {
+        error = link.string() + " exists and is not a symbolic link; not replacing it";
+        return std::nullopt;
+    }
+    std::filesystem::create_symlink(target, link, failure);
+    if (failure) {
+        error = "cannot make the link " + link.string() + ": " + failure.message();
+        return std::nullopt;
+    }
+    return LineLink(link, target);
+}
+
+LineLink::LineLink(LineLink&& other) noexcept
+    : link_(std::move(other.link_)), target_(std::move(other.target_)) {
+    other.link_.clear();
+}
+
+LineLink& LineLink::operator=(LineLink&& other) noexcept {
+    if (this != &other) {
+        Remove();
+        link_ = std::move(other.link_);
+        target_ = std::move(other.target_);
+        other.link_.clear();
+    }
+    return *this;
+}
+
+LineLink::~LineLink() {
+    Remove();
+}
+
+void LineLink::Remove() {
+    if (link_.empty()) return;
+    // Only our own link: another simulator may have taken the name over since.
+    std::error_code failure;
+    if (std::filesystem::read_symlink(link_, failure) == target_) {
+        std::filesystem::remove(link_, failure);
+    }
+    link_.clear();
+}
+
+}  // namespace tvksim

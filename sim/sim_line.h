@@ -1,0 +1,71 @@
+#pragma once
+
+// The simulator's end of the serial line: a new pseudo-terminal whose other side the programs
+// open as their port, or an existing serial device. Bytes are taken no faster than a wire at the
+// given baud rate carries them.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "tvk/detail/file_descriptor.h"
+#include "tvk/line_clock.h"
+#include "tvk/port.h"
+
+namespace tvksim {
+
+class SimLine {
+  public:
+    // A new pseudo-terminal; the programs open Path().
+    static std::optional<SimLine> OpenPseudoTerminal(int baudRate, std::string& error);
+    // An existing serial device, opened exclusively with the display's line settings.
+    static std::optional<SimLine> OpenDevice(const std::string& path, int baudRate,
+                                             std::string& error);
+
+    // What the sending programs open.
+    const std::string& Path() const { return path_; }
+    // Becomes readable when bytes wait.
+    int ReadFd() const;
+
+    enum class ReadResult { Bytes, Nothing, Throttled, Gone };
+    struct Taken {
+        ReadResult result;
+        std::size_t count = 0;
+    };
+    // Takes waiting bytes into `buffer`, no more than the wire could have carried by now.
+    Taken Read(std::span<tvk::ColumnByte> buffer);
+    // How long until the wire will have carried another byte.
+    tvk::LineClock::Clock::duration UntilNextByte() const;
+
+  private:
+    SimLine(std::string path, int baudRate) : path_(std::move(path)), line_(baudRate) {}
+
+    std::string path_;
+    tvk::detail::FileDescriptor master_;  // the pseudo-terminal's reading side
+    tvk::detail::FileDescriptor keeper_;  // its port side, held so the line never hangs up
+    tvk::DisplayPort device_;
+    tvk::LineClock line_;
+};
+
+// A symbolic link to the line's path that is removed again when this goes.
+class LineLink {
+  public:
+    // Replaces an old symbolic link at `link`; refuses to replace anything else.
+    static std::optional<LineLink> Create(const std::filesystem::path& link,
+                                          const std::string& target, std::string& error);
+    ~LineLink();
+    LineLink(LineLink&& other) noexcept;
+    LineLink& operator=(LineLink&& other) noexcept;
+
+  private:
+    LineLink(std::filesystem::path link, std::string target)
+        : link_(std::move(link)), target_(std::move(target)) {}
+    void Remove();
+
+    std::filesystem::path link_;
+    std::string target_;
+};
+
+}  // namespace tvksim

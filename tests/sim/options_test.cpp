@@ -1,0 +1,71 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using tvksim::SimOptions;
+using tvksim::View;
+
+bool Parse(std::vector<std::string_view> args, SimOptions& options, std::string& error) {
+    return tvksim::ParseSimOptions(args, options, error);
+}
+
+TEST(SimOptions, DefaultsAreAWindowAt14400BaudWithA60MillisecondGap) {
+    SimOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({}, options, error)) << error;
+    EXPECT_EQ(options.view, View::Window);
+    EXPECT_EQ(options.baudRate, 14400);
+    EXPECT_EQ(options.gapMilliseconds, 60);
+    EXPECT_FALSE(options.stats);
+}
+
+TEST(SimOptions, TakesEveryOptionInEitherSpelling) {
+    SimOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--term", "--link", "/tmp/display", "--gap=25", "--baud", "9600",
+                       "--record=r.bin", "--log", "f.log", "--png", "last.png", "--stats"},
+                      options, error))
+        << error;
+    EXPECT_EQ(options.view, View::Terminal);
+    EXPECT_EQ(options.linkPath, "/tmp/display");
+    EXPECT_EQ(options.gapMilliseconds, 25);
+    EXPECT_EQ(options.baudRate, 9600);
+    EXPECT_EQ(options.recordPath, "r.bin");
+    EXPECT_EQ(options.logPath, "f.log");
+    EXPECT_EQ(options.pngPath, "last.png");
+    EXPECT_TRUE(options.stats);
+}
+
+struct BadCase {
+    friend void PrintTo(const BadCase& param, std::ostream* out) { *out << param.name; }
+
+    const char* name;
+    std::vector<std::string_view> args;
+};
+
+class BadCommandLine : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadCommandLine, IsRefusedWithAReason) {
+    SimOptions options;
+    std::string error;
+    EXPECT_FALSE(Parse(GetParam().args, options, error));
+    EXPECT_FALSE(error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, BadCommandLine,
+    testing::Values(BadCase{"UnknownOption", {"--fast"}}, BadCase{"MissingValue", {"--log"}},
+                    BadCase{"EmptyValue", {"--record="}},
+                    BadCase{"GapNotANumber", {"--gap", "soon"}},
+                    BadCase{"ZeroBaud", {"--baud", "0"}}, BadCase{"NegativeGap", {"--gap=-5"}},
+                    BadCase{"TwoViews", {"--term", "--headless"}},
+                    BadCase{"LinkWithDevice", {"--device", "/dev/ttyS0", "--link", "/tmp/d"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

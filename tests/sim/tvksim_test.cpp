@@ -1,0 +1,196 @@
+// The simulator as a program: started as a child process, fed through its pseudo-terminal with
+// the real serial link, and stopped the way a user stops it.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recorder.h"
+#include "tvk/port.h"
+#include "tvktest/child_process.h"
+#include "tvktest/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tvk::DisplayFrame;
+using tvktest::ChildProcess;
+using tvktest::TempDir;
+
+DisplayFrame PatternFrame(int seed) {
+    DisplayFrame frame;
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = static_cast<tvk::ColumnByte>(seed * 31 + static_cast<int>(i) * 7);
+    }
+    return frame;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The frame part of a log line (after the time stamp).
+std::string LoggedFrame(const std::string& line) {
+    return line.substr(line.find(' ') + 1);
+}
+
+std::string ExpectedLogged(const DisplayFrame& frame) {
+    const std::string line = tvksim::FrameLogLine(0, frame);
+    return line.substr(2, line.size() - 3);
+}
+
+// Waits until the log holds `count` lines (the simulator reads at the wire's pace).
+void AwaitLogLines(const std::filesystem::path& log, std::size_t count) {
+    for (int i = 0; i < 300 && Lines(TempDir::Read(log)).size() < count; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+class Simulator {
+  public:
+    Simulator(const TempDir& dir, std::vector<std::string> extraArgs) : log_(dir / "frames.log") {
+        std::vector<std::string> command = {TVKSIM_PATH, "--log", log_.string(), "--record",
+                                            (dir / "stream.bin").string()};
+        command.insert(command.end(), extraArgs.begin(), extraArgs.end());
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);  // the window needs no display
+        process_.emplace(command);
+        path_ = process_->FirstLine();
+    }
+
+    ChildProcess& Process() { return *process_; }
+    const std::string& Path() const { return path_; }
+    const std::filesystem::path& Log() const { return log_; }
+
+    // Stops it as a user would; true when it ended cleanly.
+    bool Stop(int signal = SIGTERM) {
+        process_->Signal(signal);
+        const auto status = process_->Wait(5s);
+        return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    }
+
+  private:
+    std::filesystem::path log_;
+    std::optional<ChildProcess> process_;
+    std::string path_;
+};
+
+TEST(Tvksim, RecordsTheFramesOfAKnownStream) {
+    TempDir dir;
+    const auto png = dir / "last.png";
+    Simulator sim(dir, {"--headless", "--png", png.string()});
+    ASSERT_FALSE(sim.Path().empty()) << sim.Process().Errors();
+
+    const std::vector<DisplayFrame> frames = {PatternFrame(1), PatternFrame(2), PatternFrame(3)};
+    {
+        tvk::DisplayPort port = tvk::OpenDisplayPort(sim.Path(), tvk::PortBaudRate);
+        ASSERT_TRUE(port.IsOpen());
+        for (const auto& frame : frames) tvk::SendFrame(port, frame);
+    }
+    AwaitLogLines(sim.Log(), frames.size());
+    ASSERT_TRUE(sim.Stop()) << sim.Process().Errors();
+
+    const auto logged = Lines(TempDir::Read(sim.Log()));
+    ASSERT_EQ(logged.size(), frames.size());
+    std::string stream;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(LoggedFrame(logged[i]), ExpectedLogged(frames[i])) << "frame " << i;
+        stream.append(frames[i].begin(), frames[i].end());
+    }
+    EXPECT_EQ(TempDir::Read(dir / "stream.bin"), stream);
+
+    // The picture shows the last frame: column 0 of PatternFrame(3) is 93 = 0101'1101.
+    const QImage picture(QString::fromStdString(png.string()));
+    ASSERT_FALSE(picture.isNull());
+    const int pitch = picture.width() / tvk::FrameColumns;
+    ASSERT_EQ(picture.height(), pitch * tvk::DisplayRows);
+    auto brightness = [&](int row) {
+        return QColor(picture.pixel(pitch / 2, row * pitch + pitch / 2)).value();
+    };
+    for (int row = 0; row < tvk::DisplayRows; ++row) {
+        const bool lit = tvk::IsLit(frames.back()[0], row);
+        EXPECT_EQ(brightness(row) > 128, lit) << "row " << row;
+    }
+}
+
+TEST(Tvksim, DropsAHalfFrameAfterASilenceAndReadsTheNextWhole) {
+    TempDir dir;
+    Simulator sim(dir, {"--headless", "--stats"});
+    ASSERT_FALSE(sim.Path().empty()) << sim.Process().Errors();
+
+    const DisplayFrame whole = PatternFrame(5);
+    {
+        tvk::DisplayPort port = tvk::OpenDisplayPort(sim.Path(), tvk::PortBaudRate);
+        ASSERT_TRUE(port.IsOpen());
+        for (int i = 0; i < tvk::FrameColumns / 2; ++i) tvk::SendByte(port, 0xFF);
+        std::this_thread::sleep_for(
+            300ms);  // well past the 60 ms gap and the half frame's wire time
+        tvk::SendFrame(port, whole);
+    }
+    AwaitLogLines(sim.Log(), 1);
+    std::this_thread::sleep_for(100ms);  // room for a wrong second frame to show up
+    ASSERT_TRUE(sim.Stop()) << sim.Process().Errors();
+
+    const auto logged = Lines(TempDir::Read(sim.Log()));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(LoggedFrame(logged[0]), ExpectedLogged(whole));
+    EXPECT_EQ(TempDir::Read(dir / "stream.bin").size(), 270u);
+    EXPECT_NE(sim.Process().Errors().find("1 frames, 1 dropped"), std::string::npos)
+        << sim.Process().Errors();
+}
+
+struct ViewCase {
+    friend void PrintTo(const ViewCase& param, std::ostream* out) { *out << param.name; }
+
+    const char* name;
+    std::vector<std::string> args;
+    int signal;
+};
+
+class TvksimView : public testing::TestWithParam<ViewCase> {};
+
+TEST_P(TvksimView, ShowsFramesAndEndsCleanlyRemovingItsLink) {
+    TempDir dir;
+    const auto link = dir / "display";
+    std::vector<std::string> args = GetParam().args;
+    args.insert(args.end(), {"--link", link.string()});
+    Simulator sim(dir, args);
+    ASSERT_FALSE(sim.Path().empty()) << sim.Process().Errors();
+    ASSERT_EQ(std::filesystem::read_symlink(link), sim.Path());
+
+    DisplayFrame frame{};
+    frame[0] = 0xFF;  // a lit first column
+    {
+        tvk::DisplayPort port = tvk::OpenDisplayPort(link.string(), tvk::PortBaudRate);
+        ASSERT_TRUE(port.IsOpen());
+        tvk::SendFrame(port, frame);
+    }
+    AwaitLogLines(sim.Log(), 1);
+    ASSERT_TRUE(sim.Stop(GetParam().signal)) << sim.Process().Errors();
+
+    EXPECT_EQ(Lines(TempDir::Read(sim.Log())).size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+    if (GetParam().args.front() == "--term") {
+        // The first cell has both dots of its left column lit in both lines: U+2847 is E2 A1 87.
+        EXPECT_NE(sim.Process().Output().find("\xE2\xA1\x87"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, TvksimView,
+                         testing::Values(ViewCase{"HeadlessOnTerm", {"--headless"}, SIGTERM},
+                                         ViewCase{"TerminalOnInterrupt", {"--term"}, SIGINT},
+                                         ViewCase{"WindowOnTerm", {"--gap", "60"}, SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
