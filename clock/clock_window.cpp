@@ -80,8 +80,9 @@ ClockWindow::ClockWindow(const ClockSettings& settings, QWidget* parent)
 }
 
 void ClockWindow::FormCreate() {
-    output_.StartUp([this] { BOpen->click(); });
+    // The ticks run from the start, also while a start-up message is waiting for its answer.
     ScheduleNextTick();
+    output_.StartUp([this] { BOpen->click(); });
 }
 
 void ClockWindow::BOpenClick() {
