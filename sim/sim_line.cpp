@@ -60,6 +60,12 @@ std::optional<SimLine> SimLine::OpenDevice(const std::string& path, int baudRate
         error = "cannot open " + path + " (missing, busy, or not a serial device)";
         return std::nullopt;
     }
+    // A receiver must take XON and XOFF as frame bytes, not as flow control.
+    termios settings{};
+    if (tcgetattr(device.Handle(), &settings) == 0) {
+        settings.c_iflag &= ~(IXON | IXOFF | IXANY);
+        tcsetattr(device.Handle(), TCSANOW, &settings);
+    }
     SimLine line(path, baudRate);
     line.device_ = std::move(device);
     return line;

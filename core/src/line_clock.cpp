@@ -3,7 +3,7 @@
 namespace tvk {
 
 void LineClock::BytesSent(std::int64_t count, Clock::time_point now) {
-    if (now >= FreeAt()) {
+    if (now > FreeAt() + FollowOnWindow) {
         runStart_ = now;
         runBytes_ = 0;
     }

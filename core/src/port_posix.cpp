@@ -159,13 +159,14 @@ bool WriteByte(int fd, ColumnByte value, Clock::time_point deadline) {
 }
 
 // Waits, until `deadline` at the latest, for the driver's output queue to empty. tcdrain cannot
-// be used: it waits without limit on a line held by flow control.
-void WaitForEmptyQueue(int fd, const LineClock& line, Clock::time_point deadline) {
+// be used: it waits without limit on a line held by flow control. False when bytes are still
+// queued at the deadline.
+bool WaitForEmptyQueue(int fd, const LineClock& line, Clock::time_point deadline) {
     for (;;) {
         int queued = 0;
-        if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+        if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
         const auto now = Clock::now();
-        if (now >= deadline) return;
+        if (now >= deadline) return false;
         const auto pause = std::clamp<Clock::duration>(
             line.WireTime(queued), std::chrono::milliseconds(1), deadline - now);
         std::this_thread::sleep_for(pause);
@@ -228,8 +229,7 @@ void CloseDisplayPort(DisplayPort& port) {
     const int fd = std::exchange(port.handle_, NoPortHandle());
     // Let queued bytes go out, but not forever: close() itself would wait up to half a minute on
     // a line held by flow control, so whatever is still queued then is thrown away.
-    WaitForEmptyQueue(fd, port.line_, Clock::now() + StallLimit);
-    tcflush(fd, TCOFLUSH);
+    if (!WaitForEmptyQueue(fd, port.line_, Clock::now() + StallLimit)) tcflush(fd, TCOFLUSH);
     ioctl(fd, TIOCNXCL);
     close(fd);
     port.line_ = LineClock();

@@ -43,7 +43,7 @@ std::vector<std::int16_t> ByteForEachUnit() {
 DisplayText ToDisplayBytes(const QString& text) {
     DisplayText result;
     if (text.isEmpty()) return result;
-    const std::vector<std::int16_t> byteFor = ByteForEachUnit();
+    static const std::vector<std::int16_t> byteFor = ByteForEachUnit();
     result.bytes.resize(text.size());
     char* out = result.bytes.data();
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -22,6 +22,14 @@ TEST(LineClock, BytesHandedOverSlowerThanTheWireLeaveNoBacklog) {
     EXPECT_EQ(line.FreeAt(), Start + 1s + line.WireTime(1));
 }
 
+TEST(LineClock, FrameStartedJustAfterTheLineWentFreeFollowsOnWithoutAGap) {
+    LineClock line(14400);
+    for (int i = 0; i < 180; ++i) line.ByteSent(Start);
+    const auto late = line.FreeAt() + 2ms;  // the sender woke up a little late
+    for (int i = 0; i < 180; ++i) line.ByteSent(late);
+    EXPECT_EQ(line.FreeAt(), Start + 250ms);
+}
+
 TEST(LineClock, BytesHandedOverFasterThanTheWireQueueUp) {
     LineClock line(10000);  // one byte per millisecond
     line.ByteSent(Start);

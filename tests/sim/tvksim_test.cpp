@@ -1,6 +1,9 @@
 // The simulator as a program: started as a child process, fed through its pseudo-terminal with
 // the real serial link, and stopped the way a user stops it.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -148,6 +151,31 @@ TEST(Tvksim, DropsAHalfFrameAfterASilenceAndReadsTheNextWhole) {
     EXPECT_EQ(TempDir::Read(dir / "stream.bin").size(), 270u);
     EXPECT_NE(sim.Process().Errors().find("1 frames, 1 dropped"), std::string::npos)
         << sim.Process().Errors();
+}
+
+// A serial device stands in here as the port side of a pseudo-terminal; the test writes the
+// stream into its other side, XON and XOFF bytes included.
+TEST(Tvksim, ListensOnAnExistingDevice) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string device = ptsname(master);
+    TempDir dir;
+    Simulator sim(dir, {"--headless", "--device", device});
+    ASSERT_EQ(sim.Path(), device) << sim.Process().Errors();
+
+    DisplayFrame frame = PatternFrame(9);
+    frame[0] = 0x13;  // XOFF
+    frame[1] = 0x11;  // XON
+    ASSERT_EQ(write(master, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    AwaitLogLines(sim.Log(), 1);
+    ASSERT_TRUE(sim.Stop()) << sim.Process().Errors();
+    close(master);
+
+    const auto logged = Lines(TempDir::Read(sim.Log()));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(LoggedFrame(logged[0]), ExpectedLogged(frame));
 }
 
 struct ViewCase {

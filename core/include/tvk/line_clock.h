@@ -16,8 +16,13 @@ class LineClock {
     LineClock() = default;  // a line with no rate: it is always free
     explicit LineClock(int baudRate) : baudRate_(baudRate) {}
 
-    // Notes one byte handed to the driver at `now`. A byte that finds the line idle starts a new
-    // run at `now`, so a pause never leaves a backlog behind it.
+    // A byte handed over this soon after the line went free still follows straight on: the
+    // sender's own wake-up delay is not counted as the wire standing idle, so a steady sender
+    // keeps the full line rate on a busy machine.
+    static constexpr std::chrono::milliseconds FollowOnWindow{10};
+
+    // Notes one byte handed to the driver at `now`. A byte that finds the line idle for longer
+    // than FollowOnWindow starts a new run at `now`, so a pause never leaves a backlog behind it.
     void ByteSent(Clock::time_point now) { BytesSent(1, now); }
     void BytesSent(std::int64_t count, Clock::time_point now);
 

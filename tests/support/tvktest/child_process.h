@@ -64,12 +64,14 @@ class ChildProcess {
         return end == std::string::npos ? std::string() : out_.substr(0, end);
     }
 
-    void Signal(int signal) const { kill(pid_, signal); }
+    void Signal(int signal) const {
+        if (pid_ > 0) kill(pid_, signal);
+    }
 
     // The wait status (see waitpid), or none if the child is still running after `patience`.
     std::optional<int> Wait(std::chrono::milliseconds patience) {
         const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (!status_) {
+        while (pid_ > 0 && !status_) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 status_ = status;

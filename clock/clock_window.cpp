@@ -1,0 +1,133 @@
+#include "clock_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "clock_icon.h"
+#include "clock_time.h"
+#include "tvkgui/encoding.h"
+#include "tvkgui/form.h"
+
+namespace tvkclock {
+
+using tvkgui::Named;
+
+ClockWindow::ClockWindow(const ClockSettings& settings, QWidget* parent)
+    : QWidget(parent, tvkgui::FixedFormFlags), output_(this) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tarvik-часы"));
+    setWindowIcon(ClockIcon());
+
+    tpr = Named(new QLabel(QStringLiteral("00:00.00")), "tpr");
+    QFont timeFont = tpr->font();
+    timeFont.setPixelSize(33);
+    timeFont.setBold(true);
+    tpr->setFont(timeFont);
+    QPalette timePalette = tpr->palette();
+    timePalette.setColor(QPalette::WindowText, QColor(0, 128, 0));
+    tpr->setPalette(timePalette);
+
+    auto* Label1 = Named(new QLabel(QStringLiteral("Порт:")), "Label1");
+    PNum = Named(new QLineEdit(settings.port), "PNum");
+    BOpen = Named(new QPushButton(QStringLiteral("Открыть")), "BOpen");
+    auto* StaticText1 = Named(new QLabel(QStringLiteral("Положение:")), "StaticText1");
+    ofst = Named(new QScrollBar(Qt::Horizontal), "ofst");
+    ofst->setRange(0, MaxPosition);
+    ofst->setPageStep(0);
+    ofst->setValue(settings.position);
+    Send = Named(new QCheckBox(QStringLiteral("Включить отображение")), "Send");
+    Send->setChecked(settings.send);
+
+    auto* timeRow = new QHBoxLayout;
+    timeRow->addWidget(tpr);
+    timeRow->addStretch();
+    timeRow->addWidget(Send);
+    auto* portRow = new QHBoxLayout;
+    portRow->addWidget(Label1);
+    portRow->addWidget(PNum);
+    portRow->addWidget(BOpen);
+    auto* positionRow = new QHBoxLayout;
+    positionRow->addWidget(StaticText1);
+    positionRow->addWidget(ofst, 1);
+    auto* rows = new QVBoxLayout(this);
+    rows->addLayout(timeRow);
+    rows->addLayout(portRow);
+    rows->addLayout(positionRow);
+    setFixedSize(347, 115);
+
+    T = Named(new QTimer(this), "T");
+    T->setTimerType(Qt::PreciseTimer);
+    T->setSingleShot(true);  // each tick is armed for its own place on the grid
+    T->setInterval(TickPeriod);
+    connect(T, &QTimer::timeout, this, [this] {
+        TTimer();
+        ScheduleNextTick();
+    });
+
+    Tray = Named(new QSystemTrayIcon(windowIcon(), this), "Tray");
+    Tray->setToolTip(windowTitle());
+    connect(Tray, &QSystemTrayIcon::activated, this, &ClockWindow::TrayActivated);
+    if (trayAvailable()) Tray->show();
+
+    connect(BOpen, &QPushButton::clicked, this, &ClockWindow::BOpenClick);
+}
+
+void ClockWindow::FormCreate() {
+    // The ticks run from the start, also while a start-up message is waiting for its answer.
+    ScheduleNextTick();
+    output_.StartUp([this] { BOpen->click(); });
+}
+
+void ClockWindow::BOpenClick() {
+    output_.Open(PNum->text());
+}
+
+void ClockWindow::TTimer() {
+    const QTime now = timeOfDay();
+    tpr->setText(TimeText(now.hour(), now.minute(), now.second()));
+    output_.Render(tvkgui::ToDisplayBytes(tpr->text()).bytes,
+                   static_cast<std::size_t>(ofst->value()));
+    if (Send->isChecked()) output_.SendFrame();
+}
+
+void ClockWindow::clh() {
+    output_.ClosePort();
+}
+
+void ClockWindow::closeEvent(QCloseEvent* event) {
+    clh();
+    QWidget::closeEvent(event);
+}
+
+void ClockWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayAvailable()) {
+        // Hidden once the minimize has run its course; some window managers lose track of a
+        // window hidden in the middle of its state change.
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized()) hide();
+        });
+    }
+}
+
+void ClockWindow::TrayActivated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason != QSystemTrayIcon::DoubleClick) return;
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void ClockWindow::ScheduleNextTick() {
+    const auto now = std::chrono::steady_clock::now();
+    nextTick_ = NextTickDeadline(nextTick_, now);
+    T->start(std::chrono::ceil<std::chrono::milliseconds>(nextTick_ - now));
+}
+
+}  // namespace tvkclock

@@ -1,0 +1,75 @@
+#pragma once
+
+// The clock's window: the time of day in a large label and, when display output is on, on the
+// display, five times a second, at the position the user picks.
+
+#include <QSystemTrayIcon>
+#include <QTime>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+
+#include "tvkgui/display_output.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+
+namespace tvkclock {
+
+// How the window starts; the command line can change each of these.
+struct ClockSettings {
+    QString port = QStringLiteral("COM1");
+    bool send = false;
+    int position = 0;  // cell offset of the time, 0 to MaxPosition
+};
+
+inline constexpr int MaxPosition = 132;
+
+class ClockWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit ClockWindow(const ClockSettings& settings = {}, QWidget* parent = nullptr);
+
+    // Where the time of day comes from.
+    std::function<QTime()> timeOfDay = [] { return QTime::currentTime(); };
+    // Whether the desktop has a notification area to hide in when minimized.
+    std::function<bool()> trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+
+    tvkgui::DisplayOutput& output() { return output_; }
+
+    // Start-up: a click of Open for the port in the box, then the ticks begin.
+    void FormCreate();
+    // Reopens the port named in the box and reloads the glyph table.
+    void BOpenClick();
+    // One tick: shows the time of day in the label, renders it at the chosen position, and sends
+    // the frame when display output is on.
+    void TTimer();
+    // The window is closing: the port is closed.
+    void clh();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void ScheduleNextTick();
+    void TrayActivated(QSystemTrayIcon::ActivationReason reason);
+
+    tvkgui::DisplayOutput output_;
+    std::chrono::steady_clock::time_point nextTick_{};
+
+    QLabel* tpr;
+    QLineEdit* PNum;
+    QPushButton* BOpen;
+    QScrollBar* ofst;
+    QCheckBox* Send;
+    QTimer* T;
+    QSystemTrayIcon* Tray;
+};
+
+}  // namespace tvkclock

@@ -1,0 +1,58 @@
+#pragma once
+
+// What a window that drives the display keeps for its whole run (the port, the frame, the glyph
+// table), and the Open action that the clock and the live text window share.
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <functional>
+
+#include "tvk/display.h"
+#include "tvk/port.h"
+
+class QWidget;
+
+namespace tvkgui {
+
+class DisplayOutput {
+  public:
+    // `window` is the window whose Open button this serves; a failed Open closes it.
+    explicit DisplayOutput(QWidget* window);
+
+    // Reports a failure; by default an error box over the window. Tests answer here.
+    std::function<void(const QString& text)> showError;
+
+    // The Open button: closes the port if it is open, opens `portName` as typed, and reloads
+    // "chartable.tvk" from the working directory. Each failure is reported ("Невозможно открыть"
+    // and the name), and then the window is closed, which ends the program, unless this is the
+    // start-up run: see StartUp.
+    void Open(const QString& portName);
+
+    // Runs `openAction` (the window's Open click) as start-up. A failure there closes only the
+    // port, not the window, so the program goes on and shows its window, and the user can fix
+    // the port name and press Open again.
+    void StartUp(const std::function<void()>& openAction);
+
+    // Closes the port; frames sent afterwards go nowhere.
+    void ClosePort();
+    bool IsPortOpen() const { return port_.IsOpen(); }
+
+    // Draws `displayBytes` (single-byte codes, see ToDisplayBytes) into the frame from cell
+    // `cellOffset` onward, replacing what the frame held.
+    void Render(const QByteArray& displayBytes, std::size_t cellOffset);
+
+    // Writes the frame to the port, or nowhere when no port is open. Returns once it has left.
+    void SendFrame();
+
+    const tvk::DisplayFrame& frame() const { return frame_; }
+
+  private:
+    QWidget* window_;
+    bool startingUp_ = false;
+    tvk::DisplayPort port_;
+    tvk::DisplayFrame frame_{};
+    tvk::GlyphTable table_{};
+};
+
+}  // namespace tvkgui

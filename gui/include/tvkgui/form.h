@@ -1,0 +1,23 @@
+#pragma once
+
+// Small pieces every program window is built from.
+
+#include <QString>
+#include <Qt>
+
+namespace tvkgui {
+
+// A window of fixed size with the system menu, minimize and close buttons, and no maximize.
+inline constexpr Qt::WindowFlags FixedFormFlags =
+    Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+    Qt::WindowCloseButtonHint;
+
+// Gives `widget` its control name (its objectName) and returns it, so that a control can be
+// made and named in one line.
+template <typename Widget>
+Widget* Named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+}  // namespace tvkgui

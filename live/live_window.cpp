@@ -1,0 +1,76 @@
+#include "live_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "tvkgui/encoding.h"
+#include "tvkgui/form.h"
+
+namespace tvklive {
+
+using tvkgui::Named;
+
+namespace {
+
+constexpr std::size_t MiddleCell = 15;
+
+}  // namespace
+
+std::size_t CellOffset(std::size_t length, bool centred) {
+    return centred ? MiddleCell - length / 2 : 0;
+}
+
+LiveWindow::LiveWindow(const QString& port, QWidget* parent)
+    : QWidget(parent, tvkgui::FixedFormFlags), output_(this) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tarvik realtime"));
+
+    auto* StaticText1 = Named(new QLabel(QStringLiteral("Порт:")), "StaticText1");
+    PNum = Named(new QLineEdit(port), "PNum");
+    BReInit = Named(new QPushButton(QStringLiteral("Открыть порт")), "BReInit");
+    auto* StaticText2 = Named(new QLabel(QStringLiteral("Текст:")), "StaticText2");
+    RealtimeText = Named(new QLineEdit, "RealtimeText");
+    RealtimeText->setMaxLength(MaxTextLength);
+    Center = Named(new QCheckBox(QStringLiteral("По центру")), "Center");
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(StaticText1, 0, 0);
+    grid->addWidget(PNum, 0, 1);
+    grid->addWidget(BReInit, 0, 2);
+    grid->addWidget(StaticText2, 1, 0);
+    grid->addWidget(RealtimeText, 1, 1, 1, 2);
+    grid->addWidget(Center, 2, 1, 1, 2);
+    setFixedSize(305, 99);
+
+    connect(BReInit, &QPushButton::clicked, this, &LiveWindow::BReInitClick);
+    connect(RealtimeText, &QLineEdit::textChanged, this, &LiveWindow::RealtimeTextChange);
+}
+
+void LiveWindow::FormCreate() {
+    output_.StartUp([this] { BReInit->click(); });
+}
+
+void LiveWindow::BReInitClick() {
+    output_.Open(PNum->text());
+}
+
+void LiveWindow::RealtimeTextChange() {
+    const QByteArray text = tvkgui::ToDisplayBytes(RealtimeText->text()).bytes;
+    output_.Render(text, CellOffset(static_cast<std::size_t>(text.size()), Center->isChecked()));
+    output_.SendFrame();
+}
+
+void LiveWindow::clh() {
+    output_.ClosePort();
+}
+
+void LiveWindow::closeEvent(QCloseEvent* event) {
+    clh();
+    QWidget::closeEvent(event);
+}
+
+}  // namespace tvklive

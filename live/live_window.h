@@ -1,0 +1,53 @@
+#pragma once
+
+// The live text window: every change of its text box puts the text on the display at once, from
+// the left edge or centred.
+
+#include <QWidget>
+#include <cstddef>
+
+#include "tvkgui/display_output.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace tvklive {
+
+// The longest text the box takes: the display's 30 text cells.
+inline constexpr int MaxTextLength = 30;
+
+// The first cell of a text of `length` characters: 0, or when centred 15 - length / 2 (rounded
+// down), so that an odd-length text leans half a cell to the right.
+std::size_t CellOffset(std::size_t length, bool centred);
+
+class LiveWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit LiveWindow(const QString& port = QStringLiteral("COM1"), QWidget* parent = nullptr);
+
+    tvkgui::DisplayOutput& output() { return output_; }
+
+    // Start-up: a click of Open port for the port in the box.
+    void FormCreate();
+    // Reopens the port named in the box and reloads the glyph table.
+    void BReInitClick();
+    // Renders the whole text and sends the frame, whether or not a port is open.
+    void RealtimeTextChange();
+    // The window is closing: the port is closed.
+    void clh();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    tvkgui::DisplayOutput output_;
+
+    QLineEdit* PNum;
+    QPushButton* BReInit;
+    QLineEdit* RealtimeText;
+    QCheckBox* Center;
+};
+
+}  // namespace tvklive

@@ -1,0 +1,224 @@
+// The clock's window on the offscreen platform, sending through a real pseudo-terminal.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+#include "clock_window.h"
+#include "tvktest/display_frames.h"
+#include "tvktest/display_rig.h"
+
+using tvkclock::ClockWindow;
+
+class ClockWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init();
+    void cleanup();
+
+    void captionBeforeFirstTick();
+    void tickShowsTimeOfDay_data();
+    void tickShowsTimeOfDay();
+    void noBytesWhileDisplayOutputIsOff();
+    void sentFrameShowsTimeAtPosition_data();
+    void sentFrameShowsTimeAtPosition();
+    void openAgainReopensAndReloadsTable();
+    void startUpFailureIsReportedAndWindowStays_data();
+    void startUpFailureIsReportedAndWindowStays();
+    void laterOpenFailureClosesWindowAndPort();
+    void timerTicksOnItsOwn();
+    void minimizingHidesInTrayWhenThereIsOne();
+    void minimizingIsOrdinaryWithoutTray();
+
+  private:
+    // A clock window on `port` with display output on or off, started up, its own timer
+    // stopped so that only the test's calls of TTimer tick.
+    std::unique_ptr<ClockWindow> StartClock(const QString& port, bool send = true);
+    QString PtyPath() const { return QString::fromStdString(rig_->line.SlavePath()); }
+    QString MissingPort() const { return QString::fromStdString(rig_->MissingPort()); }
+    static void Tick(ClockWindow& window, QTime time) {
+        window.timeOfDay = [time] { return time; };
+        window.TTimer();
+    }
+
+    const tvk::GlyphTable table_ = tvktest::NumberedTable();
+    std::unique_ptr<tvktest::DisplayRig> rig_;
+    QStringList messages_;
+};
+
+void ClockWindowTest::init() {
+    rig_ = std::make_unique<tvktest::DisplayRig>(table_);
+    messages_.clear();
+}
+
+void ClockWindowTest::cleanup() {
+    rig_.reset();
+}
+
+std::unique_ptr<ClockWindow> ClockWindowTest::StartClock(const QString& port, bool send) {
+    auto window =
+        std::make_unique<ClockWindow>(tvkclock::ClockSettings{.port = port, .send = send});
+    window->output().showError = [this](const QString& text) { messages_ << text; };
+    window->FormCreate();
+    window->findChild<QTimer*>(QStringLiteral("T"))->stop();
+    window->show();
+    return window;
+}
+
+void ClockWindowTest::captionBeforeFirstTick() {
+    ClockWindow window;
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("tpr"))->text(), QStringLiteral("00:00.00"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Tarvik-часы"));
+}
+
+void ClockWindowTest::tickShowsTimeOfDay_data() {
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("midnight") << QTime(0, 0, 0) << QStringLiteral("00:00.00");
+    QTest::newRow("single digits") << QTime(9, 5, 3) << QStringLiteral("09:05.03");
+    QTest::newRow("last second of the day") << QTime(23, 59, 59, 999) << QStringLiteral("23:59.59");
+}
+
+void ClockWindowTest::tickShowsTimeOfDay() {
+    QFETCH(QTime, time);
+    QFETCH(QString, caption);
+    auto window = StartClock(PtyPath());
+    Tick(*window, time);
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("tpr"))->text(), caption);
+    QCOMPARE(tvktest::Hex(rig_->ReadFrame()),
+             tvktest::Hex(tvktest::FrameOf(table_, caption.toStdString(), 0)));
+}
+
+void ClockWindowTest::noBytesWhileDisplayOutputIsOff() {
+    auto window = StartClock(PtyPath(), false);
+    auto* tpr = window->findChild<QLabel*>(QStringLiteral("tpr"));
+    Tick(*window, QTime(12, 0, 1));
+    QCOMPARE(tpr->text(), QStringLiteral("12:00.01"));
+    Tick(*window, QTime(12, 0, 2));
+    QCOMPARE(tpr->text(), QStringLiteral("12:00.02"));
+    QVERIFY(rig_->LineStaysQuiet());
+}
+
+void ClockWindowTest::sentFrameShowsTimeAtPosition_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("drawn");  // characters of the time on the display, from the first
+    QTest::newRow("left edge") << 0 << 8;
+    QTest::newRow("ends in cell 28") << 21 << 8;
+    QTest::newRow("ends in the last cell") << 22 << 8;
+    QTest::newRow("seconds cut off") << 24 << 6;
+    QTest::newRow("past the last cell") << 30 << 0;
+    QTest::newRow("far right") << tvkclock::MaxPosition << 0;
+}
+
+void ClockWindowTest::sentFrameShowsTimeAtPosition() {
+    QFETCH(int, position);
+    QFETCH(int, drawn);
+    auto window = StartClock(PtyPath());
+    window->findChild<QScrollBar*>(QStringLiteral("ofst"))->setValue(position);
+    Tick(*window, QTime(17, 42, 36));
+    QCOMPARE(tvktest::Hex(rig_->ReadFrame()),
+             tvktest::Hex(tvktest::FrameOf(table_, "17:42.36", position, drawn)));
+}
+
+void ClockWindowTest::openAgainReopensAndReloadsTable() {
+    auto window = StartClock(PtyPath());
+    Tick(*window, QTime(1, 2, 3));
+    QCOMPARE(tvktest::Hex(rig_->ReadFrame()),
+             tvktest::Hex(tvktest::FrameOf(table_, "01:02.03", 0)));
+
+    const tvk::GlyphTable newTable = tvktest::NumberedTable(100);
+    rig_->WriteTable(newTable);
+    // The port is exclusive, so a second open without closing the first would fail.
+    window->findChild<QPushButton*>(QStringLiteral("BOpen"))->click();
+    QCOMPARE(messages_, QStringList());
+    QVERIFY(window->isVisible());
+
+    Tick(*window, QTime(1, 2, 4));
+    QCOMPARE(tvktest::Hex(rig_->ReadFrame()),
+             tvktest::Hex(tvktest::FrameOf(newTable, "01:02.04", 0)));
+}
+
+void ClockWindowTest::startUpFailureIsReportedAndWindowStays_data() {
+    QTest::addColumn<bool>("portExists");
+    QTest::addColumn<bool>("tableExists");
+    QTest::newRow("no port") << false << true;
+    QTest::newRow("no glyph table") << true << false;
+    QTest::newRow("neither") << false << false;
+}
+
+void ClockWindowTest::startUpFailureIsReportedAndWindowStays() {
+    QFETCH(bool, portExists);
+    QFETCH(bool, tableExists);
+    const QString missingPort = MissingPort();
+    if (!tableExists) rig_->RemoveTable();
+
+    auto window = StartClock(portExists ? PtyPath() : missingPort);
+
+    QStringList expected;
+    if (!portExists) expected << QStringLiteral("Невозможно открыть ") + missingPort;
+    if (!tableExists) expected << QStringLiteral("Невозможно открыть chartable.tvk");
+    QCOMPARE(messages_, expected);
+    QVERIFY(window->isVisible());
+    // The start-up close still closed the port, so the clock goes on with no port.
+    Tick(*window, QTime(8, 0, 0));
+    QVERIFY(rig_->LineStaysQuiet());
+}
+
+void ClockWindowTest::laterOpenFailureClosesWindowAndPort() {
+    auto window = StartClock(PtyPath());
+    const QString missingPort = MissingPort();
+    window->findChild<QLineEdit*>(QStringLiteral("PNum"))->setText(missingPort);
+    window->findChild<QPushButton*>(QStringLiteral("BOpen"))->click();
+    QCOMPARE(messages_, QStringList{QStringLiteral("Невозможно открыть ") + missingPort});
+    QVERIFY(!window->isVisible());
+    QVERIFY(!window->output().IsPortOpen());
+}
+
+void ClockWindowTest::timerTicksOnItsOwn() {
+    ClockWindow window(tvkclock::ClockSettings{.port = PtyPath()});
+    int ticks = 0;
+    window.timeOfDay = [&ticks] {
+        ++ticks;
+        return QTime(10, 0, ticks % 60);
+    };
+    window.FormCreate();
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 5000);
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("tpr"))->text().left(6),
+             QStringLiteral("10:00."));
+}
+
+void ClockWindowTest::minimizingHidesInTrayWhenThereIsOne() {
+    auto window = StartClock(PtyPath());
+    window->trayAvailable = [] { return true; };
+    window->showMinimized();
+    QTRY_VERIFY(!window->isVisible());
+
+    auto* tray = window->findChild<QSystemTrayIcon*>(QStringLiteral("Tray"));
+    QVERIFY(tray != nullptr);
+    QVERIFY(!tray->icon().isNull());
+    emit tray->activated(QSystemTrayIcon::Trigger);  // a single click does nothing
+    QVERIFY(!window->isVisible());
+    emit tray->activated(QSystemTrayIcon::DoubleClick);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isMinimized());
+}
+
+void ClockWindowTest::minimizingIsOrdinaryWithoutTray() {
+    auto window = StartClock(PtyPath());
+    window->trayAvailable = [] { return false; };
+    window->showMinimized();
+    QTest::qWait(50);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->isMinimized());
+}
+
+QTEST_MAIN(ClockWindowTest)
+#include "clock_window_test.moc"

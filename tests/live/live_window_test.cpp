@@ -1,0 +1,182 @@
+// The live text window on the offscreen platform, typed into with QtTest, sending through a real
+// pseudo-terminal.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "live_window.h"
+#include "tvktest/display_frames.h"
+#include "tvktest/display_rig.h"
+
+using namespace std::chrono_literals;
+using tvklive::LiveWindow;
+
+namespace {
+
+// Types `text` key by key, as a keyboard that has those letters would (QTest::keyClicks takes
+// Latin-1 only).
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar character : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character),
+                            Qt::NoModifier);
+    }
+}
+
+}  // namespace
+
+class LiveWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init();
+    void cleanup();
+
+    void eachKeySendsTheWholeText_data();
+    void eachKeySendsTheWholeText();
+    void deletingEverythingSendsDarkFrame();
+    void thirtyCharactersFillEveryCell_data();
+    void thirtyCharactersFillEveryCell();
+    void tickingCenterAloneSendsNothing();
+    void textArrivesInWindows1251_data();
+    void textArrivesInWindows1251();
+    void openAgainReopensAndReloadsTable();
+    void missingPortAtStartUp();
+
+  private:
+    std::unique_ptr<LiveWindow> StartLive(const QString& port);
+    QString PtyPath() const { return QString::fromStdString(rig_->line.SlavePath()); }
+    QLineEdit* TextBox(LiveWindow& window) {
+        return window.findChild<QLineEdit*>(QStringLiteral("RealtimeText"));
+    }
+    QByteArray NextFrame() { return tvktest::Hex(rig_->ReadFrame()); }
+    QByteArray Showing(std::string_view codes, std::size_t firstCell) const {
+        return tvktest::Hex(tvktest::FrameOf(table_, codes, firstCell));
+    }
+
+    const tvk::GlyphTable table_ = tvktest::NumberedTable();
+    std::unique_ptr<tvktest::DisplayRig> rig_;
+    QStringList messages_;
+};
+
+void LiveWindowTest::init() {
+    rig_ = std::make_unique<tvktest::DisplayRig>(table_);
+    messages_.clear();
+}
+
+void LiveWindowTest::cleanup() {
+    rig_.reset();
+}
+
+std::unique_ptr<LiveWindow> LiveWindowTest::StartLive(const QString& port) {
+    auto window = std::make_unique<LiveWindow>(port);
+    window->output().showError = [this](const QString& text) { messages_ << text; };
+    window->FormCreate();
+    window->show();
+    return window;
+}
+
+void LiveWindowTest::eachKeySendsTheWholeText_data() {
+    QTest::addColumn<bool>("centred");
+    QTest::addColumn<int>("cellOfA");
+    QTest::addColumn<int>("cellOfAB");
+    QTest::newRow("left") << false << 0 << 0;
+    QTest::newRow("centred") << true << 15 << 14;
+}
+
+void LiveWindowTest::eachKeySendsTheWholeText() {
+    QFETCH(bool, centred);
+    QFETCH(int, cellOfA);
+    QFETCH(int, cellOfAB);
+    auto window = StartLive(PtyPath());
+    window->findChild<QCheckBox*>(QStringLiteral("Center"))->setChecked(centred);
+    Type(TextBox(*window), QStringLiteral("AB"));
+    QCOMPARE(NextFrame(), Showing("A", cellOfA));
+    QCOMPARE(NextFrame(), Showing("AB", cellOfAB));
+    QVERIFY(rig_->LineStaysQuiet());
+}
+
+void LiveWindowTest::deletingEverythingSendsDarkFrame() {
+    auto window = StartLive(PtyPath());
+    QLineEdit* box = TextBox(*window);
+    box->insert(QStringLiteral("Hello"));  // pasted: one change
+    QCOMPARE(NextFrame(), Showing("Hello", 0));
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(NextFrame(), Showing("", 0));
+}
+
+void LiveWindowTest::thirtyCharactersFillEveryCell_data() {
+    QTest::addColumn<bool>("centred");
+    QTest::newRow("left") << false;
+    QTest::newRow("centred") << true;
+}
+
+void LiveWindowTest::thirtyCharactersFillEveryCell() {
+    QFETCH(bool, centred);
+    const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+    auto window = StartLive(PtyPath());
+    window->findChild<QCheckBox*>(QStringLiteral("Center"))->setChecked(centred);
+    QLineEdit* box = TextBox(*window);
+    box->insert(QString::fromStdString(thirty + "+"));  // one more than fits
+    QCOMPARE(box->text(), QString::fromStdString(thirty));
+    QCOMPARE(NextFrame(), Showing(thirty, 0));
+}
+
+void LiveWindowTest::tickingCenterAloneSendsNothing() {
+    auto window = StartLive(PtyPath());
+    Type(TextBox(*window), QStringLiteral("X"));
+    QCOMPARE(NextFrame(), Showing("X", 0));
+    auto* center = window->findChild<QCheckBox*>(QStringLiteral("Center"));
+    QTest::keyClick(center, Qt::Key_Space);
+    QVERIFY(center->isChecked());
+    QVERIFY(rig_->LineStaysQuiet());
+    Type(TextBox(*window), QStringLiteral("Y"));
+    QCOMPARE(NextFrame(), Showing("XY", 14));
+}
+
+void LiveWindowTest::textArrivesInWindows1251_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("codes");
+    QTest::newRow("Cyrillic") << QStringLiteral("Жёя") << QByteArray("\xC6\xB8\xFF");
+    QTest::newRow("euro and numero") << QStringLiteral("€№") << QByteArray("\x88\xB9");
+    // Each missing character is one "?" and leaves the rest where they belong.
+    QTest::newRow("missing letters") << QStringLiteral("äЖ中x") << QByteArray("?\xC6?x");
+}
+
+void LiveWindowTest::textArrivesInWindows1251() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, codes);
+    auto window = StartLive(PtyPath());
+    Type(TextBox(*window), typed);
+    QCOMPARE(TextBox(*window)->text(), typed);
+    rig_->line.Read(tvk::FrameColumns * (typed.size() - 1), 5s);
+    QCOMPARE(NextFrame(), Showing(codes.toStdString(), 0));
+}
+
+void LiveWindowTest::openAgainReopensAndReloadsTable() {
+    auto window = StartLive(PtyPath());
+    const tvk::GlyphTable newTable = tvktest::NumberedTable(100);
+    rig_->WriteTable(newTable);
+    // The port is exclusive, so a second open without closing the first would fail.
+    window->findChild<QPushButton*>(QStringLiteral("BReInit"))->click();
+    QCOMPARE(messages_, QStringList());
+
+    TextBox(*window)->insert(QStringLiteral("Hi 😀"));  // pasted, with a character beyond 16 bits
+    QCOMPARE(NextFrame(), tvktest::Hex(tvktest::FrameOf(newTable, "Hi ?", 0)));
+}
+
+void LiveWindowTest::missingPortAtStartUp() {
+    const QString missingPort = QString::fromStdString(rig_->MissingPort());
+    auto window = StartLive(missingPort);
+    QCOMPARE(messages_, QStringList{QStringLiteral("Невозможно открыть ") + missingPort});
+    QVERIFY(window->isVisible());
+    Type(TextBox(*window), QStringLiteral("ok"));  // sent nowhere
+    QCOMPARE(TextBox(*window)->text(), QStringLiteral("ok"));
+}
+
+QTEST_MAIN(LiveWindowTest)
+#include "live_window_test.moc"
