@@ -34,6 +34,10 @@ class FrameCutter {
     // that the stats show it without waiting for the next byte.
     void NoteTime(Clock::time_point now);
 
+    // Tells the cutter that bytes have been waiting on the line until `now`: they were read
+    // late, not sent late, so no silence has passed however long the reader was held up.
+    void NoteBytesWaiting(Clock::time_point now) { lastByteAt_ = now; }
+
     const StreamStats& Stats() const { return stats_; }
     std::size_t PendingBytes() const { return filled_; }
 

@@ -35,6 +35,7 @@ void SimSession::ReadWaiting() {
             return;
         case SimLine::ReadResult::Throttled: {
             // Bytes wait, but the wire has not carried them yet: come back when it has.
+            bytesWaiting_ = true;
             readable_.setEnabled(false);
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(line_.UntilNextByte());
             resume_.start(std::max<int>(1, static_cast<int>(wait.count())));
@@ -49,7 +50,12 @@ void SimSession::ReadWaiting() {
     }
     const std::span<const tvk::ColumnByte> bytes(buffer.data(), taken.count);
     recorder_.RecordBytes(bytes);
-    for (const tvk::DisplayFrame& frame : cutter_.Take(bytes, Clock::now())) {
+    const auto now = Clock::now();
+    // A busy machine may keep this process from reading for longer than the gap; bytes that
+    // were already waiting then must not look as if they came after a silence.
+    if (bytesWaiting_) cutter_.NoteBytesWaiting(now);
+    bytesWaiting_ = taken.moreWaiting;
+    for (const tvk::DisplayFrame& frame : cutter_.Take(bytes, now)) {
         lastFrame_ = frame;
         recorder_.LogFrame(sinceStart_.elapsed(), frame);
         emit FrameArrived(frame);
@@ -57,7 +63,7 @@ void SimSession::ReadWaiting() {
 }
 
 void SimSession::EverySecond() {
-    cutter_.NoteTime(Clock::now());
+    if (!bytesWaiting_) cutter_.NoteTime(Clock::now());
     if (!printStats_) return;
     const StreamStats& stats = cutter_.Stats();
     const double seconds = static_cast<double>(sinceLastSecond_.restart()) / 1000;

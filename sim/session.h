@@ -36,6 +36,7 @@ class SimSession : public QObject {
     Recorder& recorder_;
     bool printStats_;
     FrameCutter cutter_;
+    bool bytesWaiting_ = false;  // the line held more bytes than the last read took
     tvk::DisplayFrame lastFrame_{};
     QElapsedTimer sinceStart_;
     QSocketNotifier readable_;

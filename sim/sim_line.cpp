@@ -1,6 +1,7 @@
 #include "sim_line.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -84,7 +85,9 @@ SimLine::Taken SimLine::Read(std::span<tvk::ColumnByte> buffer) {
     const ssize_t got = read(ReadFd(), buffer.data(), static_cast<std::size_t>(allowed));
     if (got > 0) {
         line_.BytesSent(got, now);
-        return {ReadResult::Bytes, static_cast<std::size_t>(got)};
+        int waiting = 0;
+        ioctl(ReadFd(), FIONREAD, &waiting);
+        return {ReadResult::Bytes, static_cast<std::size_t>(got), waiting > 0};
     }
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
         return {ReadResult::Nothing};

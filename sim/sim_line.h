@@ -33,6 +33,7 @@ class SimLine {
     struct Taken {
         ReadResult result;
         std::size_t count = 0;
+        bool moreWaiting = false;  // bytes are still queued on the line after this read
     };
     // Takes waiting bytes into `buffer`, no more than the wire could have carried by now.
     Taken Read(std::span<tvk::ColumnByte> buffer);

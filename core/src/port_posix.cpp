@@ -85,8 +85,8 @@ std::optional<speed_t> SpeedConstant(int baudRate) {
 #endif
 
 // 8 data bits, 1 stop bit, no parity checking, binary (no character processing either way), at
-// exactly `baudRate`. The parity mode and flow control stay as the port has them. Like the
-// original line set-up, the results are not examined.
+// exactly `baudRate`. The parity mode and flow control stay as the port has them. The results
+// are not examined: a driver that refuses a setting leaves the port usable as it was.
 void ApplyLineSettings(int fd, int baudRate) {
     termios settings{};
     if (tcgetattr(fd, &settings) != 0) return;

@@ -257,6 +257,10 @@ TEST(DisplayPort, CallsOnClosedAndMovedFromPortsAreHarmless) {
 // Stops the reader side from taking more bytes.
 enum class Stall { FlowHeldByXoff, QueueFull };
 
+void PrintTo(Stall stall, std::ostream* out) {
+    *out << (stall == Stall::FlowHeldByXoff ? "FlowHeldByXoff" : "QueueFull");
+}
+
 class StalledReader : public testing::TestWithParam<Stall> {};
 
 TEST_P(StalledReader, SendFrameGivesUpOnTheFrameAfterAboutOneSecond) {
@@ -271,13 +275,21 @@ TEST_P(StalledReader, SendFrameGivesUpOnTheFrameAfterAboutOneSecond) {
         line.Write("\x13");
         pollfd watch{port.Handle(), POLLOUT, 0};
         for (int i = 0; i < 100 && poll(&watch, 1, 0) == 1; ++i) std::this_thread::sleep_for(10ms);
-        ASSERT_EQ(poll(&watch, 1, 0), 0) << "the line never stopped";
     } else {
+        // The kernel moves bytes on towards the reader in the background, so fill until the
+        // queue stays full after a pause.
         const std::string filler(4096, 'x');
-        while (write(line.Slave(), filler.data(), filler.size()) > 0) {
+        for (int round = 0; round < 100; ++round) {
+            while (write(line.Slave(), filler.data(), filler.size()) > 0) {
+            }
+            ASSERT_EQ(errno, EAGAIN);
+            std::this_thread::sleep_for(20ms);
+            pollfd watch{port.Handle(), POLLOUT, 0};
+            if (poll(&watch, 1, 0) == 0) break;
         }
-        ASSERT_EQ(errno, EAGAIN);
     }
+    pollfd watch{port.Handle(), POLLOUT, 0};
+    ASSERT_EQ(poll(&watch, 1, 0), 0) << "the port still takes bytes";
 
     const auto start = Clock::now();
     tvk::SendFrame(port, CountingFrame(0));
@@ -296,10 +308,7 @@ TEST_P(StalledReader, SendFrameGivesUpOnTheFrameAfterAboutOneSecond) {
 
 INSTANTIATE_TEST_SUITE_P(Readers, StalledReader,
                          testing::Values(Stall::FlowHeldByXoff, Stall::QueueFull),
-                         [](const auto& info) {
-                             return info.param == Stall::FlowHeldByXoff ? "FlowHeldByXoff"
-                                                                        : "QueueFull";
-                         });
+                         [](const auto& info) { return testing::PrintToString(info.param); });
 
 // The worst case for a vanishing reader: a session leader with no controlling terminal, the
 // process that opening a terminal without care would hand a hangup signal to.

@@ -96,4 +96,16 @@ TEST(FrameCutter, SilenceAloneDropsTheUnfinishedFrame) {
     EXPECT_EQ(cutter.Stats().droppedPartials, 1) << "counted once";
 }
 
+TEST(FrameCutter, BytesThatWaitedForALateReaderFollowOn) {
+    FrameCutter cutter(Gap);
+    const std::vector<tvk::ColumnByte> half(90, 0x55);
+    cutter.Take(half, Start);
+
+    cutter.NoteBytesWaiting(Start + 200ms);  // the reader was held up; the rest was queued
+    const auto frames = cutter.Take(half, Start + 200ms);
+
+    EXPECT_EQ(frames.size(), 1u);
+    EXPECT_EQ(cutter.Stats().droppedPartials, 0);
+}
+
 }  // namespace

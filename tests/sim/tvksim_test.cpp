@@ -149,8 +149,10 @@ TEST(Tvksim, DropsAHalfFrameAfterASilenceAndReadsTheNextWhole) {
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(LoggedFrame(logged[0]), ExpectedLogged(whole));
     EXPECT_EQ(TempDir::Read(dir / "stream.bin").size(), 270u);
-    EXPECT_NE(sim.Process().Errors().find("1 frames, 1 dropped"), std::string::npos)
-        << sim.Process().Errors();
+    // The half frame was dropped (twice over, should this test be held up mid-way).
+    const std::string errors = sim.Process().Errors();
+    EXPECT_NE(errors.find("tvksim: 1 frames, "), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(", 0 dropped, "), std::string::npos) << errors;
 }
 
 // A serial device stands in here as the port side of a pseudo-terminal; the test writes the
