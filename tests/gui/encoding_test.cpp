@@ -141,9 +141,9 @@ void PrintTo(const EncodingCase& c, std::ostream* out) {
     *out << '"' << c.name << '"';
 }
 
-class ToDisplayBytes : public testing::TestWithParam<EncodingCase> {};
+class DisplayBytesTable : public testing::TestWithParam<EncodingCase> {};
 
-TEST_P(ToDisplayBytes, OneBytePerCharacter) {
+TEST_P(DisplayBytesTable, OneBytePerCharacter) {
     const auto& param = GetParam();
     const auto text = tvkgui::ToDisplayBytes(QString::fromUtf8(param.utf8));
     EXPECT_EQ(text.bytes.toStdString(), param.bytes);
@@ -151,7 +151,7 @@ TEST_P(ToDisplayBytes, OneBytePerCharacter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, ToDisplayBytes,
+    Texts, DisplayBytesTable,
     testing::Values(EncodingCase{"Ascii", "Tarvik 12:30", "Tarvik 12:30", 0},
                     EncodingCase{"Cyrillic", "Ёж и я", "\xA8\xE6 \xE8 \xFF", 0},
                     EncodingCase{"UpperHalfPunctuation", "«€№—»", "\xAB\x88\xB9\x97\xBB", 0},
