@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tvk/detail/port_posix.h"
+#include "tvktest/pty_master.h"
 #include "tvktest/temp_dir.h"
 
 namespace {
@@ -31,11 +32,9 @@ using tvk::DisplayPort;
 class PseudoTerminal {
   public:
     PseudoTerminal() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) std::abort();
-        char name[128] = {};
-        if (ptsname_r(master_, name, sizeof(name)) != 0) std::abort();
-        path_ = name;
+        tvktest::PtyMaster pty = tvktest::OpenPtyMaster();
+        master_ = pty.fd;
+        path_ = pty.portPath;
         // Held open so that the line stays up whatever the port under test does.
         slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (slave_ < 0) std::abort();

@@ -13,19 +13,19 @@
 #include <string>
 #include <utility>
 
+#include "tvktest/pty_master.h"
+
 namespace tvktest {
 
 class PseudoTerminal {
   public:
     PseudoTerminal() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) std::abort();
-        char name[128] = {};
-        if (ptsname_r(master_, name, sizeof(name)) != 0) std::abort();
-        portName_ = name;
+        PtyMaster pty = OpenPtyMaster();
+        master_ = pty.fd;
+        portName_ = pty.portPath;
         // Held open so that the collecting side never sees a hang-up while the program under test
         // closes and reopens its port. It takes no lock, so the port can still be opened.
-        portSide_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        portSide_ = open(portName_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (portSide_ < 0) std::abort();
     }
     ~PseudoTerminal() {

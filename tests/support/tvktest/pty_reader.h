@@ -19,16 +19,16 @@
 #include <thread>
 #include <vector>
 
+#include "tvktest/pty_master.h"
+
 namespace tvktest {
 
 class PtyReader {
   public:
     PtyReader() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) std::abort();
-        const char* name = ptsname(master_);
-        if (name == nullptr) std::abort();
-        slavePath_ = name;
+        PtyMaster pty = OpenPtyMaster();
+        master_ = pty.fd;
+        slavePath_ = pty.portPath;
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     }
     ~PtyReader() { close(master_); }
