@@ -60,7 +60,7 @@ ClockWindow::ClockWindow(const ClockSettings& settings, QWidget* parent)
     rows->addLayout(timeRow);
     rows->addLayout(portRow);
     rows->addLayout(positionRow);
-    setFixedSize(347, 115);
+    tvkgui::FixClientSize(this, QSize(347, 115));
 
     T = Named(new QTimer(this), "T");
     T->setTimerType(Qt::PreciseTimer);

@@ -44,7 +44,7 @@ LiveWindow::LiveWindow(const QString& port, QWidget* parent)
     grid->addWidget(StaticText2, 1, 0);
     grid->addWidget(RealtimeText, 1, 1, 1, 2);
     grid->addWidget(Center, 2, 1, 1, 2);
-    setFixedSize(305, 99);
+    tvkgui::FixClientSize(this, QSize(305, 99));
 
     connect(BReInit, &QPushButton::clicked, this, &LiveWindow::BReInitClick);
     connect(RealtimeText, &QLineEdit::textChanged, this, &LiveWindow::RealtimeTextChange);

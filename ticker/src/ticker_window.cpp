@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "tvk/files.h"
+#include "tvkgui/form.h"
 #include "tvkgui/messages.h"
 
 namespace {
@@ -84,7 +85,7 @@ TForm1::TForm1(QWidget* parent)
     rows->addLayout(buttons);
     rows->addLayout(speed);
     rows->addLayout(port);
-    setFixedSize(443, 116);
+    tvkgui::FixClientSize(this, QSize(443, 116));
 
     connect(BOpen, &QPushButton::clicked, this, &TForm1::BOpenClick);
     connect(BStartPause, &QPushButton::clicked, this, &TForm1::BStartPauseClick);

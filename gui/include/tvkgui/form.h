@@ -2,7 +2,9 @@
 
 // Small pieces every program window is built from.
 
+#include <QSize>
 #include <QString>
+#include <QWidget>
 #include <Qt>
 
 namespace tvkgui {
@@ -11,6 +13,12 @@ namespace tvkgui {
 inline constexpr Qt::WindowFlags FixedFormFlags =
     Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
     Qt::WindowCloseButtonHint;
+
+// Fixes a laid-out window at its designed client size, or larger where this desktop's fonts need
+// more room, so that no control is ever cut off.
+inline void FixClientSize(QWidget* window, QSize designed) {
+    window->setFixedSize(designed.expandedTo(window->minimumSizeHint()));
+}
 
 // Gives `widget` its control name (its objectName) and returns it, so that a control can be
 // made and named in one line.

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Takes a screenshot of each program's window on a virtual X screen (Xvfb), next to the display
+# simulator's window showing what the program sends.
+#
+#   tools/screenshots.sh [BUILD_DIR] [OUTPUT_DIR]     (defaults: build, docs/screenshots)
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD_DIR=$(cd "${1:-$ROOT/build}" && pwd)
+OUT_DIR=${2:-$ROOT/docs/screenshots}
+mkdir -p "$OUT_DIR"
+OUT_DIR=$(cd "$OUT_DIR" && pwd)
+work=$(mktemp -d)
+pids=()
+
+stop_programs() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    pids=()
+}
+cleanup() {
+    stop_programs
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A free display number of our own.
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1000x420x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+# Waits for a window whose title contains $1 and moves it to x=$2, y=$3.
+place() {
+    local id
+    id=$(xdotool search --sync --onlyvisible --name "$1" | head -1)
+    xdotool windowmove "$id" "$2" "$3"
+}
+
+# The simulator at the bottom of the screen, listening on $work/display.
+start_simulator() {
+    "$BUILD_DIR/sim/tvksim" --link "$work/display" >/dev/null &
+    pids+=($!)
+    for _ in $(seq 50); do [ -e "$work/display" ] && break; sleep 0.1; done
+    place "tvksim" 0 250
+}
+
+shoot() {
+    sleep "${2:-2}"
+    "$BUILD_DIR/tools/grabscreen" "$OUT_DIR/$1.png"
+    echo "wrote $OUT_DIR/$1.png"
+    stop_programs
+}
+
+# A picture to scroll and to edit, made from text by the converter.
+printf 'Tarvik: бегущая строка' >"$work/text.txt"
+(cd "$ROOT/fonts" && "$BUILD_DIR/textconv/tvktext" "$work/text.txt" -o "$work/picture.tvk")
+
+start_simulator
+(cd "$ROOT/fonts" && exec "$BUILD_DIR/clock/tvkclock" --port "$work/display" --send --position 11) &
+pids+=($!)
+place "Tarvik-часы" 0 0
+shoot tvkclock
+
+start_simulator
+"$BUILD_DIR/ticker/tvkticker" --port "$work/display" --speed 2 --start "$work/picture.tvk" &
+pids+=($!)
+place "Бегущая строка" 0 0
+shoot tvkticker 6
+
+start_simulator
+(cd "$ROOT/fonts" && exec "$BUILD_DIR/live/tvklive" --port "$work/display") &
+pids+=($!)
+place "Tarvik realtime" 0 0
+# No window manager gives focus here: click into the text box, then type.
+sleep 0.5
+xdotool mousemove 175 50 click 1
+xdotool type --delay 80 "Hello, Tarvik!"
+shoot tvklive
+
+"$BUILD_DIR/editor/tvkeditor" "$work/picture.tvk" &
+pids+=($!)
+place "Создание изображений" 0 0
+shoot tvkeditor
+
+(cd "$ROOT/fonts" && exec "$BUILD_DIR/textconv/tvktext") &
+pids+=($!)
+place "Создание текста" 0 0
+shoot tvktext
