@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "pixel_grid.h"
+#include "tvkgui/picture_file.h"
 
 namespace tvkeditor {
 
@@ -41,14 +41,10 @@ PictureRead OpenPictureFile(const QString& path) {
 }
 
 QString SavePictureFile(const QString& path, std::span<const tvk::ColumnByte> columns) {
-    QSaveFile file(path);
-    const auto size = static_cast<qint64>(columns.size());
-    if (file.open(QIODevice::WriteOnly) &&
-        file.write(reinterpret_cast<const char*>(columns.data()), size) == size && file.commit()) {
-        return QString();
-    }
+    QString reason;
+    if (tvkgui::SavePictureFile(path, columns, &reason)) return QString();
     return QString("Не удалось сохранить файл «%1»:\n%2\nФайл на диске остался прежним.")
-        .arg(Shown(path), file.errorString());
+        .arg(Shown(path), reason);
 }
 
 }  // namespace tvkeditor

@@ -7,6 +7,7 @@
 
 #include "text_conversion.h"
 #include "tvk/files.h"
+#include "tvkgui/picture_file.h"
 
 namespace tvktext {
 
@@ -69,7 +70,7 @@ int RunCommandLine(const QStringList& arguments) {
     }
 
     const TextPicture result = ConvertText(*text, table);
-    if (!SavePicture(output, result.picture)) {
+    if (!tvkgui::SavePictureFile(output, result.picture)) {
         PrintError(CannotWriteMessage(output));
         return ExitFailed;
     }

@@ -12,6 +12,7 @@
 #include "text_conversion.h"
 #include "tvk/files.h"
 #include "tvkgui/messages.h"
+#include "tvkgui/picture_file.h"
 
 namespace tvktext {
 
@@ -113,7 +114,7 @@ void TForm1::TextConversion(const QString& outputPath) {
     // The raw text, with U+2029 between paragraphs, which the conversion takes as line breaks;
     // toPlainText() would turn no-break spaces into spaces.
     const TextPicture result = ConvertText(txt->document()->toRawText(), table);
-    if (!SavePicture(outputPath, result.picture)) {
+    if (!tvkgui::SavePictureFile(outputPath, result.picture)) {
         prompts_.error(CannotWriteMessage(outputPath));
         return;
     }

@@ -4,7 +4,6 @@
 #include <array>
 
 #include <QDir>
-#include <QSaveFile>
 
 #include "tvk/render.h"
 #include "tvkgui/encoding.h"
@@ -65,16 +64,6 @@ std::optional<QString> ReadText(QFile& file) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return std::nullopt;
     return tvkgui::DecodeTextFile(bytes);
-}
-
-bool SavePicture(const QString& path, std::span<const tvk::ColumnByte> picture) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const auto size = static_cast<qint64>(picture.size());
-    if (size > 0 && file.write(reinterpret_cast<const char*>(picture.data()), size) != size) {
-        return false;
-    }
-    return file.commit();  // an uncommitted QSaveFile removes its temporary file
 }
 
 QString CannotOpenMessage(const QString& path) {

@@ -11,7 +11,6 @@
 // empty text has no lines at all.
 
 #include <optional>
-#include <span>
 
 #include <QFile>
 #include <QString>
@@ -36,10 +35,6 @@ TextPicture ConvertText(QStringView text, const tvk::GlyphTable& table);
 // Reads a whole text file, UTF-8 or Windows-1251. `file` is opened for reading unless it is
 // open already. Empty when the file cannot be opened or read.
 std::optional<QString> ReadText(QFile& file);
-
-// Writes a picture file through a temporary file that replaces `path` only once it is complete,
-// so that a failure leaves whatever was at `path` untouched and no partial file behind.
-bool SavePicture(const QString& path, std::span<const tvk::ColumnByte> picture);
 
 // The messages the window shows and the command line prints.
 QString CannotOpenMessage(const QString& path);

@@ -14,6 +14,7 @@
 #include "text_conversion.h"
 #include "tvk/files.h"
 #include "tvkgui/encoding.h"
+#include "tvkgui/picture_file.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void TimeSteps(const QString& folder, const QString& input) {
     const double decode = Seconds(timer);
     const tvktext::TextPicture picture = tvktext::ConvertText(text, table);
     const double convert = Seconds(timer);
-    tvktext::SavePicture(folder + QStringLiteral("/steps.tvk"), picture.picture);
+    tvkgui::SavePictureFile(folder + QStringLiteral("/steps.tvk"), picture.picture);
     const double save = Seconds(timer);
     std::printf(
         "    steps: read %.3f s, decode %.3f s, convert %.3f s, save %.3f s "
