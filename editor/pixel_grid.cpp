@@ -4,21 +4,17 @@
 
 namespace tvk {
 
-namespace {
-
-bool InsideRows(int row) {
-    return row >= 0 && row < DisplayRows;
+bool PixelGrid::Contains(int column, int row) const {
+    return column >= 0 && column < columns() && row >= 0 && row < DisplayRows;
 }
 
-}  // namespace
-
 bool PixelGrid::IsLit(int column, int row) const {
-    if (column < 0 || column >= columns() || !InsideRows(row)) return false;
+    if (!Contains(column, row)) return false;
     return tvk::IsLit(columns_[static_cast<std::size_t>(column)], row);
 }
 
 void PixelGrid::ToggleCell(int column, int row) {
-    if (column < 0 || column >= columns() || !InsideRows(row)) return;
+    if (!Contains(column, row)) return;
     columns_[static_cast<std::size_t>(column)] ^= RowBit(row);
 }
 

@@ -53,6 +53,8 @@ class PixelGrid {
     bool LoadImage(ColumnImage columns);
 
   private:
+    bool Contains(int column, int row) const;
+
     ColumnImage columns_;
     std::u32string fill_{StartSymbol};
     char32_t mark_ = StartSymbol;

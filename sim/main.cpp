@@ -1,4 +1,4 @@
-// tvksim: stands in for the Tarvik display. See UsageText in options.cpp.
+// tvksim: stands in for the Tarvik display. `tvksim --help` lists its options.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "board_view.h"
 #include "braille.h"
@@ -62,15 +61,16 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     SimOptions options;
     std::string error;
-    if (!ParseSimOptions(args, options, error)) {
-        std::fprintf(stderr, "tvksim: %s\n%s", error.c_str(), UsageText);
+    if (!ParseSimOptions(arguments, options, error)) {
+        std::fprintf(stderr, "tvksim: %s\n%s", error.c_str(), SimUsageText().c_str());
         return 2;
     }
     if (options.help) {
-        std::fputs(UsageText, stdout);
+        std::fputs(SimUsageText().c_str(), stdout);
         return 0;
     }
 

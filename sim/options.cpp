@@ -1,107 +1,107 @@
 #include "options.h"
 
-#include <charconv>
-#include <optional>
-#include <utility>
+#include <QCommandLineParser>
 
 namespace tvksim {
 
-const char* const UsageText =
-    "Usage: tvksim [options]\n"
-    "Stands in for the Tarvik display: reads frames of 180 bytes from a serial line and shows\n"
-    "them. Prints the pseudo-terminal to send to on the first line of standard output.\n"
-    "\n"
-    "  --link PATH     also make PATH a symbolic link to the pseudo-terminal (removed at exit)\n"
-    "  --device PATH   listen on an existing serial device instead of a pseudo-terminal\n"
-    "  --term          draw the board in the terminal (braille, 90 x 2 characters)\n"
-    "  --headless      draw nothing\n"
-    "  --gap MS        a silence longer than MS milliseconds drops an unfinished frame (60)\n"
-    "  --baud N        read no faster than a line at N baud carries (14400)\n"
-    "  --record FILE   write the raw byte stream to FILE\n"
-    "  --log FILE      write one line per frame to FILE: milliseconds since start, 360 hex digits\n"
-    "  --png FILE      write the last frame to FILE as a PNG picture at exit\n"
-    "  --stats         print frames per second on standard error once a second\n"
-    "  --help          show this text\n";
-
 namespace {
 
-bool ParsePositive(std::string_view text, int& value) {
-    int parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error != std::errc() || end != text.data() + text.size() || parsed <= 0) return false;
-    value = parsed;
+const QString Link = QStringLiteral("link");
+const QString Device = QStringLiteral("device");
+const QString Term = QStringLiteral("term");
+const QString Headless = QStringLiteral("headless");
+const QString Gap = QStringLiteral("gap");
+const QString Baud = QStringLiteral("baud");
+const QString Record = QStringLiteral("record");
+const QString Log = QStringLiteral("log");
+const QString Png = QStringLiteral("png");
+const QString Stats = QStringLiteral("stats");
+const QString Help = QStringLiteral("help");
+
+// Every option is described once, here; the usage text comes from the same descriptions.
+void DescribeOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        "Stands in for the Tarvik display: reads frames of 180 bytes from a serial line and shows\n"
+        "them. Prints the pseudo-terminal to send to on the first line of standard output.");
+    parser.addOptions({
+        {Link, "Also make PATH a symbolic link to the pseudo-terminal (removed at exit).", "PATH"},
+        {Device, "Listen on an existing serial device instead of a pseudo-terminal.", "PATH"},
+        {Term, "Draw the board in the terminal (braille, 90 x 2 characters)."},
+        {Headless, "Draw nothing."},
+        {Gap, "A silence longer than MS milliseconds drops an unfinished frame (60).", "MS"},
+        {Baud, "Read no faster than a line at N baud carries (14400).", "N"},
+        {Record, "Write the raw byte stream to FILE.", "FILE"},
+        {Log, "Write one line per frame to FILE: milliseconds since start, 360 hex digits.",
+         "FILE"},
+        {Png, "Write the last frame to FILE as a PNG picture at exit.", "FILE"},
+        {Stats, "Print frames per second on standard error once a second."},
+        {{QStringLiteral("h"), Help}, "Show this text."},
+    });
+}
+
+bool TakeText(const QCommandLineParser& parser, const QString& name, std::string& target,
+              std::string& error) {
+    if (!parser.isSet(name)) return true;
+    const QString value = parser.value(name);
+    if (value.isEmpty()) {
+        error = "--" + name.toStdString() + " needs a value";
+        return false;
+    }
+    target = value.toStdString();
     return true;
 }
 
-template <typename Target, std::size_t Count>
-Target* Find(const std::pair<std::string_view, Target*> (&table)[Count], std::string_view name) {
-    for (const auto& [option, target] : table) {
-        if (option == name) return target;
+bool TakePositive(const QCommandLineParser& parser, const QString& name, int& target,
+                  std::string& error) {
+    if (!parser.isSet(name)) return true;
+    bool isNumber = false;
+    const int value = parser.value(name).toInt(&isNumber);
+    if (!isNumber || value <= 0) {
+        error = "--" + name.toStdString() + " needs a positive whole number, not " +
+                parser.value(name).toStdString();
+        return false;
     }
-    return nullptr;
+    target = value;
+    return true;
 }
 
 }  // namespace
 
-bool ParseSimOptions(std::span<const std::string_view> args, SimOptions& options,
-                     std::string& error) {
-    const std::pair<std::string_view, std::string*> textOptions[] = {
-        {"--link", &options.linkPath},     {"--device", &options.devicePath},
-        {"--record", &options.recordPath}, {"--log", &options.logPath},
-        {"--png", &options.pngPath},
-    };
-    const std::pair<std::string_view, int*> numberOptions[] = {
-        {"--gap", &options.gapMilliseconds},
-        {"--baud", &options.baudRate},
-    };
-    const std::pair<std::string_view, bool*> flags[] = {
-        {"--stats", &options.stats},
-        {"--help", &options.help},
-    };
+std::string SimUsageText() {
+    QCommandLineParser parser;
+    DescribeOptions(parser);
+    // Without an application object the parser cannot know the program's name.
+    return parser.helpText().replace(QStringLiteral("<executable_name>"), "tvksim").toStdString();
+}
 
-    bool viewChosen = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        // "--name value" or "--name=value".
-        std::string_view name = args[i];
-        std::optional<std::string_view> value;
-        if (const auto equals = name.find('='); equals != name.npos) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-        }
-
-        if (name == "--term" || name == "--headless") {
-            const View view = name == "--term" ? View::Terminal : View::None;
-            if (viewChosen && options.view != view) {
-                error = "--term and --headless exclude each other";
-                return false;
-            }
-            options.view = view;
-            viewChosen = true;
-            continue;
-        }
-        if (bool* flag = Find(flags, name)) {
-            *flag = true;
-            continue;
-        }
-
-        std::string* text = Find(textOptions, name);
-        int* number = Find(numberOptions, name);
-        if (text == nullptr && number == nullptr) {
-            error = "unknown option " + std::string(args[i]);
-            return false;
-        }
-        if (!value && i + 1 < args.size()) value = args[++i];
-        if (!value || value->empty()) {
-            error = std::string(name) + " needs a value";
-            return false;
-        }
-        if (text != nullptr) {
-            *text = std::string(*value);
-        } else if (!ParsePositive(*value, *number)) {
-            error =
-                std::string(name) + " needs a positive whole number, not " + std::string(*value);
-            return false;
-        }
+bool ParseSimOptions(const QStringList& arguments, SimOptions& options, std::string& error) {
+    QCommandLineParser parser;
+    DescribeOptions(parser);
+    if (!parser.parse(arguments)) {
+        error = parser.errorText().toStdString();
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        error = "unexpected argument " + parser.positionalArguments().first().toStdString();
+        return false;
+    }
+    if (parser.isSet(Term) && parser.isSet(Headless)) {
+        error = "--term and --headless exclude each other";
+        return false;
+    }
+    options.view = parser.isSet(Term)       ? View::Terminal
+                   : parser.isSet(Headless) ? View::None
+                                            : View::Window;
+    options.stats = parser.isSet(Stats);
+    options.help = parser.isSet(Help);
+    if (!TakeText(parser, Link, options.linkPath, error) ||
+        !TakeText(parser, Device, options.devicePath, error) ||
+        !TakeText(parser, Record, options.recordPath, error) ||
+        !TakeText(parser, Log, options.logPath, error) ||
+        !TakeText(parser, Png, options.pngPath, error) ||
+        !TakePositive(parser, Gap, options.gapMilliseconds, error) ||
+        !TakePositive(parser, Baud, options.baudRate, error)) {
+        return false;
     }
     if (!options.linkPath.empty() && !options.devicePath.empty()) {
         error = "--link names the pseudo-terminal; it cannot go with --device";

@@ -2,9 +2,8 @@
 
 // The simulator's command line.
 
-#include <span>
+#include <QStringList>
 #include <string>
-#include <string_view>
 
 namespace tvksim {
 
@@ -23,10 +22,11 @@ struct SimOptions {
     bool help = false;
 };
 
-extern const char* const UsageText;
+// The usage text printed for --help and after a mistake.
+std::string SimUsageText();
 
-// Parses the arguments after the program name. False, with `error` set, when they make no sense.
-bool ParseSimOptions(std::span<const std::string_view> args, SimOptions& options,
-                     std::string& error);
+// Parses the whole command line, the program name first. False, with `error` set, when it makes
+// no sense.
+bool ParseSimOptions(const QStringList& arguments, SimOptions& options, std::string& error);
 
 }  // namespace tvksim

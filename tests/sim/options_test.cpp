@@ -11,8 +11,12 @@ namespace {
 using tvksim::SimOptions;
 using tvksim::View;
 
-bool Parse(std::vector<std::string_view> args, SimOptions& options, std::string& error) {
-    return tvksim::ParseSimOptions(args, options, error);
+bool Parse(const std::vector<std::string_view>& args, SimOptions& options, std::string& error) {
+    QStringList arguments{QStringLiteral("tvksim")};
+    for (const std::string_view arg : args) {
+        arguments << QString::fromUtf8(arg.data(), static_cast<qsizetype>(arg.size()));
+    }
+    return tvksim::ParseSimOptions(arguments, options, error);
 }
 
 TEST(SimOptions, DefaultsAreAWindowAt14400BaudWithA60MillisecondGap) {
