@@ -1,63 +1,25 @@
 #include "tvkgui/encoding.h"
 
-#include <cstdint>
-#include <vector>
-
 #include <QStringDecoder>
+
+#include "tvk/encoding.h"
 
 namespace tvkgui {
 
-namespace {
-
-const char* const DisplayEncoding = "windows-1251";
-
-constexpr std::int16_t NoByte = -1;
-
-// For every UTF-16 unit, the Windows-1251 byte that stands for it, or NoByte.
-//
-// The table is the inverse of Qt's windows-1251 decoder, so a character gets a byte exactly
-// when that byte decodes back to it. Qt's encoder itself is not used: for a character it lacks
-// it writes 0x1A and sets an error flag that resetState() does not clear, a surrogate pair
-// gives one byte and a lone surrogate none, so its output cannot be matched up with the text
-// without encoding one character at a time, which is slow on long texts.
-std::vector<std::int16_t> ByteForEachUnit() {
-    std::vector<std::int16_t> byteFor(0x10000, NoByte);
-    // ASCII is the same in Windows-1251, which keeps plain text working even on a Qt built
-    // without the codec.
-    for (std::int16_t byte = 0; byte < 0x80; ++byte) byteFor[static_cast<std::size_t>(byte)] = byte;
-
-    QByteArray upperHalf(0x80, '\0');
-    for (int i = 0; i < 0x80; ++i) upperHalf[i] = static_cast<char>(0x80 + i);
-    const QString characters = QStringDecoder(DisplayEncoding).decode(upperHalf);
-    if (characters.size() != upperHalf.size()) return byteFor;
-    for (int i = 0; i < 0x80; ++i) {
-        const char16_t unit = characters[i].unicode();
-        if (unit != QChar::ReplacementCharacter)
-            byteFor[unit] = static_cast<std::int16_t>(0x80 + i);
-    }
-    return byteFor;
-}
-
-}  // namespace
-
 DisplayText ToDisplayBytes(const QString& text) {
     DisplayText result;
-    if (text.isEmpty()) return result;
-    static const std::vector<std::int16_t> byteFor = ByteForEachUnit();
-    result.bytes.resize(text.size());
-    char* out = result.bytes.data();
+    result.bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const std::int16_t byte = byteFor[text[i].unicode()];
-        if (byte != NoByte) {
-            *out++ = static_cast<char>(byte);
-            continue;
-        }
+        char32_t character = text[i].unicode();
         // A surrogate pair is one character, and one '?'; a lone surrogate is a character too.
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
-        *out++ = '?';
-        ++result.replaced;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            character = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        const std::optional<unsigned char> byte = tvk::UnicodeToCp1251(character);
+        result.bytes.append(static_cast<char>(byte.value_or('?')));
+        if (!byte) ++result.replaced;
     }
-    result.bytes.truncate(out - result.bytes.constData());
     return result;
 }
 
@@ -68,7 +30,12 @@ QString DecodeTextFile(const QByteArray& bytes) {
         return QStringDecoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless)
             .decode(bytes);
     }
-    return QStringDecoder(DisplayEncoding).decode(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        text[i] = QChar(
+            static_cast<char16_t>(tvk::Cp1251ToUnicode(static_cast<unsigned char>(bytes[i]))));
+    }
+    return text;
 }
 
 }  // namespace tvkgui

@@ -1,6 +1,10 @@
 #include "tvkgui/encoding.h"
 
+#include "tvk/encoding.h"
+
 #include <gtest/gtest.h>
+
+#include <QStringDecoder>
 
 #include <ostream>
 #include <string>
@@ -162,3 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The core's own Windows-1251 table agrees with Qt's codec byte for byte.
+TEST(Encoding, CoreTableMatchesQtCodec) {
+    QStringDecoder decoder("windows-1251");
+    if (!decoder.isValid()) GTEST_SKIP() << "this Qt has no windows-1251 codec";
+    for (int byte = 0; byte < 256; ++byte) {
+        const QString decoded = decoder.decode(QByteArray(1, static_cast<char>(byte)));
+        ASSERT_EQ(decoded.size(), 1) << "byte " << byte;
+        const char32_t ours = tvk::Cp1251ToUnicode(static_cast<unsigned char>(byte));
+        EXPECT_EQ(ours, decoded[0].unicode()) << "byte " << byte;
+    }
+}

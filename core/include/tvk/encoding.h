@@ -1,0 +1,40 @@
+#pragma once
+
+// The display speaks Windows-1251: one byte per character. This is the code page as a table,
+// in both directions, so that no program depends on a codec library for it, and UTF-8 (the text
+// of files, JSON and the network) turned into the display's bytes.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tvk {
+
+// What malformed UTF-8 decodes to.
+inline constexpr char32_t ReplacementCharacter = U'\uFFFD';
+
+// The character a Windows-1251 byte stands for. The one byte the code page leaves unassigned,
+// 0x98, stands for the control character U+0098, so every byte survives a round trip.
+char32_t Cp1251ToUnicode(unsigned char byte);
+
+// The Windows-1251 byte for `character`, or none when the code page lacks it.
+std::optional<unsigned char> UnicodeToCp1251(char32_t character);
+
+// Decodes UTF-8. Each malformed sequence (a stray byte, an overlong form, a surrogate) becomes
+// one ReplacementCharacter, so the result never loses its place in the text.
+std::u32string DecodeUtf8(std::string_view utf8);
+
+// Whether `text` is well-formed UTF-8 throughout.
+bool IsValidUtf8(std::string_view text);
+
+struct DisplayBytes {
+    std::string bytes;  // one Windows-1251 byte per character of the source
+    int replaced = 0;   // characters the code page lacks, written as '?'
+};
+
+// Encodes characters for the display: every character becomes exactly one byte, so positions
+// never shift; a character outside Windows-1251 becomes '?'.
+DisplayBytes EncodeForDisplay(std::u32string_view text);
+DisplayBytes EncodeUtf8ForDisplay(std::string_view utf8);
+
+}  // namespace tvk

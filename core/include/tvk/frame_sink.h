@@ -1,0 +1,63 @@
+#pragma once
+
+// Where frames go. A serial port is one sink; a recording sink keeps frames in memory for tests
+// and benchmarks; programs that make frames (windows, the show player, the agent) write to
+// whichever they are given and never know which it is.
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "tvk/display.h"
+
+namespace tvk {
+
+// What became of one frame handed to a sink.
+enum class SendStatus {
+    Sent,     // handed over whole (for a port: it has left the line, or is finishing)
+    Skipped,  // not sent: the line takes nothing just now (a stall); later frames may go
+    NoLine,   // not sent: nothing to send to (no port open, or the device has gone)
+};
+
+class FrameSink {
+  public:
+    virtual ~FrameSink() = default;
+
+    // Sends one frame and returns once it is gone; a sink that stands for a real line returns
+    // only after the frame's wire time, which is what paces everyone who sends.
+    virtual SendStatus Send(const DisplayFrame& frame) = 0;
+};
+
+// Keeps every frame with the time it arrived; sends nothing and never waits.
+class RecordingSink : public FrameSink {
+  public:
+    using Clock = std::chrono::steady_clock;
+    struct Entry {
+        DisplayFrame frame;
+        Clock::time_point at;
+    };
+
+    RecordingSink() = default;
+    // Takes arrival times from `clock` instead of the steady clock (tests that fake time).
+    explicit RecordingSink(std::function<Clock::time_point()> clock) : clock_(std::move(clock)) {}
+
+    SendStatus Send(const DisplayFrame& frame) override {
+        entries_.push_back({frame, clock_ ? clock_() : Clock::now()});
+        return SendStatus::Sent;
+    }
+
+    const std::vector<Entry>& Entries() const { return entries_; }
+    std::vector<DisplayFrame> Frames() const {
+        std::vector<DisplayFrame> frames;
+        frames.reserve(entries_.size());
+        for (const Entry& entry : entries_) frames.push_back(entry.frame);
+        return frames;
+    }
+    void Clear() { entries_.clear(); }
+
+  private:
+    std::function<Clock::time_point()> clock_;
+    std::vector<Entry> entries_;
+};
+
+}  // namespace tvk

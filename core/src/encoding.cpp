@@ -1,0 +1,237 @@
+#include "tvk/encoding.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tvk {
+
+namespace {
+
+// Bytes 0x80..0xFF; below 0x80 Windows-1251 is ASCII.
+constexpr std::array<char16_t, 128> UpperHalf = {
+    // 0x80
+    u'\u0402',
+    u'\u0403',
+    u'\u201A',
+    u'\u0453',
+    u'\u201E',
+    u'\u2026',
+    u'\u2020',
+    u'\u2021',
+    u'\u20AC',
+    u'\u2030',
+    u'\u0409',
+    u'\u2039',
+    u'\u040A',
+    u'\u040C',
+    u'\u040B',
+    u'\u040F',
+    // 0x90; 0x98 is unassigned and stands for the control character U+0098, as codecs decode it
+    u'\u0452',
+    u'\u2018',
+    u'\u2019',
+    u'\u201C',
+    u'\u201D',
+    u'\u2022',
+    u'\u2013',
+    u'\u2014',
+    u'\u0098',
+    u'\u2122',
+    u'\u0459',
+    u'\u203A',
+    u'\u045A',
+    u'\u045C',
+    u'\u045B',
+    u'\u045F',
+    // 0xA0
+    u'\u00A0',
+    u'\u040E',
+    u'\u045E',
+    u'\u0408',
+    u'\u00A4',
+    u'\u0490',
+    u'\u00A6',
+    u'\u00A7',
+    u'\u0401',
+    u'\u00A9',
+    u'\u0404',
+    u'\u00AB',
+    u'\u00AC',
+    u'\u00AD',
+    u'\u00AE',
+    u'\u0407',
+    // 0xB0
+    u'\u00B0',
+    u'\u00B1',
+    u'\u0406',
+    u'\u0456',
+    u'\u0491',
+    u'\u00B5',
+    u'\u00B6',
+    u'\u00B7',
+    u'\u0451',
+    u'\u2116',
+    u'\u0454',
+    u'\u00BB',
+    u'\u0458',
+    u'\u0405',
+    u'\u0455',
+    u'\u0457',
+    // 0xC0..0xFF: А..я in order
+    u'\u0410',
+    u'\u0411',
+    u'\u0412',
+    u'\u0413',
+    u'\u0414',
+    u'\u0415',
+    u'\u0416',
+    u'\u0417',
+    u'\u0418',
+    u'\u0419',
+    u'\u041A',
+    u'\u041B',
+    u'\u041C',
+    u'\u041D',
+    u'\u041E',
+    u'\u041F',
+    u'\u0420',
+    u'\u0421',
+    u'\u0422',
+    u'\u0423',
+    u'\u0424',
+    u'\u0425',
+    u'\u0426',
+    u'\u0427',
+    u'\u0428',
+    u'\u0429',
+    u'\u042A',
+    u'\u042B',
+    u'\u042C',
+    u'\u042D',
+    u'\u042E',
+    u'\u042F',
+    u'\u0430',
+    u'\u0431',
+    u'\u0432',
+    u'\u0433',
+    u'\u0434',
+    u'\u0435',
+    u'\u0436',
+    u'\u0437',
+    u'\u0438',
+    u'\u0439',
+    u'\u043A',
+    u'\u043B',
+    u'\u043C',
+    u'\u043D',
+    u'\u043E',
+    u'\u043F',
+    u'\u0440',
+    u'\u0441',
+    u'\u0442',
+    u'\u0443',
+    u'\u0444',
+    u'\u0445',
+    u'\u0446',
+    u'\u0447',
+    u'\u0448',
+    u'\u0449',
+    u'\u044A',
+    u'\u044B',
+    u'\u044C',
+    u'\u044D',
+    u'\u044E',
+    u'\u044F',
+};
+
+// The length of the sequence a UTF-8 lead byte starts, or 0 for a byte that cannot lead.
+int SequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// Decodes the character at `text[at]`; sets `length` to the bytes it took (at least 1). A
+// malformed sequence yields ReplacementCharacter and takes only its lead byte.
+char32_t DecodeOne(std::string_view text, std::size_t at, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    length = 1;
+    const int expected = SequenceLength(lead);
+    if (expected == 1) return lead;
+    if (expected == 0 || at + static_cast<std::size_t>(expected) > text.size()) {
+        return ReplacementCharacter;
+    }
+    char32_t character = lead & (0x7F >> expected);
+    for (int i = 1; i < expected; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
+        if ((next & 0xC0) != 0x80) return ReplacementCharacter;
+        character = (character << 6) | (next & 0x3F);
+    }
+    const char32_t smallest = expected == 2 ? 0x80 : expected == 3 ? 0x800 : 0x10000;
+    if (character < smallest || character > 0x10FFFF ||
+        (character >= 0xD800 && character <= 0xDFFF)) {
+        return ReplacementCharacter;
+    }
+    length = static_cast<std::size_t>(expected);
+    return character;
+}
+
+}  // namespace
+
+char32_t Cp1251ToUnicode(unsigned char byte) {
+    return byte < 0x80 ? byte : UpperHalf[byte - 0x80];
+}
+
+std::optional<unsigned char> UnicodeToCp1251(char32_t character) {
+    if (character < 0x80) return static_cast<unsigned char>(character);
+    // А..я are the common case and sit in one run.
+    if (character >= 0x0410 && character <= 0x044F) {
+        return static_cast<unsigned char>(0xC0 + (character - 0x0410));
+    }
+    for (std::size_t i = 0; i < 0x40; ++i) {
+        if (UpperHalf[i] == character) return static_cast<unsigned char>(0x80 + i);
+    }
+    return std::nullopt;
+}
+
+std::u32string DecodeUtf8(std::string_view utf8) {
+    std::u32string characters;
+    characters.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        std::size_t length = 1;
+        characters.push_back(DecodeOne(utf8, at, length));
+        at += length;
+    }
+    return characters;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 1;
+        if (DecodeOne(text, at, length) == ReplacementCharacter && length == 1 &&
+            static_cast<unsigned char>(text[at]) >= 0x80) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+DisplayBytes EncodeForDisplay(std::u32string_view text) {
+    DisplayBytes result;
+    result.bytes.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::optional<unsigned char> byte = UnicodeToCp1251(text[i]);
+        result.bytes[i] = static_cast<char>(byte.value_or('?'));
+        if (!byte) ++result.replaced;
+    }
+    return result;
+}
+
+DisplayBytes EncodeUtf8ForDisplay(std::string_view utf8) {
+    return EncodeForDisplay(DecodeUtf8(utf8));
+}
+
+}  // namespace tvk
