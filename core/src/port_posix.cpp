@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,35 +13,64 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
 
+#include "port_backend.h"
 #include "tvk/detail/file_descriptor.h"
 #include "tvk/detail/port_posix.h"
 #include "tvk/port.h"
 
 namespace tvk {
 
+struct detail::SavedLine {
+    termios settings{};
+};
+
+void detail::SavedLineDeleter::operator()(SavedLine* saved) const {
+    delete saved;
+}
+
 namespace {
 
 using Clock = LineClock::Clock;
+using detail::ByteWrite;
 using detail::FileDescriptor;
 
-// How long a device that takes no bytes may hold up a call, beyond the bytes' own wire time.
-constexpr auto StallLimit = std::chrono::seconds(1);
+// What a failed write means for the frame being sent. Every errno of a write is sorted here.
+ByteWrite ClassifyWriteError(int error) {
+    if (error == EAGAIN || error == EWOULDBLOCK) return ByteWrite::TimedOut;  // no room yet
+    return ByteWrite::Gone;  // EIO on unplug, a hangup: the device refuses for good
+}
 
-// What a failed write means for the frame being sent. Every errno is sorted here and nowhere else.
-enum class WriteFailure {
-    Interrupted,  // a signal arrived: write again
-    QueueFull,    // the driver has no room (flow control held, reader not reading): wait for room
-    LineGone,     // the device went away or refuses (EIO on unplug, a hangup): drop the frame
-};
+// Why an open failed. Every errno of an open is sorted here.
+PortError ClassifyOpenError(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+        case ENOTDIR:
+            return PortError::NotFound;
+        case EBUSY:
+        case EWOULDBLOCK:
+            return PortError::Busy;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return PortError::NoPermission;
+        case ENOTTY:
+        case EISDIR:
+            return PortError::NotSerial;
+        default:
+            return PortError::Other;
+    }
+}
 
-WriteFailure ClassifyWriteError(int error) {
-    if (error == EINTR) return WriteFailure::Interrupted;
-    if (error == EAGAIN || error == EWOULDBLOCK) return WriteFailure::QueueFull;
-    return WriteFailure::LineGone;
+detail::NativeOpen FailureFromErrno(int error) {
+    return detail::OpenFailure(ClassifyOpenError(error), std::strerror(error));
 }
 
 std::optional<unsigned> ComPortNumber(std::string_view name) {
@@ -107,24 +137,14 @@ void ApplyLineSettings(int fd, int baudRate) {
 #endif
 }
 
-// Opens a terminal device read-write, without making it our controlling terminal (so its hangup
-// sends us no SIGHUP) and without waiting for a modem's carrier. Anything that is not a terminal
-// (a mistyped name that leads to a file, a directory, /dev/null) is refused, so that frames can
-// never be written into a file.
-int OpenTerminal(const std::string& path) {
-    FileDescriptor fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.Get() < 0) return -1;
+// /dev/tty (the program's own controlling terminal) and /dev/ptmx (which makes a new
+// pseudo-terminal nobody reads) are terminals, but never a display's line.
+std::optional<PortError> RefusedTerminal(const std::string& path) {
     struct stat status {};
-    if (fstat(fd.Get(), &status) != 0 || !S_ISCHR(status.st_mode) || !isatty(fd.Get())) return -1;
-    return fd.Release();
-}
-
-// Keeps everyone else off the port: an advisory lock that even root's second open runs into,
-// and the terminal's exclusive mode, which refuses further opens by anyone but root.
-bool TakeExclusive(int fd) {
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
-    ioctl(fd, TIOCEXCL);
-    return true;
+    if (stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return std::nullopt;
+    if (status.st_rdev == makedev(5, 0)) return PortError::OwnTerminal;
+    if (status.st_rdev == makedev(5, 2)) return PortError::NotSerial;
+    return std::nullopt;
 }
 
 // Waits until the driver can take another byte or `deadline` passes. False on time-out or when
@@ -138,38 +158,6 @@ bool WaitForRoom(int fd, Clock::time_point deadline) {
         const int ready = poll(&watch, 1, static_cast<int>(milliseconds));
         if (ready > 0) return (watch.revents & POLLOUT) != 0;
         if (ready < 0 && errno != EINTR) return false;
-    }
-}
-
-// Hands one byte to the driver, waiting for room until `deadline`. False when the byte could not
-// be written; the caller then drops the rest of its frame.
-bool WriteByte(int fd, ColumnByte value, Clock::time_point deadline) {
-    for (;;) {
-        if (write(fd, &value, 1) == 1) return true;
-        switch (ClassifyWriteError(errno)) {
-            case WriteFailure::Interrupted:
-                break;
-            case WriteFailure::QueueFull:
-                if (!WaitForRoom(fd, deadline)) return false;
-                break;
-            case WriteFailure::LineGone:
-                return false;
-        }
-    }
-}
-
-// Waits, until `deadline` at the latest, for the driver's output queue to empty. tcdrain cannot
-// be used: it waits without limit on a line held by flow control. False when bytes are still
-// queued at the deadline.
-bool WaitForEmptyQueue(int fd, const LineClock& line, Clock::time_point deadline) {
-    for (;;) {
-        int queued = 0;
-        if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
-        const auto now = Clock::now();
-        if (now >= deadline) return false;
-        const auto pause = std::clamp<Clock::duration>(
-            line.WireTime(queued), std::chrono::milliseconds(1), deadline - now);
-        std::this_thread::sleep_for(pause);
     }
 }
 
@@ -190,49 +178,61 @@ std::string DevicePathForPortName(std::string_view portName) {
     return "/dev/" + std::string(portName);
 }
 
-}  // namespace detail
+// Opens a terminal device read-write, without making it our controlling terminal (so its hangup
+// sends us no SIGHUP) and without waiting for a modem's carrier. Anything that is not a terminal
+// (a mistyped name that leads to a file, a directory, /dev/null) is refused, so that frames can
+// never be written into a file. Everyone else is then kept off the port: an advisory lock that
+// even root's second open runs into, and the terminal's exclusive mode, which refuses further
+// opens by anyone but root.
+NativeOpen OpenNative(std::string_view portName, int baudRate) {
+    const std::string path = DevicePathForPortName(portName);
+    if (path.empty()) return detail::OpenFailure(PortError::NotFound);
+    if (const auto refused = RefusedTerminal(path)) return detail::OpenFailure(*refused);
 
-DisplayPort OpenDisplayPort(std::string_view portName, int baudRate) {
-    DisplayPort port;
-    const std::string path = detail::DevicePathForPortName(portName);
-    if (path.empty()) return port;
-    FileDescriptor fd(OpenTerminal(path));
-    if (fd.Get() < 0 || !TakeExclusive(fd.Get())) return port;
+    FileDescriptor fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.IsOpen()) return FailureFromErrno(errno);
+    struct stat status {};
+    if (fstat(fd.Get(), &status) != 0) return FailureFromErrno(errno);
+    if (!S_ISCHR(status.st_mode) || !isatty(fd.Get()))
+        return detail::OpenFailure(PortError::NotSerial);
+    if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return FailureFromErrno(errno);
+    ioctl(fd.Get(), TIOCEXCL);
+
+    auto saved = std::make_unique<SavedLine>();
+    if (tcgetattr(fd.Get(), &saved->settings) != 0) return FailureFromErrno(errno);
     ApplyLineSettings(fd.Get(), baudRate);
-    port.handle_ = fd.Release();
-    port.line_ = LineClock(baudRate);
-    return port;
+
+    NativeOpen opened;
+    opened.handle = fd.Release();
+    opened.saved = saved.release();
+    return opened;
 }
 
-void SendByte(DisplayPort& port, ColumnByte value) {
-    if (!port.IsOpen()) return;
-    if (WriteByte(port.handle_, value, Clock::now() + StallLimit)) {
-        port.line_.ByteSent(Clock::now());
+ByteWrite WriteByteBefore(NativePortHandle fd, ColumnByte value, Clock::time_point deadline) {
+    for (;;) {
+        if (write(fd, &value, 1) == 1) return ByteWrite::Written;
+        if (errno == EINTR) continue;
+        const ByteWrite failure = ClassifyWriteError(errno);
+        if (failure == ByteWrite::Gone || !WaitForRoom(fd, deadline)) return failure;
     }
 }
 
-void SendFrame(DisplayPort& port, const DisplayFrame& frame) {
-    if (!port.IsOpen()) return;
-    const auto deadline = Clock::now() + StallLimit + port.line_.WireTime(FrameColumns);
-    for (const ColumnByte column : frame) {
-        if (!WriteByte(port.handle_, column, deadline)) break;
-        port.line_.ByteSent(Clock::now());
-    }
-    WaitForEmptyQueue(port.handle_, port.line_, deadline);
-    // A pseudo-terminal or a USB adapter takes bytes faster than the wire carries them; waiting
-    // out the wire time keeps the frame rate what the real line allows.
-    std::this_thread::sleep_until(std::min(port.line_.FreeAt(), deadline));
+std::int64_t QueuedBytes(NativePortHandle fd) {
+    int queued = 0;
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0) return -1;
+    return queued;
 }
 
-void CloseDisplayPort(DisplayPort& port) {
-    if (!port.IsOpen()) return;
-    const int fd = std::exchange(port.handle_, NoPortHandle());
-    // Let queued bytes go out, but not forever: close() itself would wait up to half a minute on
-    // a line held by flow control, so whatever is still queued then is thrown away.
-    if (!WaitForEmptyQueue(fd, port.line_, Clock::now() + StallLimit)) tcflush(fd, TCOFLUSH);
+void DiscardQueued(NativePortHandle fd) {
+    tcflush(fd, TCOFLUSH);
+}
+
+void CloseNative(NativePortHandle fd, const SavedLine* saved) {
+    if (saved != nullptr) tcsetattr(fd, TCSANOW, &saved->settings);
     ioctl(fd, TIOCNXCL);
     close(fd);
-    port.line_ = LineClock();
 }
+
+}  // namespace detail
 
 }  // namespace tvk

@@ -1,6 +1,5 @@
 #include "tvkgui/display_output.h"
 
-#include <QFile>
 #include <QWidget>
 #include <string_view>
 
@@ -16,9 +15,10 @@ DisplayOutput::DisplayOutput(QWidget* window)
 void DisplayOutput::Open(const QString& portName) {
     ClosePort();
     bool failed = false;
-    port_ = tvk::OpenDisplayPort(QFile::encodeName(portName).toStdString(), tvk::PortBaudRate);
-    if (!port_.IsOpen()) {
-        showError(QStringLiteral("Невозможно открыть ") + portName);
+    OpenedSink opened = openSink(portName);
+    sink_ = std::move(opened.sink);
+    if (!sink_) {
+        showError(CannotOpenPortMessage(portName, opened.reason));
         failed = true;
     }
     if (!tvk::LoadGlyphTable(table_)) {
@@ -43,7 +43,7 @@ void DisplayOutput::StartUp(const std::function<void()>& openAction) {
 }
 
 void DisplayOutput::ClosePort() {
-    tvk::CloseDisplayPort(port_);
+    sink_.reset();
 }
 
 void DisplayOutput::Render(const QByteArray& displayBytes, std::size_t cellOffset) {
@@ -54,7 +54,7 @@ void DisplayOutput::Render(const QByteArray& displayBytes, std::size_t cellOffse
 }
 
 void DisplayOutput::SendFrame() {
-    tvk::SendFrame(port_, frame_);
+    if (sink_) sink_->Send(frame_);
 }
 
 }  // namespace tvkgui

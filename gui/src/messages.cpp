@@ -13,4 +13,30 @@ void ShowMessage(QWidget* parent, const QString& text) {
     QMessageBox::information(parent, QApplication::applicationName(), text);
 }
 
+QString PortErrorText(tvk::PortError error, const std::string& systemText) {
+    switch (error) {
+        case tvk::PortError::None:
+            return QString();
+        case tvk::PortError::NotFound:
+            return QStringLiteral("Нет такого устройства.");
+        case tvk::PortError::Busy:
+            return QStringLiteral("Порт занят другой программой.");
+        case tvk::PortError::NoPermission:
+            return QStringLiteral("Нет прав доступа к порту (нужна группа dialout).");
+        case tvk::PortError::NotSerial:
+            return QStringLiteral("Это не последовательный порт.");
+        case tvk::PortError::OwnTerminal:
+            return QStringLiteral("Это терминал самой программы, а не порт.");
+        case tvk::PortError::Other:
+            break;
+    }
+    return QString::fromLocal8Bit(systemText.c_str());
+}
+
+QString CannotOpenPortMessage(const QString& portName, const QString& reason) {
+    QString message = QStringLiteral("Невозможно открыть ") + portName;
+    if (!reason.isEmpty()) message += QLatin1Char('\n') + reason;
+    return message;
+}
+
 }  // namespace tvkgui

@@ -163,7 +163,9 @@ void ClockWindowTest::startUpFailureIsReportedAndWindowStays() {
     auto window = StartClock(portExists ? PtyPath() : missingPort);
 
     QStringList expected;
-    if (!portExists) expected << QStringLiteral("Невозможно открыть ") + missingPort;
+    if (!portExists)
+        expected << QStringLiteral("Невозможно открыть ") + missingPort +
+                        QStringLiteral("\nНет такого устройства.");
     if (!tableExists) expected << QStringLiteral("Невозможно открыть chartable.tvk");
     QCOMPARE(messages_, expected);
     QVERIFY(window->isVisible());
@@ -177,7 +179,8 @@ void ClockWindowTest::laterOpenFailureClosesWindowAndPort() {
     const QString missingPort = MissingPort();
     window->findChild<QLineEdit*>(QStringLiteral("PNum"))->setText(missingPort);
     window->findChild<QPushButton*>(QStringLiteral("BOpen"))->click();
-    QCOMPARE(messages_, QStringList{QStringLiteral("Невозможно открыть ") + missingPort});
+    QCOMPARE(messages_, QStringList{QStringLiteral("Невозможно открыть ") + missingPort +
+                                    QStringLiteral("\nНет такого устройства.")});
     QVERIFY(!window->isVisible());
     QVERIFY(!window->output().IsPortOpen());
 }

@@ -172,7 +172,8 @@ void LiveWindowTest::openAgainReopensAndReloadsTable() {
 void LiveWindowTest::missingPortAtStartUp() {
     const QString missingPort = QString::fromStdString(rig_->MissingPort());
     auto window = StartLive(missingPort);
-    QCOMPARE(messages_, QStringList{QStringLiteral("Невозможно открыть ") + missingPort});
+    QCOMPARE(messages_, QStringList{QStringLiteral("Невозможно открыть ") + missingPort +
+                                    QStringLiteral("\nНет такого устройства.")});
     QVERIFY(window->isVisible());
     Type(TextBox(*window), QStringLiteral("ok"));  // sent nowhere
     QCOMPARE(TextBox(*window)->text(), QStringLiteral("ok"));

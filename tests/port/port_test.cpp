@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -26,6 +27,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using tvk::DisplayFrame;
 using tvk::DisplayPort;
+using tvk::PortError;
+using tvk::SendStatus;
 
 // A pseudo-terminal standing in for a serial port: the port side is `Path()`, and the test reads
 // what was sent from the other side.
@@ -111,21 +114,29 @@ TEST(SendFrame, DeviceReceivesExactly180BytesInColumnOrder) {
     EXPECT_EQ(line.Read(1, 50ms), "");
 }
 
-TEST(SendFrame, ReturnsNoSoonerThanTheWireCarriesTheFrame) {
+class Pacing : public testing::TestWithParam<int> {};
+
+// A pseudo-terminal takes bytes at once, so only the port's own pacing holds a send back for
+// the frame's wire time: 125 ms at 14400 baud, 1.5 s at 1200, longer than the stall bound.
+TEST_P(Pacing, SendReturnsNoSoonerThanTheWireCarriesTheFrame) {
+    const int baudRate = GetParam();
     PseudoTerminal line;
-    DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    DisplayPort port = tvk::OpenDisplayPort(line.Path(), baudRate);
     ASSERT_TRUE(port.IsOpen());
     std::thread reader([&] { line.Read(2 * tvk::FrameColumns); });
 
     const auto start = Clock::now();
-    tvk::SendFrame(port, CountingFrame(0));
-    tvk::SendFrame(port, CountingFrame(1));
+    EXPECT_EQ(tvk::SendFrame(port, CountingFrame(0)), tvk::SendStatus::Sent);
+    EXPECT_EQ(tvk::SendFrame(port, CountingFrame(1)), tvk::SendStatus::Sent);
     const auto elapsed = Clock::now() - start;
     reader.join();
 
-    // A pseudo-terminal takes bytes at once; 180 bytes at 14400 baud take 125 ms on a wire.
-    EXPECT_GE(elapsed, 250ms);
+    const auto wireTime =
+        std::chrono::microseconds(2LL * tvk::FrameColumns * 10 * 1'000'000 / baudRate);
+    EXPECT_GE(elapsed, wireTime);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, Pacing, testing::Values(tvk::PortBaudRate, 1200));
 
 struct LineCase {
     friend void PrintTo(const LineCase& param, std::ostream* out) { *out << param.name; }
@@ -183,18 +194,20 @@ struct BadNameCase {
 
     const char* name;
     std::function<std::string(const tvktest::TempDir&)> portName;
+    tvk::PortError reason;
 };
 
 class UnusableName : public testing::TestWithParam<BadNameCase> {};
 
-TEST_P(UnusableName, GivesTheNoPortValueAndWritesNothing) {
+TEST_P(UnusableName, GivesTheNoPortValueWithTheReasonAndWritesNothing) {
     tvktest::TempDir dir;
     const auto file = dir.Write("frames.tvk", "keep");
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
 
     DisplayPort port = tvk::OpenDisplayPort(GetParam().portName(dir), tvk::PortBaudRate);
     EXPECT_FALSE(port.IsOpen());
-    tvk::SendFrame(port, CountingFrame(0));
+    EXPECT_EQ(port.Error(), GetParam().reason);
+    EXPECT_EQ(tvk::SendFrame(port, CountingFrame(0)), tvk::SendStatus::NoLine);
     tvk::SendByte(port, 1);
     tvk::CloseDisplayPort(port);
 
@@ -203,15 +216,29 @@ TEST_P(UnusableName, GivesTheNoPortValueAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, UnusableName,
-    testing::Values(
-        BadNameCase{"Empty", [](const auto&) { return ""; }},
-        BadNameCase{"Nonexistent", [](const auto&) { return "ttyNoSuchPort42"; }},
-        BadNameCase{"NonexistentPath", [](const auto& dir) { return (dir / "ttyS0").string(); }},
-        BadNameCase{"RegularFile", [](const auto& dir) { return (dir / "frames.tvk").string(); }},
-        BadNameCase{"Directory", [](const auto& dir) { return dir.path().string(); }},
-        BadNameCase{"Fifo", [](const auto& dir) { return (dir / "fifo").string(); }},
-        BadNameCase{"CharacterDeviceThatIsNoTerminal", [](const auto&) { return "null"; }},
-        BadNameCase{"RelativePathOutOfDev", [](const auto&) { return "../tmp"; }}),
+    testing::Values(BadNameCase{"Empty", [](const auto&) { return ""; }, PortError::NotFound},
+                    BadNameCase{"Nonexistent", [](const auto&) { return "ttyNoSuchPort42"; },
+                                PortError::NotFound},
+                    BadNameCase{"NonexistentPath",
+                                [](const auto& dir) { return (dir / "ttyS0").string(); },
+                                PortError::NotFound},
+                    BadNameCase{"RegularFile",
+                                [](const auto& dir) { return (dir / "frames.tvk").string(); },
+                                PortError::NotSerial},
+                    BadNameCase{"Directory", [](const auto& dir) { return dir.path().string(); },
+                                PortError::NotSerial},
+                    BadNameCase{"Fifo", [](const auto& dir) { return (dir / "fifo").string(); },
+                                PortError::NotSerial},
+                    BadNameCase{"CharacterDeviceThatIsNoTerminal",
+                                [](const auto&) { return "null"; }, PortError::NotSerial},
+                    BadNameCase{"RelativePathOutOfDev", [](const auto&) { return "../tmp"; },
+                                PortError::NotFound},
+                    // Opening these would turn the user's own terminal raw, or make a
+                    // pseudo-terminal that nobody reads.
+                    BadNameCase{"ControllingTerminal", [](const auto&) { return "/dev/tty"; },
+                                PortError::OwnTerminal},
+                    BadNameCase{"PseudoTerminalMultiplexer", [](const auto&) { return "ptmx"; },
+                                PortError::NotSerial}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenDisplayPort, SecondOpenFailsUntilTheFirstIsClosed) {
@@ -219,12 +246,17 @@ TEST(OpenDisplayPort, SecondOpenFailsUntilTheFirstIsClosed) {
     DisplayPort first = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
     ASSERT_TRUE(first.IsOpen());
 
-    EXPECT_FALSE(tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate).IsOpen());
+    const DisplayPort second = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(second.Error(), PortError::Busy);
 
     // Another process is refused too, even when it runs as root.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) _exit(tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate).IsOpen() ? 1 : 0);
+    if (child == 0) {
+        const DisplayPort other = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+        _exit(other.IsOpen() ? 1 : other.Error() == PortError::Busy ? 0 : 2);
+    }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process opened it";
@@ -260,17 +292,16 @@ void PrintTo(Stall stall, std::ostream* out) {
     *out << (stall == Stall::FlowHeldByXoff ? "FlowHeldByXoff" : "QueueFull");
 }
 
-class StalledReader : public testing::TestWithParam<Stall> {};
-
-TEST_P(StalledReader, SendFrameGivesUpOnTheFrameAfterAboutOneSecond) {
-    PseudoTerminal line;
+// Makes the port side stop sending on XOFF, as a line with software flow control does.
+void ObeyFlowControl(const PseudoTerminal& line) {
     termios settings = SettingsOf(line.Slave());
     settings.c_iflag |= IXON;
     ASSERT_EQ(tcsetattr(line.Slave(), TCSANOW, &settings), 0);
-    DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
-    ASSERT_TRUE(port.IsOpen());
+}
 
-    if (GetParam() == Stall::FlowHeldByXoff) {
+// Holds the port's line still, with XOFF or by filling the queue with 'x' from the port side.
+void StallLine(PseudoTerminal& line, const DisplayPort& port, Stall stall) {
+    if (stall == Stall::FlowHeldByXoff) {
         line.Write("\x13");
         pollfd watch{port.Handle(), POLLOUT, 0};
         for (int i = 0; i < 100 && poll(&watch, 1, 0) == 1; ++i) std::this_thread::sleep_for(10ms);
@@ -289,25 +320,150 @@ TEST_P(StalledReader, SendFrameGivesUpOnTheFrameAfterAboutOneSecond) {
     }
     pollfd watch{port.Handle(), POLLOUT, 0};
     ASSERT_EQ(poll(&watch, 1, 0), 0) << "the port still takes bytes";
+}
 
-    const auto start = Clock::now();
-    tvk::SendFrame(port, CountingFrame(0));
-    const auto elapsed = Clock::now() - start;
+// Everything the reader gets until the line has been quiet for a while, filler dropped.
+std::string DrainFrames(const PseudoTerminal& line) {
+    std::string bytes = line.Read(1 << 20, 300ms);
+    bytes.erase(0, bytes.find_first_not_of('x'));
+    return bytes;
+}
+
+// Whether `bytes` is whole counting frames, each starting further on than the one before.
+::testing::AssertionResult WholeFramesInOrder(const std::string& bytes) {
+    if (bytes.size() % tvk::FrameColumns != 0) {
+        return ::testing::AssertionFailure() << bytes.size() << " bytes are no whole frames";
+    }
+    int last = -1;
+    for (std::size_t at = 0; at < bytes.size(); at += tvk::FrameColumns) {
+        const int first = static_cast<unsigned char>(bytes[at]);
+        if (bytes.compare(at, tvk::FrameColumns, AsBytes(CountingFrame(first))) != 0 ||
+            first <= last) {
+            return ::testing::AssertionFailure()
+                   << "frame " << at / tvk::FrameColumns << " is cut or out of order";
+        }
+        last = first;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class StalledReader : public testing::TestWithParam<Stall> {};
+
+// A stall holds the first send for about a second; later sends return at once, skipping their
+// frames, while the line takes nothing; when it runs again the stalled frame goes out whole,
+// first.
+TEST_P(StalledReader, HoldsOneSendThenSkipsAndFinishesTheFrameWhenTheLineRuns) {
+    PseudoTerminal line;
+    ObeyFlowControl(line);
+    DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    ASSERT_TRUE(port.IsOpen());
+    StallLine(line, port, GetParam());
+
+    auto start = Clock::now();
+    EXPECT_EQ(tvk::SendFrame(port, CountingFrame(0)), SendStatus::Stalled);
+    auto elapsed = Clock::now() - start;
     EXPECT_GE(elapsed, 900ms);
     EXPECT_LT(elapsed, 3s);
 
-    if (GetParam() == Stall::FlowHeldByXoff) {
-        // The stalled frame was dropped; once the line runs again the next one arrives whole.
-        line.Write("\x11");
-        const DisplayFrame next = CountingFrame(7);
-        tvk::SendFrame(port, next);
-        EXPECT_EQ(line.Read(2 * tvk::FrameColumns, 200ms), AsBytes(next));
-    }
+    start = Clock::now();
+    EXPECT_EQ(tvk::SendFrame(port, CountingFrame(10)), SendStatus::Stalled);
+    EXPECT_LT(Clock::now() - start, 500ms) << "a second send waited out the stall again";
+
+    if (GetParam() == Stall::FlowHeldByXoff) line.Write("\x11");
+    std::thread reader([&] {
+        EXPECT_EQ(DrainFrames(line), AsBytes(CountingFrame(0)) + AsBytes(CountingFrame(20)));
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(tvk::SendFrame(port, CountingFrame(20)), SendStatus::Sent);
+    reader.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, StalledReader,
                          testing::Values(Stall::FlowHeldByXoff, Stall::QueueFull),
                          [](const auto& info) { return testing::PrintToString(info.param); });
+
+// A reader that lets a byte through now and then: every send still returns within about a
+// second plus its wire time, and once the line runs freely every frame arrives whole and in
+// order, so a board that counts bytes stays in step.
+TEST(StalledReader, TrickleBoundsEachSendAndKeepsFramesWhole) {
+    PseudoTerminal line;
+    ObeyFlowControl(line);
+    DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    ASSERT_TRUE(port.IsOpen());
+    StallLine(line, port, Stall::FlowHeldByXoff);
+
+    std::string received;
+    std::atomic<bool> trickling{true};
+    std::thread reader([&] {
+        // Releasing the line and stopping it again straight away lets a byte or so through.
+        while (trickling) {
+            line.Write("\x11");
+            line.Write("\x13");
+            received += line.Read(1 << 16, 50ms);
+        }
+        line.Write("\x11");
+        received += line.Read(1 << 20, 300ms);
+    });
+    for (int frame = 0; frame < 3; ++frame) {
+        const auto start = Clock::now();
+        tvk::SendFrame(port, CountingFrame(frame * 10));
+        EXPECT_LT(Clock::now() - start, 3s) << "frame " << frame;
+    }
+    trickling = false;
+    std::this_thread::sleep_for(100ms);
+    for (int frame = 3; frame < 6; ++frame) {
+        EXPECT_EQ(tvk::SendFrame(port, CountingFrame(frame * 10)), SendStatus::Sent);
+    }
+    reader.join();
+    EXPECT_TRUE(WholeFramesInOrder(received));
+    EXPECT_EQ(received.substr(received.size() - tvk::FrameColumns), AsBytes(CountingFrame(50)));
+}
+
+// The port's old line settings come back when it is closed, so a terminal used by mistake is
+// not left raw.
+TEST(DisplayPort, CloseRestoresTheLineSettingsFoundAtOpen) {
+    PseudoTerminal line;
+    termios before = SettingsOf(line.Slave());
+    before.c_lflag |= ICANON | ECHO | ISIG;
+    before.c_oflag |= OPOST | ONLCR;
+    before.c_iflag |= ICRNL;
+    cfsetospeed(&before, B38400);
+    cfsetispeed(&before, B38400);
+    ASSERT_EQ(tcsetattr(line.Slave(), TCSANOW, &before), 0);
+    before = SettingsOf(line.Slave());
+
+    DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    ASSERT_TRUE(port.IsOpen());
+    std::thread reader([&] { line.Read(tvk::FrameColumns); });
+    tvk::SendFrame(port, CountingFrame(0));
+    reader.join();
+    tvk::CloseDisplayPort(port);
+
+    const termios after = SettingsOf(line.Slave());
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+}
+
+// A user without rights to the device is told so. Needs root to switch to another user.
+TEST(OpenDisplayPort, UserWithoutRightsGetsNoPermission) {
+    if (geteuid() != 0) GTEST_SKIP() << "switching to a user without rights needs root";
+    PseudoTerminal line;
+    ASSERT_EQ(chmod(line.Path().c_str(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        const DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+        _exit(port.IsOpen() ? 1 : port.Error() == PortError::NoPermission ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened, 2: another reason, 3: no user switch";
+}
 
 // The worst case for a vanishing reader: a session leader with no controlling terminal, the
 // process that opening a terminal without care would hand a hangup signal to.

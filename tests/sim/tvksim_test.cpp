@@ -180,6 +180,23 @@ TEST(Tvksim, ListensOnAnExistingDevice) {
     EXPECT_EQ(LoggedFrame(logged[0]), ExpectedLogged(frame));
 }
 
+// A device that cannot be listened on is refused with the reason.
+TEST(Tvksim, SaysWhyADeviceCannotBeOpened) {
+    TempDir dir;
+    const auto file = dir.Write("plain-file", "");
+    const std::pair<std::string, std::string> cases[] = {
+        {(dir / "ttyGone").string(), "no such device"},
+        {file.string(), "not a serial port"},
+    };
+    for (const auto& [device, reason] : cases) {
+        ChildProcess sim({TVKSIM_PATH, "--headless", "--device", device});
+        const std::optional<int> status = sim.Wait(std::chrono::seconds(10));
+        ASSERT_TRUE(status.has_value()) << device;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << device;
+        EXPECT_NE(sim.Errors().find(device + ": " + reason), std::string::npos) << sim.Errors();
+    }
+}
+
 struct ViewCase {
     friend void PrintTo(const ViewCase& param, std::ostream* out) { *out << param.name; }
 

@@ -340,13 +340,19 @@ class TickerWindowTest : public QObject {
 
     void failedStartTellsOnceAndSendsNothing_data() {
         QTest::addColumn<QString>("port");
-        QTest::newRow("no such device") << "no such device";
-        QTest::newRow("port busy") << "port busy";
-        QTest::newRow("not a terminal") << "not a terminal";
-        QTest::newRow("empty name") << "";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such device") << "no such device"
+                                        << "Нет такого устройства.";
+        QTest::newRow("port busy") << "port busy"
+                                   << "Порт занят другой программой.";
+        QTest::newRow("not a terminal") << "not a terminal"
+                                        << "Это не последовательный порт.";
+        QTest::newRow("empty name") << ""
+                                    << "Нет такого устройства.";
     }
     void failedStartTellsOnceAndSendsNothing() {
         QFETCH(QString, port);
+        QFETCH(QString, reason);
         Rig rig;
         tvk::DisplayPort holder;
         const auto plainFile = rig.dir.Write("plain-file", "");
@@ -367,7 +373,9 @@ class TickerWindowTest : public QObject {
 
         QCOMPARE(answerer.boxes.size(), 1);
         QCOMPARE(answerer.boxes[0].title, QStringLiteral("Tarvik"));
-        QCOMPARE(answerer.boxes[0].text, QStringLiteral("Не удалось открыть порт."));
+        // The window's own first line, then the port as typed and why.
+        QCOMPARE(answerer.boxes[0].text,
+                 QStringLiteral("Не удалось открыть порт.\n%1: %2").arg(name, reason));
         QVERIFY(!rig.form.Running());
         QVERIFY(!rig.form.PortOpen());
         QCOMPARE(rig.form.Ticker().position, 0);

@@ -127,14 +127,17 @@ void TForm1::BOpenClick() {
 void TForm1::BStartPauseClick() {
     if (T->isActive()) {
         T->stop();
-        tvk::CloseDisplayPort(port_);
+        sink_.reset();
         return;
     }
     // The timer starts only once the port is open, so that no tick moves the line while the
     // message about a failed open is on screen.
-    port_ = tvk::OpenDisplayPort(PNum->text().toLocal8Bit().toStdString(), tvk::PortBaudRate);
-    if (!port_.IsOpen()) {
-        showMessage(PortFailedText);
+    tvkgui::OpenedSink opened = openSink(PNum->text());
+    sink_ = std::move(opened.sink);
+    if (!sink_) {
+        // The port as typed and why, under the window's own first line.
+        showMessage(PortFailedText + QLatin1Char('\n') + PNum->text() + QStringLiteral(": ") +
+                    opened.reason);
         return;
     }
     T->start();
@@ -142,18 +145,18 @@ void TForm1::BStartPauseClick() {
 
 void TForm1::BStopClick() {
     T->stop();
-    tvk::CloseDisplayPort(port_);
+    sink_.reset();
     tvk::ResetTicker(ticker_);
 }
 
 void TForm1::TTimer() {
-    tvk::SendFrame(port_, ticker_.frame);
+    if (sink_) sink_->Send(ticker_.frame);
     tvk::StepTicker(ticker_, SpeedBar->value());
 }
 
 void TForm1::cleanup() {
     T->stop();
-    tvk::CloseDisplayPort(port_);
+    sink_.reset();
     tvk::ReleaseTicker(ticker_);
 }
 

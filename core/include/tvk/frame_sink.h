@@ -14,8 +14,9 @@ namespace tvk {
 
 // What became of one frame handed to a sink.
 enum class SendStatus {
-    Sent,     // handed over whole (for a port: it has left the line, or is finishing)
-    Skipped,  // not sent: the line takes nothing just now (a stall); later frames may go
+    Sent,     // handed over whole
+    Stalled,  // the line takes nothing just now: the frame went only in part (its rest goes
+              // first once the line moves) or not at all
     NoLine,   // not sent: nothing to send to (no port open, or the device has gone)
 };
 

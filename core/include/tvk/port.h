@@ -4,14 +4,24 @@
 // (the caller's baud rate, 8 data bits, 1 stop bit, no parity checking, binary), and frames are
 // written to it one byte at a time. Nothing is ever read back.
 //
-// Every call is harmless on a port that is not open: writes go nowhere, closing does nothing.
-// Write failures (a device unplugged, a line held by flow control) are not reported: frames are
-// simply lost, and no call blocks for longer than about one second beyond the wire time.
+// What every call promises, on POSIX systems and on Windows alike:
+// - Every call is harmless on a port that is not open: writes go nowhere, closing does nothing.
+// - No call blocks for longer than about one second beyond the wire time of what it sends.
+// - A frame once begun is finished: if the line stalls mid-frame (flow control held, a reader
+//   that stopped), the frame's unsent rest is kept and goes out first when the line moves
+//   again, so the board, which counts bytes, never falls out of step. The rest is dropped only
+//   when the port is closed.
+// - After a send has run into a stall, later sends return at once, skipping their frames, for
+//   as long as the line takes nothing; pacing resumes as soon as it moves.
+// - The line settings the port had before it was opened are put back when it is closed.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "tvk/display.h"
+#include "tvk/frame_sink.h"
 #include "tvk/line_clock.h"
 
 namespace tvk {
@@ -28,12 +38,35 @@ inline NativePortHandle NoPortHandle() {
 }
 #endif
 
+// Why a port could not be opened. Each backend maps its system's errors to these in one place.
+enum class PortError {
+    None,
+    NotFound,      // no such device (or the name is empty or not allowed)
+    Busy,          // another program holds the port
+    NoPermission,  // the user may not open it
+    NotSerial,     // the name leads to something that is not a serial device
+    OwnTerminal,   // the program's own terminal (/dev/tty), which must not be turned raw
+    Other,         // anything else; the system's own text says what
+};
+
+// A short English sentence for `error`, for programs that report on standard error.
+std::string_view DescribePortError(PortError error);
+
+namespace detail {
+struct SavedLine;  // the line settings found at open, kept per backend
+struct SavedLineDeleter {
+    void operator()(SavedLine* saved) const;  // defined by the backend
+};
+}  // namespace detail
+
+struct FrameLoop;
+
 // The handle of an open serial port, or the no-port value. Move-only; closes itself when
-// destroyed.
-class DisplayPort {
+// destroyed. A value returned by a failed open carries the reason.
+class DisplayPort : public FrameSink {
   public:
     DisplayPort() = default;  // the no-port value
-    ~DisplayPort();
+    ~DisplayPort() override;
     DisplayPort(DisplayPort&& other) noexcept;
     DisplayPort& operator=(DisplayPort&& other) noexcept;
     DisplayPort(const DisplayPort&) = delete;
@@ -42,36 +75,56 @@ class DisplayPort {
     bool IsOpen() const { return handle_ != NoPortHandle(); }
     NativePortHandle Handle() const { return handle_; }
 
+    // Why the open that made this value failed; None for an open port or the no-port value.
+    PortError Error() const { return error_; }
+    // The system's own words for the failure, where it gave any.
+    const std::string& SystemText() const { return systemText_; }
+
+    // Sends through SendFrame.
+    SendStatus Send(const DisplayFrame& frame) override;
+
   private:
     friend DisplayPort OpenDisplayPort(std::string_view portName, int baudRate);
     friend void SendByte(DisplayPort& port, ColumnByte value);
-    friend void SendFrame(DisplayPort& port, const DisplayFrame& frame);
+    friend SendStatus SendFrame(DisplayPort& port, const DisplayFrame& frame);
     friend void CloseDisplayPort(DisplayPort& port);
+    friend struct FrameLoop;
 
     NativePortHandle handle_ = NoPortHandle();
+    std::unique_ptr<detail::SavedLine, detail::SavedLineDeleter> saved_;
     // Paces frames at the rate the caller asked for, whatever rate the port reports.
     LineClock line_;
+    // The frame being sent and how far it got; restFrom_ == FrameColumns when it is all out.
+    DisplayFrame rest_{};
+    std::size_t restFrom_ = FrameColumns;
+    // Set when a send ran into a stall; cleared once the line is seen to move.
+    bool stalled_ = false;
+    std::int64_t queuedAtStall_ = 0;
+    PortError error_ = PortError::None;
+    std::string systemText_;
 };
 
 // Opens the port `portName` exactly as typed, without sharing, and applies the line settings.
-// Returns the no-port value when the port does not exist, is busy, is not a serial device, or
-// the name is empty.
+// On failure the returned value is not open and its Error() says why.
 //
 // On POSIX systems: "COMn" (any case, n >= 1) names /dev/ttyS(n-1); a name starting with "/" is
 // a path used as it stands; any other name is a device under /dev/ and may contain neither "/"
-// nor "..".
+// nor "..". Only terminal devices open, never a file; /dev/tty and /dev/ptmx are refused.
+// On Windows: "COMn" opens \\.\COMn; only character devices open.
 DisplayPort OpenDisplayPort(std::string_view portName, int baudRate);
 
-// Writes one byte. Failures are ignored.
+// Writes one byte outside any frame, waiting at most about one second for room. Failures are
+// ignored. For tests that need a line out of step on purpose.
 void SendByte(DisplayPort& port, ColumnByte value);
 
-// Writes the frame's 180 columns in order, one byte per write, and returns once they have left
-// the line: the driver's queue is empty and the frame's wire time at the requested baud rate has
-// passed since the line was last free. A device that stops taking bytes makes it give up on the
-// rest of the frame after about one second.
-void SendFrame(DisplayPort& port, const DisplayFrame& frame);
+// Writes the frame's 180 columns in order and returns once they have left the line: the
+// driver's queue is empty and the frame's wire time at the requested baud rate has passed since
+// the line was last free. A stalled line makes it return after about one second plus the
+// frame's wire time (Stalled), keeping the frame's unsent rest; see the promises above.
+SendStatus SendFrame(DisplayPort& port, const DisplayFrame& frame);
 
-// Closes the port; afterwards `port` holds the no-port value.
+// Closes the port, putting its old line settings back and dropping any unsent rest;
+// afterwards `port` holds the no-port value.
 void CloseDisplayPort(DisplayPort& port);
 
 }  // namespace tvk

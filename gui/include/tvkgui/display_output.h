@@ -7,9 +7,11 @@
 #include <QString>
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 #include "tvk/display.h"
-#include "tvk/port.h"
+#include "tvk/frame_sink.h"
+#include "tvkgui/frame_output.h"
 
 class QWidget;
 
@@ -22,11 +24,13 @@ class DisplayOutput {
 
     // Reports a failure; by default an error box over the window. Tests answer here.
     std::function<void(const QString& text)> showError;
+    // Opens where frames go; by default the serial port of that name. Tests record here.
+    SinkOpener openSink = OpenSerialSink;
 
     // The Open button: closes the port if it is open, opens `portName` as typed, and reloads
     // "chartable.tvk" from the working directory. Each failure is reported ("Невозможно открыть"
-    // and the name), and then the window is closed, which ends the program, unless this is the
-    // start-up run: see StartUp.
+    // and the name, and why on a second line), and then the window is closed, which ends the
+    // program, unless this is the start-up run: see StartUp.
     void Open(const QString& portName);
 
     // Runs `openAction` (the window's Open click) as start-up. A failure there closes only the
@@ -36,7 +40,7 @@ class DisplayOutput {
 
     // Closes the port; frames sent afterwards go nowhere.
     void ClosePort();
-    bool IsPortOpen() const { return port_.IsOpen(); }
+    bool IsPortOpen() const { return sink_ != nullptr; }
 
     // Draws `displayBytes` (single-byte codes, see ToDisplayBytes) into the frame from cell
     // `cellOffset` onward, replacing what the frame held.
@@ -50,7 +54,7 @@ class DisplayOutput {
   private:
     QWidget* window_;
     bool startingUp_ = false;
-    tvk::DisplayPort port_;
+    std::unique_ptr<tvk::FrameSink> sink_;
     tvk::DisplayFrame frame_{};
     tvk::GlyphTable table_{};
 };

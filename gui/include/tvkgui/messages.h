@@ -3,6 +3,9 @@
 // The message boxes every window uses.
 
 #include <QString>
+#include <string>
+
+#include "tvk/port.h"
 
 class QWidget;
 
@@ -16,5 +19,11 @@ void ShowError(QWidget* parent, const QString& text);
 
 // A plain modal message with the application's title as its caption and one OK button.
 void ShowMessage(QWidget* parent, const QString& text);
+
+// Why a port could not be opened, as one sentence for the user.
+QString PortErrorText(tvk::PortError error, const std::string& systemText);
+
+// "Невозможно открыть <port as typed>", and on a second line why, when that is known.
+QString CannotOpenPortMessage(const QString& portName, const QString& reason);
 
 }  // namespace tvkgui

@@ -16,8 +16,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
-#include "tvk/port.h"
+#include "tvk/frame_sink.h"
+#include "tvkgui/frame_output.h"
 #include "tvkticker/scroller.h"
 
 class QCloseEvent;
@@ -38,6 +40,8 @@ class TForm1 : public QWidget {
     std::function<QString()> choosePictureFile;
     std::function<void(const QString& text)> showMessage;  // plain, captioned "Tarvik"
     std::function<void(const QString& text)> showError;    // captioned "Ошибка"
+    // Opens where frames go; by default the serial port of that name.
+    tvkgui::SinkOpener openSink = tvkgui::OpenSerialSink;
 
     // Loads the picture file `path` into the line, as BOpenClick does with the chosen file. When
     // the file is refused the user is told why, the old picture stays and false is returned.
@@ -45,7 +49,7 @@ class TForm1 : public QWidget {
 
     const tvk::TickerState& Ticker() const { return ticker_; }
     bool Running() const;
-    bool PortOpen() const { return port_.IsOpen(); }
+    bool PortOpen() const { return sink_ != nullptr; }
 
   public slots:
     void BOpenClick();
@@ -68,5 +72,5 @@ class TForm1 : public QWidget {
     QTimer* T;
 
     tvk::TickerState ticker_;
-    tvk::DisplayPort port_;
+    std::unique_ptr<tvk::FrameSink> sink_;
 };

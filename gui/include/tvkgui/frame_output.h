@@ -1,0 +1,24 @@
+#pragma once
+
+// Opening where a window's frames go, by the name the user typed in its port box.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "tvk/frame_sink.h"
+
+namespace tvkgui {
+
+struct OpenedSink {
+    std::unique_ptr<tvk::FrameSink> sink;  // null when the open failed
+    QString reason;                        // why not, one sentence for the user
+};
+
+// Opens a sink for `portName`; a window keeps one of these so that tests can hand it theirs.
+using SinkOpener = std::function<OpenedSink(const QString& portName)>;
+
+// Opens the serial port `portName` as typed, at the display's rate.
+OpenedSink OpenSerialSink(const QString& portName);
+
+}  // namespace tvkgui
