@@ -9,8 +9,11 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "tvk/detail/file_descriptor.h"
 #endif
@@ -72,8 +75,36 @@ SaveResult WriteAll(int fd, QByteArrayView bytes) {
     return {};
 }
 
+// A FIFO whose reader goes away would end the program with SIGPIPE. Held back in this thread
+// while it writes, the failure comes back from write() as EPIPE instead.
+class SigpipeHeldBack {
+  public:
+    SigpipeHeldBack() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        alreadyPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    }
+    ~SigpipeHeldBack() {
+        // Takes back only a SIGPIPE that our own writes raised.
+        const timespec now{};
+        while (!alreadyPending_ && sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    SigpipeHeldBack(const SigpipeHeldBack&) = delete;
+    SigpipeHeldBack& operator=(const SigpipeHeldBack&) = delete;
+
+  private:
+    sigset_t pipe_;
+    sigset_t previous_;
+    bool alreadyPending_ = false;
+};
+
 // A device or a FIFO: opened for writing as it is, never truncated or replaced.
 SaveResult WriteInPlace(const QByteArray& name, bool fifo, QByteArrayView bytes) {
+    const SigpipeHeldBack heldBack;
     // Without O_NONBLOCK, opening a FIFO would wait for a reader.
     tvk::detail::FileDescriptor fd(
         open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

@@ -1,6 +1,8 @@
 #include "tvkgui/save_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "tvktest/special_files.h"
 #include "tvktest/temp_dir.h"
@@ -125,6 +128,29 @@ TEST(SaveFile, NoNameOrNoFolderIsRefusedWithoutQtsWarning) {
     const tvkgui::SaveResult nowhere = SaveFile(QPath(dir / "missing" / "p.tvk"), NewBytes);
     EXPECT_EQ(nowhere.error, SaveError::CannotOpen);
     EXPECT_EQ(nowhere.systemError, ENOENT);
+}
+
+// The reader of a FIFO goes away while a long save is still writing: the save fails, and the
+// program goes on, where SIGPIPE would have ended it.
+TEST(SaveFile, AFifoWhoseReaderLeavesFailsTheSaveAndNothingElse) {
+    TempDir dir;
+    const auto path = dir / "fifo";
+    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    tvkgui::SaveResult saved;
+    std::thread writer([&] { saved = SaveFile(QPath(path), QByteArray(1 << 20, 'x')); });
+    // Once the FIFO is full the writer waits in write(); then the reader leaves.
+    const int capacity = fcntl(reader, F_GETPIPE_SZ);
+    for (int waiting = 0; waiting < capacity; std::this_thread::yield()) {
+        ASSERT_EQ(ioctl(reader, FIONREAD, &waiting), 0);
+    }
+    close(reader);
+    writer.join();
+
+    EXPECT_EQ(saved.error, SaveError::CannotWrite);
+    EXPECT_EQ(saved.systemError, EPIPE);
+    EXPECT_TRUE(tvktest::IsFifo(path));
 }
 
 // The old file and nothing else is left on a full disk, whether the new one is smaller than

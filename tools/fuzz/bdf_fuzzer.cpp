@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const long long right = static_cast<long long>(glyph.xOffset) + glyph.width + glyph.advance;
         const long long top = static_cast<long long>(glyph.yOffset) + glyph.height +
                               read.font->ascent + read.font->descent;
-        Check(right > -(1LL << 20) && right < (1LL << 20) && top > -(1LL << 20) && top < (1LL << 20));
+        Check(right > -(1LL << 20) && right < (1LL << 20) && top > -(1LL << 20) &&
+              top < (1LL << 20));
     }
     return 0;
 }
