@@ -6,6 +6,10 @@
 
 #include "tvktest/temp_dir.h"
 
+#ifndef _WIN32
+#include "tvktest/special_files.h"
+#endif
+
 namespace {
 
 using tvk::GlyphTable;
@@ -136,3 +140,62 @@ TEST(PictureFile, FailuresAreReported) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+
+namespace {
+
+enum class Node { RegularFile, Missing, Folder, Fifo, Device, NoName };
+
+struct OpenCase {
+    const char* name;
+    Node node;
+    tvk::FileError error;
+};
+
+// A FIFO nobody writes to would hold an open for reading forever; it must be refused at once.
+class OpenRegularFile : public testing::TestWithParam<OpenCase> {};
+
+TEST_P(OpenRegularFile, TakesOnlyARegularFileAndNeverWaits) {
+    const OpenCase& c = GetParam();
+    TempDir dir;
+    const auto path = dir / "chartable.tvk";
+    switch (c.node) {
+        case Node::RegularFile:
+            dir.Write("chartable.tvk", std::string(1536, '\x09'));
+            break;
+        case Node::Folder:
+            std::filesystem::create_directory(path);
+            break;
+        case Node::Fifo:
+            ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+            break;
+        case Node::Device:
+            if (!tvktest::MakeDeviceLike(path, "/dev/zero")) GTEST_SKIP() << "cannot mknod";
+            break;
+        case Node::Missing:
+        case Node::NoName:
+            break;
+    }
+    const std::filesystem::path opened = c.node == Node::NoName ? std::filesystem::path() : path;
+
+    EXPECT_EQ(tvk::OpenRegularFile(opened).status.error, c.error);
+    GlyphTable table = FilledTable(7);
+    EXPECT_EQ(tvk::LoadGlyphTable(table, opened).error, c.error);
+    EXPECT_EQ(table[0], c.error == tvk::FileError::None ? 9 : 7);
+    EXPECT_EQ(tvk::ReadPictureFile(opened).has_value(), c.error == tvk::FileError::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, OpenRegularFile,
+    testing::Values(OpenCase{"RegularFile", Node::RegularFile, tvk::FileError::None},
+                    OpenCase{"Missing", Node::Missing, tvk::FileError::CannotOpen},
+                    OpenCase{"Folder", Node::Folder, tvk::FileError::NotRegularFile},
+                    OpenCase{"Fifo", Node::Fifo, tvk::FileError::NotRegularFile},
+                    OpenCase{"Device", Node::Device, tvk::FileError::NotRegularFile},
+                    OpenCase{"NoName", Node::NoName, tvk::FileError::NoName}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+#endif

@@ -10,6 +10,7 @@
 #include "pixel_grid_model.h"
 #include "pixel_grid_view.h"
 #include "qt_path.h"
+#include "tvktest/special_files.h"
 #include "tvktest/temp_dir.h"
 
 using tvkeditor::PixelGridView;
@@ -100,6 +101,7 @@ class EditorWindowTest : public QObject {
     void fillSymbolBoxRemarksAndKeepsMarkingWhenEmpty();
     void unsavedChangesAreOfferedForSaving_data();
     void unsavedChangesAreOfferedForSaving();
+    void failedSaveSaysWhyAndKeepsTheUnsavedMark();
 };
 
 void EditorWindowTest::namedControlsAndGrid() {
@@ -385,6 +387,25 @@ void EditorWindowTest::unsavedChangesAreOfferedForSaving() {
     QCOMPARE(std::filesystem::exists(dir / "p.tvk"), saved);
     if (saved) QCOMPARE(TempDir::Read(dir / "p.tvk"), std::string("\x81", 1));
     QVERIFY(editor.errors.isEmpty());
+}
+
+void EditorWindowTest::failedSaveSaysWhyAndKeepsTheUnsavedMark() {
+    TempDir dir;
+    const tvktest::SmallTmpfs disk(dir / "disk");
+    if (!disk.Mounted()) QSKIP(disk.Reason().c_str());
+    const std::string old(5000, 'o');
+    dir.Write("disk/old.tvk", old);
+    disk.Fill();
+    Editor editor;
+    editor.Click(0, 0);
+    editor.saveAs = QPath(dir / "disk/old.tvk");
+
+    editor.Press("BSave");
+
+    QCOMPARE(editor.errors.size(), 1);
+    QVERIFY2(editor.errors[0].contains("на диске не осталось места"), qPrintable(editor.errors[0]));
+    QVERIFY(editor.form.picture().modified());
+    QVERIFY(TempDir::Read(dir / "disk/old.tvk") == old);
 }
 
 QTEST_MAIN(EditorWindowTest)

@@ -1,6 +1,7 @@
 #include "picture_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -27,6 +28,7 @@ std::set<std::string> Names(const std::filesystem::path& folder) {
 struct UnreadableCase {
     const char* name;
     const char* file;  // inside the temporary folder
+    const char* says;  // part of the message
 };
 
 class UnreadablePicture : public testing::TestWithParam<UnreadableCase> {};
@@ -34,18 +36,29 @@ class UnreadablePicture : public testing::TestWithParam<UnreadableCase> {};
 TEST_P(UnreadablePicture, IsRefusedWithAMessageNamingIt) {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder.tvk");
+    ASSERT_EQ(mkfifo((dir / "fifo.tvk").c_str(), 0666), 0);
     const QString path = QPath(dir / GetParam().file);
 
+    // A FIFO nobody writes to must not hold the editor up.
     const tvkeditor::PictureRead read = tvkeditor::OpenPictureFile(path);
 
     EXPECT_FALSE(read.columns);
     EXPECT_TRUE(read.error.contains(path)) << read.error.toStdString();
+    EXPECT_TRUE(read.error.contains(QString::fromUtf8(GetParam().says)))
+        << read.error.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadablePicture,
-                         testing::Values(UnreadableCase{"Missing", "missing.tvk"},
-                                         UnreadableCase{"Folder", "folder.tvk"}),
+                         testing::Values(UnreadableCase{"Missing", "missing.tvk", "No such file"},
+                                         UnreadableCase{"Folder", "folder.tvk", "не обычный файл"},
+                                         UnreadableCase{"Fifo", "fifo.tvk", "не обычный файл"}),
                          [](const auto& info) { return info.param.name; });
+
+TEST(PictureFile, NoNameIsSaidPlainly) {
+    EXPECT_EQ(tvkeditor::OpenPictureFile(QString()).error, QStringLiteral("Не указано имя файла."));
+    EXPECT_EQ(tvkeditor::SavePictureFile(QString(), tvk::ColumnImage(6, 1)),
+              QStringLiteral("Не указано имя файла."));
+}
 
 struct WidthCase {
     const char* name;

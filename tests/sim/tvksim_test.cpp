@@ -20,6 +20,7 @@
 #include "recorder.h"
 #include "tvk/port.h"
 #include "tvktest/child_process.h"
+#include "tvktest/special_files.h"
 #include "tvktest/temp_dir.h"
 
 namespace {
@@ -125,6 +126,31 @@ TEST(Tvksim, RecordsTheFramesOfAKnownStream) {
         const bool lit = tvk::IsLit(frames.back()[0], row);
         EXPECT_EQ(brightness(row) > 128, lit) << "row " << row;
     }
+}
+
+// A log on a full disk: said once on standard error, and the exit status tells of it.
+TEST(Tvksim, AFailedLogWriteIsReportedOnceAndEndsInFailure) {
+    TempDir dir;
+    if (!tvktest::MakeDeviceLike(dir / "frames.log", "/dev/full")) GTEST_SKIP() << "cannot mknod";
+    Simulator sim(dir, {"--headless"});
+    ASSERT_FALSE(sim.Path().empty()) << sim.Process().Errors();
+    {
+        tvk::DisplayPort port = tvk::OpenDisplayPort(sim.Path(), tvk::PortBaudRate);
+        ASSERT_TRUE(port.IsOpen());
+        for (int i = 0; i < 2; ++i) tvk::SendFrame(port, PatternFrame(i));
+    }
+    for (int i = 0; i < 300 && sim.Process().Errors().empty(); ++i)
+        std::this_thread::sleep_for(10ms);
+
+    EXPECT_FALSE(sim.Stop());
+    const auto status = sim.Process().Wait(0ms);
+    ASSERT_TRUE(status && WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    const std::string errors = sim.Process().Errors();
+    EXPECT_NE(errors.find("cannot write " + (dir / "frames.log").string()), std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("cannot write"), errors.rfind("cannot write")) << "said more than once";
+    EXPECT_TRUE(tvktest::IsCharacterDevice(dir / "frames.log"));
 }
 
 TEST(Tvksim, DropsAHalfFrameAfterASilenceAndReadsTheNextWhole) {

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "textconv_test_support.h"
 
@@ -91,5 +99,82 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"two_inputs", true, {"in.txt", "in.txt", "-o", "out.tvk"}, 2, "-o OUTPUT"},
         FailureCase{"unknown_option", true, {"in.txt", "-x", "-o", "out.tvk"}, 2, "'x'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLine, NoNamesGetAPlainMessageNotQtsWarning) {
+    dir.Write("in.txt", "AB");
+    for (const QStringList& arguments :
+         {QStringList{"", "-o", "out.tvk"}, QStringList{"in.txt", "-o", ""}}) {
+        const auto run = RunTvktext(arguments, dir.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("не указано имя файла")))
+            << run.errorOutput.toStdString();
+        EXPECT_FALSE(run.errorOutput.contains(QStringLiteral("QSaveFile")));
+        EXPECT_FALSE(run.errorOutput.contains(QStringLiteral("QFSFileEngine")));
+    }
+}
+
+TEST_F(CommandLine, EndlessInputEndsWithAMessage) {
+    const auto run = RunTvktext({"/dev/zero", "-o", "out.tvk"}, dir.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("слишком велик")))
+        << run.errorOutput.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.tvk"));
+}
+
+TEST_F(CommandLine, ReadsAFifoWithAWriter) {
+    const auto fifo = dir / "in.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    std::thread writer([&] { std::ofstream(fifo) << "AB"; });
+    const auto run = RunTvktext({"in.fifo", "-o", "out.tvk"}, dir.path());
+    writer.join();
+    EXPECT_EQ(run.exitCode, 0) << run.errorOutput.toStdString();
+    EXPECT_EQ(tvk::ReadPictureFile(dir / "out.tvk"), Glyphs(table, {65, 66, 10}));
+}
+
+// The size of tvktext's address space once it is up, waiting to read its input: it is started
+// on a FIFO and measured once it has opened it.
+std::optional<long> StartedSizeKiB(const TempDir& dir) {
+    const auto fifo = dir / "wait.fifo";
+    if (mkfifo(fifo.c_str(), 0666) != 0) return std::nullopt;
+    QProcess process;
+    process.setWorkingDirectory(textconvtest::ToQString(dir.path()));
+    process.start(QStringLiteral(TVKTEXT_PROGRAM), {"wait.fifo", "-o", "wait.tvk"});
+    if (!process.waitForStarted()) return std::nullopt;
+    int writeEnd = -1;
+    while (writeEnd < 0 && process.state() == QProcess::Running) {
+        writeEnd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // fails until the reader is there
+        if (writeEnd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::optional<long> size;
+    std::ifstream status("/proc/" + std::to_string(process.processId()) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) size = std::stol(line.substr(7));
+    }
+    if (writeEnd >= 0) close(writeEnd);
+    process.waitForFinished();
+    return size;
+}
+
+// Under a memory limit a text too large for the memory left ends with a message, not an abort.
+TEST_F(CommandLine, RunningOutOfMemoryEndsWithAMessage) {
+    const std::optional<long> started = StartedSizeKiB(dir);
+    if (!started) GTEST_SKIP() << "cannot measure the program's size";
+    const auto large = dir.Write("large.txt", "");
+    std::filesystem::resize_file(large, 15 * 1024 * 1024);  // within the limit on text size
+    const long limit = *started + 48 * 1024;
+
+    for (const char* input : {"large.txt", "/dev/zero"}) {
+        const auto run = tvktest::RunProgram(
+            "/bin/sh",
+            {"-c", QStringLiteral("ulimit -v %1 && exec \"$0\" \"$1\" -o out.tvk").arg(limit),
+             TVKTEXT_PROGRAM, input},
+            textconvtest::ToQString(dir.path()));
+        EXPECT_EQ(run.exitCode, 1) << input << ": " << run.errorOutput.toStdString();
+        EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("Не хватает памяти")) ||
+                    run.errorOutput.contains(QStringLiteral("слишком велик")))
+            << run.errorOutput.toStdString();
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.tvk"));
+    }
+}
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tvk/files.h"
+#include "tvktest/save_targets.h"
 #include "window_fixture.h"
 
 namespace {
@@ -17,6 +18,9 @@ using textconvtest::FolderContents;
 using textconvtest::RunTvktext;
 using textconvtest::ToQString;
 using textconvtest::WindowTest;
+using tvktest::SaveTarget;
+using tvktest::SaveTargetCase;
+using tvktest::SaveTargetPlace;
 
 struct TextCase {
     const char* name;
@@ -130,6 +134,65 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OutputCase{"folder_missing", "no-such-folder/out.tvk", nullptr, false},
                     OutputCase{"output_is_a_folder", "folder", "folder", false},
                     OutputCase{"read_only_folder", "folder/out.tvk", "folder", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Anything but a plain file or a new one: written in place, or the failure said, never replaced.
+class SaveTargets : public WindowTest, public testing::WithParamInterface<SaveTargetCase> {
+  protected:
+    // The default memo text, "Tarvik", and a file that holds the same.
+    SaveTargets() { dir.Write("in.txt", "Tarvik"); }
+
+    tvk::ColumnImage Expected() const {
+        return textconvtest::Glyphs(table, {'T', 'a', 'r', 'v', 'i', 'k', 10});
+    }
+    static std::string Bytes(const tvk::ColumnImage& picture) {
+        return std::string(picture.begin(), picture.end());
+    }
+};
+
+TEST_P(SaveTargets, WindowWritesInPlaceOrSaysWhy) {
+    const SaveTargetCase& c = GetParam();
+    if (c.target == SaveTarget::StandardOutput) GTEST_SKIP() << "the window has no standard output";
+    SaveTargetPlace place(dir, c.target);
+    if (!place.Skip().empty()) GTEST_SKIP() << place.Skip();
+    OpenWindow();
+
+    Generate(place.Argument());
+
+    EXPECT_EQ(errors.size(), c.saved ? 0 : 1);
+    EXPECT_TRUE(errors.join("").contains(QString::fromUtf8(c.says)))
+        << errors.join("").toStdString();
+    EXPECT_TRUE(place.Unchanged());
+    if (c.target == SaveTarget::FifoWithReader) {
+        EXPECT_EQ(place.Delivered({}), Bytes(Expected()));
+    }
+}
+
+TEST_P(SaveTargets, CommandLineWritesInPlaceOrSaysWhy) {
+    const SaveTargetCase& c = GetParam();
+    SaveTargetPlace place(dir, c.target);
+    if (!place.Skip().empty()) GTEST_SKIP() << place.Skip();
+
+    const auto run = RunTvktext({"in.txt", "-o", ToQString(place.Argument())}, dir.path());
+
+    EXPECT_EQ(run.exitCode, c.saved ? 0 : 1) << run.errorOutput.toStdString();
+    EXPECT_TRUE(run.errorOutput.contains(QString::fromUtf8(c.says)))
+        << run.errorOutput.toStdString();
+    EXPECT_TRUE(place.Unchanged());
+    if (c.target == SaveTarget::FifoWithReader || c.target == SaveTarget::StandardOutput) {
+        EXPECT_EQ(place.Delivered(run.output.toStdString()), Bytes(Expected()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrontEnds, SaveTargets,
+    testing::Values(SaveTargetCase{"null_device", SaveTarget::NullDevice, true, ""},
+                    SaveTargetCase{"full_device", SaveTarget::FullDevice, false,
+                                   "не осталось места"},
+                    SaveTargetCase{"fifo_with_a_reader", SaveTarget::FifoWithReader, true, ""},
+                    SaveTargetCase{"standard_output", SaveTarget::StandardOutput, true, ""},
+                    SaveTargetCase{"folder", SaveTarget::Folder, false, "папка"},
+                    SaveTargetCase{"full_disk", SaveTarget::FullDisk, false, "не осталось места"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include "tvk/display.h"
 #include "tvk/files.h"
+#include "tvktest/run_program.h"
 #include "tvktest/temp_dir.h"
 
 namespace textconvtest {
@@ -61,27 +61,14 @@ inline std::vector<std::string> FolderContents(const std::filesystem::path& fold
     return names;
 }
 
-struct ProcessResult {
-    int exitCode = -1;  // -1 when the program did not end normally
-    QString errorOutput;
-};
+using ProcessResult = tvktest::ProgramRun;
 
 // Runs the built tvktext with `arguments` in `folder`, feeding it `input` on standard input.
 inline ProcessResult RunTvktext(
     const QStringList& arguments, const std::filesystem::path& folder, const QByteArray& input = {},
     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setWorkingDirectory(ToQString(folder));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(TVKTEXT_PROGRAM), arguments);
-    if (!process.waitForStarted()) return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        return {};
-    }
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+    return tvktest::RunProgram(QStringLiteral(TVKTEXT_PROGRAM), arguments, ToQString(folder), input,
+                               environment);
 }
 
 }  // namespace textconvtest

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFileDialog>
 #include <QFontInfo>
@@ -122,6 +123,21 @@ TEST_F(Window, CancelledOpenKeepsTheMemo) {
     OpenFile("");
     EXPECT_EQ(Memo().toPlainText(), QStringLiteral("Tarvik"));
     EXPECT_TRUE(errors.isEmpty());
+}
+
+// A FIFO would hold the window up before it appears, waiting for a writer.
+TEST_F(Window, AGlyphTableOrTextThatIsAFifoIsRefusedAtOnce) {
+    std::filesystem::remove(dir / tvk::GlyphTableFileName);
+    ASSERT_EQ(mkfifo((dir / tvk::GlyphTableFileName).c_str(), 0666), 0);
+    ASSERT_EQ(mkfifo((dir / "in.fifo").c_str(), 0666), 0);
+    OpenWindow();
+    OpenFile(dir / "in.fifo");
+
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors[0], QStringLiteral("Невозможно открыть chartable.tvk: это не обычный файл "
+                                        "(папка, устройство или канал)"));
+    EXPECT_TRUE(errors[1].contains(QStringLiteral("не обычный файл"))) << errors[1].toStdString();
+    EXPECT_EQ(Memo().toPlainText(), QStringLiteral("Tarvik"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The ticker window on the offscreen platform, sending to a real pseudo-terminal. The frames that
 // arrive are compared with what the scroller engine, stepped on its own, says the line must carry.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -392,6 +393,8 @@ class TickerWindowTest : public QObject {
         QTest::newRow("missing file") << "gone.tvk" << true << 40 + FrameColumns;
         QTest::newRow("folder") << "folder.tvk" << true << 40 + FrameColumns;
         QTest::newRow("no permission") << "locked.tvk" << true << 40 + FrameColumns;
+        // Nobody writes to it: opening it for reading must not wait.
+        QTest::newRow("fifo") << "fifo.tvk" << true << 40 + FrameColumns;
     }
     void openAnswers() {
         QFETCH(QString, chosen);
@@ -400,6 +403,7 @@ class TickerWindowTest : public QObject {
         Rig rig;
         rig.dir.Write("new.tvk", Picture(7));
         std::filesystem::create_directory(rig.dir / "folder.tvk");
+        QCOMPARE(mkfifo((rig.dir / "fifo.tvk").c_str(), 0666), 0);
         const auto locked = rig.dir.Write("locked.tvk", Picture(3));
         std::filesystem::permissions(locked, std::filesystem::perms::none);
         if (chosen == "locked.tvk" && geteuid() == 0) QSKIP("permissions do not hold for root");
