@@ -48,9 +48,9 @@ struct Schedule {
 
 struct Item {
     // The source: a fixed image (text or picture), or a clock format drawn afresh at each frame.
-    ColumnImage image;
-    std::optional<std::string> clockFormat;
-    std::shared_ptr<const Typeface> face;  // for the clock
+    ColumnImage image{};
+    std::optional<std::string> clockFormat{};
+    std::shared_ptr<const Typeface> face{};  // for the clock
 
     Effect effect = Effect::Static;
     Align align = Align::Left;
@@ -58,7 +58,7 @@ struct Item {
     int speed = 1;
     int repeat = 1;
     std::chrono::nanoseconds period = std::chrono::milliseconds(500);
-    Schedule when;
+    Schedule when{};
 };
 
 struct Show {
