@@ -1,10 +1,14 @@
 #include "picture_file.h"
 
 #include <QDir>
-#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 
 #include "pixel_grid.h"
-#include "tvkgui/picture_file.h"
+#include "tvk/files.h"
+#include "tvkgui/save_file.h"
 
 namespace tvkeditor {
 
@@ -14,15 +18,19 @@ QString Shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+const QString NoNameText = QStringLiteral("Не указано имя файла.");
+
 }  // namespace
 
 PictureRead OpenPictureFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {std::nullopt,
-                QString("Не удалось открыть файл «%1»:\n%2").arg(Shown(path), file.errorString())};
+    const tvk::OpenedFile opened =
+        tvk::OpenRegularFile(std::filesystem::path(path.toStdU16String()));
+    if (opened.status.error == tvk::FileError::NoName) return {std::nullopt, NoNameText};
+    if (!opened.file) {
+        return {std::nullopt, QString("Не удалось открыть файл «%1»:\n%2")
+                                  .arg(Shown(path), tvkgui::FileErrorText(opened.status))};
     }
-    const qint64 length = file.size();
+    const std::int64_t length = tvk::FileLength(opened.file.get());
     if (length > tvk::PixelGrid::MaxColumns) {
         return {std::nullopt, QString("Файл «%1» слишком велик: в нём %2 байт, а редактор "
                                       "держит не более %3 столбцов.")
@@ -31,20 +39,22 @@ PictureRead OpenPictureFile(const QString& path) {
                                   .arg(tvk::PixelGrid::MaxColumns)};
     }
     // Exactly as many bytes as the file is long; should it shrink meanwhile, the rest stay dark.
-    tvk::ColumnImage columns(static_cast<std::size_t>(length), 0);
-    if (file.read(reinterpret_cast<char*>(columns.data()), length) < 0) {
-        return {
-            std::nullopt,
-            QString("Не удалось прочитать файл «%1»:\n%2").arg(Shown(path), file.errorString())};
+    tvk::ColumnImage columns(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)), 0);
+    std::fread(columns.data(), 1, columns.size(), opened.file.get());
+    if (length < 0 || std::ferror(opened.file.get())) {
+        const tvk::FileStatus failed{tvk::FileError::CannotRead, errno};
+        return {std::nullopt, QString("Не удалось прочитать файл «%1»:\n%2")
+                                  .arg(Shown(path), tvkgui::FileErrorText(failed))};
     }
     return {std::move(columns), QString()};
 }
 
 QString SavePictureFile(const QString& path, std::span<const tvk::ColumnByte> columns) {
-    QString reason;
-    if (tvkgui::SavePictureFile(path, columns, &reason)) return QString();
-    return QString("Не удалось сохранить файл «%1»:\n%2\nФайл на диске остался прежним.")
-        .arg(Shown(path), reason);
+    const tvkgui::SaveResult saved = tvkgui::SavePictureFile(path, columns);
+    if (saved) return QString();
+    if (saved.error == tvkgui::SaveError::NoName) return NoNameText;
+    return QString("Не удалось сохранить файл «%1»:\n%2.\nФайл на диске остался прежним.")
+        .arg(Shown(path), tvkgui::SaveErrorText(saved));
 }
 
 }  // namespace tvkeditor

@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
         Fail("cannot write " + options.pngPath);
         exitCode = 1;
     }
+    if (recorder.WriteFailed()) exitCode = 1;
     if (options.stats) {
         const StreamStats& stats = session.Stats();
         std::fprintf(stderr, "tvksim: %lld frames, %lld dropped, %lld bytes in all\n",

@@ -1,25 +1,10 @@
 #include "recorder.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace tvksim {
-
-namespace {
-
-bool OpenFor(tvk::File& file, const std::string& path, std::string& error) {
-    if (path.empty()) return true;
-    file = tvk::OpenFile(path, "wb");
-    if (!file) error = "cannot create " + path;
-    return static_cast<bool>(file);
-}
-
-void Write(const tvk::File& file, const void* data, std::size_t size) {
-    if (!file) return;
-    std::fwrite(data, 1, size, file.get());
-    std::fflush(file.get());
-}
-
-}  // namespace
 
 std::string FrameLogLine(std::int64_t milliseconds, const tvk::DisplayFrame& frame) {
     static constexpr char Digits[] = "0123456789abcdef";
@@ -33,7 +18,16 @@ std::string FrameLogLine(std::int64_t milliseconds, const tvk::DisplayFrame& fra
 }
 
 bool Recorder::Open(const std::string& recordPath, const std::string& logPath, std::string& error) {
-    return OpenFor(record_, recordPath, error) && OpenFor(log_, logPath, error);
+    for (auto [output, path] : {std::pair{&record_, &recordPath}, std::pair{&log_, &logPath}}) {
+        if (path->empty()) continue;
+        output->file = tvk::OpenFile(*path, "wb");
+        output->path = *path;
+        if (!output->file) {
+            error = "cannot create " + *path;
+            return false;
+        }
+    }
+    return true;
 }
 
 void Recorder::RecordBytes(std::span<const tvk::ColumnByte> bytes) {
@@ -43,6 +37,19 @@ void Recorder::RecordBytes(std::span<const tvk::ColumnByte> bytes) {
 void Recorder::LogFrame(std::int64_t milliseconds, const tvk::DisplayFrame& frame) {
     const std::string line = FrameLogLine(milliseconds, frame);
     Write(log_, line.data(), line.size());
+}
+
+void Recorder::Write(Output& output, const void* data, std::size_t size) {
+    if (!output.file) return;
+    errno = 0;
+    if (std::fwrite(data, 1, size, output.file.get()) == size &&
+        std::fflush(output.file.get()) == 0) {
+        return;
+    }
+    std::fprintf(stderr, "tvksim: cannot write %s: %s\n", output.path.c_str(),
+                 errno != 0 ? std::strerror(errno) : "write failed");
+    output.file.reset();
+    writeFailed_ = true;
 }
 
 }  // namespace tvksim

@@ -21,13 +21,26 @@ class Recorder {
     // cannot be created.
     bool Open(const std::string& recordPath, const std::string& logPath, std::string& error);
 
+    // A failed write (a full disk, say) is reported on standard error once for its file, which
+    // is closed; the simulator goes on without it.
     void RecordBytes(std::span<const tvk::ColumnByte> bytes);
     void LogFrame(std::int64_t milliseconds, const tvk::DisplayFrame& frame);
 
+    // Whether any write has failed.
+    bool WriteFailed() const { return writeFailed_; }
+
   private:
+    struct Output {
+        tvk::File file;
+        std::string path;
+    };
+
+    void Write(Output& output, const void* data, std::size_t size);
+
     // Flushed at every write, so that the files are whole whenever the simulator is stopped.
-    tvk::File record_;
-    tvk::File log_;
+    Output record_;
+    Output log_;
+    bool writeFailed_ = false;
 };
 
 }  // namespace tvksim

@@ -1,13 +1,14 @@
 #include "command_line.h"
 
 #include <cstdio>
+#include <new>
 
 #include <QCommandLineParser>
 #include <QFile>
 
 #include "text_conversion.h"
 #include "tvk/files.h"
-#include "tvkgui/picture_file.h"
+#include "tvkgui/save_file.h"
 
 namespace tvktext {
 
@@ -15,6 +16,50 @@ namespace {
 
 void PrintError(const QString& text) {
     std::fputs(QStringLiteral("tvktext: %1\n").arg(text).toLocal8Bit().constData(), stderr);
+}
+
+// "-" stands for standard input or output.
+int Convert(const QString& input, const QString& output) {
+    // Unlike the window, which goes on with dark glyphs, the command line stops: a picture of
+    // blank columns written without anyone seeing a warning is of no use.
+    tvk::GlyphTable table{};
+    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table); !loaded) {
+        PrintError(tvkgui::CannotOpenText(QString::fromUtf8(tvk::GlyphTableFileName), loaded));
+        return ExitFailed;
+    }
+
+    if (input.isEmpty()) {
+        PrintError(tvkgui::CannotOpenText(input, {tvk::FileError::NoName}));
+        return ExitFailed;
+    }
+    const bool fromStandardInput = input == u"-";
+    const QString inputName = fromStandardInput ? QStringLiteral("stdin") : input;
+    QFile file;
+    if (fromStandardInput) {
+        file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        file.setFileName(input);
+    }
+    const TextRead read = ReadText(file);
+    if (read.error != TextReadError::None) {
+        PrintError(read.error == TextReadError::TooLarge ? TooLargeMessage(inputName)
+                                                         : CannotOpenMessage(inputName));
+        return ExitFailed;
+    }
+
+    const TextPicture result = ConvertText(read.text, table);
+    const bool toStandardOutput = output == u"-";
+    const tvkgui::SaveResult saved =
+        toStandardOutput
+            ? tvkgui::WriteStandardOutput(QByteArrayView(
+                  result.picture.data(), static_cast<qsizetype>(result.picture.size())))
+            : tvkgui::SavePictureFile(output, result.picture);
+    if (!saved) {
+        PrintError(CannotWriteMessage(toStandardOutput ? QStringLiteral("stdout") : output, saved));
+        return ExitFailed;
+    }
+    if (result.replaced > 0) PrintError(ReplacedMessage(result.replaced));
+    return ExitConverted;
 }
 
 }  // namespace
@@ -46,36 +91,12 @@ int RunCommandLine(const QStringList& arguments) {
         PrintError(QStringLiteral("usage: tvktext INPUT -o OUTPUT"));
         return ExitUsage;
     }
-    const QString input = inputs.front();
-    const QString output = parser.value(outputOption);
-
-    // Unlike the window, which goes on with dark glyphs, the command line stops: a picture of
-    // blank columns written without anyone seeing a warning is of no use.
-    tvk::GlyphTable table{};
-    if (!tvk::LoadGlyphTable(table)) {
-        PrintError(CannotOpenMessage(QString::fromUtf8(tvk::GlyphTableFileName)));
+    try {
+        return Convert(inputs.front(), parser.value(outputOption));
+    } catch (const std::bad_alloc&) {
+        PrintError(OutOfMemoryMessage());
         return ExitFailed;
     }
-
-    QFile file;
-    if (input == u"-") {
-        file.open(stdin, QIODevice::ReadOnly);
-    } else {
-        file.setFileName(input);
-    }
-    const std::optional<QString> text = ReadText(file);
-    if (!text) {
-        PrintError(CannotOpenMessage(input == u"-" ? QStringLiteral("stdin") : input));
-        return ExitFailed;
-    }
-
-    const TextPicture result = ConvertText(*text, table);
-    if (!tvkgui::SavePictureFile(output, result.picture)) {
-        PrintError(CannotWriteMessage(output));
-        return ExitFailed;
-    }
-    if (result.replaced > 0) PrintError(ReplacedMessage(result.replaced));
-    return ExitConverted;
 }
 
 }  // namespace tvktext

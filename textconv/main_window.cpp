@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@
 #include "text_conversion.h"
 #include "tvk/files.h"
 #include "tvkgui/messages.h"
-#include "tvkgui/picture_file.h"
+#include "tvkgui/save_file.h"
 
 namespace tvktext {
 
@@ -85,23 +86,29 @@ TForm1::TForm1(Prompts prompts, QWidget* parent) : QWidget(parent), prompts_(std
         prompts_.message = [this](const QString& text) { tvkgui::ShowMessage(this, text); };
     }
 
-    if (!tvk::LoadGlyphTable(table)) {
-        prompts_.error(CannotOpenMessage(QString::fromUtf8(tvk::GlyphTableFileName)));
+    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table); !loaded) {
+        prompts_.error(tvkgui::CannotOpenText(QString::fromUtf8(tvk::GlyphTableFileName), loaded));
     }
 }
 
 void TForm1::BOpenClick() {
     const QString path = prompts_.openFileName();
     if (path.isEmpty()) return;
+    // A FIFO or a device would hold the window up, waiting for text that may never come.
+    if (const QFileInfo info(path); info.exists() && !info.isFile()) {
+        prompts_.error(tvkgui::CannotOpenText(path, {tvk::FileError::NotRegularFile}));
+        return;
+    }
     QFile file(path);
-    const std::optional<QString> text = ReadText(file);
-    if (!text) {
-        prompts_.error(CannotOpenMessage(path));
+    const TextRead read = ReadText(file);
+    if (read.error != TextReadError::None) {
+        prompts_.error(read.error == TextReadError::TooLarge ? TooLargeMessage(path)
+                                                             : CannotOpenMessage(path));
         return;
     }
     // Each line followed by a break, as a list of lines goes into a memo: the memo then gives
     // back the same lines, an empty last one included.
-    txt->setPlainText(TerminatedLines(*text));
+    txt->setPlainText(TerminatedLines(read.text));
 }
 
 void TForm1::BGenerateClick() {
@@ -114,8 +121,9 @@ void TForm1::TextConversion(const QString& outputPath) {
     // The raw text, with U+2029 between paragraphs, which the conversion takes as line breaks;
     // toPlainText() would turn no-break spaces into spaces.
     const TextPicture result = ConvertText(txt->document()->toRawText(), table);
-    if (!tvkgui::SavePictureFile(outputPath, result.picture)) {
-        prompts_.error(CannotWriteMessage(outputPath));
+    if (const tvkgui::SaveResult saved = tvkgui::SavePictureFile(outputPath, result.picture);
+        !saved) {
+        prompts_.error(CannotWriteMessage(outputPath, saved));
         return;
     }
     if (result.replaced > 0) prompts_.message(ReplacedMessage(result.replaced));

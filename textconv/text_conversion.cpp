@@ -59,19 +59,38 @@ TextPicture ConvertText(QStringView text, const tvk::GlyphTable& table) {
     return result;
 }
 
-std::optional<QString> ReadText(QFile& file) {
-    if (!file.isOpen() && !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return tvkgui::DecodeTextFile(bytes);
+TextRead ReadText(QFile& file) {
+    if (!file.isOpen() && !file.open(QIODevice::ReadOnly)) return {{}, TextReadError::CannotRead};
+    // Read in pieces rather than all at once, so that an endless input (/dev/zero, say) stops.
+    constexpr qint64 Piece = 1024 * 1024;
+    QByteArray bytes;
+    for (;;) {
+        const QByteArray piece = file.read(Piece);
+        if (piece.isEmpty()) break;
+        bytes += piece;
+        if (bytes.size() > MaxTextBytes) return {{}, TextReadError::TooLarge};
+    }
+    if (file.error() != QFileDevice::NoError) return {{}, TextReadError::CannotRead};
+    return {tvkgui::DecodeTextFile(bytes), TextReadError::None};
 }
 
 QString CannotOpenMessage(const QString& path) {
     return QStringLiteral("Невозможно открыть %1").arg(QDir::toNativeSeparators(path));
 }
 
-QString CannotWriteMessage(const QString& path) {
-    return QStringLiteral("Невозможно записать %1").arg(QDir::toNativeSeparators(path));
+QString TooLargeMessage(const QString& path) {
+    return QStringLiteral("Текст %1 слишком велик: в нём больше %2 байт")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(MaxTextBytes);
+}
+
+QString CannotWriteMessage(const QString& path, const tvkgui::SaveResult& result) {
+    const QString name = path.isEmpty() ? QStringLiteral("файл") : QDir::toNativeSeparators(path);
+    return QStringLiteral("Невозможно записать %1: %2").arg(name, tvkgui::SaveErrorText(result));
+}
+
+QString OutOfMemoryMessage() {
+    return QStringLiteral("Не хватает памяти");
 }
 
 QString ReplacedMessage(int replaced) {

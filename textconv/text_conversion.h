@@ -10,12 +10,11 @@
 // and does not start an empty one, so "A\nB\n" and "A\nB" are both the lines A and B, and an
 // empty text has no lines at all.
 
-#include <optional>
-
 #include <QFile>
 #include <QString>
 
 #include "tvk/display.h"
+#include "tvkgui/save_file.h"
 
 namespace tvktext {
 
@@ -32,13 +31,29 @@ QString TerminatedLines(QStringView text);
 // Character code c draws slot c - 1 of `table`, code 0 six dark columns.
 TextPicture ConvertText(QStringView text, const tvk::GlyphTable& table);
 
-// Reads a whole text file, UTF-8 or Windows-1251. `file` is opened for reading unless it is
-// open already. Empty when the file cannot be opened or read.
-std::optional<QString> ReadText(QFile& file);
+// The longest text taken, in bytes. Its picture is up to six times as many columns.
+inline constexpr qint64 MaxTextBytes = 16 * 1024 * 1024;
+
+enum class TextReadError {
+    None,
+    CannotRead,  // the file cannot be opened or read
+    TooLarge,    // longer than MaxTextBytes
+};
+
+struct TextRead {
+    QString text;
+    TextReadError error = TextReadError::None;
+};
+
+// Reads a whole text file, UTF-8 or Windows-1251, from a pipe too. `file` is opened for reading
+// unless it is open already. Reading stops once the text is known to be too large.
+TextRead ReadText(QFile& file);
 
 // The messages the window shows and the command line prints.
 QString CannotOpenMessage(const QString& path);
-QString CannotWriteMessage(const QString& path);
+QString TooLargeMessage(const QString& path);
+QString CannotWriteMessage(const QString& path, const tvkgui::SaveResult& result);
+QString OutOfMemoryMessage();
 QString ReplacedMessage(int replaced);
 
 }  // namespace tvktext

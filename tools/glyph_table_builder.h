@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bdf.h"
+#include "tvk/bdf.h"
 #include "tvk/display.h"
 
 namespace tvk::font {

@@ -6,19 +6,70 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
-#include "bdf.h"
 #include "glyph_table_builder.h"
+#include "tvk/bdf.h"
 #include "tvk/files.h"
+#include "tvkgui/save_file.h"
 
 namespace {
 
 int Fail(const QString& message) {
     std::fprintf(stderr, "tvkfont: %s\n", qPrintable(message));
     return 1;
+}
+
+// Why a save failed, in this tool's language.
+QString SaveFailureText(const tvkgui::SaveResult& result) {
+    switch (result.error) {
+        case tvkgui::SaveError::NoName:
+            return "no file name given";
+        case tvkgui::SaveError::IsFolder:
+            return "it is a folder";
+        case tvkgui::SaveError::NoReader:
+            return "no program reads this FIFO";
+        default:
+            break;
+    }
+    if (result.systemError != 0) return qt_error_string(result.systemError);
+    if (!result.systemText.isEmpty()) return result.systemText;
+    return "write failed";
+}
+
+// The whole input, or an empty result with `error` set. Reads no more than one byte past the
+// limit, so that an endless input (/dev/zero, say) ends too.
+std::optional<QByteArray> ReadInput(const QString& path, QString& error) {
+    if (path.isEmpty()) {
+        error = "no input file name given";
+        return std::nullopt;
+    }
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly)) {
+        error = QString("cannot read %1: %2").arg(path, input.errorString());
+        return std::nullopt;
+    }
+    constexpr auto Limit = static_cast<qsizetype>(tvk::font::MaxBdfBytes);
+    QByteArray bytes;
+    for (;;) {
+        const QByteArray piece = input.read(1024 * 1024);
+        if (piece.isEmpty()) break;
+        bytes += piece;
+        if (bytes.size() > Limit) {
+            error =
+                QString("%1 is larger than %2 bytes, too large for a font").arg(path).arg(Limit);
+            return std::nullopt;
+        }
+    }
+    if (input.error() != QFileDevice::NoError) {
+        error = QString("cannot read %1: %2").arg(path, input.errorString());
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -32,7 +83,8 @@ int main(int argc, char* argv[]) {
         "Makes a Tarvik glyph table (1536 bytes) from a BDF bitmap font, or previews a table.");
     parser.addHelpOption();
     parser.addPositionalArgument("input", "A BDF font, or with --preview alone a glyph table.");
-    parser.addOption({{"o", "output"}, "Write the glyph table to <file>.", "file"});
+    parser.addOption(
+        {{"o", "output"}, "Write the glyph table to <file>, - for standard output.", "file"});
     parser.addOption({"encoding", "The single-byte encoding of the codes (default windows-1251).",
                       "name", "windows-1251"});
     parser.addOption({"preview", "Print the table as text ('#' lit, '.' dark)."});
@@ -42,29 +94,34 @@ int main(int argc, char* argv[]) {
     if (inputs.size() != 1) return Fail("give exactly one input file (see --help)");
     const QString inputPath = inputs.first();
     const bool preview = parser.isSet("preview");
+    const bool hasOutput = parser.isSet("output");
     const QString outputPath = parser.value("output");
+    if (preview && outputPath == "-") return Fail("--preview and -o - both write standard output");
 
-    QFile input(inputPath);
-    if (!input.open(QIODevice::ReadOnly)) {
-        return Fail(QString("cannot read %1: %2").arg(inputPath, input.errorString()));
-    }
-    const QByteArray bytes = input.readAll();
+    QString error;
+    const std::optional<QByteArray> bytes = ReadInput(inputPath, error);
+    if (!bytes) return Fail(error);
 
     tvk::GlyphTable table{};
-    if (!bytes.trimmed().startsWith("STARTFONT")) {
-        if (!preview || !outputPath.isEmpty()) {
+    if (!bytes->trimmed().startsWith("STARTFONT")) {
+        if (!preview || hasOutput) {
             return Fail(QString("%1 is not a BDF font (no STARTFONT)").arg(inputPath));
         }
-        std::copy_n(bytes.begin(), std::min<qsizetype>(bytes.size(), tvk::GlyphTableBytes),
+        std::copy_n(bytes->begin(), std::min<qsizetype>(bytes->size(), tvk::GlyphTableBytes),
                     table.begin());
     } else {
-        if (outputPath.isEmpty() && !preview) return Fail("give an output file with -o");
+        if (!hasOutput && !preview) return Fail("give an output file with -o");
+        const tvk::font::BdfReadResult font =
+            tvk::font::ReadBdf(std::string_view(bytes->data(), bytes->size()));
+        if (!font.font) {
+            return Fail(
+                QString("%1: %2").arg(inputPath, QString::fromStdString(font.error.Text())));
+        }
         tvk::font::BuiltGlyphTable built;
         try {
-            const auto font = tvk::font::ParseBdf(std::string_view(bytes.data(), bytes.size()));
-            built = tvk::font::BuildGlyphTable(font, parser.value("encoding").toStdString());
-        } catch (const std::exception& error) {
-            return Fail(QString("%1: %2").arg(inputPath, error.what()));
+            built = tvk::font::BuildGlyphTable(*font.font, parser.value("encoding").toStdString());
+        } catch (const std::invalid_argument& unknown) {
+            return Fail(unknown.what());
         }
         if (!built.missingCodes.empty()) {
             std::string list;
@@ -74,13 +131,13 @@ int main(int argc, char* argv[]) {
         }
         table = built.table;
 
-        if (!outputPath.isEmpty()) {
-            QSaveFile output(outputPath);
-            if (!output.open(QIODevice::WriteOnly) ||
-                output.write(reinterpret_cast<const char*>(table.data()), table.size()) !=
-                    static_cast<qint64>(table.size()) ||
-                !output.commit()) {
-                return Fail(QString("cannot write %1: %2").arg(outputPath, output.errorString()));
+        if (hasOutput) {
+            const tvkgui::SaveResult saved = outputPath == "-"
+                                                 ? tvkgui::WriteStandardOutput(QByteArrayView(
+                                                       table.data(), qsizetype(table.size())))
+                                                 : tvkgui::SavePictureFile(outputPath, table);
+            if (!saved) {
+                return Fail(QString("cannot write %1: %2").arg(outputPath, SaveFailureText(saved)));
             }
         }
     }

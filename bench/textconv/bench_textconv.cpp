@@ -14,7 +14,7 @@
 #include "text_conversion.h"
 #include "tvk/files.h"
 #include "tvkgui/encoding.h"
-#include "tvkgui/picture_file.h"
+#include "tvkgui/save_file.h"
 
 namespace {
 

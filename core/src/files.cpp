@@ -1,7 +1,16 @@
 #include "tvk/files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <new>
+
+#ifndef _WIN32
+#include <fcntl.h>
+
+#include "tvk/detail/file_descriptor.h"
+#endif
 
 namespace tvk {
 
@@ -43,14 +52,42 @@ std::int64_t FileLength(std::FILE* file) {
     return length;
 }
 
-bool LoadGlyphTable(GlyphTable& table, const std::filesystem::path& path) {
+OpenedFile OpenRegularFile(const std::filesystem::path& path) {
+    if (path.empty()) return {nullptr, {FileError::NoName}};
+    const auto failed = [](FileError error) { return OpenedFile{nullptr, {error, errno}}; };
+#ifdef _WIN32
     File file = OpenFile(path, "rb");
-    if (!file) return false;
+    if (!file) return failed(FileError::CannotOpen);
+    struct _stat64 info {};
+    if (_fstat64(_fileno(file.get()), &info) != 0) return failed(FileError::CannotOpen);
+    if ((info.st_mode & _S_IFMT) != _S_IFREG) return {nullptr, {FileError::NotRegularFile}};
+    return {std::move(file), {}};
+#else
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    detail::FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen()) return failed(FileError::CannotOpen);
+    struct stat info {};
+    if (fstat(fd.Get(), &info) != 0) return failed(FileError::CannotOpen);
+    if (!S_ISREG(info.st_mode)) return {nullptr, {FileError::NotRegularFile}};
+    const int flags = fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return failed(FileError::CannotOpen);
+    }
+    File file(fdopen(fd.Get(), "rb"));
+    if (!file) return failed(FileError::CannotOpen);
+    fd.Release();
+    return {std::move(file), {}};
+#endif
+}
+
+FileStatus LoadGlyphTable(GlyphTable& table, const std::filesystem::path& path) {
+    OpenedFile opened = OpenRegularFile(path);
+    if (!opened.file) return opened.status;
     GlyphTable read = table;
-    const std::size_t count = std::fread(read.data(), 1, read.size(), file.get());
-    if (std::ferror(file.get())) return false;
+    const std::size_t count = std::fread(read.data(), 1, read.size(), opened.file.get());
+    if (std::ferror(opened.file.get())) return {FileError::CannotRead, errno};
     std::copy_n(read.begin(), count, table.begin());
-    return true;
+    return {};
 }
 
 std::optional<ColumnImage> ReadPicture(std::FILE* file) {
@@ -78,9 +115,9 @@ std::optional<ColumnImage> ReadPicture(std::FILE* file) {
 }
 
 std::optional<ColumnImage> ReadPictureFile(const std::filesystem::path& path) {
-    File file = OpenFile(path, "rb");
-    if (!file) return std::nullopt;
-    return ReadPicture(file.get());
+    const OpenedFile opened = OpenRegularFile(path);
+    if (!opened.file) return std::nullopt;
+    return ReadPicture(opened.file.get());
 }
 
 bool WritePictureFile(const std::filesystem::path& path, std::span<const ColumnByte> columns) {

@@ -7,6 +7,7 @@
 #include "tvk/files.h"
 #include "tvk/render.h"
 #include "tvkgui/messages.h"
+#include "tvkgui/save_file.h"
 
 namespace tvkgui {
 
@@ -21,9 +22,8 @@ void DisplayOutput::Open(const QString& portName) {
         showError(QStringLiteral("Невозможно открыть ") + portName);
         failed = true;
     }
-    if (!tvk::LoadGlyphTable(table_)) {
-        showError(QStringLiteral("Невозможно открыть ") +
-                  QString::fromLatin1(tvk::GlyphTableFileName));
+    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table_); !loaded) {
+        showError(CannotOpenText(QString::fromLatin1(tvk::GlyphTableFileName), loaded));
         failed = true;
     }
     if (!failed) return;

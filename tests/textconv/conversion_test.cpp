@@ -72,10 +72,10 @@ class TextFile : public testing::TestWithParam<TextFileCase> {};
 TEST_P(TextFile, SameTextGivesTheSamePicture) {
     TempDir dir;
     QFile file(ToQString(dir.Write("text.txt", GetParam().bytes)));
-    const std::optional<QString> text = tvktext::ReadText(file);
-    ASSERT_TRUE(text);
+    const tvktext::TextRead read = tvktext::ReadText(file);
+    ASSERT_EQ(read.error, tvktext::TextReadError::None);
     const tvk::GlyphTable table = DistinctTable();
-    EXPECT_EQ(tvktext::ConvertText(*text, table).picture,
+    EXPECT_EQ(tvktext::ConvertText(read.text, table).picture,
               Glyphs(table, {207, 240, 232, 226, 229, 242, 10, 84, 97, 114, 118, 105, 107, 10}));
 }
 
@@ -95,8 +95,21 @@ TEST(TextFile, UnreadableFilesGiveNoText) {
     std::filesystem::create_directory(dir / "folder");
     QFile missing(ToQString(dir / "missing.txt"));
     QFile folder(ToQString(dir / "folder"));
-    EXPECT_FALSE(tvktext::ReadText(missing));
-    EXPECT_FALSE(tvktext::ReadText(folder));
+    EXPECT_EQ(tvktext::ReadText(missing).error, tvktext::TextReadError::CannotRead);
+    EXPECT_EQ(tvktext::ReadText(folder).error, tvktext::TextReadError::CannotRead);
+}
+
+TEST(TextFile, UpToTheLimitIsReadOneByteMoreIsRefused) {
+    TempDir dir;
+    for (const qint64 size : {tvktext::MaxTextBytes, tvktext::MaxTextBytes + 1}) {
+        const auto path = dir.Write("text.txt", "");
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+        QFile file(ToQString(path));
+        const tvktext::TextRead read = tvktext::ReadText(file);
+        EXPECT_EQ(read.error, size > tvktext::MaxTextBytes ? tvktext::TextReadError::TooLarge
+                                                           : tvktext::TextReadError::None);
+        EXPECT_EQ(read.text.size(), size > tvktext::MaxTextBytes ? 0 : size);
+    }
 }
 
 }  // namespace

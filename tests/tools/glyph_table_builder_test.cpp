@@ -7,14 +7,12 @@
 #include <span>
 #include <sstream>
 
-#include "bdf.h"
+#include "tvk/bdf.h"
 #include "tvktest/temp_dir.h"
 
 namespace {
 
-using tvk::font::BdfError;
 using tvk::font::BuildGlyphTable;
-using tvk::font::ParseBdf;
 using tvktest::TempDir;
 
 std::string ReadText(const std::string& path) {
@@ -25,6 +23,12 @@ std::string ReadText(const std::string& path) {
 }
 
 const std::string TinyFont = ReadText(TVK_TEST_DATA_DIR "/tiny.bdf");
+
+tvk::font::BdfFont ParseBdf(const std::string& text) {
+    auto read = tvk::font::ReadBdf(text);
+    EXPECT_TRUE(read.font) << read.error.Text();
+    return read.font.value_or(tvk::font::BdfFont{});
+}
 
 std::span<const tvk::ColumnByte> Slot(const tvk::GlyphTable& table, int code) {
     return std::span(table).subspan(static_cast<std::size_t>(code - 1) * 6, 6);
@@ -84,12 +88,9 @@ TEST_P(MalformedBdf, NamesTheLine) {
     const auto at = text.find(param.from);
     ASSERT_NE(at, std::string::npos);
     text.replace(at, param.from.size(), param.to);
-    try {
-        ParseBdf(text);
-        FAIL() << "accepted a malformed font";
-    } catch (const BdfError& error) {
-        EXPECT_EQ(error.line(), param.line) << error.what();
-    }
+    const auto read = tvk::font::ReadBdf(text);
+    ASSERT_FALSE(read.font) << "accepted a malformed font";
+    EXPECT_EQ(read.error.line, param.line) << read.error.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,6 +16,7 @@
 #include "tvk/files.h"
 #include "tvkgui/form.h"
 #include "tvkgui/messages.h"
+#include "tvkgui/save_file.h"
 
 namespace {
 
@@ -105,13 +106,14 @@ bool TForm1::Running() const {
 }
 
 bool TForm1::LoadPicture(const QString& path) {
-    const tvk::File file = tvk::OpenFile(std::filesystem::path(path.toStdU16String()), "rb");
-    if (!file) {
-        showError(
-            QStringLiteral("Не удалось открыть файл «%1».").arg(QDir::toNativeSeparators(path)));
+    const tvk::OpenedFile opened =
+        tvk::OpenRegularFile(std::filesystem::path(path.toStdU16String()));
+    if (!opened.file) {
+        showError(QStringLiteral("Не удалось открыть файл «%1»: %2.")
+                      .arg(QDir::toNativeSeparators(path), tvkgui::FileErrorText(opened.status)));
         return false;
     }
-    const tvk::LoadResult result = tvk::LoadTickerData(ticker_, file.get());
+    const tvk::LoadResult result = tvk::LoadTickerData(ticker_, opened.file.get());
     if (result != tvk::LoadResult::Loaded) {
         showError(RefusalText(result, path));
         return false;

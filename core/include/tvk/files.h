@@ -28,17 +28,42 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // Opens `path` with a C library mode string ("rb", "wb", ...). Null when the open fails.
 File OpenFile(const std::filesystem::path& path, const char* mode);
 
+// Why a file could not be taken.
+enum class FileError {
+    None,
+    NoName,          // the path is empty
+    CannotOpen,      // the system refused to open it: see `systemError`
+    NotRegularFile,  // a folder, a device, a FIFO or the like
+    CannotRead,      // opened, but a read failed: see `systemError`
+};
+
+struct FileStatus {
+    FileError error = FileError::None;
+    int systemError = 0;  // the errno value behind CannotOpen and CannotRead, when known
+
+    explicit operator bool() const { return error == FileError::None; }
+};
+
+struct OpenedFile {
+    File file;  // null unless `status` is None
+    FileStatus status;
+};
+
+// Opens `path` for binary reading only when it is a regular file. A FIFO or a device is refused
+// without waiting on it: nothing is read from it and the call never blocks.
+OpenedFile OpenRegularFile(const std::filesystem::path& path);
+
 // The length in bytes of an open stream. The reading position is the same afterwards as before.
 // Returns -1 when the stream cannot be measured (a pipe, say, or a directory).
 std::int64_t FileLength(std::FILE* file);
 
 // Loads the glyph table from `path` (by default "chartable.tvk" in the working directory).
 // A short file fills only the slots it has bytes for; bytes beyond 1536 are not read.
-// Returns false, with `table` untouched, when the file cannot be opened or cannot be read
-// (a directory, for instance).
-bool LoadGlyphTable(GlyphTable& table, const std::filesystem::path& path = GlyphTableFileName);
+// Fails, with `table` untouched, when the file is not a regular file or cannot be opened or read.
+FileStatus LoadGlyphTable(GlyphTable& table,
+                          const std::filesystem::path& path = GlyphTableFileName);
 
-// Reads a whole picture file. Empty when it cannot be opened or read.
+// Reads a whole picture file. Empty when it is not a regular file or cannot be opened or read.
 std::optional<ColumnImage> ReadPictureFile(const std::filesystem::path& path);
 
 // Reads the rest of an open stream as column bytes. Empty on a read error.

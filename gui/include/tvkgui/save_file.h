@@ -1,0 +1,60 @@
+#pragma once
+
+// Saving files so that a failure never passes for success and never leaves a cut-short file in
+// place of a good one; and the messages for files that could not be taken. Needs Qt Core only.
+
+#include <QByteArrayView>
+#include <QString>
+#include <span>
+
+#include "tvk/display.h"
+#include "tvk/files.h"
+
+namespace tvkgui {
+
+enum class SaveError {
+    None,
+    NoName,       // the path is empty
+    IsFolder,     // the target is a folder
+    NoReader,     // the target is a FIFO that no program is reading
+    CannotOpen,   // neither the target nor a temporary file beside it could be opened
+    CannotWrite,  // a write, the flush or the sync to disk failed
+    CannotCommit  // the finished temporary file could not take the target's place
+};
+
+struct SaveResult {
+    SaveError error = SaveError::None;
+    int systemError = 0;  // the errno value behind the failure, when known
+    QString systemText;   // the system's own words for it, when there are any
+
+    explicit operator bool() const { return error == SaveError::None; }
+};
+
+// Writes `bytes` to `path`, checking every write, the flush and the sync to disk.
+//
+// A regular file, or a new one, is written to a temporary file beside it that takes its place
+// only once everything is on disk; a failure leaves whatever was at `path` untouched and no
+// temporary file behind. Only when the folder refuses the temporary file but the file itself is
+// writable (a writable file in a read-only folder) is the file written in place.
+// An existing device or FIFO is written in place and stays what it is; a FIFO that nobody reads
+// is refused rather than waited on. A folder is refused.
+SaveResult SaveFile(const QString& path, QByteArrayView bytes);
+
+inline SaveResult SavePictureFile(const QString& path, std::span<const tvk::ColumnByte> columns) {
+    return SaveFile(path, QByteArrayView(columns.data(), static_cast<qsizetype>(columns.size())));
+}
+
+// Writes `bytes` to standard output and flushes it; fails when any of it could not be written.
+SaveResult WriteStandardOutput(QByteArrayView bytes);
+
+// Why a save failed, as a phrase for people: "на диске не осталось места", say.
+QString SaveErrorText(const SaveResult& result);
+
+// Why a file could not be opened or read, as a phrase for people.
+QString FileErrorText(const tvk::FileStatus& status);
+
+// "Невозможно открыть NAME", the programs' message for a file they could not take, followed by
+// the reason where the file is there but no regular file or no name was given.
+QString CannotOpenText(const QString& name, const tvk::FileStatus& status);
+
+}  // namespace tvkgui
