@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tvk/files.h"
-#include "tvkshow/fonts.h"
+#include "tvk/fonts.h"
 
 namespace tvk::show {
 

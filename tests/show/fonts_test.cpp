@@ -5,14 +5,14 @@
 #include <string>
 
 #include "tvk/typeset.h"
-#include "tvkshow/fonts.h"
+#include "tvk/fonts.h"
 #include "tvktest/temp_dir.h"
 
 namespace {
 
 using tvk::ColumnImage;
-using tvk::show::FontError;
-using tvk::show::LoadTypeface;
+using tvk::FontError;
+using tvk::LoadTypeface;
 
 // A BDF font of `height` rows (descent 1) holding "i" (1 column wide), "m" (5) and "?" (3).
 std::string SmallFont(int height = 8) {
