@@ -6,6 +6,8 @@
 #include <span>
 #include <stdexcept>
 
+#include "tvk/fonts.h"
+
 namespace tvk::font {
 
 namespace {
@@ -21,29 +23,11 @@ int CodePointOf(QStringDecoder& decoder, unsigned char code) {
     return decoded[0].unicode();
 }
 
-void DrawInto(const BdfGlyph& glyph, int baselineRow, std::span<ColumnByte, GlyphColumns> slot) {
-    for (int bitmapRow = 0; bitmapRow < glyph.height; ++bitmapRow) {
-        // Height above the baseline of this bitmap row: 0 is the row standing on the baseline.
-        const int heightAboveBaseline = glyph.yOffset + glyph.height - 1 - bitmapRow;
-        const int row = baselineRow - heightAboveBaseline;
-        if (row < 0 || row >= DisplayRows) continue;
-        for (int x = 0; x < glyph.width; ++x) {
-            const int column = glyph.xOffset + x;
-            if (column < 0 || column >= GlyphColumns) continue;
-            if (glyph.PixelAt(x, bitmapRow)) slot[static_cast<std::size_t>(column)] |= RowBit(row);
-        }
-    }
-}
-
 }  // namespace
 
 BuiltGlyphTable BuildGlyphTable(const BdfFont& font, const std::string& encoding) {
     QStringDecoder decoder(encoding.c_str(), QStringConverter::Flag::Stateless);
     if (!decoder.isValid()) throw std::invalid_argument("unknown encoding: " + encoding);
-
-    // The row that stands on the baseline: the font's descent fills the rows below it.
-    const int descent = std::clamp(font.descent, 0, DisplayRows - 1);
-    const int baselineRow = DisplayRows - 1 - descent;
 
     BuiltGlyphTable built;
     for (int code = 1; code <= 255; ++code) {
@@ -55,7 +39,7 @@ BuiltGlyphTable BuildGlyphTable(const BdfFont& font, const std::string& encoding
         }
         std::span<ColumnByte, GlyphColumns> slot(
             built.table.data() + static_cast<std::size_t>(code - 1) * GlyphColumns, GlyphColumns);
-        DrawInto(glyph->second, baselineRow, slot);
+        DrawBdfGlyph(glyph->second, BaselineRow(font), slot);
     }
     return built;
 }

@@ -1,0 +1,89 @@
+#include "tvk/fonts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+
+#include "tvk/files.h"
+
+namespace tvk {
+
+namespace {
+
+bool IsBdfName(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    std::ranges::transform(extension, extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".bdf";
+}
+
+FontLoad Failure(FontError error, std::string message) {
+    return {nullptr, error, std::move(message)};
+}
+
+FontLoad Loaded(Typeface face) {
+    return {std::make_shared<const Typeface>(std::move(face)), FontError::None, {}};
+}
+
+}  // namespace
+
+void DrawBdfGlyph(const font::BdfGlyph& glyph, int baselineRow, std::span<ColumnByte> columns) {
+    for (int bitmapRow = 0; bitmapRow < glyph.height; ++bitmapRow) {
+        // Height above the baseline of this bitmap row: 0 is the row standing on the baseline.
+        const int heightAboveBaseline = glyph.yOffset + glyph.height - 1 - bitmapRow;
+        const int row = baselineRow - heightAboveBaseline;
+        if (row < 0 || row >= DisplayRows) continue;
+        for (int x = 0; x < glyph.width; ++x) {
+            const long column = long{glyph.xOffset} + x;
+            if (column < 0 || column >= static_cast<long>(columns.size())) continue;
+            if (glyph.PixelAt(x, bitmapRow))
+                columns[static_cast<std::size_t>(column)] |= RowBit(row);
+        }
+    }
+}
+
+int BaselineRow(const font::BdfFont& font) {
+    return DisplayRows - 1 - std::clamp(font.descent, 0, DisplayRows - 1);
+}
+
+FontLoad TypefaceFromBdfText(std::string_view bdfText) {
+    const font::BdfReadResult read = font::ReadBdf(bdfText);
+    if (!read.font) {
+        return Failure(FontError::Malformed, "not a usable BDF font: " + read.error.Text());
+    }
+    const font::BdfFont& font = *read.font;
+    const int height = font.ascent + font.descent;
+    if (height > DisplayRows) {
+        return Failure(FontError::TooTall, "the font is " + std::to_string(height) +
+                                               " pixels high; the board has " +
+                                               std::to_string(DisplayRows) + " rows");
+    }
+    std::map<char32_t, ColumnImage> glyphs;
+    for (const auto& [code, glyph] : font.glyphs) {
+        ColumnImage columns(static_cast<std::size_t>(std::max(glyph.advance, 0)));
+        DrawBdfGlyph(glyph, BaselineRow(font), columns);
+        glyphs.emplace(static_cast<char32_t>(code), std::move(columns));
+    }
+    return Loaded(Typeface::Proportional(std::move(glyphs)));
+}
+
+FontLoad LoadTypeface(const std::filesystem::path& path) {
+    if (IsBdfName(path)) {
+        const OpenedFile opened = OpenRegularFile(path);
+        if (!opened.status) return Failure(FontError::CannotOpen, "cannot open the font");
+        std::string text(font::MaxBdfBytes + 1, '\0');
+        text.resize(std::fread(text.data(), 1, text.size(), opened.file.get()));
+        if (std::ferror(opened.file.get())) {
+            return Failure(FontError::CannotOpen, "cannot read the font");
+        }
+        return TypefaceFromBdfText(text);
+    }
+    GlyphTable table{};
+    if (!LoadGlyphTable(table, path)) {
+        return Failure(FontError::CannotOpen, "cannot open the glyph table");
+    }
+    return Loaded(Typeface::FromGlyphTable(table));
+}
+
+}  // namespace tvk

@@ -1,0 +1,102 @@
+#pragma once
+
+// The show engine: turns a show into display frames, one frame per call, for whoever sends them
+// (the player, the network agent, a test). It keeps no clock and no thread of its own: each call
+// is told the time, so a test can play an hour of show in a moment with a clock it moves itself.
+//
+// Timed effects keep absolute deadlines (an item's start plus its seconds); a scroll moves one
+// cut per frame, so its pace is the line's.
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <optional>
+
+#include "tvkshow/show.h"
+#include "tvkticker/scroller.h"
+
+namespace tvk::show {
+
+using TimePoint = std::chrono::system_clock::time_point;
+using LocalTimeFunction = std::function<std::tm(TimePoint)>;
+
+// One frame's time on the line: 180 bytes of 10 bits at 14400 baud.
+inline constexpr std::chrono::milliseconds LineFrameTime{FrameColumns * 10 * 1000 / PortBaudRate};
+
+// The local calendar time of the system's time zone.
+std::tm LocalTimeOf(TimePoint time);
+
+// One item being shown, from its first frame to its last.
+class ItemRun {
+  public:
+    ItemRun(Item item, TimePoint start);
+
+    // The frame at `now`, or none once the item has had its time.
+    std::optional<DisplayFrame> Frame(TimePoint now, const std::tm& local);
+
+    // While suspended (under an alert, or paused) the item's time stands still: on resuming, its
+    // deadlines move on by the time it was away.
+    void Suspend(TimePoint now);
+    void Resume(TimePoint now);
+
+  private:
+    const ColumnImage& Image(const std::tm& local);
+    DisplayFrame PlacedFrame(const ColumnImage& image) const;
+    bool TimeIsUp(TimePoint now) const;
+    void LoadTicker(const ColumnImage& image);
+
+    Item item_;
+    TimePoint start_;  // of the timed part: the whole item, or the hold after a scroll-in
+    std::optional<TimePoint> suspendedAt_;
+    ColumnImage clockImage_;
+    TickerState ticker_;
+    std::size_t tickerImageSize_ = 0;
+    bool tickerLoaded_ = false;
+    int cyclesLeft_ = 0;
+    bool holding_ = false;  // scroll-in: the image has arrived
+};
+
+class ShowEngine {
+  public:
+    explicit ShowEngine(Show show = {}, LocalTimeFunction localTime = LocalTimeOf);
+
+    // The frame to send at `now`. Call it once per frame sent.
+    DisplayFrame NextFrame(TimePoint now);
+
+    // Plays `show` from its first item at the next frame. An alert in progress goes on.
+    void Replace(Show show);
+    // Ends the item showing now (the alert, while one plays).
+    void SkipItem();
+    // Holds the frame showing now, or keeps the board dark, until Resume; the item's time stands
+    // still meanwhile.
+    void Pause();
+    void Clear();
+    void Resume();
+    // Shows `alert` from the next frame, then goes on with the show where it was interrupted.
+    void PlayAlert(Item alert);
+
+    // With looping off, the show ends after its last item: Finished() turns true and the
+    // frames are dark from then on. Looping is on by default.
+    void SetLooping(bool looping) { looping_ = looping; }
+    bool Finished() const { return finished_; }
+
+  private:
+    enum class Hold { None, Paused, Cleared };
+
+    ItemRun* ActiveRun();
+    DisplayFrame PlayingFrame(TimePoint now, const std::tm& local);
+    DisplayFrame ShowFrame(TimePoint now, const std::tm& local);
+
+    Show show_;
+    LocalTimeFunction localTime_;
+    std::size_t next_ = 0;  // the item to try next; the item count means a pass has ended
+    std::optional<ItemRun> run_;
+    std::optional<Item> pendingAlert_;
+    std::optional<ItemRun> alert_;
+    Hold hold_ = Hold::None;
+    DisplayFrame lastFrame_{};
+    bool looping_ = true;
+    bool finished_ = false;
+};
+
+}  // namespace tvk::show

@@ -1,0 +1,81 @@
+#pragma once
+
+// A show: a list of items the board shows one after another, each one source (text, a picture
+// or a clock) brought on by an effect, and each perhaps limited to certain days and hours.
+// This is the show as loaded and checked; show_file.h reads it from JSON.
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tvk/display.h"
+#include "tvk/typeset.h"
+
+namespace tvk::show {
+
+enum class Effect { Static, Scroll, ScrollIn, Blink };
+enum class Align { Left, Center, Right };
+
+inline constexpr int MinSpeed = 1;
+inline constexpr int MaxSpeed = 10;
+inline constexpr std::size_t MaxPictureColumns = 1'000'000;
+
+// A date and time of the local calendar, compared field by field.
+struct CivilTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    auto operator<=>(const CivilTime&) const = default;
+};
+
+CivilTime CivilTimeOf(const std::tm& local);
+
+// When an item may be shown. Everything unset allows every moment.
+struct Schedule {
+    // Bit d for weekday d (0 = Sunday, as in std::tm), all set by default.
+    unsigned days = 0x7F;
+    // Minutes after midnight. With both set and `from` after `to` the window crosses midnight:
+    // the hours after midnight belong to the day the window opened on.
+    std::optional<int> fromMinute;
+    std::optional<int> toMinute;
+    // After this moment the item is no longer shown.
+    std::optional<CivilTime> until;
+
+    bool Allows(const std::tm& local) const;
+};
+
+struct Item {
+    // The source: a fixed image (text or picture), or a clock format drawn afresh at each frame.
+    ColumnImage image{};
+    std::optional<std::string> clockFormat{};
+    std::shared_ptr<const Typeface> face{};  // for the clock
+
+    Effect effect = Effect::Static;
+    Align align = Align::Left;
+    std::chrono::nanoseconds duration = std::chrono::seconds(5);  // static, scroll-in hold, blink
+    int speed = 1;
+    int repeat = 1;
+    std::chrono::nanoseconds period = std::chrono::milliseconds(500);
+    Schedule when{};
+};
+
+struct Show {
+    std::vector<Item> items;
+};
+
+// The text a clock format stands for at `local`: HH, MM, SS, DD, MO and YYYY replaced by the
+// hour, minute, second, day, month and year; everything else as it stands.
+std::string FormatClock(const std::string& format, const std::tm& local);
+
+// The image an item shows at `local`.
+ColumnImage ItemImage(const Item& item, const std::tm& local);
+
+// The column at which an image of `width` columns stands when placed by `align`.
+int PlacedColumn(Align align, std::size_t width);
+
+// The frame of `image` with its column 0 at display column `column`; columns off the board cut.
+DisplayFrame PlaceImage(std::span<const ColumnByte> image, int column);
+
+}  // namespace tvk::show

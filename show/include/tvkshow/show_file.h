@@ -1,0 +1,43 @@
+#pragma once
+
+// Reading a show from its JSON form. Everything an item needs is loaded and checked here, the
+// pictures and fonts included, so that a show that loads plays without a failure.
+//
+// Every message names the place: the show's file name, then the JSON line and column for JSON
+// that does not parse, or the item number (from 1) and the field for a value that is wrong.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "tvkshow/show.h"
+
+namespace tvk::show {
+
+enum class ShowError {
+    None,
+    CannotRead,   // the show file itself
+    NotJson,      // the text is not well-formed JSON
+    Invalid,      // a field is missing, unknown or has a wrong value
+    MissingFile,  // a picture or font file cannot be opened or read
+    BadFont,      // a font that cannot be used (malformed, or taller than the board)
+};
+
+struct ShowLoad {
+    Show show;
+    ShowError error = ShowError::None;
+    std::string message;
+
+    bool Loaded() const { return error == ShowError::None; }
+};
+
+// Reads the show file at `path`. Relative picture paths are taken from its folder; so are
+// relative font paths, before the working directory. The default font is the glyph table
+// "chartable.tvk" in the working directory.
+ShowLoad LoadShowFile(const std::filesystem::path& path);
+
+// Reads a show from `json`, as if it were the file at `showPath` (which names it in messages
+// and gives the folder that relative paths start from; the file need not exist).
+ShowLoad ParseShow(std::string_view json, const std::filesystem::path& showPath);
+
+}  // namespace tvk::show

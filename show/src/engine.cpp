@@ -1,0 +1,190 @@
+#include "tvkshow/engine.h"
+
+#include <algorithm>
+
+namespace tvk::show {
+
+std::tm LocalTimeOf(TimePoint time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    return local;
+}
+
+ItemRun::ItemRun(Item item, TimePoint start)
+    : item_(std::move(item)), start_(start), cyclesLeft_(item_.repeat) {}
+
+void ItemRun::Suspend(TimePoint now) {
+    if (!suspendedAt_) suspendedAt_ = now;
+}
+
+void ItemRun::Resume(TimePoint now) {
+    if (!suspendedAt_) return;
+    start_ += std::max(now - *suspendedAt_, TimePoint::duration::zero());
+    suspendedAt_.reset();
+}
+
+const ColumnImage& ItemRun::Image(const std::tm& local) {
+    if (!item_.clockFormat) return item_.image;
+    clockImage_ = ItemImage(item_, local);
+    return clockImage_;
+}
+
+DisplayFrame ItemRun::PlacedFrame(const ColumnImage& image) const {
+    return PlaceImage(image, PlacedColumn(item_.align, image.size()));
+}
+
+bool ItemRun::TimeIsUp(TimePoint now) const {
+    return now - start_ >= item_.duration;
+}
+
+// The ticker's line: the image behind the dark lead-in. A clock's image is loaded again when
+// its width changes; the same width keeps the cut where it is.
+void ItemRun::LoadTicker(const ColumnImage& image) {
+    if (tickerLoaded_ && !item_.clockFormat) return;
+    ticker_.data.assign(LeadInColumns, 0);
+    ticker_.data.insert(ticker_.data.end(), image.begin(), image.end());
+    ticker_.total = static_cast<std::int32_t>(ticker_.data.size());
+    if (tickerImageSize_ != image.size()) ticker_.position = 0;
+    tickerImageSize_ = image.size();
+    tickerLoaded_ = true;
+}
+
+std::optional<DisplayFrame> ItemRun::Frame(TimePoint now, const std::tm& local) {
+    const ColumnImage& image = Image(local);
+    switch (item_.effect) {
+        case Effect::Static:
+            if (TimeIsUp(now)) return std::nullopt;
+            return PlacedFrame(image);
+
+        case Effect::Blink: {
+            if (TimeIsUp(now)) return std::nullopt;
+            const auto phase = (now - start_) / item_.period;
+            if (phase % 2 == 1) return DisplayFrame{};
+            return PlacedFrame(image);
+        }
+
+        case Effect::Scroll:
+            if (cyclesLeft_ == 0) return std::nullopt;
+            LoadTicker(image);
+            StepTicker(ticker_, item_.speed);
+            if (ticker_.position == 0) --cyclesLeft_;  // the cut wrapped: a cycle is over
+            return ticker_.frame;
+
+        case Effect::ScrollIn: {
+            if (!holding_) {
+                LoadTicker(image);
+                // The cut at which the image's first column reaches its place on the board.
+                const int arrival = FrameColumns - PlacedColumn(item_.align, image.size());
+                if (ticker_.position < arrival) {
+                    StepTicker(ticker_, item_.speed);
+                    return ticker_.frame;
+                }
+                holding_ = true;
+                start_ = now;
+            }
+            if (TimeIsUp(now)) return std::nullopt;
+            return PlacedFrame(image);
+        }
+    }
+    return std::nullopt;
+}
+
+ShowEngine::ShowEngine(Show show, LocalTimeFunction localTime)
+    : show_(std::move(show)), localTime_(std::move(localTime)) {}
+
+void ShowEngine::Replace(Show show) {
+    show_ = std::move(show);
+    next_ = 0;
+    run_.reset();
+    finished_ = false;
+}
+
+void ShowEngine::SkipItem() {
+    if (pendingAlert_ || alert_) {
+        pendingAlert_.reset();
+        alert_.reset();
+    } else {
+        run_.reset();
+    }
+}
+
+void ShowEngine::Pause() {
+    hold_ = Hold::Paused;
+}
+
+void ShowEngine::Clear() {
+    hold_ = Hold::Cleared;
+}
+
+void ShowEngine::Resume() {
+    hold_ = Hold::None;
+}
+
+void ShowEngine::PlayAlert(Item alert) {
+    alert_.reset();
+    pendingAlert_ = std::move(alert);
+}
+
+ItemRun* ShowEngine::ActiveRun() {
+    if (alert_) return &*alert_;
+    if (run_) return &*run_;
+    return nullptr;
+}
+
+DisplayFrame ShowEngine::NextFrame(TimePoint now) {
+    if (hold_ != Hold::None) {
+        if (ItemRun* run = ActiveRun()) run->Suspend(now);
+        return hold_ == Hold::Paused ? lastFrame_ : DisplayFrame{};
+    }
+    lastFrame_ = PlayingFrame(now, localTime_(now));
+    return lastFrame_;
+}
+
+DisplayFrame ShowEngine::PlayingFrame(TimePoint now, const std::tm& local) {
+    if (pendingAlert_) {
+        if (run_) run_->Suspend(now);
+        alert_.emplace(std::move(*pendingAlert_), now);
+        pendingAlert_.reset();
+    }
+    if (alert_) {
+        alert_->Resume(now);
+        if (auto frame = alert_->Frame(now, local)) return *frame;
+        alert_.reset();
+    }
+    return ShowFrame(now, local);
+}
+
+DisplayFrame ShowEngine::ShowFrame(TimePoint now, const std::tm& local) {
+    if (run_) {
+        run_->Resume(now);
+        if (auto frame = run_->Frame(now, local)) return *frame;
+        run_.reset();
+    }
+    if (finished_) return {};
+
+    // At most one round of the list, then dark until an item is allowed again.
+    const std::size_t count = show_.items.size();
+    for (std::size_t tried = 0; tried <= count; ++tried) {
+        if (next_ >= count) {
+            if (!looping_) {
+                finished_ = true;
+                return {};
+            }
+            next_ = 0;
+            if (count == 0) break;
+        }
+        const Item& item = show_.items[next_++];
+        if (!item.when.Allows(local)) continue;
+        run_.emplace(item, now);
+        if (auto frame = run_->Frame(now, local)) return *frame;
+        run_.reset();
+    }
+    return {};
+}
+
+}  // namespace tvk::show

@@ -1,0 +1,154 @@
+// tvkplay SHOW.json [--port NAME] [--once] [--clear-on-exit]: plays a show on the display.
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tvk/port.h"
+#include "tvkshow/player.h"
+#include "tvkshow/show_file.h"
+
+namespace {
+
+constexpr int ExitDone = 0;
+constexpr int ExitPortFailed = 1;
+constexpr int ExitRefused = 2;  // wrong arguments, or a show that cannot be played
+
+constexpr const char* Usage = "usage: tvkplay SHOW.json [--port NAME] [--once] [--clear-on-exit]\n";
+
+constexpr const char* Help =
+    "Plays a show (a JSON list of texts, pictures and clocks with their effects) on the Tarvik\n"
+    "display, over and over.\n"
+    "\n"
+    "  --port NAME       the serial port (COM1, /dev/ttyUSB0, ...); COM1 by default\n"
+    "  --once            play the show through once, then end\n"
+    "  --clear-on-exit   leave the display dark when ending\n"
+    "  --help            show this help\n"
+    "  --version         show the version\n"
+    "\n"
+    "SIGHUP reads the show file again; SIGINT and SIGTERM end the player.\n";
+
+struct Options {
+    std::string showPath;
+    std::string port = "COM1";
+    bool once = false;
+    bool clearOnExit = false;
+};
+
+// Set by the signal handlers, looked at between frames.
+volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t reloadRequested = 0;
+
+extern "C" void OnStopSignal(int) {
+    stopRequested = 1;
+}
+extern "C" void OnReloadSignal(int) {
+    reloadRequested = 1;
+}
+
+void InstallSignalHandlers() {
+#ifdef _WIN32
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+#else
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = OnStopSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = OnReloadSignal;
+    sigaction(SIGHUP, &action, nullptr);
+#endif
+}
+
+// The sink that is the display's serial port.
+class PortSink : public tvk::FrameSink {
+  public:
+    explicit PortSink(tvk::DisplayPort& port) : port_(port) {}
+    tvk::SendStatus Send(const tvk::DisplayFrame& frame) override {
+        tvk::SendFrame(port_, frame);
+        return tvk::SendStatus::Sent;
+    }
+
+  private:
+    tvk::DisplayPort& port_;
+};
+
+void Say(const std::string& text) {
+    std::fprintf(stderr, "tvkplay: %s\n", text.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument == "--help") {
+            std::fputs(Usage, stdout);
+            std::fputs(Help, stdout);
+            return ExitDone;
+        }
+        if (argument == "--version") {
+            std::printf("tvkplay %s\n", TVK_VERSION);
+            return ExitDone;
+        }
+        if (argument == "--once") {
+            options.once = true;
+        } else if (argument == "--clear-on-exit") {
+            options.clearOnExit = true;
+        } else if (argument == "--port" && i + 1 < arguments.size()) {
+            options.port = arguments[++i];
+        } else if (argument.starts_with("--port=")) {
+            options.port = argument.substr(7);
+        } else if (!argument.starts_with("-") && options.showPath.empty()) {
+            options.showPath = argument;
+        } else {
+            Say("unexpected argument " + std::string(argument));
+            std::fputs(Usage, stderr);
+            return ExitRefused;
+        }
+    }
+    if (options.showPath.empty()) {
+        std::fputs(Usage, stderr);
+        return ExitRefused;
+    }
+
+    tvk::show::ShowLoad loaded = tvk::show::LoadShowFile(options.showPath);
+    if (!loaded.Loaded()) {
+        Say(loaded.message);
+        return ExitRefused;
+    }
+
+    tvk::DisplayPort port = tvk::OpenDisplayPort(options.port, tvk::PortBaudRate);
+    if (!port.IsOpen()) {
+        Say("cannot open the port " + options.port);
+        return ExitPortFailed;
+    }
+    PortSink sink(port);
+
+    InstallSignalHandlers();
+    tvk::show::ShowEngine engine(std::move(loaded.show));
+    engine.SetLooping(!options.once);
+
+    tvk::show::PlayerHooks hooks;
+    hooks.goOn = [&] {
+        if (reloadRequested) {
+            reloadRequested = 0;
+            tvk::show::ShowLoad again = tvk::show::LoadShowFile(options.showPath);
+            if (again.Loaded()) {
+                engine.Replace(std::move(again.show));
+            } else {
+                Say(again.message + " (the old show goes on)");
+            }
+        }
+        return !stopRequested;
+    };
+    tvk::show::Play(engine, sink, hooks);
+
+    if (options.clearOnExit) sink.Send(tvk::DisplayFrame{});
+    return ExitDone;
+}

@@ -1,0 +1,351 @@
+#include "tvkshow/show_file.h"
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "tvk/files.h"
+#include "tvk/fonts.h"
+
+namespace tvk::show {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Thrown inside the reader only, and turned into a ShowLoad before ParseShow returns.
+struct Refusal {
+    ShowError error;
+    std::string message;
+};
+
+constexpr std::array ItemFields = {"text",   "picture", "data",    "clock", "font",
+                                   "effect", "align",   "seconds", "speed", "repeat",
+                                   "period", "days",    "from",    "to",    "until"};
+constexpr double MaxSeconds = 24 * 60 * 60;
+
+std::string Quoted(std::string_view field) {
+    return "\"" + std::string(field) + "\"";
+}
+
+std::optional<int> DigitsAt(std::string_view text, std::size_t at, std::size_t count) {
+    if (at + count > text.size()) return std::nullopt;
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// "HH:MM" as minutes after midnight.
+std::optional<int> ParseTimeOfDay(std::string_view text) {
+    if (text.size() != 5 || text[2] != ':') return std::nullopt;
+    const auto hour = DigitsAt(text, 0, 2);
+    const auto minute = DigitsAt(text, 3, 2);
+    if (!hour || !minute || *hour > 23 || *minute > 59) return std::nullopt;
+    return *hour * 60 + *minute;
+}
+
+// "YYYY-MM-DDTHH:MM" with optional ":SS" (a space may stand for the "T").
+std::optional<CivilTime> ParseDateTime(std::string_view text) {
+    if (text.size() != 16 && text.size() != 19) return std::nullopt;
+    if (text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != ' ')) {
+        return std::nullopt;
+    }
+    const auto time = ParseTimeOfDay(text.substr(11, 5));
+    const auto year = DigitsAt(text, 0, 4);
+    const auto month = DigitsAt(text, 5, 2);
+    const auto day = DigitsAt(text, 8, 2);
+    std::optional<int> second = 0;
+    if (text.size() == 19) second = text[16] == ':' ? DigitsAt(text, 17, 2) : std::nullopt;
+    if (!time || !year || !month || !day || !second) return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *second > 59) return std::nullopt;
+    return CivilTime{*year, *month, *day, *time / 60, *time % 60, *second};
+}
+
+int Base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+// Standard base64; white space is ignored, padding is optional. None for any other character.
+std::optional<ColumnImage> DecodeBase64(std::string_view text) {
+    ColumnImage bytes;
+    bytes.reserve(text.size() / 4 * 3 + 3);
+    unsigned bits = 0;
+    int bitCount = 0;
+    std::size_t padding = 0;
+    for (const char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        const int value = Base64Value(c);
+        if (value < 0 || padding > 0) return std::nullopt;
+        bits = (bits << 6) | static_cast<unsigned>(value);
+        bitCount += 6;
+        if (bitCount >= 8) {
+            bitCount -= 8;
+            bytes.push_back(static_cast<ColumnByte>(bits >> bitCount));
+            bits &= (1u << bitCount) - 1;
+        }
+    }
+    if (padding > 2) return std::nullopt;
+    return bytes;
+}
+
+class ShowReader {
+  public:
+    explicit ShowReader(const std::filesystem::path& showPath)
+        : name_(showPath.filename().string()), folder_(showPath.parent_path()) {}
+
+    Show Read(const Json& root) {
+        if (!root.is_object()) Fail("the show must be a JSON object");
+        for (const auto& [key, value] : root.items()) {
+            if (key != "font" && key != "items") Fail(Quoted(key) + ": unknown field");
+        }
+        if (root.contains("font")) showFace_ = Face(TextField(root, "font"), "\"font\"", true);
+        if (!root.contains("items")) Fail("\"items\": missing");
+        const Json& items = root["items"];
+        if (!items.is_array()) Fail("\"items\": must be a list");
+
+        Show show;
+        for (const Json& item : items) {
+            ++itemNumber_;
+            show.items.push_back(ReadItem(item));
+        }
+        return show;
+    }
+
+  private:
+    [[noreturn]] void Fail(const std::string& what, ShowError error = ShowError::Invalid) const {
+        std::string place = name_ + ": ";
+        if (itemNumber_ > 0) place += "item " + std::to_string(itemNumber_) + ": ";
+        throw Refusal{error, place + what};
+    }
+
+    std::string TextField(const Json& object, const char* field) const {
+        const Json& value = object[field];
+        if (!value.is_string()) Fail(Quoted(field) + ": must be a string");
+        return value.get<std::string>();
+    }
+
+    int WholeNumber(const Json& item, const char* field, int low, int high) const {
+        const Json& value = item[field];
+        const std::string range = " from " + std::to_string(low) + " to " + std::to_string(high);
+        if (!value.is_number_integer()) Fail(Quoted(field) + ": must be a whole number" + range);
+        const auto number = value.get<std::int64_t>();
+        if (number < low || number > high) {
+            Fail(Quoted(field) + ": must be" + range + " (found " + value.dump() + ")");
+        }
+        return static_cast<int>(number);
+    }
+
+    std::chrono::nanoseconds Seconds(const Json& item, const char* field) const {
+        const Json& value = item[field];
+        if (!value.is_number() || !(value.get<double>() > 0) || value.get<double>() > MaxSeconds) {
+            Fail(Quoted(field) + ": must be a number of seconds above 0, at most " +
+                 std::to_string(static_cast<int>(MaxSeconds)));
+        }
+        return std::chrono::round<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(value.get<double>()));
+    }
+
+    template <typename Enum, std::size_t N>
+    Enum Choice(const Json& item, const char* field,
+                const std::array<std::pair<const char*, Enum>, N>& choices) const {
+        const std::string text = TextField(item, field);
+        std::string names;
+        for (const auto& [name, value] : choices) {
+            if (text == name) return value;
+            names += names.empty() ? "" : ", ";
+            names += name;
+        }
+        Fail(Quoted(field) + ": unknown value \"" + text + "\" (one of " + names + ")");
+    }
+
+    Item ReadItem(const Json& json) {
+        if (!json.is_object()) Fail("must be a JSON object");
+        for (const auto& [key, value] : json.items()) {
+            if (std::ranges::find(ItemFields, key) == ItemFields.end()) {
+                Fail(Quoted(key) + ": unknown field");
+            }
+        }
+        Item item;
+        ReadSource(json, item);
+        if (json.contains("effect")) {
+            item.effect = Choice(
+                json, "effect",
+                std::array{std::pair{"static", Effect::Static}, std::pair{"scroll", Effect::Scroll},
+                           std::pair{"scroll-in", Effect::ScrollIn},
+                           std::pair{"blink", Effect::Blink}});
+        }
+        if (json.contains("align")) {
+            item.align = Choice(
+                json, "align",
+                std::array{std::pair{"left", Align::Left}, std::pair{"center", Align::Center},
+                           std::pair{"right", Align::Right}});
+        }
+        if (json.contains("seconds")) item.duration = Seconds(json, "seconds");
+        if (json.contains("period")) item.period = Seconds(json, "period");
+        if (json.contains("speed")) item.speed = WholeNumber(json, "speed", MinSpeed, MaxSpeed);
+        if (json.contains("repeat")) item.repeat = WholeNumber(json, "repeat", 1, 1'000'000);
+        ReadSchedule(json, item.when);
+        return item;
+    }
+
+    void ReadSource(const Json& json, Item& item) {
+        int sources = 0;
+        for (const char* field : {"text", "picture", "data", "clock"})
+            sources += json.contains(field);
+        if (sources != 1) {
+            Fail("needs exactly one of \"text\", \"picture\", \"data\" or \"clock\"");
+        }
+        if (json.contains("text")) {
+            item.image = Typeset(*FaceFor(json, "text"), TextField(json, "text")).columns;
+        } else if (json.contains("clock")) {
+            item.clockFormat = TextField(json, "clock");
+            item.face = FaceFor(json, "clock");
+        } else if (json.contains("picture")) {
+            item.image = ReadPicture(TextField(json, "picture"));
+        } else {
+            const std::string data = TextField(json, "data");
+            if (data.size() / 4 * 3 > MaxPictureColumns + 3) Fail("\"data\": " + TooWide());
+            auto image = DecodeBase64(data);
+            if (!image) Fail("\"data\": not valid base64");
+            if (image->size() > MaxPictureColumns) Fail("\"data\": " + TooWide());
+            item.image = std::move(*image);
+        }
+        if (json.contains("font") && !json.contains("text") && !json.contains("clock")) {
+            Fail("\"font\": only text and clock items use a font");
+        }
+    }
+
+    static std::string TooWide() {
+        return "a picture may have at most " + std::to_string(MaxPictureColumns) + " columns";
+    }
+
+    ColumnImage ReadPicture(const std::string& name) const {
+        const std::filesystem::path path = folder_ / std::filesystem::path(name);
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        if (!error && size > MaxPictureColumns) Fail("\"picture\": " + name + ": " + TooWide());
+        auto picture = ReadPictureFile(path);
+        if (error || !picture) {
+            Fail("\"picture\": cannot read " + name, ShowError::MissingFile);
+        }
+        if (picture->size() > MaxPictureColumns) Fail("\"picture\": " + name + ": " + TooWide());
+        return std::move(*picture);
+    }
+
+    // The item's font, else the show's, else the glyph table in the working directory.
+    std::shared_ptr<const Typeface> FaceFor(const Json& json, const char* sourceField) {
+        if (json.contains("font")) return Face(TextField(json, "font"), "\"font\"", true);
+        if (showFace_) return showFace_;
+        return Face(GlyphTableFileName, Quoted(sourceField), false);
+    }
+
+    std::shared_ptr<const Typeface> Face(const std::string& name, const std::string& field,
+                                         bool fromShowFolder) {
+        std::filesystem::path path(name);
+        if (fromShowFolder && path.is_relative() && std::filesystem::exists(folder_ / path)) {
+            path = folder_ / path;
+        }
+        const auto known = faces_.find(path);
+        if (known != faces_.end()) return known->second;
+
+        FontLoad font = LoadTypeface(path);
+        if (font.error == FontError::CannotOpen) {
+            Fail(field + ": " + name + ": " + font.message, ShowError::MissingFile);
+        }
+        if (font.error != FontError::None) {
+            Fail(field + ": " + name + ": " + font.message, ShowError::BadFont);
+        }
+        faces_.emplace(path, font.face);
+        return font.face;
+    }
+
+    void ReadSchedule(const Json& json, Schedule& when) const {
+        if (json.contains("days")) {
+            constexpr std::array<const char*, 7> names = {"sun", "mon", "tue", "wed",
+                                                          "thu", "fri", "sat"};
+            const Json& days = json["days"];
+            if (!days.is_array() || days.empty()) Fail("\"days\": must be a list of day names");
+            when.days = 0;
+            for (const Json& day : days) {
+                const auto found = day.is_string()
+                                       ? std::ranges::find(names, day.get<std::string>())
+                                       : names.end();
+                if (found == names.end()) {
+                    Fail("\"days\": " + day.dump() +
+                         " is not one of mon, tue, wed, thu, fri, "
+                         "sat, sun");
+                }
+                when.days |= 1u << (found - names.begin());
+            }
+        }
+        for (const auto& [field, minute] :
+             {std::pair{"from", &when.fromMinute}, std::pair{"to", &when.toMinute}}) {
+            if (!json.contains(field)) continue;
+            *minute = ParseTimeOfDay(TextField(json, field));
+            if (!*minute) Fail(Quoted(field) + ": must be a time of day as HH:MM");
+        }
+        if (json.contains("until")) {
+            when.until = ParseDateTime(TextField(json, "until"));
+            if (!when.until) Fail("\"until\": must be a date and time as YYYY-MM-DDTHH:MM[:SS]");
+        }
+    }
+
+    std::string name_;
+    std::filesystem::path folder_;
+    int itemNumber_ = 0;
+    std::shared_ptr<const Typeface> showFace_;
+    std::map<std::filesystem::path, std::shared_ptr<const Typeface>> faces_;
+};
+
+}  // namespace
+
+ShowLoad ParseShow(std::string_view json, const std::filesystem::path& showPath) {
+    const std::string name = showPath.filename().string();
+    Json root;
+    try {
+        root = Json::parse(json);
+    } catch (const Json::parse_error& error) {
+        // The library's message reads "[json.exception.parse_error.101] parse error at line L,
+        // column C: ..."; the part from "line" on names the place.
+        std::string what = error.what();
+        const auto at = what.find("line ");
+        if (at != std::string::npos) what = what.substr(at);
+        return {{}, ShowError::NotJson, name + ": not valid JSON at " + what};
+    }
+    try {
+        return {ShowReader(showPath).Read(root), ShowError::None, {}};
+    } catch (const Refusal& refusal) {
+        return {{}, refusal.error, refusal.message};
+    } catch (const Json::exception& error) {
+        return {{}, ShowError::Invalid, name + ": " + error.what()};
+    }
+}
+
+ShowLoad LoadShowFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    if (in) text.assign(std::istreambuf_iterator<char>(in), {});
+    if (!in && !in.eof()) {
+        return {{}, ShowError::CannotRead, path.string() + ": cannot read the show file"};
+    }
+    return ParseShow(text, path);
+}
+
+}  // namespace tvk::show

@@ -1,0 +1,274 @@
+// The engine's frames for each effect, checked frame by frame against frames worked out here,
+// and the scroll against the ticker engine's own cuts.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "show_test_support.h"
+#include "tvk/files.h"
+#include "tvkshow/engine.h"
+#include "tvktest/temp_dir.h"
+#include "tvkticker/scroller.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tvk::ColumnImage;
+using tvk::DisplayFrame;
+using tvk::show::Align;
+using tvk::show::Effect;
+using tvk::show::Item;
+using tvk::show::Show;
+using tvk::show::ShowEngine;
+using tvktest::FakeLine;
+using tvktest::FrameWith;
+
+// Columns 1, 2, 3, ...: every column of the picture tells where it came from.
+ColumnImage Picture(std::size_t width) {
+    ColumnImage image(width);
+    for (std::size_t i = 0; i < width; ++i) image[i] = static_cast<tvk::ColumnByte>(i % 255 + 1);
+    return image;
+}
+
+Item PictureItem(ColumnImage image, Effect effect, Align align = Align::Left) {
+    Item item;
+    item.image = std::move(image);
+    item.effect = effect;
+    item.align = align;
+    return item;
+}
+
+ShowEngine EngineFor(std::vector<Item> items, bool looping = false) {
+    ShowEngine engine(Show{std::move(items)}, tvktest::UtcTime);
+    engine.SetLooping(looping);
+    return engine;
+}
+
+std::vector<DisplayFrame> Repeated(const DisplayFrame& frame, int count) {
+    return std::vector<DisplayFrame>(static_cast<std::size_t>(count), frame);
+}
+
+std::vector<DisplayFrame> operator+(std::vector<DisplayFrame> a,
+                                    const std::vector<DisplayFrame>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The cuts of one cycle of the ticker engine for `picture`, loaded as the ticker loads a file.
+std::vector<DisplayFrame> TickerCycle(const ColumnImage& picture, int speed) {
+    tvktest::TempDir dir;
+    const auto file = dir / "picture.tvk";
+    EXPECT_TRUE(tvk::WritePictureFile(file, picture));
+    tvk::TickerState ticker;
+    const tvk::File stream = tvk::OpenFile(file, "rb");
+    EXPECT_EQ(tvk::LoadTickerData(ticker, stream.get()), tvk::LoadResult::Loaded);
+    std::vector<DisplayFrame> cuts;
+    do {
+        tvk::StepTicker(ticker, speed);
+        cuts.push_back(ticker.frame);
+    } while (ticker.position != 0);
+    return cuts;
+}
+
+struct PlacementCase {
+    std::size_t width;
+    Align align;
+    int column;  // where the picture's first column stands
+};
+
+class StaticPlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(StaticPlacement, ShowsThePictureAtItsPlaceForEightFramesASecond) {
+    const PlacementCase c = GetParam();
+    const ColumnImage picture = Picture(c.width);
+    Item item = PictureItem(picture, Effect::Static, c.align);
+    item.duration = 1500ms;
+    ShowEngine engine = EngineFor({item});
+
+    const auto frames = FakeLine().Play(engine, 100);
+    EXPECT_EQ(frames, Repeated(FrameWith(picture, c.column), 12));
+    EXPECT_TRUE(engine.Finished());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Alignments, StaticPlacement,
+    testing::Values(PlacementCase{10, Align::Left, 0}, PlacementCase{10, Align::Center, 85},
+                    PlacementCase{11, Align::Center, 84}, PlacementCase{10, Align::Right, 170},
+                    PlacementCase{180, Align::Right, 0}, PlacementCase{250, Align::Center, 0},
+                    PlacementCase{250, Align::Right, 0}, PlacementCase{0, Align::Center, 90}));
+
+// Each case runs as a scroll (repeated) and as a scroll-in (to its place by `align`).
+struct ScrollCase {
+    std::size_t width;
+    int speed;
+    int repeat;
+    Align align;
+    int column;  // where the picture stands when placed by `align`
+};
+
+class Scrolling : public testing::TestWithParam<ScrollCase> {
+  protected:
+    const ScrollCase c = GetParam();
+    const ColumnImage picture = Picture(c.width);
+};
+
+TEST_P(Scrolling, ScrollSendsTheTickersCutsOnceForEachRepeat) {
+    ShowEngine engine = EngineFor(
+        {Item{.image = picture, .effect = Effect::Scroll, .speed = c.speed, .repeat = c.repeat}});
+
+    std::vector<DisplayFrame> expected;
+    for (int i = 0; i < c.repeat; ++i) expected = expected + TickerCycle(picture, c.speed);
+    EXPECT_EQ(FakeLine().Play(engine, 100'000), expected);
+}
+
+TEST_P(Scrolling, ScrollInCutsAsTheTickerUntilThePictureStandsThenHoldsIt) {
+    ShowEngine engine = EngineFor({Item{.image = picture,
+                                        .effect = Effect::ScrollIn,
+                                        .align = c.align,
+                                        .duration = 500ms,
+                                        .speed = c.speed}});
+
+    // The ticker's cuts before the picture's first column reaches its place.
+    std::vector<DisplayFrame> expected;
+    for (const DisplayFrame& cut : TickerCycle(picture, c.speed)) {
+        if (expected.size() * static_cast<std::size_t>(c.speed) >=
+            static_cast<std::size_t>(tvk::FrameColumns - c.column)) {
+            break;
+        }
+        expected.push_back(cut);
+    }
+    expected = expected + Repeated(FrameWith(picture, c.column), 4);
+    EXPECT_EQ(FakeLine().Play(engine, 1000), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SpeedsWidthsAndPlaces, Scrolling,
+                         testing::Values(ScrollCase{20, 1, 1, Align::Left, 0},
+                                         ScrollCase{20, 7, 2, Align::Center, 80},
+                                         ScrollCase{30, 1, 1, Align::Right, 150},
+                                         ScrollCase{300, 10, 1, Align::Right, 0},
+                                         ScrollCase{0, 3, 1, Align::Center, 90},
+                                         ScrollCase{1, 10, 3, Align::Right, 179}));
+
+TEST(Blink, AlternatesThePictureWithDarkEveryPeriod) {
+    const ColumnImage picture = Picture(12);
+    Item item = PictureItem(picture, Effect::Blink, Align::Right);
+    item.period = 250ms;
+    item.duration = 1250ms;
+    ShowEngine engine = EngineFor({item});
+
+    const DisplayFrame lit = FrameWith(picture, 168);
+    const auto on = Repeated(lit, 2);
+    const auto off = Repeated(DisplayFrame{}, 2);
+    EXPECT_EQ(FakeLine().Play(engine, 100), on + off + on + off + on);
+}
+
+TEST(Clock, ShowsTheTimeOfEachFrame) {
+    tvk::GlyphTable table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<tvk::ColumnByte>(i / 6);
+    Item item;
+    item.clockFormat = "SS";
+    item.face = std::make_shared<const tvk::Typeface>(tvk::Typeface::FromGlyphTable(table));
+    item.duration = 2s;
+    ShowEngine engine = EngineFor({item});
+
+    // Starting at 12:00:59.5: "59" for 4 frames, "00" for 8, "01" for 4.
+    const auto frames = FakeLine(tvktest::At(2024, 3, 4, 12) + 59s + 500ms).Play(engine, 100);
+    auto digits = [&](char tens, char ones) {
+        ColumnImage image;
+        for (const char code : {tens, ones}) image.insert(image.end(), 6, code - 1);
+        return FrameWith(image, 0);
+    };
+    EXPECT_EQ(frames, Repeated(digits('5', '9'), 4) + Repeated(digits('0', '0'), 8) +
+                          Repeated(digits('0', '1'), 4));
+}
+
+TEST(Show, PlaysItsItemsInTurnAndStartsAgain) {
+    const ColumnImage a = Picture(5);
+    const ColumnImage b = Picture(9);
+    Item first = PictureItem(a, Effect::Static);
+    first.duration = 250ms;
+    Item second = PictureItem(b, Effect::Static, Align::Right);
+    second.duration = 125ms;
+    ShowEngine engine = EngineFor({first, second}, true);
+
+    const auto cycle = Repeated(FrameWith(a, 0), 2) + Repeated(FrameWith(b, 171), 1);
+    EXPECT_EQ(FakeLine().Play(engine, 9), cycle + cycle + cycle);
+    EXPECT_FALSE(engine.Finished());
+}
+
+TEST(Show, WithNothingToShowTheBoardIsDark) {
+    Item closed = PictureItem(Picture(5), Effect::Static);
+    closed.when.days = 0;
+    for (auto items : {std::vector<Item>{}, std::vector<Item>{closed}}) {
+        ShowEngine engine = EngineFor(items, true);
+        EXPECT_EQ(FakeLine().Play(engine, 20), Repeated(DisplayFrame{}, 20));
+    }
+}
+
+TEST(Show, AnItemThatOpensLaterIsShownOnceItsTimeComes) {
+    Item later = PictureItem(Picture(5), Effect::Static);
+    later.when.fromMinute = 12 * 60 + 1;
+    ShowEngine engine = EngineFor({later}, true);
+
+    // From 12:00:59: eight dark frames, then the picture.
+    const auto frames = FakeLine(tvktest::At(2024, 3, 4, 12) + 59s).Play(engine, 10);
+    EXPECT_EQ(frames, Repeated(DisplayFrame{}, 8) + Repeated(FrameWith(Picture(5), 0), 2));
+}
+
+class Controls : public testing::Test {
+  protected:
+    Controls() {
+        Item item = PictureItem(a, Effect::Static);
+        item.duration = 1s;
+        engine.Replace(Show{{item, PictureItem(b, Effect::Static, Align::Right)}});
+    }
+
+    ColumnImage a = Picture(4);
+    ColumnImage b = Picture(6);
+    DisplayFrame frameA = FrameWith(a, 0);
+    DisplayFrame frameB = FrameWith(b, 174);
+    ShowEngine engine{Show{}, tvktest::UtcTime};
+    FakeLine line;
+};
+
+TEST_F(Controls, AnAlertInterruptsAndTheShowGoesOnWhereItWas) {
+    Item alert = PictureItem(Picture(2), Effect::Static, Align::Center);
+    alert.duration = 250ms;
+    auto frames = line.Play(engine, 3);
+    engine.PlayAlert(alert);
+    frames = frames + line.Play(engine, 9);
+
+    EXPECT_EQ(frames, Repeated(frameA, 3) + Repeated(FrameWith(Picture(2), 89), 2) +
+                          Repeated(frameA, 5) + Repeated(frameB, 2));
+}
+
+TEST_F(Controls, PauseHoldsTheFrameAndClearDarkensWhileTheItemsTimeStandsStill) {
+    auto frames = line.Play(engine, 2);
+    engine.Pause();
+    frames = frames + line.Play(engine, 3);
+    engine.Clear();
+    frames = frames + line.Play(engine, 2);
+    engine.Resume();
+    frames = frames + line.Play(engine, 7);
+
+    EXPECT_EQ(frames, Repeated(frameA, 5) + Repeated(DisplayFrame{}, 2) + Repeated(frameA, 6) +
+                          Repeated(frameB, 1));
+}
+
+TEST_F(Controls, SkipMovesToTheNextItem) {
+    auto frames = line.Play(engine, 2);
+    engine.SkipItem();
+    frames = frames + line.Play(engine, 1);
+    EXPECT_EQ(frames, Repeated(frameA, 2) + Repeated(frameB, 1));
+}
+
+TEST_F(Controls, ReplacingTheShowStartsTheNewOneAtOnce) {
+    auto frames = line.Play(engine, 2);
+    engine.Replace(Show{{PictureItem(b, Effect::Static, Align::Right)}});
+    frames = frames + line.Play(engine, 2);
+    EXPECT_EQ(frames, Repeated(frameA, 2) + Repeated(frameB, 2));
+}
+
+}  // namespace

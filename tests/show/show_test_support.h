@@ -1,0 +1,66 @@
+#pragma once
+
+// Playing a show on a recording sink with a clock that moves one frame time per frame, so that
+// a minute of show takes no time at all; local time is UTC, so that a test's moments are fixed.
+
+#include <chrono>
+#include <ctime>
+#include <vector>
+
+#include "tvk/frame_sink.h"
+#include "tvkshow/engine.h"
+#include "tvkshow/player.h"
+
+namespace tvktest {
+
+using tvk::show::TimePoint;
+
+inline std::tm UtcTime(TimePoint time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    return utc;
+}
+
+// A moment given as UTC fields.
+inline TimePoint At(int year, unsigned month, unsigned day, int hour = 0, int minute = 0) {
+    using namespace std::chrono;
+    return sys_days{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}} +
+           hours{hour} + minutes{minute};
+}
+
+// The frame with `image` written from display column `column` on, the rest dark.
+inline tvk::DisplayFrame FrameWith(const tvk::ColumnImage& image, int column) {
+    tvk::DisplayFrame frame{};
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        const long x = column + static_cast<long>(i);
+        if (x >= 0 && x < tvk::FrameColumns) frame[static_cast<std::size_t>(x)] = image[i];
+    }
+    return frame;
+}
+
+class FakeLine {
+  public:
+    explicit FakeLine(TimePoint start = At(2024, 3, 4, 12)) : now_(start) {}
+
+    // Plays `count` frames (fewer when a show that does not loop ends first).
+    std::vector<tvk::DisplayFrame> Play(tvk::show::ShowEngine& engine, int count) {
+        tvk::RecordingSink sink;
+        tvk::show::PlayerHooks hooks;
+        hooks.clock = [this] {
+            const TimePoint now = now_;
+            now_ += tvk::show::LineFrameTime;
+            return now;
+        };
+        hooks.goOn = [&] { return static_cast<int>(sink.Entries().size()) < count; };
+        tvk::show::Play(engine, sink, hooks);
+        return sink.Frames();
+    }
+
+    TimePoint Now() const { return now_; }
+
+  private:
+    TimePoint now_;
+};
+
+}  // namespace tvktest

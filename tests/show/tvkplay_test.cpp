@@ -1,0 +1,220 @@
+// tvkplay as a user runs it: its command line, and shows played to the display simulator.
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "show_test_support.h"
+#include "tvk/display.h"
+#include "tvk/files.h"
+#include "tvktest/child_process.h"
+#include "tvktest/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tvk::ColumnImage;
+using tvk::DisplayFrame;
+using tvktest::ChildProcess;
+using tvktest::FrameWith;
+using tvktest::TempDir;
+
+struct LoggedFrame {
+    long milliseconds;
+    DisplayFrame frame;
+};
+
+// tvksim's log: one line a frame, milliseconds then 360 hex digits.
+std::vector<LoggedFrame> ReadLog(const std::filesystem::path& log) {
+    std::vector<LoggedFrame> frames;
+    std::istringstream in(TempDir::Read(log));
+    for (std::string line; std::getline(in, line);) {
+        LoggedFrame logged{std::stol(line.substr(0, line.find(' '))), {}};
+        const std::string hex = line.substr(line.find(' ') + 1);
+        for (std::size_t i = 0; i < logged.frame.size() && 2 * i + 1 < hex.size(); ++i) {
+            logged.frame[i] =
+                static_cast<tvk::ColumnByte>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+        }
+        frames.push_back(logged);
+    }
+    return frames;
+}
+
+// The display simulator with its log, and tvkplay's command line around its port.
+class Simulator {
+  public:
+    explicit Simulator(const TempDir& dir) : log_(dir / "frames.log") {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        process_.emplace(
+            std::vector<std::string>{TVKSIM_PATH, "--headless", "--log", log_.string()});
+        port_ = process_->FirstLine();
+    }
+    ~Simulator() {
+        process_->Signal(SIGTERM);
+        process_->Wait(5s);
+    }
+
+    const std::string& Port() const { return port_; }
+
+    std::vector<LoggedFrame> Frames() const { return ReadLog(log_); }
+
+    // Waits (at most a generous while) until the log holds a frame that `wanted` accepts.
+    template <typename Wanted>
+    bool AwaitFrame(Wanted wanted) const {
+        for (int i = 0; i < 1000; ++i) {
+            for (const LoggedFrame& logged : Frames()) {
+                if (wanted(logged.frame)) return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    // Waits until the log stops growing: the last frame sent has arrived.
+    void AwaitQuiet() const {
+        std::size_t seen = Frames().size();
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(200ms);
+            const std::size_t now = Frames().size();
+            if (now == seen) return;
+            seen = now;
+        }
+    }
+
+  private:
+    std::filesystem::path log_;
+    std::optional<ChildProcess> process_;
+    std::string port_;
+};
+
+int ExitCode(ChildProcess& process) {
+    const auto status = process.Wait(60s);
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
+// The frames with each run of equal frames made one: what is left when the times are taken out.
+std::vector<DisplayFrame> Runs(const std::vector<DisplayFrame>& frames) {
+    std::vector<DisplayFrame> runs;
+    for (const DisplayFrame& frame : frames) {
+        if (runs.empty() || runs.back() != frame) runs.push_back(frame);
+    }
+    return runs;
+}
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* says;  // in standard output for exit code 0, else in standard error
+};
+
+TEST(TvkplayCommandLine, AnswersAsDocumented) {
+    TempDir dir;
+    dir.Write("good.json", R"({"items": [{"data": "/w=="}]})");
+    dir.Write("bad.json", R"({"items": [{"data": "/w==", "effect": "zoom"}]})");
+    dir.Write("lost.json", R"({"items": [{"picture": "lost.tvk"}]})");
+    const std::string good = (dir / "good.json").string();
+    const CommandCase cases[] = {
+        {"help", {"--help"}, 0, "usage: tvkplay SHOW.json"},
+        {"version", {"--version"}, 0, "tvkplay 0."},
+        {"unknown option", {good, "--loud"}, 2, "usage: tvkplay SHOW.json"},
+        {"no show", {}, 2, "usage: tvkplay SHOW.json"},
+        {"port without a name", {good, "--port"}, 2, "usage: tvkplay SHOW.json"},
+        {"bad show", {(dir / "bad.json").string()}, 2, "bad.json: item 1: \"effect\""},
+        {"missing picture", {(dir / "lost.json").string()}, 2, "cannot read lost.tvk"},
+        {"missing show", {(dir / "none.json").string()}, 2, "none.json"},
+        {"port missing", {good, "--port", (dir / "ttyNone").string()}, 1, "cannot open the port"},
+    };
+    for (const CommandCase& c : cases) {
+        std::vector<std::string> command = {TVKPLAY_PATH};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        ChildProcess play(command);
+        EXPECT_EQ(ExitCode(play), c.exitCode) << c.name;
+        const std::string text = c.exitCode == 0 ? play.Output() : play.Errors();
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.name << ": " << text;
+    }
+}
+
+TEST(Tvkplay, PlaysAShowOnceThroughToTheDisplay) {
+    TempDir dir;
+    Simulator sim(dir);
+    ASSERT_FALSE(sim.Port().empty());
+
+    // The glyph table's "A" and "B" for the third item.
+    tvk::GlyphTable table{};
+    ASSERT_TRUE(tvk::LoadGlyphTable(table, TVK_FONTS_DIR "/chartable.tvk"));
+    ColumnImage text(table.begin() + ('A' - 1) * 6, table.begin() + ('B' - 1 + 1) * 6);
+
+    // "/4H/" is the picture FF 81 FF.
+    const std::string show = R"({"font": ")" TVK_FONTS_DIR R"(/chartable.tvk", "items": [
+        {"data": "/4H/", "align": "center", "seconds": 1},
+        {"data": "/4H/", "effect": "scroll", "speed": 10},
+        {"text": "AB", "effect": "scroll-in", "align": "right", "speed": 5, "seconds": 0.5}
+    ]})";
+    ChildProcess play(
+        {TVKPLAY_PATH, (dir.Write("show.json", show)).string(), "--port", sim.Port(), "--once"});
+    ASSERT_EQ(ExitCode(play), 0) << play.Errors();
+    sim.AwaitQuiet();
+
+    const ColumnImage picture = {0xFF, 0x81, 0xFF};
+    std::vector<DisplayFrame> expected = {FrameWith(picture, 88)};
+    for (int position = 0; position <= 180; position += 10) {
+        expected.push_back(FrameWith(picture, 180 - position));
+    }
+    for (const int position : {0, 5, 10}) expected.push_back(FrameWith(text, 180 - position));
+    expected.push_back(FrameWith(text, 168));
+
+    const std::vector<LoggedFrame> logged = sim.Frames();
+    std::vector<DisplayFrame> frames;
+    for (const LoggedFrame& entry : logged) frames.push_back(entry.frame);
+    EXPECT_EQ(Runs(frames), Runs(expected));
+
+    ASSERT_GT(logged.size(), 1u);
+    const double seconds = (logged.back().milliseconds - logged.front().milliseconds) / 1000.0;
+    std::printf("tvkplay sent %zu frames at %.2f frames a second (the line allows 8.0)\n",
+                logged.size(), (logged.size() - 1) / seconds);
+}
+
+TEST(Tvkplay, ReloadsOnHangUpKeepsTheOldShowWhenTheNewIsBadAndClearsOnExit) {
+    TempDir dir;
+    Simulator sim(dir);
+    ASSERT_FALSE(sim.Port().empty());
+    const auto showFile = dir.Write("show.json", R"({"items": [{"data": "AQ=="}]})");
+    ChildProcess play({TVKPLAY_PATH, showFile.string(), "--port", sim.Port(), "--clear-on-exit"});
+    const DisplayFrame first = FrameWith({0x01}, 0);
+    const DisplayFrame second = FrameWith({0x02}, 0);
+    ASSERT_TRUE(sim.AwaitFrame([&](const DisplayFrame& f) { return f == first; }));
+
+    dir.Write("show.json", R"({"items": [{"data": "Ag==", "speed": 0}]})");
+    play.Signal(SIGHUP);
+    for (int i = 0; i < 500 && play.Errors().find("old show") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_NE(play.Errors().find("show.json: item 1: \"speed\""), std::string::npos)
+        << play.Errors();
+
+    dir.Write("show.json", R"({"items": [{"data": "Ag=="}]})");
+    play.Signal(SIGHUP);
+    ASSERT_TRUE(sim.AwaitFrame([&](const DisplayFrame& f) { return f == second; }));
+
+    play.Signal(SIGTERM);
+    EXPECT_EQ(ExitCode(play), 0) << play.Errors();
+    sim.AwaitQuiet();
+    const auto frames = sim.Frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().frame, DisplayFrame{});
+    for (const LoggedFrame& logged : frames) {
+        EXPECT_TRUE(logged.frame == first || logged.frame == second ||
+                    logged.frame == DisplayFrame{});
+    }
+}
+
+}  // namespace
