@@ -63,19 +63,6 @@ void InstallSignalHandlers() {
 #endif
 }
 
-// The sink that is the display's serial port.
-class PortSink : public tvk::FrameSink {
-  public:
-    explicit PortSink(tvk::DisplayPort& port) : port_(port) {}
-    tvk::SendStatus Send(const tvk::DisplayFrame& frame) override {
-        tvk::SendFrame(port_, frame);
-        return tvk::SendStatus::Sent;
-    }
-
-  private:
-    tvk::DisplayPort& port_;
-};
-
 void Say(const std::string& text) {
     std::fprintf(stderr, "tvkplay: %s\n", text.c_str());
 }
@@ -125,10 +112,12 @@ int main(int argc, char** argv) {
 
     tvk::DisplayPort port = tvk::OpenDisplayPort(options.port, tvk::PortBaudRate);
     if (!port.IsOpen()) {
-        Say("cannot open the port " + options.port);
+        std::string reason(tvk::DescribePortError(port.Error()));
+        if (port.Error() == tvk::PortError::Other) reason += " (" + port.SystemText() + ")";
+        Say("cannot open " + options.port + ": " + reason);
         return ExitPortFailed;
     }
-    PortSink sink(port);
+    tvk::FrameSink& sink = port;
 
     InstallSignalHandlers();
     tvk::show::ShowEngine engine(std::move(loaded.show));

@@ -131,7 +131,7 @@ TEST(TvkplayCommandLine, AnswersAsDocumented) {
         {"bad show", {(dir / "bad.json").string()}, 2, "bad.json: item 1: \"effect\""},
         {"missing picture", {(dir / "lost.json").string()}, 2, "cannot read lost.tvk"},
         {"missing show", {(dir / "none.json").string()}, 2, "none.json"},
-        {"port missing", {good, "--port", (dir / "ttyNone").string()}, 1, "cannot open the port"},
+        {"port missing", {good, "--port", (dir / "ttyNone").string()}, 1, "ttyNone: no such device"},
     };
     for (const CommandCase& c : cases) {
         std::vector<std::string> command = {TVKPLAY_PATH};
