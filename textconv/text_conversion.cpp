@@ -1,6 +1,7 @@
 #include "text_conversion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -98,13 +99,36 @@ PictureWriter::PictureWriter(const tvk::Typeface& face, Sink sink)
         const auto glyph = face.GlyphFor(U'\n').columns;
         lineFeed_.assign(glyph.begin(), glyph.end());
     }
-    buffer_.reserve(PieceColumns + lineFeed_.size() + tvk::GlyphColumns);
+    cache_.resize(CachedCharacters);
+    for (char32_t character = 0; character < CachedCharacters; ++character) {
+        CachedGlyph& cached = cache_[character];
+        if (IsLineBreak(character)) {
+            cached.lineBreak = true;
+            continue;
+        }
+        const tvk::Typeface::Glyph glyph = face.GlyphFor(character);
+        cached.offset = static_cast<std::uint32_t>(cachedColumns_.size());
+        cached.width = static_cast<std::uint32_t>(glyph.columns.size());
+        cached.replaced = glyph.replaced;
+        cachedColumns_.insert(cachedColumns_.end(), glyph.columns.begin(), glyph.columns.end());
+    }
+    cachedColumns_.resize(cachedColumns_.size() + SpareColumns);
+    buffer_.resize(PieceColumns + SpareColumns);
 }
 
 bool PictureWriter::Put(QStringView text) {
     for (const QChar unit : text) {
-        if (failed_) return false;
         const char16_t code = unit.unicode();
+        // Most characters: one look-up and one copy.
+        if (code < CachedCharacters && highSurrogate_ == 0 && !cache_[code].lineBreak) {
+            const CachedGlyph& glyph = cache_[code];
+            afterCarriageReturn_ = false;
+            lineOpen_ = true;
+            replaced_ += glyph.replaced ? 1 : 0;
+            PutCachedColumns(glyph);
+            if (failed_) return false;
+            continue;
+        }
         if (highSurrogate_ != 0) {
             const char16_t high = std::exchange(highSurrogate_, 0);
             if (QChar::isLowSurrogate(code)) {
@@ -118,6 +142,7 @@ bool PictureWriter::Put(QStringView text) {
             continue;
         }
         PutCharacter(code);
+        if (failed_) return false;
     }
     return !failed_;
 }
@@ -134,24 +159,42 @@ void PictureWriter::PutCharacter(char32_t character) {
         afterCarriageReturn_ = character == U'\r';
         if (secondHalfOfCrLf) return;
         lineOpen_ = false;
-        PutColumns(lineFeed_);
+        PutColumns(lineFeed_.data(), lineFeed_.size());
         return;
     }
     afterCarriageReturn_ = false;
     lineOpen_ = true;
     const tvk::Typeface::Glyph glyph = face_.GlyphFor(character);
     if (glyph.replaced) ++replaced_;
-    PutColumns(glyph.columns);
+    PutColumns(glyph.columns.data(), glyph.columns.size());
 }
 
-void PictureWriter::PutColumns(std::span<const tvk::ColumnByte> columns) {
-    buffer_.insert(buffer_.end(), columns.begin(), columns.end());
-    if (buffer_.size() >= PieceColumns) Flush();
+void PictureWriter::PutCachedColumns(const CachedGlyph& glyph) {
+    if (glyph.width > SpareColumns) {
+        PutColumns(cachedColumns_.data() + glyph.offset, glyph.width);
+        return;
+    }
+    // A whole word at once: the cached columns have SpareColumns to spare after the last glyph,
+    // the buffer after PieceColumns, and what is copied past `width` is overwritten next.
+    std::memcpy(buffer_.data() + used_, cachedColumns_.data() + glyph.offset, SpareColumns);
+    used_ += glyph.width;
+    if (used_ >= PieceColumns) Flush();
+}
+
+void PictureWriter::PutColumns(const tvk::ColumnByte* columns, std::size_t width) {
+    while (width > 0) {
+        const std::size_t room = std::min(width, PieceColumns - std::min(used_, PieceColumns));
+        std::memcpy(buffer_.data() + used_, columns, room);
+        used_ += room;
+        columns += room;
+        width -= room;
+        if (used_ >= PieceColumns && !Flush()) return;
+    }
 }
 
 bool PictureWriter::Flush() {
-    if (!failed_ && !buffer_.empty()) failed_ = !sink_(buffer_);
-    buffer_.clear();
+    if (!failed_ && used_ > 0) failed_ = !sink_(std::span(buffer_.data(), used_));
+    used_ = 0;
     return !failed_;
 }
 

@@ -14,10 +14,12 @@
 // the text: TextInput reads and decodes the text piece by piece, PictureWriter sets each piece
 // and hands the picture on in pieces. The window converts its whole memo the same way.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QFile>
@@ -65,14 +67,30 @@ class PictureWriter {
     qint64 Replaced() const { return replaced_; }
 
   private:
+    // Characters below this are looked up in a table made once.
+    static constexpr char32_t CachedCharacters = 0x2200;
+    // Columns copied beyond a narrow glyph, to copy it as one word.
+    static constexpr std::size_t SpareColumns = 8;
+
+    struct CachedGlyph {
+        std::uint32_t offset = 0;  // into cachedColumns_
+        std::uint32_t width = 0;
+        bool replaced = false;
+        bool lineBreak = false;
+    };
+
     void PutCharacter(char32_t character);
-    void PutColumns(std::span<const tvk::ColumnByte> columns);
+    void PutCachedColumns(const CachedGlyph& glyph);
+    void PutColumns(const tvk::ColumnByte* columns, std::size_t width);
     bool Flush();
 
     const tvk::Typeface& face_;
     Sink sink_;
     tvk::ColumnImage lineFeed_;
-    tvk::ColumnImage buffer_;
+    std::vector<CachedGlyph> cache_;
+    tvk::ColumnImage cachedColumns_;
+    tvk::ColumnImage buffer_;  // PieceColumns and SpareColumns
+    std::size_t used_ = 0;
     char16_t highSurrogate_ = 0;  // the first half of a pair the last piece ended in
     bool afterCarriageReturn_ = false;
     bool lineOpen_ = false;  // characters were set since the last line break

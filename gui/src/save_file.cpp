@@ -64,6 +64,15 @@ class TemporaryFileTarget : public SaveStream::Target {
             if (written <= 0) return Failed(SaveError::CannotWrite, errno, file_);
             done += written;
         }
+#ifdef Q_OS_LINUX
+        // A long save starts its way to the disk while the rest is being made, so that the sync
+        // at the end has less to wait for. Failures still come from that sync.
+        unsynced_ += bytes.size();
+        if (unsynced_ >= StartSyncBytes) {
+            sync_file_range(file_.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+            unsynced_ = 0;
+        }
+#endif
         return {};
     }
 
@@ -79,7 +88,10 @@ class TemporaryFileTarget : public SaveStream::Target {
     }
 
   private:
+    static constexpr qsizetype StartSyncBytes = 4 * 1024 * 1024;
+
     QSaveFile file_;
+    qsizetype unsynced_ = 0;
 };
 
 class StandardOutputTarget : public SaveStream::Target {
