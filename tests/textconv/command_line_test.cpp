@@ -82,11 +82,7 @@ TEST_P(CommandLineFailure, ExitsNonZeroWithAMessageAndNoOutput) {
     dir.Write("in.txt", "AB");
     std::filesystem::create_directory(dir / "folder");
 
-    const auto run = RunTvktext(c.arguments, dir.path());
-    EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_TRUE(run.errorOutput.contains(QString::fromUtf8(c.mentioned)))
-        << run.errorOutput.toStdString();
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.tvk"));
+    textconvtest::ExpectRefused(RunTvktext(c.arguments, dir.path()), c.exitCode, c.mentioned, dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
