@@ -1,6 +1,8 @@
 #include "command_line.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <new>
 
 #include <QCommandLineParser>
@@ -8,6 +10,7 @@
 
 #include "text_conversion.h"
 #include "tvk/files.h"
+#include "tvk/fonts.h"
 #include "tvkgui/save_file.h"
 
 namespace tvktext {
@@ -18,13 +21,52 @@ void PrintError(const QString& text) {
     std::fputs(QStringLiteral("tvktext: %1\n").arg(text).toLocal8Bit().constData(), stderr);
 }
 
-// "-" stands for standard input or output.
-int Convert(const QString& input, const QString& output) {
+struct LoadedFace {
+    std::shared_ptr<const tvk::Typeface> face;  // null when it could not be loaded
+    QString error;
+};
+
+// The glyph table `path` (chartable.tvk when empty) or, for a name ending in .bdf, that font.
+LoadedFace LoadFace(const QString& path) {
+    const std::filesystem::path name(path.toStdU16String());
+    if (!path.isEmpty() && tvk::IsBdfName(name)) {
+        tvk::FontLoad font = tvk::LoadTypeface(name);
+        if (font.error == tvk::FontError::CannotOpen) return {nullptr, CannotOpenMessage(path)};
+        if (font.error != tvk::FontError::None)
+            return {nullptr, BadFontMessage(path, font.message)};
+        return {std::move(font.face), {}};
+    }
     // Unlike the window, which goes on with dark glyphs, the command line stops: a picture of
     // blank columns written without anyone seeing a warning is of no use.
     tvk::GlyphTable table{};
-    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table); !loaded) {
-        PrintError(tvkgui::CannotOpenText(QString::fromUtf8(tvk::GlyphTableFileName), loaded));
+    const bool byDefault = path.isEmpty();
+    if (const tvk::FileStatus loaded =
+            byDefault ? tvk::LoadGlyphTable(table) : tvk::LoadGlyphTable(table, name);
+        !loaded) {
+        return {nullptr,
+                tvkgui::CannotOpenText(
+                    byDefault ? QString::fromUtf8(tvk::GlyphTableFileName) : path, loaded)};
+    }
+    return {std::make_shared<const tvk::Typeface>(tvk::Typeface::FromGlyphTable(table)), {}};
+}
+
+QString ReadFailureMessage(TextReadError error, const QString& inputName) {
+    switch (error) {
+        case TextReadError::TooLarge:
+            return TooLargeMessage(inputName, MaxPipedTextBytes);
+        case TextReadError::CannotSpool:
+            return CannotSpoolMessage(inputName);
+        default:
+            return CannotOpenMessage(inputName);
+    }
+}
+
+// "-" stands for standard input or output. The text is read through once before the output is
+// opened, so that a text that cannot be read leaves the output as it was.
+int Convert(const QString& input, const QString& output, const QString& fontPath) {
+    const LoadedFace loaded = LoadFace(fontPath);
+    if (!loaded.face) {
+        PrintError(loaded.error);
         return ExitFailed;
     }
 
@@ -36,29 +78,43 @@ int Convert(const QString& input, const QString& output) {
     const QString inputName = fromStandardInput ? QStringLiteral("stdin") : input;
     QFile file;
     if (fromStandardInput) {
-        file.open(stdin, QIODevice::ReadOnly);
+        file.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered);
     } else {
         file.setFileName(input);
     }
-    const TextRead read = ReadText(file);
-    if (read.error != TextReadError::None) {
-        PrintError(read.error == TextReadError::TooLarge ? TooLargeMessage(inputName)
-                                                         : CannotOpenMessage(inputName));
+    TextInput text;
+    if (const TextReadError opened = text.Open(file); opened != TextReadError::None) {
+        PrintError(ReadFailureMessage(opened, inputName));
         return ExitFailed;
     }
 
-    const TextPicture result = ConvertText(read.text, table);
     const bool toStandardOutput = output == u"-";
-    const tvkgui::SaveResult saved =
-        toStandardOutput
-            ? tvkgui::WriteStandardOutput(QByteArrayView(
-                  result.picture.data(), static_cast<qsizetype>(result.picture.size())))
-            : tvkgui::SavePictureFile(output, result.picture);
+    const QString outputName = toStandardOutput ? QStringLiteral("stdout") : output;
+    tvkgui::SaveStream picture;
+    tvkgui::SaveResult saved =
+        toStandardOutput ? picture.OpenStandardOutput() : picture.Open(output);
     if (!saved) {
-        PrintError(CannotWriteMessage(toStandardOutput ? QStringLiteral("stdout") : output, saved));
+        PrintError(CannotWriteMessage(outputName, saved));
         return ExitFailed;
     }
-    if (result.replaced > 0) PrintError(ReplacedMessage(result.replaced));
+    PictureWriter writer(*loaded.face, [&](std::span<const tvk::ColumnByte> columns) {
+        saved =
+            picture.Write(QByteArrayView(columns.data(), static_cast<qsizetype>(columns.size())));
+        return static_cast<bool>(saved);
+    });
+    if (text.Read([&](QStringView piece) { return writer.Put(piece); }) != TextReadError::None) {
+        PrintError(CannotOpenMessage(inputName));
+        return ExitFailed;
+    }
+    if (writer.Finish()) saved = picture.Commit();
+    if (!saved) {
+        PrintError(CannotWriteMessage(outputName, saved));
+        return ExitFailed;
+    }
+    if (writer.Replaced() > 0) {
+        PrintError(loaded.face->IsProportional() ? MissingInFontMessage(writer.Replaced())
+                                                 : ReplacedMessage(writer.Replaced()));
+    }
     return ExitConverted;
 }
 
@@ -68,13 +124,19 @@ int RunCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Turns a text file (UTF-8 or Windows-1251) into a Tarvik picture file, "
-                       "drawing it with chartable.tvk from the working directory. Without "
-                       "arguments the window opens."));
+                       "drawing it with chartable.tvk from the working directory or with the "
+                       "font given. Without arguments the window opens."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("The picture file to write."),
                                           QStringLiteral("OUTPUT"));
     parser.addOption(outputOption);
+    const QCommandLineOption fontOption(
+        QStringLiteral("font"),
+        QStringLiteral("A glyph table (.tvk) to use instead of chartable.tvk, or a BDF font "
+                       "(.bdf) at most 8 pixels high, whose characters keep their own widths."),
+        QStringLiteral("FONT"));
+    parser.addOption(fontOption);
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("The text file to convert, - for standard input."));
 
@@ -88,11 +150,15 @@ int RunCommandLine(const QStringList& arguments) {
     }
     const QStringList inputs = parser.positionalArguments();
     if (inputs.size() != 1 || !parser.isSet(outputOption)) {
-        PrintError(QStringLiteral("usage: tvktext INPUT -o OUTPUT"));
+        PrintError(QStringLiteral("usage: tvktext [--font FONT] INPUT -o OUTPUT"));
         return ExitUsage;
     }
     try {
-        return Convert(inputs.front(), parser.value(outputOption));
+        if (parser.isSet(fontOption) && parser.value(fontOption).isEmpty()) {
+            PrintError(QStringLiteral("--font needs a file name"));
+            return ExitUsage;
+        }
+        return Convert(inputs.front(), parser.value(outputOption), parser.value(fontOption));
     } catch (const std::bad_alloc&) {
         PrintError(OutOfMemoryMessage());
         return ExitFailed;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The converter without its window: tvktext INPUT -o OUTPUT.
+// The converter without its window: tvktext [--font FONT] INPUT -o OUTPUT.
 
 #include <QStringList>
 

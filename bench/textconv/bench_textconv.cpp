@@ -1,8 +1,18 @@
-// Times the command-line converter on 10 MB texts (goal: under 1 s each), and the steps of the
-// conversion in this process, and prints the figures.
+// Times the command-line converter on 10 MB texts and measures its peak memory (goal: under
+// 0.15 s and 20 MB each), times the steps of the conversion in this process, and prints the
+// figures.
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <string>
+
+#include <optional>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,18 +59,52 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The best of a few runs of tvktext, in seconds; negative when a run failed.
-double TimeCommandLine(const QString& folder, const QString& input) {
-    double best = 1e9;
+struct Measured {
+    double seconds = 1e9;  // wall time of the whole process
+    long peakKiB = 0;      // its largest resident set
+};
+
+constexpr const char* MeasureMode = "--measure";
+
+// In a process of its own, freshly started and small: a child started by a process inherits that
+// process's peak memory, so this one starts tvktext and prints its time and peak.
+int MeasureChild(char* argv[]) {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t child = -1;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return 1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return 1;
+    timespec end{};
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    const double seconds = (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+    std::printf("%d %.6f %ld\n", WEXITSTATUS(status), seconds, usage.ru_maxrss);
+    return 0;
+}
+
+// One run of tvktext in `folder`, measured; none when it failed.
+std::optional<Measured> RunOnce(const QString& folder, const QStringList& arguments) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(
+        QCoreApplication::applicationFilePath(),
+        QStringList{QString::fromLatin1(MeasureMode), QStringLiteral(TVKTEXT_PROGRAM)} + arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return std::nullopt;
+    const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 3 || figures[0] != "0") return std::nullopt;
+    return Measured{figures[1].toDouble(), figures[2].toLong()};
+}
+
+// The best time and the largest peak of a few runs.
+std::optional<Measured> MeasureCommandLine(const QString& folder, const QStringList& arguments) {
+    Measured best{1e9, 0};
     for (int run = 0; run < Runs; ++run) {
-        QProcess process;
-        process.setWorkingDirectory(folder);
-        QElapsedTimer timer;
-        timer.start();
-        process.start(QStringLiteral(TVKTEXT_PROGRAM),
-                      {input, QStringLiteral("-o"), QStringLiteral("out.tvk")});
-        if (!process.waitForFinished(60000) || process.exitCode() != 0) return -1;
-        best = std::min(best, timer.nsecsElapsed() / 1e9);
+        const std::optional<Measured> one = RunOnce(folder, arguments);
+        if (!one) return std::nullopt;
+        best.seconds = std::min(best.seconds, one->seconds);
+        best.peakKiB = std::max(best.peakKiB, one->peakKiB);
     }
     return best;
 }
@@ -97,10 +141,13 @@ void TimeSteps(const QString& folder, const QString& input) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc > 2 && std::string(argv[1]) == MeasureMode) return MeasureChild(argv + 2);
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
-    if (!folder.isValid() || !QFile::copy(QStringLiteral(TVK_FONTS_DIR "/chartable.tvk"),
-                                          folder.filePath(QStringLiteral("chartable.tvk")))) {
+    if (!folder.isValid() ||
+        !QFile::copy(QStringLiteral(TVK_FONTS_DIR "/chartable.tvk"),
+                     folder.filePath(QStringLiteral("chartable.tvk"))) ||
+        !QFile::copy(QStringLiteral(TVK_TINY_BDF), folder.filePath(QStringLiteral("tiny.bdf")))) {
         std::fprintf(stderr, "cannot prepare a temporary folder\n");
         return 1;
     }
@@ -118,16 +165,35 @@ int main(int argc, char* argv[]) {
         {"UTF-8, an emoji every 50 lines", "emoji.txt", withEmoji.toUtf8()},
     };
 
-    std::printf("tvktext INPUT -o OUTPUT on 10 MB texts (best of %d runs; goal under 1 s)\n", Runs);
+    std::printf(
+        "tvktext on 10 MB texts: wall time (best of %d runs) and peak resident memory (largest); "
+        "goal under 0.15 s and 20 MB\n",
+        Runs);
     for (const auto& input : inputs) {
         if (!WriteFile(folder.filePath(QString::fromLatin1(input.name)), input.bytes)) return 1;
-        const double seconds = TimeCommandLine(folder.path(), QString::fromLatin1(input.name));
-        if (seconds < 0) {
-            std::fprintf(stderr, "tvktext failed on %s\n", input.name);
-            return 1;
+        const QString name = QString::fromLatin1(input.name);
+        const struct {
+            const char* how;
+            QStringList arguments;
+        } ways[] = {
+            {"INPUT -o out.tvk", {name, "-o", "out.tvk"}},
+            {"INPUT -o /dev/null", {name, "-o", "/dev/null"}},
+            {"--font tiny.bdf", {"--font", "tiny.bdf", name, "-o", "out.tvk"}},
+        };
+        std::printf("  %s, %.1f MB\n", input.what, input.bytes.size() / 1048576.0);
+        for (const auto& way : ways) {
+            const std::optional<Measured> measured =
+                MeasureCommandLine(folder.path(), way.arguments);
+            if (!measured) {
+                std::fprintf(stderr, "tvktext %s failed on %s\n", way.how, input.name);
+                return 1;
+            }
+            std::printf("    %-20s %.3f s, %.1f MB peak%s\n", way.how, measured->seconds,
+                        measured->peakKiB / 1024.0,
+                        measured->seconds < 0.15 && measured->peakKiB < 20 * 1024
+                            ? ""
+                            : "  (over the goal)");
         }
-        std::printf("  %-32s %5.1f MB: %.3f s\n", input.what, input.bytes.size() / 1048576.0,
-                    seconds);
         TimeSteps(folder.path(), QString::fromLatin1(input.name));
     }
     return 0;

@@ -11,13 +11,6 @@ namespace tvk {
 
 namespace {
 
-bool IsBdfName(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    std::ranges::transform(extension, extension.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".bdf";
-}
-
 FontLoad Failure(FontError error, std::string message) {
     return {nullptr, error, std::move(message)};
 }
@@ -27,6 +20,13 @@ FontLoad Loaded(Typeface face) {
 }
 
 }  // namespace
+
+bool IsBdfName(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    std::ranges::transform(extension, extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".bdf";
+}
 
 void DrawBdfGlyph(const font::BdfGlyph& glyph, int baselineRow, std::span<ColumnByte> columns) {
     for (int bitmapRow = 0; bitmapRow < glyph.height; ++bitmapRow) {

@@ -1,6 +1,5 @@
 #include "tvk/typeset.h"
 
-
 #include "tvk/encoding.h"
 #include "tvk/render.h"
 
@@ -18,27 +17,25 @@ Typeface Typeface::Proportional(std::map<char32_t, ColumnImage> glyphs) {
     return face;
 }
 
-int Typeface::Append(std::u32string_view text, ColumnImage& image) const {
+Typeface::Glyph Typeface::GlyphFor(char32_t character) const {
     if (table_) {
-        const DisplayBytes codes = EncodeForDisplay(text);
-        image.reserve(image.size() + codes.bytes.size() * GlyphColumns);
-        for (const char code : codes.bytes) {
-            const auto glyph = GlyphOf(*table_, static_cast<unsigned char>(code));
-            image.insert(image.end(), glyph.begin(), glyph.end());
-        }
-        return codes.replaced;
+        const std::optional<unsigned char> code = UnicodeToCp1251(character);
+        return {GlyphOf(*table_, code.value_or('?')), !code};
     }
-
+    const auto glyph = glyphs_.find(character);
+    if (glyph != glyphs_.end()) return {glyph->second, false};
     const auto question = glyphs_.find(U'?');
+    if (question != glyphs_.end()) return {question->second, true};
+    return {{}, true};
+}
+
+int Typeface::Append(std::u32string_view text, ColumnImage& image) const {
+    if (table_) image.reserve(image.size() + text.size() * GlyphColumns);
     int replaced = 0;
     for (const char32_t character : text) {
-        auto glyph = glyphs_.find(character);
-        if (glyph == glyphs_.end()) {
-            ++replaced;
-            glyph = question;
-            if (glyph == glyphs_.end()) continue;
-        }
-        image.insert(image.end(), glyph->second.begin(), glyph->second.end());
+        const Glyph glyph = GlyphFor(character);
+        image.insert(image.end(), glyph.columns.begin(), glyph.columns.end());
+        if (glyph.replaced) ++replaced;
     }
     return replaced;
 }

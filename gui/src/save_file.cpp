@@ -25,6 +25,13 @@
 
 namespace tvkgui {
 
+class SaveStream::Target {
+  public:
+    virtual ~Target() = default;
+    virtual SaveResult Write(QByteArrayView bytes) = 0;
+    virtual SaveResult Commit() = 0;
+};
+
 namespace {
 
 // Qt keeps its own text, but may have made further calls since the failing one: the errno
@@ -34,45 +41,87 @@ SaveResult Failed(SaveError error, int systemError, const QFileDevice& file) {
             file.error() == QFileDevice::NoError ? QString() : file.errorString()};
 }
 
-SaveResult SaveThroughTemporaryFile(const QString& path, QByteArrayView bytes) {
-    QSaveFile file(path);
-    // Qt writes in place only when the folder refuses the temporary file (EACCES).
-    file.setDirectWriteFallback(true);
-    // Unbuffered: every write reaches the system at once and reports its failure there. A
-    // buffered rest would only be written by commit(), which does not check that write.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return Failed(SaveError::CannotOpen, errno, file);
+// A regular file or a new one, written beside the old one and put in its place at the end.
+class TemporaryFileTarget : public SaveStream::Target {
+  public:
+    explicit TemporaryFileTarget(const QString& path) : file_(path) {
+        // Qt writes in place only when the folder refuses the temporary file (EACCES).
+        file_.setDirectWriteFallback(true);
     }
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.data() + done, bytes.size() - done);
-        if (written <= 0) return Failed(SaveError::CannotWrite, errno, file);
-        done += written;
+
+    SaveResult Open() {
+        // Unbuffered: every write reaches the system at once and reports its failure there. A
+        // buffered rest would only be written by commit(), which does not check that write.
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            return Failed(SaveError::CannotOpen, errno, file_);
+        }
+        return {};
     }
-    if (!file.flush()) return Failed(SaveError::CannotWrite, errno, file);
-#ifdef Q_OS_UNIX
-    // commit() syncs too, but does not check it: a delayed write can fail only here.
-    if (fsync(file.handle()) != 0) return Failed(SaveError::CannotWrite, errno, file);
+
+    SaveResult Write(QByteArrayView bytes) override {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const qint64 written = file_.write(bytes.data() + done, bytes.size() - done);
+            if (written <= 0) return Failed(SaveError::CannotWrite, errno, file_);
+            done += written;
+        }
+#ifdef Q_OS_LINUX
+        // A long save starts its way to the disk while the rest is being made, so that the sync
+        // at the end has less to wait for. Failures still come from that sync.
+        unsynced_ += bytes.size();
+        if (unsynced_ >= StartSyncBytes) {
+            sync_file_range(file_.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+            unsynced_ = 0;
+        }
 #endif
-    // An uncommitted QSaveFile removes its temporary file when it goes.
-    if (!file.commit()) return Failed(SaveError::CannotCommit, errno, file);
-    return {};
-}
+        return {};
+    }
+
+    SaveResult Commit() override {
+        if (!file_.flush()) return Failed(SaveError::CannotWrite, errno, file_);
+#ifdef Q_OS_UNIX
+        // commit() syncs too, but does not check it: a delayed write can fail only here.
+        if (fsync(file_.handle()) != 0) return Failed(SaveError::CannotWrite, errno, file_);
+#endif
+        // An uncommitted QSaveFile removes its temporary file when it goes.
+        if (!file_.commit()) return Failed(SaveError::CannotCommit, errno, file_);
+        return {};
+    }
+
+  private:
+    static constexpr qsizetype StartSyncBytes = 4 * 1024 * 1024;
+
+    QSaveFile file_;
+    qsizetype unsynced_ = 0;
+};
+
+class StandardOutputTarget : public SaveStream::Target {
+  public:
+    StandardOutputTarget() {
+#ifdef Q_OS_WIN
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    }
+
+    SaveResult Write(QByteArrayView bytes) override {
+        errno = 0;
+        const auto size = static_cast<std::size_t>(bytes.size());
+        if (std::fwrite(bytes.data(), 1, size, stdout) != size) {
+            return {SaveError::CannotWrite, errno, QString()};
+        }
+        return {};
+    }
+
+    SaveResult Commit() override {
+        errno = 0;
+        if (std::fflush(stdout) != 0) return {SaveError::CannotWrite, errno, QString()};
+        return {};
+    }
+};
 
 #ifdef Q_OS_UNIX
 
 SaveResult SystemFailure(SaveError error) {
     return {error, errno, QString()};
-}
-
-SaveResult WriteAll(int fd, QByteArrayView bytes) {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written =
-            write(fd, bytes.data() + done, static_cast<std::size_t>(bytes.size() - done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return SystemFailure(SaveError::CannotWrite);
-        done += written;
-    }
-    return {};
 }
 
 // A FIFO whose reader goes away would end the program with SIGPIPE. Held back in this thread
@@ -103,50 +152,113 @@ class SigpipeHeldBack {
 };
 
 // A device or a FIFO: opened for writing as it is, never truncated or replaced.
-SaveResult WriteInPlace(const QByteArray& name, bool fifo, QByteArrayView bytes) {
-    const SigpipeHeldBack heldBack;
-    // Without O_NONBLOCK, opening a FIFO would wait for a reader.
-    tvk::detail::FileDescriptor fd(
-        open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.IsOpen()) {
-        return SystemFailure(fifo && errno == ENXIO ? SaveError::NoReader : SaveError::CannotOpen);
+class InPlaceTarget : public SaveStream::Target {
+  public:
+    SaveResult Open(const QByteArray& name, bool fifo) {
+        // Without O_NONBLOCK, opening a FIFO would wait for a reader.
+        fd_ = tvk::detail::FileDescriptor(
+            open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd_.IsOpen()) {
+            return SystemFailure(fifo && errno == ENXIO ? SaveError::NoReader
+                                                        : SaveError::CannotOpen);
+        }
+        const int flags = fcntl(fd_.Get(), F_GETFL);
+        if (flags < 0 || fcntl(fd_.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            return SystemFailure(SaveError::CannotOpen);
+        }
+        return {};
     }
-    const int flags = fcntl(fd.Get(), F_GETFL);
-    if (flags < 0 || fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        return SystemFailure(SaveError::CannotOpen);
+
+    SaveResult Write(QByteArrayView bytes) override {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t written = write(fd_.Get(), bytes.data() + done,
+                                          static_cast<std::size_t>(bytes.size() - done));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return SystemFailure(SaveError::CannotWrite);
+            done += written;
+        }
+        return {};
     }
-    if (SaveResult written = WriteAll(fd.Get(), bytes); !written) return written;
-    if (close(fd.Release()) != 0) return SystemFailure(SaveError::CannotWrite);
-    return {};
-}
+
+    SaveResult Commit() override {
+        if (close(fd_.Release()) != 0) return SystemFailure(SaveError::CannotWrite);
+        return {};
+    }
+
+  private:
+    // Declared first so that it is given up last, after the descriptor is closed.
+    SigpipeHeldBack heldBack_;
+    tvk::detail::FileDescriptor fd_;
+};
 
 #endif
 
 }  // namespace
 
-SaveResult SaveFile(const QString& path, QByteArrayView bytes) {
-    if (path.isEmpty()) return {SaveError::NoName, 0, QString()};
+SaveStream::SaveStream() = default;
+SaveStream::~SaveStream() = default;
+
+SaveResult SaveStream::Open(const QString& path) {
+    target_.reset();
+    failure_ = {};
+    if (path.isEmpty()) return failure_ = {SaveError::NoName, 0, QString()};
 #ifdef Q_OS_UNIX
     const QByteArray name = QFile::encodeName(path);
     struct stat info {};
     if (stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        if (S_ISDIR(info.st_mode)) return {SaveError::IsFolder, 0, QString()};
-        return WriteInPlace(name, S_ISFIFO(info.st_mode), bytes);
+        if (S_ISDIR(info.st_mode)) return failure_ = {SaveError::IsFolder, 0, QString()};
+        auto inPlace = std::make_unique<InPlaceTarget>();
+        if (SaveResult opened = inPlace->Open(name, S_ISFIFO(info.st_mode)); !opened) {
+            return failure_ = opened;
+        }
+        target_ = std::move(inPlace);
+        return {};
     }
 #endif
-    return SaveThroughTemporaryFile(path, bytes);
+    auto temporary = std::make_unique<TemporaryFileTarget>(path);
+    if (SaveResult opened = temporary->Open(); !opened) return failure_ = opened;
+    target_ = std::move(temporary);
+    return {};
+}
+
+SaveResult SaveStream::OpenStandardOutput() {
+    failure_ = {};
+    target_ = std::make_unique<StandardOutputTarget>();
+    return {};
+}
+
+SaveResult SaveStream::Write(QByteArrayView bytes) {
+    if (!failure_ && !target_) failure_ = {SaveError::CannotOpen, 0, QString()};
+    if (!failure_) return failure_;
+    return failure_ = target_->Write(bytes);
+}
+
+SaveResult SaveStream::Commit() {
+    if (!failure_ && !target_) failure_ = {SaveError::CannotOpen, 0, QString()};
+    if (!failure_) return failure_;
+    failure_ = target_->Commit();
+    target_.reset();
+    return failure_;
+}
+
+namespace {
+
+SaveResult WriteWhole(SaveStream& stream, SaveResult opened, QByteArrayView bytes) {
+    if (!opened) return opened;
+    if (SaveResult written = stream.Write(bytes); !written) return written;
+    return stream.Commit();
+}
+
+}  // namespace
+
+SaveResult SaveFile(const QString& path, QByteArrayView bytes) {
+    SaveStream stream;
+    return WriteWhole(stream, stream.Open(path), bytes);
 }
 
 SaveResult WriteStandardOutput(QByteArrayView bytes) {
-#ifdef Q_OS_WIN
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    errno = 0;
-    const auto size = static_cast<std::size_t>(bytes.size());
-    if (std::fwrite(bytes.data(), 1, size, stdout) != size || std::fflush(stdout) != 0) {
-        return {SaveError::CannotWrite, errno, QString()};
-    }
-    return {};
+    SaveStream stream;
+    return WriteWhole(stream, stream.OpenStandardOutput(), bytes);
 }
 
 namespace {

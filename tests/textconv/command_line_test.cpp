@@ -82,11 +82,7 @@ TEST_P(CommandLineFailure, ExitsNonZeroWithAMessageAndNoOutput) {
     dir.Write("in.txt", "AB");
     std::filesystem::create_directory(dir / "folder");
 
-    const auto run = RunTvktext(c.arguments, dir.path());
-    EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_TRUE(run.errorOutput.contains(QString::fromUtf8(c.mentioned)))
-        << run.errorOutput.toStdString();
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.tvk"));
+    textconvtest::ExpectRefused(RunTvktext(c.arguments, dir.path()), c.exitCode, c.mentioned, dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,25 +151,38 @@ std::optional<long> StartedSizeKiB(const TempDir& dir) {
     return size;
 }
 
-// Under a memory limit a text too large for the memory left ends with a message, not an abort.
-TEST_F(CommandLine, RunningOutOfMemoryEndsWithAMessage) {
+// Converted in pieces, a text larger than the memory the program may take is converted whole,
+// and an endless input still ends with a message.
+TEST_F(CommandLine, UnderAMemoryLimitLargeTextsConvertAndEndlessOnesEnd) {
     const std::optional<long> started = StartedSizeKiB(dir);
     if (!started) GTEST_SKIP() << "cannot measure the program's size";
-    const auto large = dir.Write("large.txt", "");
-    std::filesystem::resize_file(large, 15 * 1024 * 1024);  // within the limit on text size
     const long limit = *started + 48 * 1024;
+    const auto large = dir.Write("large.txt", "");
+    // More than the memory left above the program's size; code 0 throughout.
+    constexpr std::uintmax_t largeBytes = 64 * 1024 * 1024;
+    std::filesystem::resize_file(large, largeBytes);
 
-    for (const char* input : {"large.txt", "/dev/zero"}) {
+    struct Case {
+        const char* input;
+        int exitCode;
+    };
+    for (const Case c : {Case{"large.txt", 0}, Case{"/dev/zero", 1}}) {
         const auto run = tvktest::RunProgram(
             "/bin/sh",
             {"-c", QStringLiteral("ulimit -v %1 && exec \"$0\" \"$1\" -o out.tvk").arg(limit),
-             TVKTEXT_PROGRAM, input},
+             TVKTEXT_PROGRAM, c.input},
             textconvtest::ToQString(dir.path()));
-        EXPECT_EQ(run.exitCode, 1) << input << ": " << run.errorOutput.toStdString();
-        EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("Не хватает памяти")) ||
-                    run.errorOutput.contains(QStringLiteral("слишком велик")))
-            << run.errorOutput.toStdString();
-        EXPECT_FALSE(std::filesystem::exists(dir / "out.tvk"));
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.input << ": " << run.errorOutput.toStdString();
+        if (c.exitCode == 0) {
+            // Every character dark, then one line feed.
+            EXPECT_EQ(std::filesystem::file_size(dir / "out.tvk"),
+                      (largeBytes + 1) * tvk::GlyphColumns);
+            std::filesystem::remove(dir / "out.tvk");
+        } else {
+            EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("слишком велик")))
+                << run.errorOutput.toStdString();
+            EXPECT_FALSE(std::filesystem::exists(dir / "out.tvk"));
+        }
     }
 }
 

@@ -57,14 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
             "missing_characters_become_question_marks", "A😀中?", {65, 63, 63, 63, 10}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct TextFileCase {
-    const char* name;
-    std::string bytes;
-};
-
-void PrintTo(const TextFileCase& c, std::ostream* out) {
-    *out << c.name;
-}
+using TextFileCase = textconvtest::NamedText;
 
 class TextFile : public testing::TestWithParam<TextFileCase> {};
 

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -63,12 +65,30 @@ inline std::vector<std::string> FolderContents(const std::filesystem::path& fold
 
 using ProcessResult = tvktest::ProgramRun;
 
+// A text's bytes under a name, for tables of texts.
+struct NamedText {
+    const char* name;
+    std::string bytes;
+};
+
+inline void PrintTo(const NamedText& text, std::ostream* out) {
+    *out << text.name;
+}
+
 // Runs the built tvktext with `arguments` in `folder`, feeding it `input` on standard input.
 inline ProcessResult RunTvktext(
     const QStringList& arguments, const std::filesystem::path& folder, const QByteArray& input = {},
     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     return tvktest::RunProgram(QStringLiteral(TVKTEXT_PROGRAM), arguments, ToQString(folder), input,
                                environment);
+}
+
+// The run stopped with `exitCode`, said `says` on standard error, and left no out.tvk in `dir`.
+inline void ExpectRefused(const ProcessResult& run, int exitCode, const char* says,
+                          const tvktest::TempDir& dir) {
+    EXPECT_EQ(run.exitCode, exitCode);
+    EXPECT_TRUE(run.errorOutput.contains(QString::fromUtf8(says))) << run.errorOutput.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.tvk"));
 }
 
 }  // namespace textconvtest

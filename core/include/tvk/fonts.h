@@ -22,6 +22,9 @@ struct FontLoad {
     std::string message;  // what went wrong, without the file's name
 };
 
+// Whether `path` names a BDF font: it ends in ".bdf", in any case.
+bool IsBdfName(const std::filesystem::path& path);
+
 // A name ending in ".bdf" (any case) is read as a BDF font, anything else as a glyph table.
 FontLoad LoadTypeface(const std::filesystem::path& path);
 

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "tvk/display.h"
@@ -22,6 +23,14 @@ class Typeface {
     // Every character as its glyph in `glyphs` (each as wide as the character advances);
     // characters the font lacks as its "?", or as nothing when it lacks that too.
     static Typeface Proportional(std::map<char32_t, ColumnImage> glyphs);
+
+    struct Glyph {
+        std::span<const ColumnByte> columns;
+        bool replaced = false;  // the typeface lacks the character: these columns stand in for it
+    };
+
+    // The columns of one character. With the glyph table this is a table lookup.
+    Glyph GlyphFor(char32_t character) const;
 
     // Appends the columns of `text` to `image`. Returns how many characters were replaced.
     int Append(std::u32string_view text, ColumnImage& image) const;

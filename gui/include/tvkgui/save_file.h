@@ -5,6 +5,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <memory>
 #include <span>
 
 #include "tvk/display.h"
@@ -46,6 +47,30 @@ inline SaveResult SavePictureFile(const QString& path, std::span<const tvk::Colu
 
 // Writes `bytes` to standard output and flushes it; fails when any of it could not be written.
 SaveResult WriteStandardOutput(QByteArrayView bytes);
+
+// A save written in pieces, for output too large to hold at once: Open, Write every piece, then
+// Commit. The target is treated as SaveFile treats it. A regular file keeps its old contents
+// until Commit succeeds; a save dropped before that, or after a failure, removes its temporary
+// file. A device, a FIFO or standard output takes each piece as it comes.
+class SaveStream {
+  public:
+    SaveStream();
+    ~SaveStream();
+    SaveStream(const SaveStream&) = delete;
+    SaveStream& operator=(const SaveStream&) = delete;
+
+    SaveResult Open(const QString& path);
+    SaveResult OpenStandardOutput();
+    // Fails once anything before has failed, or when nothing is open.
+    SaveResult Write(QByteArrayView bytes);
+    SaveResult Commit();
+
+    class Target;  // where the bytes go
+
+  private:
+    std::unique_ptr<Target> target_;
+    SaveResult failure_;
+};
 
 // Why a save failed, as a phrase for people: "на диске не осталось места", say.
 QString SaveErrorText(const SaveResult& result);
