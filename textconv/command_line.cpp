@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include "text_conversion.h"
+#include "tvk/data_files.h"
 #include "tvk/files.h"
 #include "tvk/fonts.h"
 #include "tvkgui/save_file.h"
@@ -39,13 +40,10 @@ LoadedFace LoadFace(const QString& path) {
     // Unlike the window, which goes on with dark glyphs, the command line stops: a picture of
     // blank columns written without anyone seeing a warning is of no use.
     tvk::GlyphTable table{};
-    const bool byDefault = path.isEmpty();
-    if (const tvk::FileStatus loaded =
-            byDefault ? tvk::LoadGlyphTable(table) : tvk::LoadGlyphTable(table, name);
-        !loaded) {
+    const std::filesystem::path tablePath = path.isEmpty() ? tvk::FindGlyphTable() : name;
+    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table, tablePath); !loaded) {
         return {nullptr,
-                tvkgui::CannotOpenText(
-                    byDefault ? QString::fromUtf8(tvk::GlyphTableFileName) : path, loaded)};
+                tvkgui::CannotOpenText(QString::fromStdU16String(tablePath.u16string()), loaded)};
     }
     return {std::make_shared<const tvk::Typeface>(tvk::Typeface::FromGlyphTable(table)), {}};
 }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "text_conversion.h"
+#include "tvk/data_files.h"
 #include "tvk/files.h"
 #include "tvkgui/messages.h"
 #include "tvkgui/save_file.h"
@@ -86,8 +87,10 @@ TForm1::TForm1(Prompts prompts, QWidget* parent) : QWidget(parent), prompts_(std
         prompts_.message = [this](const QString& text) { tvkgui::ShowMessage(this, text); };
     }
 
-    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table); !loaded) {
-        prompts_.error(tvkgui::CannotOpenText(QString::fromUtf8(tvk::GlyphTableFileName), loaded));
+    const std::filesystem::path tablePath = tvk::FindGlyphTable();
+    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table, tablePath); !loaded) {
+        prompts_.error(
+            tvkgui::CannotOpenText(QString::fromStdU16String(tablePath.u16string()), loaded));
     }
 }
 

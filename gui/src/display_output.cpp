@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <string_view>
 
+#include "tvk/data_files.h"
 #include "tvk/files.h"
 #include "tvk/render.h"
 #include "tvkgui/messages.h"
@@ -22,8 +23,9 @@ void DisplayOutput::Open(const QString& portName) {
         showError(CannotOpenPortMessage(portName, opened.reason));
         failed = true;
     }
-    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table_); !loaded) {
-        showError(CannotOpenText(QString::fromLatin1(tvk::GlyphTableFileName), loaded));
+    const std::filesystem::path tablePath = tvk::FindGlyphTable();
+    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table_, tablePath); !loaded) {
+        showError(CannotOpenText(QString::fromStdU16String(tablePath.u16string()), loaded));
         failed = true;
     }
     if (!failed) return;

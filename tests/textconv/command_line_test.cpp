@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "textconv_test_support.h"
+#include "tvktest/data_folders.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ class CommandLineFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(CommandLineFailure, ExitsNonZeroWithAMessageAndNoOutput) {
     const FailureCase& c = GetParam();
+    tvktest::ScopedNoInstalledData noInstalledData;
     TempDir dir;
     if (c.glyphTable) textconvtest::WriteGlyphTable(dir, DistinctTable());
     dir.Write("in.txt", "AB");

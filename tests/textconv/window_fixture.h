@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "main_window.h"
+#include "tvktest/data_folders.h"
 #include "textconv_test_support.h"
 
 namespace textconvtest {
@@ -52,6 +53,7 @@ class WindowTest : public testing::Test {
         Click("BGenerate");
     }
 
+    tvktest::ScopedNoInstalledData noInstalledData;
     tvktest::TempDir dir;
     tvk::GlyphTable table = DistinctTable();
     QString openAnswer;

@@ -9,6 +9,7 @@
 
 #include "tvk/display.h"
 #include "tvk/files.h"
+#include "tvktest/data_folders.h"
 #include "tvktest/display_frames.h"
 #include "tvktest/pty_reader.h"
 #include "tvktest/temp_dir.h"
@@ -16,6 +17,9 @@
 namespace tvktest {
 
 class DisplayRig {
+    // Only the working folder's table counts: one installed on the machine stays unseen.
+    ScopedNoInstalledData noInstalledData_;
+
   public:
     explicit DisplayRig(const tvk::GlyphTable& table) { WriteTable(table); }
 
