@@ -1,24 +1,28 @@
 // tvklive [--port NAME]: what is typed goes to the Tarvik display at once.
 
 #include <QApplication>
-#include <QCommandLineParser>
 
 #include "live_window.h"
+#include "tvkgui/application.h"
+#include "tvkgui/command_line.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tvklive"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Shows typed text on the Tarvik display."));
-    parser.addHelpOption();
+    tvkgui::ProgramCommandLine commandLine(
+        QStringLiteral("tvklive"), QStringLiteral("Shows typed text on the Tarvik display."));
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("Serial port to open at start (default COM1)."),
                                   QStringLiteral("NAME"));
-    parser.addOption(port);
-    parser.process(app);
+    commandLine.parser.addOption(port);
+    if (const auto ended = commandLine.Read(tvkgui::ArgumentList(argc, argv))) return *ended;
+    if (const QStringList extra = commandLine.parser.positionalArguments(); !extra.isEmpty()) {
+        return commandLine.Refuse(QStringLiteral("unexpected argument %1").arg(extra.first()));
+    }
 
-    tvklive::LiveWindow window(parser.isSet(port) ? parser.value(port) : QStringLiteral("COM1"));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tvklive"));
+    tvkgui::SetUpWindowProgram(app, QStringLiteral("tvklive"));
+    tvklive::LiveWindow window(commandLine.parser.isSet(port) ? commandLine.parser.value(port)
+                                                              : QStringLiteral("COM1"));
     window.FormCreate();
     window.show();
     return app.exec();

@@ -17,6 +17,7 @@ const QString Log = QStringLiteral("log");
 const QString Png = QStringLiteral("png");
 const QString Stats = QStringLiteral("stats");
 const QString Help = QStringLiteral("help");
+const QString Version = QStringLiteral("version");
 
 // Every option is described once, here; the usage text comes from the same descriptions.
 void DescribeOptions(QCommandLineParser& parser) {
@@ -26,7 +27,8 @@ void DescribeOptions(QCommandLineParser& parser) {
     parser.addOptions({
         {Link, "Also make PATH a symbolic link to the pseudo-terminal (removed at exit).", "PATH"},
         {Device, "Listen on an existing serial device instead of a pseudo-terminal.", "PATH"},
-        {Term, "Draw the board in the terminal (braille, 90 x 2 characters)."},
+        {Term,
+         "Draw the board in the terminal (braille, up to 90 x 2 characters, fitted to its width)."},
         {Headless, "Draw nothing."},
         {Gap, "A silence longer than MS milliseconds drops an unfinished frame (60).", "MS"},
         {Baud, "Read no faster than a line at N baud carries (14400).", "N"},
@@ -36,6 +38,7 @@ void DescribeOptions(QCommandLineParser& parser) {
         {Png, "Write the last frame to FILE as a PNG picture at exit.", "FILE"},
         {Stats, "Print frames per second on standard error once a second."},
         {{QStringLiteral("h"), Help}, "Show this text."},
+        {{QStringLiteral("v"), Version}, "Show the program's version."},
     });
 }
 
@@ -94,6 +97,7 @@ bool ParseSimOptions(const QStringList& arguments, SimOptions& options, std::str
                                             : View::Window;
     options.stats = parser.isSet(Stats);
     options.help = parser.isSet(Help);
+    options.version = parser.isSet(Version);
     if (!TakeText(parser, Link, options.linkPath, error) ||
         !TakeText(parser, Device, options.devicePath, error) ||
         !TakeText(parser, Record, options.recordPath, error) ||

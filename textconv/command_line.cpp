@@ -12,6 +12,7 @@
 #include "tvk/data_files.h"
 #include "tvk/files.h"
 #include "tvk/fonts.h"
+#include "tvkgui/command_line.h"
 #include "tvkgui/save_file.h"
 
 namespace tvktext {
@@ -119,12 +120,13 @@ int Convert(const QString& input, const QString& output, const QString& fontPath
 }  // namespace
 
 int RunCommandLine(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
+    tvkgui::ProgramCommandLine commandLine(
+        QStringLiteral("tvktext"),
         QStringLiteral("Turns a text file (UTF-8 or Windows-1251) into a Tarvik picture file, "
-                       "drawing it with chartable.tvk from the working directory or with the "
-                       "font given. Without arguments the window opens."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
+                       "drawing it with chartable.tvk (from the working folder, else the "
+                       "installed one) or with the font given. Without arguments the window "
+                       "opens."));
+    QCommandLineParser& parser = commandLine.parser;
     const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("The picture file to write."),
                                           QStringLiteral("OUTPUT"));
@@ -136,25 +138,17 @@ int RunCommandLine(const QStringList& arguments) {
         QStringLiteral("FONT"));
     parser.addOption(fontOption);
     parser.addPositionalArgument(QStringLiteral("INPUT"),
-                                 QStringLiteral("The text file to convert, - for standard input."));
+                                 QStringLiteral("The text file to convert, - for standard input."),
+                                 QStringLiteral("INPUT -o OUTPUT"));
 
-    if (!parser.parse(arguments)) {
-        PrintError(parser.errorText());
-        return ExitUsage;
-    }
-    if (parser.isSet(helpOption)) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        return ExitConverted;
-    }
+    if (const auto ended = commandLine.Read(arguments)) return *ended;
     const QStringList inputs = parser.positionalArguments();
     if (inputs.size() != 1 || !parser.isSet(outputOption)) {
-        PrintError(QStringLiteral("usage: tvktext [--font FONT] INPUT -o OUTPUT"));
-        return ExitUsage;
+        return commandLine.Refuse(QStringLiteral("give one INPUT and -o OUTPUT"));
     }
     try {
         if (parser.isSet(fontOption) && parser.value(fontOption).isEmpty()) {
-            PrintError(QStringLiteral("--font needs a file name"));
-            return ExitUsage;
+            return commandLine.Refuse(QStringLiteral("--font needs a file name"));
         }
         return Convert(inputs.front(), parser.value(outputOption), parser.value(fontOption));
     } catch (const std::bad_alloc&) {

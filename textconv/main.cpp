@@ -5,6 +5,7 @@
 
 #include "command_line.h"
 #include "main_window.h"
+#include "tvkgui/application.h"
 
 int main(int argc, char* argv[]) {
     if (argc > 1) {
@@ -13,6 +14,7 @@ int main(int argc, char* argv[]) {
         return tvktext::RunCommandLine(QCoreApplication::arguments());
     }
     QApplication app(argc, argv);
+    tvkgui::SetUpWindowProgram(app, QStringLiteral("tvktext"));
     tvktext::TForm1 form;
     form.show();
     return app.exec();

@@ -15,6 +15,7 @@
 #include "glyph_table_builder.h"
 #include "tvk/bdf.h"
 #include "tvk/files.h"
+#include "tvkgui/command_line.h"
 #include "tvkgui/save_file.h"
 
 namespace {
@@ -75,28 +76,30 @@ std::optional<QByteArray> ReadInput(const QString& path, QString& error) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("tvkfont");
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Makes a Tarvik glyph table (1536 bytes) from a BDF bitmap font, or previews a table.");
-    parser.addHelpOption();
+    tvkgui::ProgramCommandLine commandLine(
+        QStringLiteral("tvkfont"),
+        QStringLiteral("Makes a Tarvik glyph table (1536 bytes) from a BDF bitmap font, or "
+                       "previews a table."));
+    QCommandLineParser& parser = commandLine.parser;
     parser.addPositionalArgument("input", "A BDF font, or with --preview alone a glyph table.");
     parser.addOption(
         {{"o", "output"}, "Write the glyph table to <file>, - for standard output.", "file"});
     parser.addOption({"encoding", "The single-byte encoding of the codes (default windows-1251).",
                       "name", "windows-1251"});
     parser.addOption({"preview", "Print the table as text ('#' lit, '.' dark)."});
-    parser.process(app);
+    if (const auto ended = commandLine.Read(tvkgui::ArgumentList(argc, argv))) return *ended;
 
     const QStringList inputs = parser.positionalArguments();
-    if (inputs.size() != 1) return Fail("give exactly one input file (see --help)");
+    if (inputs.size() != 1) return commandLine.Refuse("give exactly one input file");
     const QString inputPath = inputs.first();
     const bool preview = parser.isSet("preview");
     const bool hasOutput = parser.isSet("output");
     const QString outputPath = parser.value("output");
-    if (preview && outputPath == "-") return Fail("--preview and -o - both write standard output");
+    if (preview && outputPath == "-") {
+        return commandLine.Refuse("--preview and -o - both write standard output");
+    }
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("tvkfont");
 
     QString error;
     const std::optional<QByteArray> bytes = ReadInput(inputPath, error);
@@ -110,7 +113,7 @@ int main(int argc, char* argv[]) {
         std::copy_n(bytes->begin(), std::min<qsizetype>(bytes->size(), tvk::GlyphTableBytes),
                     table.begin());
     } else {
-        if (!hasOutput && !preview) return Fail("give an output file with -o");
+        if (!hasOutput && !preview) return commandLine.Refuse("give an output file with -o");
         const tvk::font::BdfReadResult font =
             tvk::font::ReadBdf(std::string_view(bytes->data(), bytes->size()));
         if (!font.font) {

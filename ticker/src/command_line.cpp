@@ -1,16 +1,16 @@
 #include "tvkticker/command_line.h"
 
-#include <QCommandLineParser>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTimer>
 
+#include "tvkgui/command_line.h"
 #include "tvkticker/ticker_window.h"
 
 TickerCommandLine ParseTickerArguments(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Scrolls a picture file across the display."));
-    const QCommandLineOption help = parser.addHelpOption();
+    tvkgui::ProgramCommandLine commandLine(
+        QStringLiteral("tvkticker"), QStringLiteral("Scrolls a picture file across the display."));
+    QCommandLineParser& parser = commandLine.parser;
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("The serial port of the display."),
                                   QStringLiteral("NAME"));
@@ -26,12 +26,20 @@ TickerCommandLine ParseTickerArguments(const QStringList& arguments) {
                                  QStringLiteral("[FILE]"));
 
     TickerCommandLine result;
-    result.usage = parser.helpText();
-    if (!parser.parse(arguments)) {
-        result.problem = parser.errorText();
-        return result;
+    result.usage = commandLine.Usage();
+    switch (commandLine.Parse(arguments)) {
+        case tvkgui::ProgramCommandLine::Outcome::Wrong:
+            result.problem = parser.errorText();
+            return result;
+        case tvkgui::ProgramCommandLine::Outcome::Help:
+            result.helpAsked = true;
+            return result;
+        case tvkgui::ProgramCommandLine::Outcome::Version:
+            result.version = commandLine.VersionText();
+            return result;
+        case tvkgui::ProgramCommandLine::Outcome::GoOn:
+            break;
     }
-    result.helpAsked = parser.isSet(help);
 
     TickerOptions& options = result.options;
     if (parser.isSet(port)) options.port = parser.value(port);
@@ -39,7 +47,8 @@ TickerCommandLine ParseTickerArguments(const QStringList& arguments) {
         bool isNumber = false;
         const int value = parser.value(speed).toInt(&isNumber);
         if (!isNumber || value < 0 || value > 10) {
-            result.problem = QStringLiteral("--speed takes a whole number from 0 to 10.");
+            result.problem = QStringLiteral("--speed takes a whole number from 0 to 10, not %1")
+                                 .arg(parser.value(speed));
             return result;
         }
         options.speed = value;
@@ -47,7 +56,7 @@ TickerCommandLine ParseTickerArguments(const QStringList& arguments) {
     options.start = parser.isSet(start);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        result.problem = QStringLiteral("Only one picture file can be given.");
+        result.problem = QStringLiteral("only one picture file can be given");
         return result;
     }
     if (!files.isEmpty()) options.file = files.front();

@@ -24,6 +24,7 @@ struct TickerCommandLine {
     TickerOptions options;
     QString problem;  // what is wrong with the arguments; empty when they are fine
     bool helpAsked = false;
+    QString version;  // what --version prints; empty unless it was asked for
     QString usage;
 };
 
