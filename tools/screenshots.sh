@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes a screenshot of each program's window on a virtual X screen (Xvfb), next to the display
-# simulator's window showing what the program sends.
+# Takes a screenshot of each program's window on a virtual X screen (Xvfb) with a window manager
+# (openbox) drawing the windows' frames and titles, next to the display simulator's window
+# showing what the program sends.
 #
 #   tools/screenshots.sh [BUILD_DIR] [OUTPUT_DIR]     (defaults: build, docs/screenshots)
 set -euo pipefail
@@ -20,6 +21,7 @@ stop_programs() {
 }
 cleanup() {
     stop_programs
+    [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -29,10 +31,12 @@ trap cleanup EXIT
 # A free display number of our own.
 display=99
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1000x420x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$display" -screen 0 1000x480x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+wm_pid=$!
 
 # Waits for a window whose title contains $1 and moves it to x=$2, y=$3.
 place() {
@@ -46,7 +50,7 @@ start_simulator() {
     "$BUILD_DIR/sim/tvksim" --link "$work/display" >/dev/null &
     pids+=($!)
     for _ in $(seq 50); do [ -e "$work/display" ] && break; sleep 0.1; done
-    place "tvksim" 0 250
+    place "tvksim" 0 300
 }
 
 shoot() {
@@ -76,9 +80,11 @@ start_simulator
 (cd "$ROOT/fonts" && exec "$BUILD_DIR/live/tvklive" --port "$work/display") &
 pids+=($!)
 place "Tarvik realtime" 0 0
-# No window manager gives focus here: click into the text box, then type.
+# Give the window the focus, then type into its text box.
 sleep 0.5
-xdotool mousemove 175 50 click 1
+live_window=$(xdotool search --onlyvisible --name "Tarvik realtime" | head -1)
+xdotool windowactivate --sync "$live_window"
+xdotool mousemove --window "$live_window" 175 50 click 1
 xdotool type --delay 80 "Hello, Tarvik!"
 shoot tvklive
 
