@@ -42,9 +42,9 @@ void OnResizeSignal(int) {
     [[maybe_unused]] const ssize_t ignored = write(resizeSignalPipe, &byte, 1);
 }
 
-// Routes `signals` to `handler`, which writes a byte into a new pipe whose write end goes to
-// `writeEnd`. Returns the pipe's read end, or -1.
-int CatchSignals(std::initializer_list<int> signals, void (*handler)(int), int& writeEnd) {
+// Routes the signals `caught` to `handler`, which writes a byte into a new pipe whose write end
+// goes to `writeEnd`. Returns the pipe's read end, or -1.
+int CatchSignals(std::initializer_list<int> caught, void (*handler)(int), int& writeEnd) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
     writeEnd = ends[1];
@@ -52,7 +52,7 @@ int CatchSignals(std::initializer_list<int> signals, void (*handler)(int), int& 
     action.sa_handler = handler;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (const int signal : signals) sigaction(signal, &action, nullptr);
+    for (const int signal : caught) sigaction(signal, &action, nullptr);
     return ends[0];
 }
 
