@@ -29,7 +29,7 @@ for program in "${programs[@]}"; do
     page=$root/usr/share/man/man1/$program.1.gz
     [ -f "$page" ] || fail "no manual page for $program"
     zcat "$page" | grep -q "^\.SH NAME" || fail "the manual page of $program has no NAME"
-    zcat "$page" | grep -q -- "--help" || fail "the manual page of $program lists no options"
+    zcat "$page" | grep -qF '\-\-help' || fail "the manual page of $program lists no options"
 done
 echo "stripped, with manual pages: ${programs[*]}"
 
