@@ -38,12 +38,18 @@ TEST(AgentFaults, OrderQueuedWhileTheBrokerRestartedArrives) {
     EXPECT_TRUE(board.sim.AwaitFrame(OneColumn(0x02), 0, 45s)) << board.agent->Errors();
 }
 
-TEST(AgentFaults, PortThatVanishesIsTriedAgainAndTheShowGoesOn) {
+// The board's port is a link that tvksim makes, so that a new simulator can take its place.
+class AgentPortFaults : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(probe.Subscribe("tarvik/b1/state")); }
+
     TempDir dir;
     Broker broker;
-    Probe probe(broker.Port());
-    ASSERT_TRUE(probe.Subscribe("tarvik/b1/state"));
-    const auto link = dir / "ttyBoard";
+    Probe probe{broker.Port()};
+    std::filesystem::path link = dir / "ttyBoard";
+};
+
+TEST_F(AgentPortFaults, PortThatVanishesIsTriedAgainAndTheShowGoesOn) {
     std::optional<Simulator> sim;
     sim.emplace(dir, "first", link);
     Agent agent("b1", link.string(), broker.Port(), dir / "state");
@@ -63,12 +69,7 @@ TEST(AgentFaults, PortThatVanishesIsTriedAgainAndTheShowGoesOn) {
     EXPECT_TRUE(sim->AwaitFrame(TextFrame("CD")));
 }
 
-TEST(AgentFaults, PortMissingAtStartIsReportedAndTakenWhenItAppears) {
-    TempDir dir;
-    Broker broker;
-    Probe probe(broker.Port());
-    ASSERT_TRUE(probe.Subscribe("tarvik/b1/state"));
-    const auto link = dir / "ttyLate";
+TEST_F(AgentPortFaults, PortMissingAtStartIsReportedAndTakenWhenItAppears) {
     Agent agent("b1", link.string(), broker.Port(), dir / "state");
     EXPECT_TRUE(
         AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "no such device"; }));
