@@ -2,11 +2,8 @@
 // a group `text` takes from its publishing to the new frame on each simulator (p50, p99), the
 // frame rate each board keeps, and the CPU time the agents take. Prints the figures.
 
-#include <arpa/inet.h>
 #include <mosquitto.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +18,7 @@
 
 #include "tvk/files.h"
 #include "tvktest/child_process.h"
+#include "tvktest/loopback.h"
 #include "tvktest/temp_dir.h"
 
 namespace {
@@ -28,24 +26,12 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using tvktest::ChildProcess;
+using tvktest::FreePort;
 using tvktest::TempDir;
 
 constexpr int Rounds = 20;
 constexpr auto RateWindow = 10s;
 constexpr auto CpuWindow = 20s;
-
-// A loopback TCP port that nothing listens on just now.
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 // The hex form of the frame that shows ASCII `text` at column 0, as tvksim logs it.
 std::string TextFrameHex(const tvk::GlyphTable& glyphs, const std::string& text) {

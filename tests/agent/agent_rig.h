@@ -4,11 +4,8 @@
 // simulator with its frame log, tvkd itself, and a small MQTT client to give orders and read the
 // state. Each is stopped when it goes out of scope.
 
-#include <arpa/inet.h>
 #include <mosquitto.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -31,6 +28,7 @@
 #include "tvk/display.h"
 #include "tvk/files.h"
 #include "tvktest/child_process.h"
+#include "tvktest/loopback.h"
 #include "tvktest/temp_dir.h"
 
 namespace agenttest {
@@ -39,6 +37,8 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 using tvk::DisplayFrame;
 using tvktest::ChildProcess;
+using tvktest::FreePort;
+using tvktest::Listening;
 using tvktest::TempDir;
 
 // Asks `check` every 20 ms until it holds or `patience` is over.
@@ -50,30 +50,6 @@ inline bool Eventually(const std::function<bool()>& check,
         std::this_thread::sleep_for(20ms);
     }
     return true;
-}
-
-// A loopback TCP port that nothing listens on just now.
-inline int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-inline bool Listening(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    close(fd);
-    return up;
 }
 
 // Mosquitto with its config in a folder of its own. With persistence on it keeps sessions and
