@@ -18,7 +18,8 @@ struct OpenedSink {
 // Opens a sink for `portName`; a window keeps one of these so that tests can hand it theirs.
 using SinkOpener = std::function<OpenedSink(const QString& portName)>;
 
-// Opens the serial port `portName` as typed, at the display's rate.
+// Opens the serial port `portName` as typed, at the display's rate; a name
+// mqtt://HOST[:PORT]/ID sends to that board's agent instead (where the agent is built).
 OpenedSink OpenSerialSink(const QString& portName);
 
 }  // namespace tvkgui

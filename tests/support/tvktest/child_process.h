@@ -55,6 +55,7 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
 
     // The first line of standard output without its newline; empty if none comes in `patience`.
     std::string FirstLine(std::chrono::milliseconds patience = std::chrono::seconds(10)) {
