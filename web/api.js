@@ -66,11 +66,13 @@ export async function post(path, body) {
 }
 
 // Reads the agent's frame stream (Server-Sent Events, one 360-digit hex frame each) until it
-// ends or `signal` aborts; calls onFrame for every frame.
-export async function streamFrames(onFrame, signal) {
+// ends or `signal` aborts; calls onOpen once the agent has taken the request, onFrame for every
+// frame.
+export async function streamFrames({ onOpen, onFrame }, signal) {
   const response = await fetch('/api/frames', { headers: headers(), signal, cache: 'no-store' });
   checkAuthorized(response);
   if (!response.ok || !response.body) throw new Error(`HTTP ${response.status}`);
+  onOpen();
   const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
   let pending = '';
   for (;;) {

@@ -12,7 +12,9 @@ const FrameMilliseconds = 125;
 const PreviewFrames = 1200;
 
 // What tests and curious users may look at: the frames drawn and the preview's frames.
-const consoleState = { live: null, preview: { frames: [], error: null }, picture: null };
+const consoleState = {
+  live: null, streaming: false, preview: { frames: [], error: null }, picture: null,
+};
 window.tvk = consoleState;
 
 function say(node, text, kind = '') {
@@ -57,15 +59,21 @@ async function followFrames() {
   let delay = 500;
   while (!abort.signal.aborted && authorized) {
     try {
-      await api.streamFrames((hex) => {
-        consoleState.live = hex;
-        live.show(bytesFromHex(hex));
-        $('stream-status').textContent = '';
-        delay = 500;
+      await api.streamFrames({
+        onOpen: () => {
+          consoleState.streaming = true;
+          say($('stream-status'), '');
+        },
+        onFrame: (hex) => {
+          consoleState.live = hex;
+          live.show(bytesFromHex(hex));
+          delay = 500;
+        },
       }, abort.signal);
     } catch (error) {
       if (abort.signal.aborted || error instanceof api.Unauthorized) return;
     }
+    consoleState.streaming = false;
     say($('stream-status'), t('streamLost'), 'bad');
     await new Promise((resolve) => setTimeout(resolve, delay));
     delay = Math.min(delay * 2, 5000);
@@ -183,7 +191,7 @@ async function updatePreview() {
   $('preview').dataset.ready = 'false';
   editor.clearErrors();
   if (show.items.length === 0) {
-    consoleState.preview = { frames: [], error: null };
+    consoleState.preview = { frames: [], error: null, show: JSON.stringify(show) };
     playPreview([]);
     say($('preview-status'), t('previewEmpty'));
     $('preview').dataset.ready = 'true';
@@ -192,14 +200,14 @@ async function updatePreview() {
   try {
     const answer = await api.post(`/api/preview?frames=${PreviewFrames}&start=${Date.now()}`, show);
     if (request !== previewRequest) return;
-    consoleState.preview = { frames: answer.frames, error: null };
+    consoleState.preview = { frames: answer.frames, error: null, show: JSON.stringify(show) };
     playPreview(answer.frames);
     say($('preview-status'), t('previewFrames', {
       n: answer.frames.length, s: (answer.frames.length * FrameMilliseconds / 1000).toFixed(1),
     }));
   } catch (error) {
     if (request !== previewRequest) return;
-    consoleState.preview = { frames: [], error: error.message };
+    consoleState.preview = { frames: [], error: error.message, show: JSON.stringify(show) };
     if (!(error instanceof api.Refused && editor.showError(error.message))) {
       say($('preview-status'), describeFailure(error), 'bad');
     } else {
