@@ -207,8 +207,8 @@ void HttpConsole::Route() {
         const auto size = file ? std::filesystem::file_size(*file, error) : 0;
         std::ifstream in;
         if (file && !error && size <= MaxWebFileBytes) in.open(*file, std::ios::binary);
-        std::string bytes(in ? size : 0, '\0');
-        if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size))) {
+        std::string bytes(in.is_open() ? size : 0, '\0');
+        if (!in.is_open() || !in.read(bytes.data(), static_cast<std::streamsize>(size))) {
             Refuse(response, 404, "no such file");
             return;
         }

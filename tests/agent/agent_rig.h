@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <mosquitto.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,7 +80,8 @@ inline bool Listening(int port) {
 // queued messages in that folder across a stop and a start.
 class Broker {
   public:
-    explicit Broker(bool persistent = false) : persistent_(persistent), port_(FreePort()) {
+    explicit Broker(bool persistent = false, int port = FreePort())
+        : persistent_(persistent), port_(port) {
         Start({port_});
     }
     ~Broker() { Stop(); }
@@ -88,7 +90,9 @@ class Broker {
 
     // Starts on the given loopback ports (the broker's own port, another, or both).
     void Start(const std::vector<int>& ports) {
-        std::string config = "allow_anonymous true\n";
+        // Run as root, mosquitto would turn into the "mosquitto" user, who may not write here.
+        std::string config =
+            "allow_anonymous true\nuser " + std::string(getpwuid(geteuid())->pw_name) + "\n";
         for (const int port : ports) config += "listener " + std::to_string(port) + " 127.0.0.1\n";
         if (persistent_) {
             config += "persistence true\npersistence_location " + dir_.path().string() + "/\n";
