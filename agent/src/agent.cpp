@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tvkagent/console_routes.h"
+
 namespace tvk {
 
 std::string StateJson(const std::string& board, const SignStatus& status,
@@ -73,6 +75,11 @@ AgentError Agent::Start(std::string& message) {
         http_ =
             std::make_unique<HttpConsole>(*settings_.http, settings_.httpToken, settings_.webDir,
                                           *desk_, feed_, [this] { return State(); });
+        previewReader_ = std::make_unique<OrderReader>(settings_.font);
+        keptShow_ = std::make_unique<ShowStore>(settings_.stateDir);
+        http_->SetMoreRoutes([this](httplib::Server& server) {
+            RouteConsoleRequests(server, {*previewReader_, *keptShow_, boards_});
+        });
         if (http_->Bind() != ConsoleError::None) {
             message = "the HTTP console cannot listen on " + settings_.http->host + ":" +
                       std::to_string(settings_.http->port);
@@ -81,6 +88,7 @@ AgentError Agent::Start(std::string& message) {
         console_ = http_->Address();
     }
     mqtt_ = std::make_unique<MqttLink>(settings_, *desk_, *sign_, [this] { return State(); });
+    mqtt_->WatchBoards(boards_);
     if (const MqttError error = mqtt_->Start(); error != MqttError::None) {
         message = std::string(DescribeMqttError(error));
         return AgentError::NoBroker;

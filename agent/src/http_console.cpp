@@ -142,7 +142,10 @@ void HttpConsole::Route() {
 
     server.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
-            if (token_.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            // The console's files hold no secret; the page asks for the token itself.
+            if (token_.empty() || !request.path.starts_with("/api/")) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
             const std::string header = request.get_header_value("Authorization");
             constexpr std::string_view Scheme = "Bearer ";
             const bool good = header.starts_with(Scheme) &&
@@ -191,6 +194,8 @@ void HttpConsole::Route() {
                 return sink.write(KeepAlive.data(), KeepAlive.size());
             });
     });
+
+    if (moreRoutes_) moreRoutes_(server);
 
     server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         if (request.path.starts_with("/api/")) {

@@ -96,11 +96,16 @@ void MqttLink::OnConnected() {
     std::fprintf(stderr, "tvkd: connected to the broker\n");
     // Subscribing again on every connection also covers a broker that lost its sessions.
     client_.Subscribe(OrderTopics(), 1);
+    if (boards_) client_.Subscribe({std::string(BoardStateTopics)}, 0);
     PublishState();
 }
 
 void MqttLink::OnMessage(const MqttMessage& message) {
     std::string_view topic = message.topic;
+    if (boards_ && topic.ends_with("/state")) {
+        boards_->Take(topic, message.payload);
+        return;
+    }
     std::string_view kind;
     if (topic.starts_with(boardTopic_)) {
         kind = topic.substr(boardTopic_.size());

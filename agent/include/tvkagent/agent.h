@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "tvkagent/boards.h"
 #include "tvkagent/frame_feed.h"
 #include "tvkagent/http_console.h"
 #include "tvkagent/mqtt_link.h"
@@ -41,6 +42,9 @@ class Agent {
     AgentSettings settings_;
     std::string console_;
     FrameFeed feed_;
+    BoardDirectory boards_;
+    std::unique_ptr<OrderReader> previewReader_;
+    std::unique_ptr<ShowStore> keptShow_;
     std::unique_ptr<Sign> sign_;
     std::unique_ptr<OrderDesk> desk_;
     std::unique_ptr<MqttLink> mqtt_;

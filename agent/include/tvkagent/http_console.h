@@ -43,6 +43,9 @@ class HttpConsole {
     // The address it serves, as http://HOST:PORT/ (the port it got, when asked for port 0).
     std::string Address() const;
 
+    // Called with the server as the routes are set up (before Bind), ahead of the web files.
+    void SetMoreRoutes(std::function<void(httplib::Server&)> routes) { moreRoutes_ = std::move(routes); }
+
   private:
     void Route();
 
@@ -53,6 +56,7 @@ class HttpConsole {
     FrameFeed& feed_;
     std::function<std::string()> stateJson_;
     std::unique_ptr<httplib::Server> server_;
+    std::function<void(httplib::Server&)> moreRoutes_;
     std::thread thread_;
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tvk/display.h"
+#include "tvkagent/boards.h"
 #include "tvkagent/mqtt_client.h"
 #include "tvkagent/order_desk.h"
 #include "tvkagent/settings.h"
@@ -39,6 +40,9 @@ class MqttLink {
     void PublishState();
     void PublishFrame(const DisplayFrame& frame);
 
+    // Hands every board's state (tarvik/+/state) to `boards` from the next connection on.
+    void WatchBoards(BoardDirectory& boards) { boards_ = &boards; }
+
     // The topics the agent takes orders on.
     std::vector<std::string> OrderTopics() const;
 
@@ -58,6 +62,7 @@ class MqttLink {
     std::condition_variable stop_;
     bool stopping_ = false;
     std::thread heartbeat_;
+    BoardDirectory* boards_ = nullptr;
 };
 
 }  // namespace tvk
