@@ -18,7 +18,7 @@ root=$work/root
 dpkg-deb -x "$package" "$root"
 [ "$(stat -c %s "$root/usr/share/tvk/chartable.tvk")" = 1536 ] || fail "no glyph table in share/tvk"
 # The sign agent: its service unit, an example config, a broker recommended.
-grep -q '^ExecStart=/usr/bin/tvkd --config /etc/tvk/tvkd-%i.conf$' "$root/lib/systemd/system/tvkd@.service" ||
+grep -q '^ExecStart=/usr/bin/tvkd --config /etc/tvk/tvkd-%i.conf$' "$root/usr/lib/systemd/system/tvkd@.service" ||
     fail "no tvkd@.service starting /usr/bin/tvkd"
 [ -f "$root/usr/share/doc/tarvik/tvkd.conf.example" ] || fail "no example tvkd config"
 dpkg-deb --field "$package" Recommends | grep -q mosquitto || fail "mosquitto is not recommended"
