@@ -17,6 +17,7 @@ namespace tvkeditor {
 class ColumnRuler : public QWidget {
   public:
     explicit ColumnRuler(PixelGridView* view) : QWidget(view), view_(view) {
+        setObjectName(QStringLiteral("ruler"));
         setCursor(Qt::PointingHandCursor);
     }
 
