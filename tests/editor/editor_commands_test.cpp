@@ -151,18 +151,19 @@ void EditorCommandsTest::undoKeysAndTheModifiedMarkFollowTheSavedState() {
     QVERIFY(window.form.windowTitle().contains(QStringLiteral("Создание изображений для Tarvik")));
 
     QTest::mouseClick(window.field->viewport(), Qt::LeftButton, {}, window.Centre(1, 1));
-    window.Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
-    QCOMPARE(window.Bytes()[1], 0x00);
-    QVERIFY(!window.form.isWindowModified());
-    window.Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
-    QCOMPARE(window.Bytes()[0], 0x00);
-    QVERIFY(window.form.isWindowModified());
-    window.Keys(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
-    QCOMPARE(window.Bytes()[0], 0x80);
-    QVERIFY(!window.form.isWindowModified());
-    window.Keys(QKeySequence(QStringLiteral("Ctrl+Y")));
-    QCOMPARE(window.Bytes()[1], 0x40);
-    QVERIFY(window.form.isWindowModified());
+    struct Step {
+        const char* keys;
+        ColumnImage start;  // the picture's first two columns afterwards
+        bool modified;
+    };
+    for (const Step& step :
+         {Step{"Ctrl+Z", {0x80, 0x00}, false}, Step{"Ctrl+Z", {0, 0}, true},
+          Step{"Ctrl+Shift+Z", {0x80, 0x00}, false}, Step{"Ctrl+Y", {0x80, 0x40}, true}}) {
+        window.Keys(QKeySequence(QString::fromLatin1(step.keys)));
+        const ColumnImage bytes = window.Bytes();
+        QCOMPARE(ColumnImage(bytes.begin(), bytes.begin() + 2), step.start);
+        QCOMPARE(window.form.isWindowModified(), step.modified);
+    }
     QCOMPARE(FileBytes(dir / "saved.tvk")[0], 0x80);
 }
 
