@@ -112,7 +112,7 @@ void EditorWindowTest::namedControlsAndGrid() {
         QVERIFY2(editor.form.findChild<QWidget*>(name), name);
     }
     // Without a file and unchanged, the title is the caption alone ("[*]" marks changes).
-    QCOMPARE(editor.form.windowTitle().remove("[*]"), QString("Создание изображений для Tarvik"));
+    QCOMPARE(editor.form.windowTitle().remove(QStringLiteral("[*]")), QString("Создание изображений для Tarvik"));
     QCOMPARE(editor.form.minimumSize(), editor.form.maximumSize());
 
     PixelGridView* field = editor.Field();
