@@ -14,14 +14,12 @@
 #include "picture_file.h"
 #include "pixel_grid_model.h"
 #include "pixel_grid_view.h"
+#include "play_strip.h"
 #include "tvkgui/messages.h"
 
 namespace tvkeditor {
 
 namespace {
-
-constexpr int ClientWidth = 866;
-constexpr int ClientHeight = 270;
 
 // A number box's text as a whole number, or nothing when it holds none.
 std::optional<qint64> WholeNumber(const QString& text) {
@@ -80,11 +78,13 @@ TForm1::TForm1(QWidget* parent)
                           Qt::WindowCloseButtonHint),
       picture_(new PixelGridModel(this)) {
     setObjectName("Form1");
-    setWindowTitle(Caption);
+    ShowFileName(QString());
     BuildControls();
+    BuildMenus();
     ConnectControls();
     SetDefaultQuestions();
-    setFixedSize(ClientWidth, ClientHeight);
+    SetDefaultRequests();
+    FitHeight();
     field->setCurrentIndex(picture_->index(0, 0));
 }
 
@@ -127,8 +127,11 @@ void TForm1::BuildControls() {
     columns->addWidget(CurrCol);
     columns->addWidget(BSetPos);
 
+    play_ = Named(new PlayStrip(*picture_), "play");
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(field);
+    layout->addWidget(play_);
     layout->addLayout(files);
     layout->addLayout(columns);
     layout->addStretch();
@@ -136,6 +139,8 @@ void TForm1::BuildControls() {
 
 void TForm1::ConnectControls() {
     connect(field, &PixelGridView::currentCellMoved, this, &TForm1::fieldClick);
+    connect(field, &PixelGridView::cellDragged, picture_, &PixelGridModel::ContinueStroke);
+    connect(field, &PixelGridView::dragEnded, picture_, &PixelGridModel::EndStroke);
     connect(BSetCols, &QPushButton::clicked, this, &TForm1::BSetColsClick);
     connect(FillSymbol, &QLineEdit::textChanged, this, &TForm1::FillSymbolChange);
     connect(BSave, &QPushButton::clicked, this, &TForm1::BSaveClick);
@@ -164,6 +169,7 @@ bool TForm1::OpenPicture(const QString& path) {
     ColsCount->setText(QString::number(picture_->columnCount()));
     field->setCurrentIndex(picture_->index(0, 0));
     SD->selectFile(path);
+    ShowFileName(path);
     return true;
 }
 
@@ -174,6 +180,7 @@ bool TForm1::SavePicture(const QString& path) {
         return false;
     }
     picture_->MarkSaved();
+    ShowFileName(path);
     return true;
 }
 

@@ -7,6 +7,9 @@
 #include <QWidget>
 #include <functional>
 
+#include "editor_dialogs.h"
+#include "picture_tools.h"
+
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -16,6 +19,7 @@ namespace tvkeditor {
 
 class PixelGridModel;
 class PixelGridView;
+class PlayStrip;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -32,6 +36,8 @@ class TForm1 : public QWidget {
         std::function<void(const QString&)> showError;
     };
     Questions ask;
+    // The same for the dialogs of the commands in the menus.
+    EditorRequests requests;
 
     explicit TForm1(QWidget* parent = nullptr);
 
@@ -42,6 +48,24 @@ class TForm1 : public QWidget {
     bool OpenPicture(const QString& path);
     // Saves the grid to a picture file, replacing the old file only once it is fully written.
     bool SavePicture(const QString& path);
+
+    // The commands of the menus. The tools, Copy and Cut work on the selected columns, or on
+    // the whole picture when no more than one cell is selected; Insert, Paste and the text
+    // stamp put their columns in before the current one.
+    void ApplyTool(tvk::Tool tool);
+    void InsertColumn();
+    void DeleteColumns();
+    void CopyColumns();
+    void CutColumns();
+    bool PasteColumns();
+    bool StampText(const TextStamp& stamp);
+    // Takes an image as the new picture, at the threshold `requests` asks for; one undo step.
+    bool OpenImage(const QString& path);
+    bool SavePng(const QString& path, const PngLook& look);
+    // Saves to the file last opened or saved, asking for a name when there is none.
+    bool Save();
+    // The file last opened or saved; empty when there is none.
+    const QString& fileName() const { return fileName_; }
 
   public slots:
     void fieldClick();
@@ -55,6 +79,21 @@ class TForm1 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    static constexpr int ClientWidth = 866;
+    struct ColumnRange {
+        int first;
+        int count;
+    };
+    // The selected columns, or all of them.
+    ColumnRange ChosenColumns() const;
+    int CurrentColumn() const;
+    void RemoveColumns(ColumnRange range, const QString& name);
+    void ShowColumnCount();
+    bool InsertAtCurrent(std::span<const tvk::ColumnByte> columns, const QString& name);
+    void BuildMenus();
+    void SetDefaultRequests();
+    void ShowFileName(const QString& path);
+    void FitHeight();
     void BuildControls();
     void ConnectControls();
     void SetDefaultQuestions();
@@ -77,6 +116,8 @@ class TForm1 : public QWidget {
     QPushButton* BSetPos;
     QFileDialog* SD;
     QFileDialog* OD;
+    PlayStrip* play_;
+    QString fileName_;
 };
 
 }  // namespace tvkeditor

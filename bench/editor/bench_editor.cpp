@@ -1,5 +1,5 @@
-// Opens, scrolls, resizes and saves wide pictures in the editor's window and prints how long each
-// step takes and the peak memory of the process so far.
+// Opens, scrolls, saves, inverts (and undoes that), resizes wide pictures in the editor's window
+// and prints how long each step takes and the peak memory of the process so far.
 
 #include <sys/resource.h>
 
@@ -71,6 +71,16 @@ void OpenScrollSave(tvkeditor::TForm1& form, const QTemporaryDir& dir, int colum
     start = Clock::now();
     form.SavePicture(copy);
     Report("save", MillisecondsSince(start));
+
+    start = Clock::now();
+    form.ApplyTool(tvk::Tool::Invert);
+    Repaint(field->viewport());
+    Report("invert the whole picture", MillisecondsSince(start));
+
+    start = Clock::now();
+    form.picture().undoStack().undo();
+    Repaint(field->viewport());
+    Report("undo the invert", MillisecondsSince(start));
 
     start = Clock::now();
     form.picture().SetColumnCount(tvk::PixelGrid::StartColumns);

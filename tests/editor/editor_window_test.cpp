@@ -111,7 +111,8 @@ void EditorWindowTest::namedControlsAndGrid() {
           "FillSymbol", "StaticText3", "CurrCol", "BSetPos", "SD", "OD"}) {
         QVERIFY2(editor.form.findChild<QWidget*>(name), name);
     }
-    QCOMPARE(editor.form.windowTitle(), QString("Создание изображений для Tarvik"));
+    // Without a file and unchanged, the title is the caption alone ("[*]" marks changes).
+    QCOMPARE(editor.form.windowTitle().remove(QStringLiteral("[*]")), QString("Создание изображений для Tarvik"));
     QCOMPARE(editor.form.minimumSize(), editor.form.maximumSize());
 
     PixelGridView* field = editor.Field();
@@ -122,8 +123,7 @@ void EditorWindowTest::namedControlsAndGrid() {
     QVERIFY(field->rowViewportPosition(7) + 20 <= field->viewport()->height());
     QVERIFY(!field->verticalScrollBar()->isVisible());
     QVERIFY(field->horizontalScrollBar()->isVisible());
-    QVERIFY(!field->horizontalHeader()->isVisible());
-    QVERIFY(!field->verticalHeader()->isVisible());
+    QVERIFY(!field->findChild<QHeaderView*>());
 
     for (const char* name : {"SD", "OD"}) {
         auto* dialog = editor.form.findChild<QFileDialog*>(name);
