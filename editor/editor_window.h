@@ -3,9 +3,10 @@
 // The editor's window: the pixel grid `field` above the buttons and boxes that open, save, resize
 // and recolour the picture and find a column in it.
 
-#include <QMessageBox>
+#include <QString>
 #include <QWidget>
-#include <functional>
+
+#include "tvkgui/prompts.h"
 
 class QFileDialog;
 class QLabel;
@@ -17,23 +18,21 @@ namespace tvkeditor {
 class PixelGridModel;
 class PixelGridView;
 
+// How the window starts; the command line fills it.
+struct EditorSettings {
+    QString file;  // a picture file to open at start; none when empty
+};
+
 class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
-    static constexpr const char* Caption = "Создание изображений для Tarvik";
+    // Empty prompts are the dialogs `OD` and `SD` and message boxes over the window.
+    explicit TForm1(const EditorSettings& settings = {}, tvkgui::Prompts prompts = {},
+                    QWidget* parent = nullptr);
 
-    // How the window asks the user and tells them of failures. They default to the dialogs
-    // `SD` and `OD` and to message boxes; tests put their own answers in.
-    struct Questions {
-        std::function<QString()> saveFileName;                     // empty when the user cancels
-        std::function<QString()> openFileName;                     // empty when the user cancels
-        std::function<QMessageBox::StandardButton()> saveChanges;  // Save, Discard or Cancel
-        std::function<void(const QString&)> showError;
-    };
-    Questions ask;
-
-    explicit TForm1(QWidget* parent = nullptr);
+    // Start-up, once the window is shown: opens the settings' file, if any.
+    void FormCreate();
 
     PixelGridModel& picture() { return *picture_; }
 
@@ -57,12 +56,14 @@ class TForm1 : public QWidget {
   private:
     void BuildControls();
     void ConnectControls();
-    void SetDefaultQuestions();
+    void FillDefaultPrompts();
     // Asks for a file name and saves there; false when cancelled or failed.
     bool SaveWithDialog();
     // With unsaved changes, asks whether to save them first. False when the user cancels.
     bool SaveChangesFirst();
 
+    EditorSettings settings_;
+    tvkgui::Prompts prompts_;
     PixelGridModel* picture_;
     PixelGridView* field;
     QPushButton* BLoad;

@@ -9,20 +9,26 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("TVK Editor");
+    QApplication::setApplicationName(QStringLiteral("TVK Editor"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("Draws pictures for the Tarvik display pixel by pixel.");
+    parser.setApplicationDescription(
+        QStringLiteral("Draws pictures for the Tarvik display pixel by pixel."));
     parser.addHelpOption();
-    parser.addPositionalArgument("file", "A picture file to open at start.", "[FILE]");
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("A picture file to open at start."),
+                                 QStringLiteral("[FILE]"));
     parser.process(app);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         parser.showHelp(2);  // exits
     }
 
-    tvkeditor::TForm1 form;
+    tvkeditor::EditorSettings settings;
+    if (!files.isEmpty()) settings.file = files.first();
+
+    tvkeditor::TForm1 form(settings);
     form.show();
-    if (!files.isEmpty()) form.OpenPicture(files.first());
+    form.FormCreate();
     return app.exec();
 }
