@@ -20,6 +20,8 @@ struct FontLoad {
     std::shared_ptr<const Typeface> face;  // null unless error is None
     FontError error = FontError::None;
     std::string message;  // what went wrong, without the file's name
+
+    explicit operator bool() const { return error == FontError::None; }
 };
 
 // A name ending in ".bdf" (any case) is read as a BDF font, anything else as a glyph table.
