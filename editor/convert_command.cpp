@@ -8,6 +8,7 @@
 
 #include "picture_file.h"
 #include "picture_image.h"
+#include "tvkgui/messages.h"
 #include "tvkgui/save_file.h"
 
 namespace tvkeditor {
@@ -23,8 +24,7 @@ bool IsPngName(const QString& path) {
 }
 
 QString SaveFailure(const QString& path, const tvkgui::SaveResult& saved) {
-    return QStringLiteral("Не удалось сохранить файл «%1»: %2")
-        .arg(path, tvkgui::SaveErrorText(saved));
+    return tvkgui::ConvertCannotSaveMessage(path, tvkgui::SaveErrorText(saved));
 }
 
 void PrintError(const QString& text) {

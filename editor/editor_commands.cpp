@@ -19,6 +19,8 @@
 #include "pixel_grid_view.h"
 #include "play_strip.h"
 #include "tvk/fonts.h"
+#include "tvkgui/form.h"
+#include "tvkgui/messages.h"
 #include "tvkgui/save_file.h"
 
 namespace tvkeditor {
@@ -70,13 +72,13 @@ void TForm1::BuildMenus() {
     file->addSeparator();
     add(file, QStringLiteral("Открыть изображение…"), QKeySequence(), [this] {
         if (!SaveChangesFirst()) return;
-        const QString path = requests.imageFileName();
+        const QString path = prompts_.chooseImageFile();
         if (!path.isEmpty()) OpenImage(path);
     });
     add(file, QStringLiteral("Сохранить как PNG…"), QKeySequence(), [this] {
-        const std::optional<PngLook> look = requests.pngLook();
+        const std::optional<PngLook> look = prompts_.askPngLook();
         if (!look) return;
-        const QString path = requests.pngFileName();
+        const QString path = prompts_.choosePngFile();
         if (!path.isEmpty()) SavePng(path, *look);
     });
 
@@ -98,7 +100,7 @@ void TForm1::BuildMenus() {
     add(edit, QStringLiteral("Удалить столбцы"), QKeySequence(Qt::Key_Delete),
         [this] { DeleteColumns(); });
     add(edit, QStringLiteral("Вставить текст…"), QKeySequence(QStringLiteral("Ctrl+T")), [this] {
-        if (const std::optional<TextStamp> stamp = requests.textStamp()) StampText(*stamp);
+        if (const std::optional<TextStamp> stamp = prompts_.askTextStamp()) StampText(*stamp);
     });
 
     QMenu* tools = bar->addMenu(QStringLiteral("Инструменты"));
@@ -120,23 +122,31 @@ void TForm1::BuildMenus() {
     connect(field, &PixelGridView::cellSizeChanged, this, &TForm1::FitHeight);
 }
 
-void TForm1::SetDefaultRequests() {
-    requests.imageFileName = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Открыть изображение"), QString(),
-                                            ImageFilters());
-    };
-    requests.imageThreshold = [this](const QImage& image) { return AskThreshold(this, image); };
-    requests.pngFileName = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить как PNG"), QString(),
-                                            QStringLiteral("PNG (*.png)"));
-    };
-    requests.pngLook = [this] { return AskPngLook(this); };
-    requests.textStamp = [this] { return AskTextStamp(this); };
+void TForm1::FillCommandPrompts() {
+    if (!prompts_.chooseImageFile) {
+        prompts_.chooseImageFile = [this] {
+            return QFileDialog::getOpenFileName(this, QStringLiteral("Открыть изображение"),
+                                                QString(), ImageFilters());
+        };
+    }
+    if (!prompts_.askImageThreshold) {
+        prompts_.askImageThreshold = [this](const QImage& image) {
+            return AskThreshold(this, image);
+        };
+    }
+    if (!prompts_.choosePngFile) {
+        prompts_.choosePngFile = [this] {
+            return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить как PNG"),
+                                                QString(), QStringLiteral("PNG (*.png)"));
+        };
+    }
+    if (!prompts_.askPngLook) prompts_.askPngLook = [this] { return AskPngLook(this); };
+    if (!prompts_.askTextStamp) prompts_.askTextStamp = [this] { return AskTextStamp(this); };
 }
 
 void TForm1::ShowFileName(const QString& path) {
     fileName_ = path;
-    const QString caption = QString::fromUtf8(Caption);
+    const QString caption = QStringLiteral("Создание изображений для Tarvik");
     setWindowTitle(path.isEmpty()
                        ? caption + QStringLiteral("[*]")
                        : QStringLiteral("%1[*] — %2").arg(QFileInfo(path).fileName(), caption));
@@ -147,7 +157,8 @@ void TForm1::ShowFileName(const QString& path) {
 void TForm1::FitHeight() {
     field->setFixedHeight(field->FullHeight());
     layout()->activate();
-    setFixedSize(ClientWidth, std::max(BaseHeight, layout()->sizeHint().height()));
+    tvkgui::FixClientSize(this,
+                          QSize(ClientWidth, std::max(BaseHeight, layout()->sizeHint().height())));
 }
 
 TForm1::ColumnRange TForm1::ChosenColumns() const {
@@ -211,8 +222,8 @@ bool TForm1::StampText(const TextStamp& stamp) {
     const tvk::FontLoad font =
         tvk::LoadTypeface(std::filesystem::path(stamp.font.toStdU16String()));
     if (!font.face) {
-        ask.showError(QStringLiteral("Не удалось открыть шрифт «%1»:\n%2")
-                          .arg(stamp.font, QString::fromStdString(font.message)));
+        prompts_.showError(
+            tvkgui::FontCannotOpenMessage(stamp.font, QString::fromStdString(font.message)));
         return false;
     }
     const tvk::TextImage text = tvk::Typeset(*font.face, stamp.text.toStdString());
@@ -222,8 +233,7 @@ bool TForm1::StampText(const TextStamp& stamp) {
 bool TForm1::InsertAtCurrent(std::span<const tvk::ColumnByte> columns, const QString& name) {
     if (columns.empty()) return false;
     if (!picture_->Splice(CurrentColumn(), 0, columns, name)) {
-        ask.showError(
-            QStringLiteral("Столбцов не может быть больше %1.").arg(tvk::PixelGrid::MaxColumns));
+        prompts_.showError(tvkgui::TooManyColumnsMessage(tvk::PixelGrid::MaxColumns));
         return false;
     }
     ShowColumnCount();
@@ -233,10 +243,10 @@ bool TForm1::InsertAtCurrent(std::span<const tvk::ColumnByte> columns, const QSt
 bool TForm1::OpenImage(const QString& path) {
     const ImageRead read = ReadImageFile(path);
     if (read.image.isNull()) {
-        ask.showError(read.error);
+        prompts_.showError(read.error);
         return false;
     }
-    const std::optional<int> threshold = requests.imageThreshold(read.image);
+    const std::optional<int> threshold = prompts_.askImageThreshold(read.image);
     if (!threshold) return false;
     const tvk::ColumnImage columns = ImageColumns(read.image, *threshold);
     picture_->Splice(0, picture_->columnCount(), columns, QStringLiteral("Изображение"));
@@ -251,13 +261,12 @@ bool TForm1::SavePng(const QString& path, const PngLook& look) {
     const QImage image =
         look.board ? BoardImage(columns, look.pixelsPerLight) : LightsImage(columns);
     if (image.isNull()) {
-        ask.showError(QStringLiteral("Изображение такого размера слишком велико."));
+        prompts_.showError(tvkgui::ImageTooLargeMessage());
         return false;
     }
     const tvkgui::SaveResult saved = tvkgui::SaveFile(path, PngBytes(image));
     if (!saved) {
-        ask.showError(QStringLiteral("Не удалось сохранить файл «%1»:\n%2.")
-                          .arg(path, tvkgui::SaveErrorText(saved)));
+        prompts_.showError(tvkgui::PngCannotSaveMessage(path, tvkgui::SaveErrorText(saved)));
         return false;
     }
     return true;

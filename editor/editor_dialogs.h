@@ -1,12 +1,15 @@
 #pragma once
 
-// The small dialogs of the editor's commands, and the requests through which the window asks
-// them: the tests put their own answers there.
+// The small dialogs of the editor's commands, and the prompts through which the window asks
+// them and the user: the tests put their own answers there.
 
 #include <QImage>
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
+
+#include "tvkgui/prompts.h"
 
 class QWidget;
 
@@ -22,13 +25,19 @@ struct TextStamp {
     QString font;  // a glyph table (.tvk) or a BDF font (.bdf)
 };
 
-struct EditorRequests {
-    std::function<QString()> imageFileName;  // empty when the user cancels
+// The prompts every window has, and those of the editor's menu commands. A member left empty is
+// the real dialog.
+struct EditorPrompts : tvkgui::Prompts {
+    // Also from the common prompts alone, with the commands' own dialogs.
+    EditorPrompts(tvkgui::Prompts common = {})  // NOLINT(google-explicit-constructor)
+        : tvkgui::Prompts(std::move(common)) {}
+
+    std::function<QString()> chooseImageFile;  // empty when the user cancels
     // The brightness from which a pixel of `image` is lit; none when the user cancels.
-    std::function<std::optional<int>(const QImage& image)> imageThreshold;
-    std::function<QString()> pngFileName;
-    std::function<std::optional<PngLook>()> pngLook;
-    std::function<std::optional<TextStamp>()> textStamp;
+    std::function<std::optional<int>(const QImage& image)> askImageThreshold;
+    std::function<QString()> choosePngFile;  // empty when the user cancels
+    std::function<std::optional<PngLook>()> askPngLook;
+    std::function<std::optional<TextStamp>()> askTextStamp;
 };
 
 // Shows the picture `image` makes at the threshold the slider sets.

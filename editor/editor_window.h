@@ -3,9 +3,9 @@
 // The editor's window: the pixel grid `field` above the buttons and boxes that open, save, resize
 // and recolour the picture and find a column in it.
 
-#include <QMessageBox>
+#include <QString>
 #include <QWidget>
-#include <functional>
+#include <span>
 
 #include "editor_dialogs.h"
 #include "picture_tools.h"
@@ -21,25 +21,22 @@ class PixelGridModel;
 class PixelGridView;
 class PlayStrip;
 
+// How the window starts; the command line fills it.
+struct EditorSettings {
+    QString file;  // a picture file to open at start; none when empty
+};
+
 class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
-    static constexpr const char* Caption = "Создание изображений для Tarvik";
+    // Empty prompts are the dialogs `OD` and `SD`, the menu commands' own dialogs and message
+    // boxes over the window.
+    explicit TForm1(const EditorSettings& settings = {}, EditorPrompts prompts = {},
+                    QWidget* parent = nullptr);
 
-    // How the window asks the user and tells them of failures. They default to the dialogs
-    // `SD` and `OD` and to message boxes; tests put their own answers in.
-    struct Questions {
-        std::function<QString()> saveFileName;                     // empty when the user cancels
-        std::function<QString()> openFileName;                     // empty when the user cancels
-        std::function<QMessageBox::StandardButton()> saveChanges;  // Save, Discard or Cancel
-        std::function<void(const QString&)> showError;
-    };
-    Questions ask;
-    // The same for the dialogs of the commands in the menus.
-    EditorRequests requests;
-
-    explicit TForm1(QWidget* parent = nullptr);
+    // Start-up, once the window is shown: opens the settings' file, if any.
+    void FormCreate();
 
     PixelGridModel& picture() { return *picture_; }
 
@@ -59,7 +56,7 @@ class TForm1 : public QWidget {
     void CutColumns();
     bool PasteColumns();
     bool StampText(const TextStamp& stamp);
-    // Takes an image as the new picture, at the threshold `requests` asks for; one undo step.
+    // Takes an image as the new picture, at the threshold askImageThreshold gives; one undo step.
     bool OpenImage(const QString& path);
     bool SavePng(const QString& path, const PngLook& look);
     // Saves to the file last opened or saved, asking for a name when there is none.
@@ -91,17 +88,19 @@ class TForm1 : public QWidget {
     void ShowColumnCount();
     bool InsertAtCurrent(std::span<const tvk::ColumnByte> columns, const QString& name);
     void BuildMenus();
-    void SetDefaultRequests();
+    void FillCommandPrompts();
     void ShowFileName(const QString& path);
     void FitHeight();
     void BuildControls();
     void ConnectControls();
-    void SetDefaultQuestions();
+    void FillDefaultPrompts();
     // Asks for a file name and saves there; false when cancelled or failed.
     bool SaveWithDialog();
     // With unsaved changes, asks whether to save them first. False when the user cancels.
     bool SaveChangesFirst();
 
+    EditorSettings settings_;
+    EditorPrompts prompts_;
     PixelGridModel* picture_;
     PixelGridView* field;
     QPushButton* BLoad;

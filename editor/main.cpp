@@ -35,8 +35,11 @@ int main(int argc, char* argv[]) {
         parser.showHelp(2);  // exits
     }
 
-    tvkeditor::TForm1 form;
+    tvkeditor::EditorSettings settings;
+    if (!files.isEmpty()) settings.file = files.first();
+
+    tvkeditor::TForm1 form(settings);
     form.show();
-    if (!files.isEmpty()) form.OpenPicture(files.first());
+    form.FormCreate();
     return app.exec();
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "pixel_grid.h"
+#include "tvkgui/messages.h"
 
 namespace tvkeditor {
 
@@ -30,8 +31,8 @@ ImageRead ReadImageFile(const QString& path) {
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull()) {
-        return {QImage(), QStringLiteral("Не удалось прочитать изображение «%1»:\n%2")
-                              .arg(QDir::toNativeSeparators(path), reader.errorString())};
+        return {QImage(), tvkgui::ImageCannotReadMessage(QDir::toNativeSeparators(path),
+                                                         reader.errorString())};
     }
     return {std::move(image), QString()};
 }

@@ -18,7 +18,10 @@ int main(int argc, char* argv[]) {
     parser.addOption(port);
     parser.process(app);
 
-    tvklive::LiveWindow window(parser.isSet(port) ? parser.value(port) : QStringLiteral("COM1"));
+    tvklive::LiveSettings settings;
+    if (parser.isSet(port)) settings.port = parser.value(port);
+
+    tvklive::LiveWindow window(settings);
     window.FormCreate();
     window.show();
     return app.exec();

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
     // Message boxes take the application's name as their caption.
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
 
-    const TickerCommandLine commandLine = ParseTickerArguments(QApplication::arguments());
+    const tvkticker::TickerCommandLine commandLine =
+        tvkticker::ParseTickerArguments(QApplication::arguments());
     if (commandLine.helpAsked) {
         std::printf("%s\n", qPrintable(commandLine.usage));
         return 0;
@@ -23,8 +24,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    TForm1 form;
+    tvkticker::TForm1 form(commandLine.settings);
     form.show();
-    ApplyTickerOptions(form, commandLine.options);
+    form.FormCreate();
     return QApplication::exec();
 }

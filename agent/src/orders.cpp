@@ -57,7 +57,7 @@ OrderRead ReadShowJson(Json json, std::string source, const std::filesystem::pat
     }
     json["font"] = font.string();
     show::ShowLoad load = show::ParseShow(json.dump(), name);
-    if (!load.Loaded()) return Refused(FromShowError(load.error), load.message);
+    if (!load) return Refused(FromShowError(load.error), load.message);
     return Accepted(ShowOrder{std::move(load.show), std::move(source)});
 }
 

@@ -2,7 +2,6 @@
 
 #include <QFile>
 
-#include "tvk/port.h"
 #include "tvkgui/messages.h"
 
 #ifdef TVK_WITH_MQTT
@@ -20,11 +19,15 @@ OpenedSink OpenSerialSink(const QString& portName) {
         return {std::move(mqtt.sink), QString::fromStdString(mqtt.reason)};
     }
 #endif
+    return OpenSerialSink(portName, [](std::unique_ptr<tvk::DisplayPort> port) { return port; });
+}
+
+OpenedSink OpenSerialSink(const QString& portName, const PortToSink& asSink) {
     auto port = std::make_unique<tvk::DisplayPort>(
         tvk::OpenDisplayPort(QFile::encodeName(portName).toStdString(), tvk::PortBaudRate));
     OpenedSink opened;
     if (port->IsOpen()) {
-        opened.sink = std::move(port);
+        opened.sink = asSink(std::move(port));
     } else {
         opened.reason = PortErrorText(port->Error(), port->SystemText());
     }

@@ -28,10 +28,10 @@ using tvktest::TempDir;
 
 namespace {
 
-// An editor window holding `columns`, counted as saved, that reports errors into `errors`.
+// An editor window holding `columns`, counted as saved, that reports errors into `errors`,
+// saves to `saveAs` and opens images at `threshold`.
 struct Window {
     explicit Window(const ColumnImage& columns = ColumnImage(75, 0)) {
-        form.ask.showError = [this](const QString& text) { errors << text; };
         form.picture().LoadImage(columns);
         form.show();
         field = form.findChild<PixelGridView*>(QStringLiteral("field"));
@@ -59,9 +59,19 @@ struct Window {
         QTest::mouseClick(ruler, Qt::LeftButton, Qt::ShiftModifier, QPoint(Centre(last, 0).x(), y));
     }
 
-    TForm1 form;
+    tvkeditor::EditorPrompts Prompts() {
+        tvkeditor::EditorPrompts prompts;
+        prompts.showError = [this](const QString& text) { errors << text; };
+        prompts.chooseSaveFile = [this] { return saveAs; };
+        prompts.askImageThreshold = [this](const QImage&) { return threshold; };
+        return prompts;
+    }
+
+    TForm1 form{{}, Prompts()};
     PixelGridView* field;
     QStringList errors;
+    QString saveAs;
+    std::optional<int> threshold;
 };
 
 // Runs a built program; its output, exit code and standard error.
@@ -140,7 +150,7 @@ void EditorCommandsTest::dragSetsEveryCellPassedToThePressedCellsState() {
 void EditorCommandsTest::undoKeysAndTheModifiedMarkFollowTheSavedState() {
     TempDir dir;
     Window window;
-    window.form.ask.saveFileName = [&] { return QPath(dir / "saved.tvk"); };
+    window.saveAs = QPath(dir / "saved.tvk");
     QVERIFY(!window.form.isWindowModified());
 
     QTest::mouseClick(window.field->viewport(), Qt::LeftButton, {}, window.Centre(0, 0));
@@ -286,7 +296,7 @@ void EditorCommandsTest::imagesOpenAtAThresholdAndSaveAsPng() {
     for (const auto& [threshold, expected] :
          {std::pair{150, ColumnImage{0x80, 0x00, 0x10}}, {90, ColumnImage{0x80, 0x01, 0x10}}}) {
         Window window(ColumnImage{0x33});
-        window.form.requests.imageThreshold = [t = threshold](const QImage&) { return t; };
+        window.threshold = threshold;
         QVERIFY(window.form.OpenImage(QPath(dir / "in.png")));
         QCOMPARE(window.Bytes(), expected);
         QVERIFY(window.form.isWindowModified());

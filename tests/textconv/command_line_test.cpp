@@ -64,7 +64,7 @@ TEST_F(CommandLine, RunsWithoutADisplay) {
 struct FailureCase {
     const char* name;
     bool glyphTable;
-    QStringList arguments;
+    textconvtest::Arguments arguments;
     int exitCode;
     const char* mentioned;  // what the message on standard error names
 };
@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommandLine, NoNamesGetAPlainMessageNotQtsWarning) {
     dir.Write("in.txt", "AB");
-    for (const QStringList& arguments :
-         {QStringList{"", "-o", "out.tvk"}, QStringList{"in.txt", "-o", ""}}) {
+    for (const QStringList& arguments : {textconvtest::Arguments{"", "-o", "out.tvk"},
+                                         textconvtest::Arguments{"in.txt", "-o", ""}}) {
         const auto run = RunTvktext(arguments, dir.path());
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("не указано имя файла")))
@@ -134,7 +134,8 @@ std::optional<long> StartedSizeKiB(const TempDir& dir) {
     if (mkfifo(fifo.c_str(), 0666) != 0) return std::nullopt;
     QProcess process;
     process.setWorkingDirectory(textconvtest::ToQString(dir.path()));
-    process.start(QStringLiteral(TVKTEXT_PROGRAM), {"wait.fifo", "-o", "wait.tvk"});
+    process.start(QStringLiteral(TVKTEXT_PROGRAM),
+                  textconvtest::Arguments{"wait.fifo", "-o", "wait.tvk"});
     if (!process.waitForStarted()) return std::nullopt;
     int writeEnd = -1;
     while (writeEnd < 0 && process.state() == QProcess::Running) {
@@ -168,9 +169,10 @@ TEST_F(CommandLine, UnderAMemoryLimitLargeTextsConvertAndEndlessOnesEnd) {
     };
     for (const Case c : {Case{"large.txt", 0}, Case{"/dev/zero", 1}}) {
         const auto run = tvktest::RunProgram(
-            "/bin/sh",
-            {"-c", QStringLiteral("ulimit -v %1 && exec \"$0\" \"$1\" -o out.tvk").arg(limit),
-             TVKTEXT_PROGRAM, c.input},
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("ulimit -v %1 && exec \"$0\" \"$1\" -o out.tvk").arg(limit),
+             QStringLiteral(TVKTEXT_PROGRAM), QString::fromUtf8(c.input)},
             textconvtest::ToQString(dir.path()));
         EXPECT_EQ(run.exitCode, c.exitCode) << c.input << ": " << run.errorOutput.toStdString();
         if (c.exitCode == 0) {

@@ -1,11 +1,8 @@
 #include "tvkticker/command_line.h"
 
 #include <QCommandLineParser>
-#include <QLineEdit>
-#include <QSlider>
-#include <QTimer>
 
-#include "tvkticker/ticker_window.h"
+namespace tvkticker {
 
 TickerCommandLine ParseTickerArguments(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -33,31 +30,25 @@ TickerCommandLine ParseTickerArguments(const QStringList& arguments) {
     }
     result.helpAsked = parser.isSet(help);
 
-    TickerOptions& options = result.options;
-    if (parser.isSet(port)) options.port = parser.value(port);
+    TickerSettings& settings = result.settings;
+    if (parser.isSet(port)) settings.port = parser.value(port);
     if (parser.isSet(speed)) {
         bool isNumber = false;
         const int value = parser.value(speed).toInt(&isNumber);
-        if (!isNumber || value < 0 || value > 10) {
+        if (!isNumber || value < 0 || value > MaxSpeed) {
             result.problem = QStringLiteral("--speed takes a whole number from 0 to 10.");
             return result;
         }
-        options.speed = value;
+        settings.speed = value;
     }
-    options.start = parser.isSet(start);
+    settings.start = parser.isSet(start);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         result.problem = QStringLiteral("Only one picture file can be given.");
         return result;
     }
-    if (!files.isEmpty()) options.file = files.front();
+    if (!files.isEmpty()) settings.file = files.front();
     return result;
 }
 
-void ApplyTickerOptions(TForm1& form, const TickerOptions& options) {
-    if (options.port) form.findChild<QLineEdit*>(QStringLiteral("PNum"))->setText(*options.port);
-    if (options.speed)
-        form.findChild<QSlider*>(QStringLiteral("SpeedBar"))->setValue(*options.speed);
-    if (options.file) form.LoadPicture(*options.file);
-    if (options.start) QTimer::singleShot(0, &form, &TForm1::BStartPauseClick);
-}
+}  // namespace tvkticker
