@@ -158,6 +158,9 @@ std::optional<long> StartedSizeKiB(const TempDir& dir) {
 
 // Under a memory limit a text too large for the memory left ends with a message, not an abort.
 TEST_F(CommandLine, RunningOutOfMemoryEndsWithAMessage) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "an address-space limit cannot hold under the address sanitizer";
+#endif
     const std::optional<long> started = StartedSizeKiB(dir);
     if (!started) GTEST_SKIP() << "cannot measure the program's size";
     const auto large = dir.Write("large.txt", "");

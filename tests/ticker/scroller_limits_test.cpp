@@ -53,7 +53,9 @@ class TickerLimits : public testing::TestWithParam<LimitCase> {
         limited.rlim_cur = static_cast<rlim_t>(AddressSpaceInUse() + (256 << 20));
         ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
     }
-    void TearDown() override { setrlimit(RLIMIT_AS, &saved_); }
+    void TearDown() override {
+        if (saved_.rlim_max != 0) setrlimit(RLIMIT_AS, &saved_);
+    }
 
     tvktest::TempDir dir;
     rlimit saved_{};
