@@ -155,6 +155,9 @@ std::optional<long> StartedSizeKiB(const TempDir& dir) {
 // Converted in pieces, a text larger than the memory the program may take is converted whole,
 // and an endless input still ends with a message.
 TEST_F(CommandLine, UnderAMemoryLimitLargeTextsConvertAndEndlessOnesEnd) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "an address-space limit cannot hold under the address sanitizer";
+#endif
     const std::optional<long> started = StartedSizeKiB(dir);
     if (!started) GTEST_SKIP() << "cannot measure the program's size";
     const long limit = *started + 48 * 1024;

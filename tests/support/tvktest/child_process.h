@@ -93,6 +93,7 @@ class ChildProcess {
     }
 
     // The wait status (see waitpid), or none if the child is still running after `patience`.
+    // Once it has ended, Output() and Errors() hold all it wrote.
     std::optional<int> Wait(std::chrono::milliseconds patience) {
         const auto deadline = std::chrono::steady_clock::now() + patience;
         while (pid_ > 0 && !status_) {
@@ -105,6 +106,7 @@ class ChildProcess {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         }
+        if (status_) JoinStreams();
         return status_;
     }
 
@@ -126,7 +128,6 @@ class ChildProcess {
             kill(pid_, SIGKILL);
             Wait(std::chrono::seconds(5));
         }
-        JoinStreams();
         if (!status || !WIFEXITED(*status)) return std::nullopt;
         return WEXITSTATUS(*status);
     }
