@@ -1,4 +1,5 @@
 #include "tvkagent/http_console.h"
+#include "tvkagent/preview.h"
 
 #include <httplib.h>
 
@@ -23,17 +24,6 @@ void Answer(httplib::Response& response, int status, const Json& body) {
 
 void Refuse(httplib::Response& response, int status, const std::string& reason) {
     Answer(response, status, Json{{"error", reason}});
-}
-
-std::string Hex(const DisplayFrame& frame) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(frame.size() * 2);
-    for (const ColumnByte byte : frame) {
-        hex.push_back(Digits[byte >> 4]);
-        hex.push_back(Digits[byte & 0xF]);
-    }
-    return hex;
 }
 
 const char* ContentType(const std::filesystem::path& file) {
@@ -182,7 +172,7 @@ void HttpConsole::Route() {
             [this, seen = feed_.Latest()](std::size_t, httplib::DataSink& sink) mutable {
                 DisplayFrame frame;
                 if (feed_.Next(seen, frame, std::chrono::seconds(1))) {
-                    const std::string event = "data: " + Hex(frame) + "\n\n";
+                    const std::string event = "data: " + FrameHex(frame) + "\n\n";
                     return sink.write(event.data(), event.size());
                 }
                 if (feed_.Closed()) {
