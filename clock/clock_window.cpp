@@ -19,8 +19,9 @@ namespace tvkclock {
 
 using tvkgui::Named;
 
-ClockWindow::ClockWindow(const ClockSettings& settings, QWidget* parent)
-    : QWidget(parent, tvkgui::FixedFormFlags), output_(this) {
+ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& prompts,
+                         QWidget* parent)
+    : QWidget(parent, tvkgui::FixedFormFlags), output_(this, prompts) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvik-часы"));
     setWindowIcon(ClockIcon());
@@ -74,7 +75,8 @@ ClockWindow::ClockWindow(const ClockSettings& settings, QWidget* parent)
     Tray = Named(new QSystemTrayIcon(windowIcon(), this), "Tray");
     Tray->setToolTip(windowTitle());
     connect(Tray, &QSystemTrayIcon::activated, this, &ClockWindow::TrayActivated);
-    if (trayAvailable()) Tray->show();
+    // Shown even with no notification area yet: Qt docks the icon once a desktop panel appears.
+    Tray->show();
 
     connect(BOpen, &QPushButton::clicked, this, &ClockWindow::BOpenClick);
 }
@@ -90,7 +92,10 @@ void ClockWindow::BOpenClick() {
 }
 
 void ClockWindow::TTimer() {
-    const QTime now = timeOfDay();
+    ShowTime(QTime::currentTime());
+}
+
+void ClockWindow::ShowTime(QTime now) {
     tpr->setText(TimeText(now.hour(), now.minute(), now.second()));
     output_.Render(tvkgui::ToDisplayBytes(tpr->text()).bytes,
                    static_cast<std::size_t>(ofst->value()));
@@ -108,13 +113,17 @@ void ClockWindow::closeEvent(QCloseEvent* event) {
 
 void ClockWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayAvailable()) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && CanHideInTray()) {
         // Hidden once the minimize has run its course; some window managers lose track of a
         // window hidden in the middle of its state change.
         QTimer::singleShot(0, this, [this] {
             if (isMinimized()) hide();
         });
     }
+}
+
+bool ClockWindow::CanHideInTray() const {
+    return Tray->isVisible() && TrayAreaAvailable();
 }
 
 void ClockWindow::TrayActivated(QSystemTrayIcon::ActivationReason reason) {

@@ -7,9 +7,9 @@
 #include <QTime>
 #include <QWidget>
 #include <chrono>
-#include <functional>
 
 #include "tvkgui/display_output.h"
+#include "tvkgui/prompts.h"
 
 class QCheckBox;
 class QLabel;
@@ -33,12 +33,9 @@ class ClockWindow : public QWidget {
     Q_OBJECT
 
   public:
-    explicit ClockWindow(const ClockSettings& settings = {}, QWidget* parent = nullptr);
-
-    // Where the time of day comes from.
-    std::function<QTime()> timeOfDay = [] { return QTime::currentTime(); };
-    // Whether the desktop has a notification area to hide in when minimized.
-    std::function<bool()> trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    // The prompts' showError reports failed opens and their openSink opens the port.
+    explicit ClockWindow(const ClockSettings& settings = {}, const tvkgui::Prompts& prompts = {},
+                         QWidget* parent = nullptr);
 
     tvkgui::DisplayOutput& output() { return output_; }
 
@@ -46,18 +43,25 @@ class ClockWindow : public QWidget {
     void FormCreate();
     // Reopens the port named in the box and reloads the glyph table.
     void BOpenClick();
-    // One tick: shows the time of day in the label, renders it at the chosen position, and sends
-    // the frame when display output is on.
+    // One tick: ShowTime for the time of day now.
     void TTimer();
+    // Shows `time` in the label, renders it at the chosen position, and sends the frame when
+    // display output is on.
+    void ShowTime(QTime time);
     // The window is closing: the port is closed.
     void clh();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Whether the desktop has a notification area just now.
+    virtual bool TrayAreaAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
   private:
     void ScheduleNextTick();
+    // Whether a minimized window can hide: only while its icon is docked in the notification
+    // area, or nothing would be left to bring it back.
+    bool CanHideInTray() const;
     void TrayActivated(QSystemTrayIcon::ActivationReason reason);
 
     tvkgui::DisplayOutput output_;

@@ -14,14 +14,13 @@
 #include "picture_file.h"
 #include "pixel_grid_model.h"
 #include "pixel_grid_view.h"
+#include "play_strip.h"
+#include "tvkgui/form.h"
 #include "tvkgui/messages.h"
 
 namespace tvkeditor {
 
 namespace {
-
-constexpr int ClientWidth = 866;
-constexpr int ClientHeight = 270;
 
 // A number box's text as a whole number, or nothing when it holds none.
 std::optional<qint64> WholeNumber(const QString& text) {
@@ -31,26 +30,22 @@ std::optional<qint64> WholeNumber(const QString& text) {
     return value;
 }
 
-QString NotAWholeNumber(const QString& text) {
-    return QString("'%1' is not a valid integer value").arg(text);
-}
-
 QStringList PictureFilters() {
 #ifdef Q_OS_WIN
-    return {"Tarvik image (*.TVK)", "All files (*.*)"};
+    return {QStringLiteral("Tarvik image (*.TVK)"), QStringLiteral("All files (*.*)")};
 #else
     // File names are case-sensitive here, and many have no dot at all.
-    return {"Tarvik image (*.TVK *.tvk)", "All files (*)"};
+    return {QStringLiteral("Tarvik image (*.TVK *.tvk)"), QStringLiteral("All files (*)")};
 #endif
 }
 
 QFileDialog* PictureDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode) {
     auto* dialog = new QFileDialog(parent);
-    dialog->setObjectName(name);
+    dialog->setObjectName(QString::fromLatin1(name));
     dialog->setAcceptMode(mode);
     dialog->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
                                                         : QFileDialog::ExistingFile);
-    dialog->setDefaultSuffix("TVK");
+    dialog->setDefaultSuffix(QStringLiteral("TVK"));
     dialog->setNameFilters(PictureFilters());
     return dialog;
 }
@@ -60,32 +55,42 @@ QString ChosenFile(QFileDialog* dialog) {
     return dialog->selectedFiles().value(0);
 }
 
-template <typename Control>
-Control* Named(Control* control, const char* name) {
-    control->setObjectName(name);
-    return control;
-}
-
 QLineEdit* EditBox(const char* name, const QString& text, int width) {
-    auto* box = Named(new QLineEdit(text), name);
+    auto* box = tvkgui::Named(new QLineEdit(text), name);
     box->setFixedWidth(width);
     return box;
 }
 
+// The standard boxes in the common prompts left empty; the editor's own are filled later.
+EditorPrompts WithStandardBoxes(EditorPrompts prompts, QWidget* window) {
+    tvkgui::Prompts& common = prompts;
+    common = tvkgui::WithStandardBoxes(std::move(common), window);
+    return prompts;
+}
+
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
+using tvkgui::Named;
+
+TForm1::TForm1(const EditorSettings& settings, EditorPrompts prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
+      settings_(settings),
+      prompts_(WithStandardBoxes(std::move(prompts), this)),
       picture_(new PixelGridModel(this)) {
-    setObjectName("Form1");
-    setWindowTitle(Caption);
+    setObjectName(QStringLiteral("Form1"));
+    ShowFileName(QString());
     BuildControls();
+    BuildMenus();
     ConnectControls();
-    SetDefaultQuestions();
-    setFixedSize(ClientWidth, ClientHeight);
+    FillDefaultPrompts();
+    FitHeight();
     field->setCurrentIndex(picture_->index(0, 0));
+}
+
+void TForm1::FormCreate() {
+    if (!settings_.file.isEmpty()) OpenPicture(settings_.file);
 }
 
 void TForm1::BuildControls() {
@@ -93,17 +98,17 @@ void TForm1::BuildControls() {
     field->setModel(picture_);
     field->setFixedHeight(field->FullHeight());
 
-    BLoad = Named(new QPushButton("Открыть"), "BLoad");
-    BSave = Named(new QPushButton("Сохранить"), "BSave");
-    StaticText1 = Named(new QLabel("Количество столбцов:"), "StaticText1");
+    BLoad = Named(new QPushButton(QStringLiteral("Открыть")), "BLoad");
+    BSave = Named(new QPushButton(QStringLiteral("Сохранить")), "BSave");
+    StaticText1 = Named(new QLabel(QStringLiteral("Количество столбцов:")), "StaticText1");
     ColsCount = EditBox("ColsCount", QString::number(tvk::PixelGrid::StartColumns), 90);
-    BSetCols = Named(new QPushButton("Установить"), "BSetCols");
-    StaticText2 = Named(new QLabel("Символ заполнения:"), "StaticText2");
+    BSetCols = Named(new QPushButton(QStringLiteral("Установить")), "BSetCols");
+    StaticText2 = Named(new QLabel(QStringLiteral("Символ заполнения:")), "StaticText2");
     FillSymbol = EditBox("FillSymbol", QString::fromUcs4(&tvk::PixelGrid::StartSymbol, 1), 30);
     FillSymbol->setMaxLength(1);
-    StaticText3 = Named(new QLabel("Текущий столбец:"), "StaticText3");
-    CurrCol = EditBox("CurrCol", "0", 90);
-    BSetPos = Named(new QPushButton("Установить"), "BSetPos");
+    StaticText3 = Named(new QLabel(QStringLiteral("Текущий столбец:")), "StaticText3");
+    CurrCol = EditBox("CurrCol", QStringLiteral("0"), 90);
+    BSetPos = Named(new QPushButton(QStringLiteral("Установить")), "BSetPos");
     StaticText1->setBuddy(ColsCount);
     StaticText2->setBuddy(FillSymbol);
     StaticText3->setBuddy(CurrCol);
@@ -127,8 +132,11 @@ void TForm1::BuildControls() {
     columns->addWidget(CurrCol);
     columns->addWidget(BSetPos);
 
+    play_ = Named(new PlayStrip(*picture_), "play");
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(field);
+    layout->addWidget(play_);
     layout->addLayout(files);
     layout->addLayout(columns);
     layout->addStretch();
@@ -136,6 +144,8 @@ void TForm1::BuildControls() {
 
 void TForm1::ConnectControls() {
     connect(field, &PixelGridView::currentCellMoved, this, &TForm1::fieldClick);
+    connect(field, &PixelGridView::cellDragged, picture_, &PixelGridModel::ContinueStroke);
+    connect(field, &PixelGridView::dragEnded, picture_, &PixelGridModel::EndStroke);
     connect(BSetCols, &QPushButton::clicked, this, &TForm1::BSetColsClick);
     connect(FillSymbol, &QLineEdit::textChanged, this, &TForm1::FillSymbolChange);
     connect(BSave, &QPushButton::clicked, this, &TForm1::BSaveClick);
@@ -143,48 +153,52 @@ void TForm1::ConnectControls() {
     connect(BSetPos, &QPushButton::clicked, this, &TForm1::BSetPosClick);
 }
 
-void TForm1::SetDefaultQuestions() {
-    ask.saveFileName = [this] { return ChosenFile(SD); };
-    ask.openFileName = [this] { return ChosenFile(OD); };
-    ask.saveChanges = [this] {
-        return QMessageBox::question(
-            this, QApplication::applicationName(), "Сохранить изменения в изображении?",
-            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    };
-    ask.showError = [this](const QString& text) { tvkgui::ShowError(this, text); };
+void TForm1::FillDefaultPrompts() {
+    if (!prompts_.chooseSaveFile) prompts_.chooseSaveFile = [this] { return ChosenFile(SD); };
+    if (!prompts_.chooseOpenFile) prompts_.chooseOpenFile = [this] { return ChosenFile(OD); };
+    if (!prompts_.askSaveChanges) {
+        prompts_.askSaveChanges = [this] {
+            return QMessageBox::question(
+                this, QApplication::applicationName(), tvkgui::SaveChangesQuestion(),
+                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        };
+    }
+    FillCommandPrompts();
 }
 
 bool TForm1::OpenPicture(const QString& path) {
     PictureRead read = OpenPictureFile(path);
     if (!read.columns) {
-        ask.showError(read.error);
+        prompts_.showError(read.error);
         return false;
     }
     picture_->LoadImage(std::move(*read.columns));
     ColsCount->setText(QString::number(picture_->columnCount()));
     field->setCurrentIndex(picture_->index(0, 0));
     SD->selectFile(path);
+    ShowFileName(path);
     return true;
 }
 
 bool TForm1::SavePicture(const QString& path) {
     const QString error = SavePictureFile(path, picture_->grid().SaveImage());
     if (!error.isEmpty()) {
-        ask.showError(error);
+        prompts_.showError(error);
         return false;
     }
     picture_->MarkSaved();
+    ShowFileName(path);
     return true;
 }
 
 bool TForm1::SaveWithDialog() {
-    const QString path = ask.saveFileName();
+    const QString path = prompts_.chooseSaveFile();
     return !path.isEmpty() && SavePicture(path);
 }
 
 bool TForm1::SaveChangesFirst() {
     if (!picture_->modified()) return true;
-    switch (ask.saveChanges()) {
+    switch (prompts_.askSaveChanges()) {
         case QMessageBox::Save:
             return SaveWithDialog();
         case QMessageBox::Discard:
@@ -205,9 +219,9 @@ void TForm1::BSetColsClick() {
     const QString text = ColsCount->text();
     const std::optional<qint64> count = WholeNumber(text);
     if (!count) {
-        ask.showError(NotAWholeNumber(text));
+        prompts_.showError(tvkgui::NotAWholeNumberMessage(text));
     } else if (!picture_->SetColumnCount(*count)) {
-        ask.showError(QString("Столбцов не может быть больше %1.").arg(tvk::PixelGrid::MaxColumns));
+        prompts_.showError(tvkgui::TooManyColumnsMessage(tvk::PixelGrid::MaxColumns));
     }
 }
 
@@ -221,7 +235,7 @@ void TForm1::BSaveClick() {
 
 void TForm1::BLoadClick() {
     if (!SaveChangesFirst()) return;
-    const QString path = ask.openFileName();
+    const QString path = prompts_.chooseOpenFile();
     if (!path.isEmpty()) OpenPicture(path);
 }
 
@@ -230,7 +244,7 @@ void TForm1::BSetPosClick() {
     if (text.isEmpty()) return;
     const std::optional<qint64> column = WholeNumber(text);
     if (!column) {
-        ask.showError(NotAWholeNumber(text));
+        prompts_.showError(tvkgui::NotAWholeNumberMessage(text));
         return;
     }
     if (*column < 0 || *column >= picture_->columnCount()) return;

@@ -8,6 +8,7 @@
 
 #include "pixel_grid.h"
 #include "tvk/files.h"
+#include "tvkgui/messages.h"
 #include "tvkgui/save_file.h"
 
 namespace tvkeditor {
@@ -18,33 +19,29 @@ QString Shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-const QString NoNameText = QStringLiteral("Не указано имя файла.");
-
 }  // namespace
 
 PictureRead OpenPictureFile(const QString& path) {
     const tvk::OpenedFile opened =
         tvk::OpenRegularFile(std::filesystem::path(path.toStdU16String()));
-    if (opened.status.error == tvk::FileError::NoName) return {std::nullopt, NoNameText};
+    if (opened.status.error == tvk::FileError::NoName)
+        return {std::nullopt, tvkgui::NoFileNameMessage()};
     if (!opened.file) {
-        return {std::nullopt, QString("Не удалось открыть файл «%1»:\n%2")
-                                  .arg(Shown(path), tvkgui::FileErrorText(opened.status))};
+        return {std::nullopt, tvkgui::PictureCannotOpenMessage(
+                                  Shown(path), tvkgui::FileErrorText(opened.status))};
     }
     const std::int64_t length = tvk::FileLength(opened.file.get());
     if (length > tvk::PixelGrid::MaxColumns) {
-        return {std::nullopt, QString("Файл «%1» слишком велик: в нём %2 байт, а редактор "
-                                      "держит не более %3 столбцов.")
-                                  .arg(Shown(path))
-                                  .arg(length)
-                                  .arg(tvk::PixelGrid::MaxColumns)};
+        return {std::nullopt,
+                tvkgui::PictureTooLargeMessage(Shown(path), length, tvk::PixelGrid::MaxColumns)};
     }
     // Exactly as many bytes as the file is long; should it shrink meanwhile, the rest stay dark.
     tvk::ColumnImage columns(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)), 0);
     std::fread(columns.data(), 1, columns.size(), opened.file.get());
     if (length < 0 || std::ferror(opened.file.get())) {
         const tvk::FileStatus failed{tvk::FileError::CannotRead, errno};
-        return {std::nullopt, QString("Не удалось прочитать файл «%1»:\n%2")
-                                  .arg(Shown(path), tvkgui::FileErrorText(failed))};
+        return {std::nullopt,
+                tvkgui::PictureCannotReadMessage(Shown(path), tvkgui::FileErrorText(failed))};
     }
     return {std::move(columns), QString()};
 }
@@ -52,9 +49,8 @@ PictureRead OpenPictureFile(const QString& path) {
 QString SavePictureFile(const QString& path, std::span<const tvk::ColumnByte> columns) {
     const tvkgui::SaveResult saved = tvkgui::SavePictureFile(path, columns);
     if (saved) return QString();
-    if (saved.error == tvkgui::SaveError::NoName) return NoNameText;
-    return QString("Не удалось сохранить файл «%1»:\n%2.\nФайл на диске остался прежним.")
-        .arg(Shown(path), tvkgui::SaveErrorText(saved));
+    if (saved.error == tvkgui::SaveError::NoName) return tvkgui::NoFileNameMessage();
+    return tvkgui::PictureCannotSaveMessage(Shown(path), tvkgui::SaveErrorText(saved));
 }
 
 }  // namespace tvkeditor

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "picture_tools.h"
 #include "tvk/display.h"
 
 namespace tvk {
@@ -36,6 +37,23 @@ class PixelGrid {
 
     // Lights a dark cell, darkens a lit one. Cells outside the grid are ignored.
     void ToggleCell(int column, int row);
+
+    ColumnByte Column(int column) const { return columns_[static_cast<std::size_t>(column)]; }
+    void SetColumn(int column, ColumnByte value) {
+        columns_[static_cast<std::size_t>(column)] = value;
+    }
+
+    // Columns first .. first + count - 1, which must lie in the grid.
+    std::span<const ColumnByte> Columns(int first, int count) const {
+        return std::span(columns_).subspan(static_cast<std::size_t>(first),
+                                           static_cast<std::size_t>(count));
+    }
+    void ApplyTool(Tool tool, int first, int count);
+
+    // Replaces `removed` columns from `at` on with `inserted`. Refused (false, nothing changes)
+    // when the range is not in the grid or the result would be empty or wider than MaxColumns.
+    bool Splice(int at, int removed, std::span<const ColumnByte> inserted);
+    bool CanSplice(int at, int removed, std::size_t inserted) const;
 
     // Sets the number of columns, at least 1. Columns cut off are forgotten: growing the grid
     // again adds dark columns. A count above MaxColumns is refused (false, nothing changes).

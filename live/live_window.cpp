@@ -24,13 +24,14 @@ std::size_t CellOffset(std::size_t length, bool centred) {
     return centred ? MiddleCell - length / 2 : 0;
 }
 
-LiveWindow::LiveWindow(const QString& port, QWidget* parent)
-    : QWidget(parent, tvkgui::FixedFormFlags), output_(this) {
+LiveWindow::LiveWindow(const LiveSettings& settings, const tvkgui::Prompts& prompts,
+                       QWidget* parent)
+    : QWidget(parent, tvkgui::FixedFormFlags), output_(this, prompts) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvik realtime"));
 
     auto* StaticText1 = Named(new QLabel(QStringLiteral("Порт:")), "StaticText1");
-    PNum = Named(new QLineEdit(port), "PNum");
+    PNum = Named(new QLineEdit(settings.port), "PNum");
     BReInit = Named(new QPushButton(QStringLiteral("Открыть порт")), "BReInit");
     auto* StaticText2 = Named(new QLabel(QStringLiteral("Текст:")), "StaticText2");
     RealtimeText = Named(new QLineEdit, "RealtimeText");

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "tvkgui/display_output.h"
+#include "tvkgui/prompts.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -21,11 +22,18 @@ inline constexpr int MaxTextLength = 30;
 // down), so that an odd-length text leans half a cell to the right.
 std::size_t CellOffset(std::size_t length, bool centred);
 
+// How the window starts; the command line fills it.
+struct LiveSettings {
+    QString port = QStringLiteral("COM1");
+};
+
 class LiveWindow : public QWidget {
     Q_OBJECT
 
   public:
-    explicit LiveWindow(const QString& port = QStringLiteral("COM1"), QWidget* parent = nullptr);
+    // The prompts' showError reports failed opens and their openSink opens the port.
+    explicit LiveWindow(const LiveSettings& settings = {}, const tvkgui::Prompts& prompts = {},
+                        QWidget* parent = nullptr);
 
     tvkgui::DisplayOutput& output() { return output_; }
 

@@ -21,8 +21,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tvklive"));
     tvkgui::SetUpWindowProgram(app, QStringLiteral("tvklive"));
-    tvklive::LiveWindow window(commandLine.parser.isSet(port) ? commandLine.parser.value(port)
-                                                              : QStringLiteral("COM1"));
+    tvklive::LiveSettings settings;
+    if (commandLine.parser.isSet(port)) settings.port = commandLine.parser.value(port);
+
+    tvklive::LiveWindow window(settings);
     window.FormCreate();
     window.show();
     return app.exec();

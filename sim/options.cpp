@@ -21,24 +21,34 @@ const QString Version = QStringLiteral("version");
 
 // Every option is described once, here; the usage text comes from the same descriptions.
 void DescribeOptions(QCommandLineParser& parser) {
-    parser.setApplicationDescription(
+    parser.setApplicationDescription(QStringLiteral(
         "Stands in for the Tarvik display: reads frames of 180 bytes from a serial line and shows\n"
-        "them. Prints the pseudo-terminal to send to on the first line of standard output.");
+        "them. Prints the pseudo-terminal to send to on the first line of standard output."));
     parser.addOptions({
-        {Link, "Also make PATH a symbolic link to the pseudo-terminal (removed at exit).", "PATH"},
-        {Device, "Listen on an existing serial device instead of a pseudo-terminal.", "PATH"},
-        {Term,
-         "Draw the board in the terminal (braille, up to 90 x 2 characters, fitted to its width)."},
-        {Headless, "Draw nothing."},
-        {Gap, "A silence longer than MS milliseconds drops an unfinished frame (60).", "MS"},
-        {Baud, "Read no faster than a line at N baud carries (14400).", "N"},
-        {Record, "Write the raw byte stream to FILE.", "FILE"},
-        {Log, "Write one line per frame to FILE: milliseconds since start, 360 hex digits.",
-         "FILE"},
-        {Png, "Write the last frame to FILE as a PNG picture at exit.", "FILE"},
-        {Stats, "Print frames per second on standard error once a second."},
-        {{QStringLiteral("h"), Help}, "Show this text."},
-        {{QStringLiteral("v"), Version}, "Show the program's version."},
+        {Link,
+         QStringLiteral("Also make PATH a symbolic link to the pseudo-terminal (removed at exit)."),
+         QStringLiteral("PATH")},
+        {Device,
+         QStringLiteral("Listen on an existing serial device instead of a pseudo-terminal."),
+         QStringLiteral("PATH")},
+        {Term, QStringLiteral("Draw the board in the terminal (braille, up to 90 x 2 characters, "
+                              "fitted to its width).")},
+        {Headless, QStringLiteral("Draw nothing.")},
+        {Gap,
+         QStringLiteral("A silence longer than MS milliseconds drops an unfinished frame (60)."),
+         QStringLiteral("MS")},
+        {Baud, QStringLiteral("Read no faster than a line at N baud carries (14400)."),
+         QStringLiteral("N")},
+        {Record, QStringLiteral("Write the raw byte stream to FILE."), QStringLiteral("FILE")},
+        {Log,
+         QStringLiteral(
+             "Write one line per frame to FILE: milliseconds since start, 360 hex digits."),
+         QStringLiteral("FILE")},
+        {Png, QStringLiteral("Write the last frame to FILE as a PNG picture at exit."),
+         QStringLiteral("FILE")},
+        {Stats, QStringLiteral("Print frames per second on standard error once a second.")},
+        {{QStringLiteral("h"), Help}, QStringLiteral("Show this text.")},
+        {{QStringLiteral("v"), Version}, QStringLiteral("Show the program's version.")},
     });
 }
 
@@ -74,7 +84,9 @@ std::string SimUsageText() {
     QCommandLineParser parser;
     DescribeOptions(parser);
     // Without an application object the parser cannot know the program's name.
-    return parser.helpText().replace(QStringLiteral("<executable_name>"), "tvksim").toStdString();
+    return parser.helpText()
+        .replace(QStringLiteral("<executable_name>"), QStringLiteral("tvksim"))
+        .toStdString();
 }
 
 bool ParseSimOptions(const QStringList& arguments, SimOptions& options, std::string& error) {

@@ -13,6 +13,7 @@
 #include "text_conversion.h"
 #include "tvk/data_files.h"
 #include "tvk/files.h"
+#include "tvkgui/form.h"
 #include "tvkgui/messages.h"
 #include "tvkgui/save_file.h"
 
@@ -36,11 +37,11 @@ QString RunFileDialog(QFileDialog* dialog) {
 
 }  // namespace
 
-TForm1::TForm1(Prompts prompts, QWidget* parent) : QWidget(parent), prompts_(std::move(prompts)) {
+TForm1::TForm1(tvkgui::Prompts prompts, QWidget* parent)
+    : QWidget(parent, tvkgui::FixedFormFlags),
+      prompts_(tvkgui::WithStandardBoxes(std::move(prompts), this)) {
+    setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Создание текста для Tarvik"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(409, 417);
 
     txt = new QPlainTextEdit(QStringLiteral("Tarvik"), this);
     txt->setObjectName(QStringLiteral("txt"));
@@ -64,6 +65,7 @@ TForm1::TForm1(Prompts prompts, QWidget* parent) : QWidget(parent), prompts_(std
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(txt);
     layout->addLayout(buttons);
+    tvkgui::FixClientSize(this, QSize(409, 417));
 
     OD = new QFileDialog(this);
     OD->setObjectName(QStringLiteral("OD"));
@@ -78,35 +80,29 @@ TForm1::TForm1(Prompts prompts, QWidget* parent) : QWidget(parent), prompts_(std
     SD->setNameFilter(QStringLiteral("Tarvik image (*.tvk)"));
     SD->selectFile(QStringLiteral("text.tvk"));
 
-    if (!prompts_.openFileName) prompts_.openFileName = [this] { return RunFileDialog(OD); };
-    if (!prompts_.saveFileName) prompts_.saveFileName = [this] { return RunFileDialog(SD); };
-    if (!prompts_.error) {
-        prompts_.error = [this](const QString& text) { tvkgui::ShowError(this, text); };
-    }
-    if (!prompts_.message) {
-        prompts_.message = [this](const QString& text) { tvkgui::ShowMessage(this, text); };
-    }
+    if (!prompts_.chooseOpenFile) prompts_.chooseOpenFile = [this] { return RunFileDialog(OD); };
+    if (!prompts_.chooseSaveFile) prompts_.chooseSaveFile = [this] { return RunFileDialog(SD); };
 
     const std::filesystem::path tablePath = tvk::FindGlyphTable();
     if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table, tablePath); !loaded) {
-        prompts_.error(
+        prompts_.showError(
             tvkgui::CannotOpenText(QString::fromStdU16String(tablePath.u16string()), loaded));
     }
 }
 
 void TForm1::BOpenClick() {
-    const QString path = prompts_.openFileName();
+    const QString path = prompts_.chooseOpenFile();
     if (path.isEmpty()) return;
     // A FIFO or a device would hold the window up, waiting for text that may never come.
     if (const QFileInfo info(path); info.exists() && !info.isFile()) {
-        prompts_.error(tvkgui::CannotOpenText(path, {tvk::FileError::NotRegularFile}));
+        prompts_.showError(tvkgui::CannotOpenText(path, {tvk::FileError::NotRegularFile}));
         return;
     }
     QFile file(path);
     const TextRead read = ReadText(file);
     if (read.error != TextReadError::None) {
-        prompts_.error(read.error == TextReadError::TooLarge ? TooLargeMessage(path)
-                                                             : CannotOpenMessage(path));
+        prompts_.showError(read.error == TextReadError::TooLarge ? TooLargeMessage(path)
+                                                                 : CannotOpenMessage(path));
         return;
     }
     // Each line followed by a break, as a list of lines goes into a memo: the memo then gives
@@ -115,7 +111,7 @@ void TForm1::BOpenClick() {
 }
 
 void TForm1::BGenerateClick() {
-    const QString path = prompts_.saveFileName();
+    const QString path = prompts_.chooseSaveFile();
     if (path.isEmpty()) return;
     TextConversion(path);
 }
@@ -126,10 +122,10 @@ void TForm1::TextConversion(const QString& outputPath) {
     const TextPicture result = ConvertText(txt->document()->toRawText(), table);
     if (const tvkgui::SaveResult saved = tvkgui::SavePictureFile(outputPath, result.picture);
         !saved) {
-        prompts_.error(CannotWriteMessage(outputPath, saved));
+        prompts_.showError(CannotWriteMessage(outputPath, saved));
         return;
     }
-    if (result.replaced > 0) prompts_.message(ReplacedMessage(result.replaced));
+    if (result.replaced > 0) prompts_.showMessage(ReplacedMessage(result.replaced));
 }
 
 }  // namespace tvktext

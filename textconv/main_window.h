@@ -3,11 +3,10 @@
 // The converter's window: a memo for the text, a button that opens a text file into it and one
 // that writes the memo as a picture file.
 
-#include <functional>
-
 #include <QWidget>
 
 #include "tvk/display.h"
+#include "tvkgui/prompts.h"
 
 class QFileDialog;
 class QPlainTextEdit;
@@ -19,18 +18,9 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
-    // How the window asks the user things. An empty member uses the real dialog or message box;
-    // tests put their own answers here.
-    struct Prompts {
-        std::function<QString()> openFileName;  // "" when cancelled
-        std::function<QString()> saveFileName;  // "" when cancelled
-        std::function<void(const QString&)> error;
-        std::function<void(const QString&)> message;
-    };
-
     // Loads the glyph table from the working directory; when it is missing, says so and goes on
-    // with an all-dark table.
-    explicit TForm1(Prompts prompts = {}, QWidget* parent = nullptr);
+    // with an all-dark table. Empty prompts are the dialogs `OD` and `SD` and message boxes.
+    explicit TForm1(tvkgui::Prompts prompts = {}, QWidget* parent = nullptr);
 
     // Replaces the memo's text with the lines of a text file the user picks.
     void BOpenClick();
@@ -41,7 +31,7 @@ class TForm1 : public QWidget {
     void TextConversion(const QString& outputPath);
 
     tvk::GlyphTable table{};
-    Prompts prompts_;
+    tvkgui::Prompts prompts_;
 
     QPlainTextEdit* txt = nullptr;
     QPushButton* BOpen = nullptr;

@@ -11,7 +11,8 @@
 
 int main(int argc, char** argv) {
     // Read before the window system starts, so that --help and --version need no display.
-    const TickerCommandLine commandLine = ParseTickerArguments(tvkgui::ArgumentList(argc, argv));
+    const tvkticker::TickerCommandLine commandLine =
+        tvkticker::ParseTickerArguments(tvkgui::ArgumentList(argc, argv));
     if (commandLine.helpAsked || !commandLine.version.isEmpty()) {
         std::fputs(qPrintable(commandLine.helpAsked ? commandLine.usage : commandLine.version),
                    stdout);
@@ -27,8 +28,8 @@ int main(int argc, char** argv) {
     // Message boxes take the application's name as their caption.
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     tvkgui::SetUpWindowProgram(app, QStringLiteral("tvkticker"));
-    TForm1 form;
+    tvkticker::TForm1 form(commandLine.settings);
     form.show();
-    ApplyTickerOptions(form, commandLine.options);
+    form.FormCreate();
     return QApplication::exec();
 }

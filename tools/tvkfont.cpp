@@ -29,29 +29,29 @@ int Fail(const QString& message) {
 QString SaveFailureText(const tvkgui::SaveResult& result) {
     switch (result.error) {
         case tvkgui::SaveError::NoName:
-            return "no file name given";
+            return QStringLiteral("no file name given");
         case tvkgui::SaveError::IsFolder:
-            return "it is a folder";
+            return QStringLiteral("it is a folder");
         case tvkgui::SaveError::NoReader:
-            return "no program reads this FIFO";
+            return QStringLiteral("no program reads this FIFO");
         default:
             break;
     }
     if (result.systemError != 0) return qt_error_string(result.systemError);
     if (!result.systemText.isEmpty()) return result.systemText;
-    return "write failed";
+    return QStringLiteral("write failed");
 }
 
 // The whole input, or an empty result with `error` set. Reads no more than one byte past the
 // limit, so that an endless input (/dev/zero, say) ends too.
 std::optional<QByteArray> ReadInput(const QString& path, QString& error) {
     if (path.isEmpty()) {
-        error = "no input file name given";
+        error = QStringLiteral("no input file name given");
         return std::nullopt;
     }
     QFile input(path);
     if (!input.open(QIODevice::ReadOnly)) {
-        error = QString("cannot read %1: %2").arg(path, input.errorString());
+        error = QStringLiteral("cannot read %1: %2").arg(path, input.errorString());
         return std::nullopt;
     }
     constexpr auto Limit = static_cast<qsizetype>(tvk::font::MaxBdfBytes);
@@ -61,13 +61,14 @@ std::optional<QByteArray> ReadInput(const QString& path, QString& error) {
         if (piece.isEmpty()) break;
         bytes += piece;
         if (bytes.size() > Limit) {
-            error =
-                QString("%1 is larger than %2 bytes, too large for a font").arg(path).arg(Limit);
+            error = QStringLiteral("%1 is larger than %2 bytes, too large for a font")
+                        .arg(path)
+                        .arg(Limit);
             return std::nullopt;
         }
     }
     if (input.error() != QFileDevice::NoError) {
-        error = QString("cannot read %1: %2").arg(path, input.errorString());
+        error = QStringLiteral("cannot read %1: %2").arg(path, input.errorString());
         return std::nullopt;
     }
     return bytes;
@@ -81,25 +82,32 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Makes a Tarvik glyph table (1536 bytes) from a BDF bitmap font, or "
                        "previews a table."));
     QCommandLineParser& parser = commandLine.parser;
-    parser.addPositionalArgument("input", "A BDF font, or with --preview alone a glyph table.");
+    parser.addPositionalArgument(
+        QStringLiteral("input"),
+        QStringLiteral("A BDF font, or with --preview alone a glyph table."));
+    parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
+                      QStringLiteral("Write the glyph table to <file>, - for standard output."),
+                      QStringLiteral("file")});
     parser.addOption(
-        {{"o", "output"}, "Write the glyph table to <file>, - for standard output.", "file"});
-    parser.addOption({"encoding", "The single-byte encoding of the codes (default windows-1251).",
-                      "name", "windows-1251"});
-    parser.addOption({"preview", "Print the table as text ('#' lit, '.' dark)."});
+        {QStringLiteral("encoding"),
+         QStringLiteral("The single-byte encoding of the codes (default windows-1251)."),
+         QStringLiteral("name"), QStringLiteral("windows-1251")});
+    parser.addOption({QStringLiteral("preview"),
+                      QStringLiteral("Print the table as text ('#' lit, '.' dark).")});
     if (const auto ended = commandLine.Read(tvkgui::ArgumentList(argc, argv))) return *ended;
 
     const QStringList inputs = parser.positionalArguments();
-    if (inputs.size() != 1) return commandLine.Refuse("give exactly one input file");
+    if (inputs.size() != 1) return commandLine.Refuse(QStringLiteral("give exactly one input file"));
     const QString inputPath = inputs.first();
-    const bool preview = parser.isSet("preview");
-    const bool hasOutput = parser.isSet("output");
-    const QString outputPath = parser.value("output");
-    if (preview && outputPath == "-") {
-        return commandLine.Refuse("--preview and -o - both write standard output");
+    const bool preview = parser.isSet(QStringLiteral("preview"));
+    const bool hasOutput = parser.isSet(QStringLiteral("output"));
+    const QString outputPath = parser.value(QStringLiteral("output"));
+    if (preview && outputPath == QStringLiteral("-")) {
+        return commandLine.Refuse(
+            QStringLiteral("--preview and -o - both write standard output"));
     }
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("tvkfont");
+    QCoreApplication::setApplicationName(QStringLiteral("tvkfont"));
 
     QString error;
     const std::optional<QByteArray> bytes = ReadInput(inputPath, error);
@@ -108,23 +116,26 @@ int main(int argc, char* argv[]) {
     tvk::GlyphTable table{};
     if (!bytes->trimmed().startsWith("STARTFONT")) {
         if (!preview || hasOutput) {
-            return Fail(QString("%1 is not a BDF font (no STARTFONT)").arg(inputPath));
+            return Fail(QStringLiteral("%1 is not a BDF font (no STARTFONT)").arg(inputPath));
         }
         std::copy_n(bytes->begin(), std::min<qsizetype>(bytes->size(), tvk::GlyphTableBytes),
                     table.begin());
     } else {
-        if (!hasOutput && !preview) return commandLine.Refuse("give an output file with -o");
+        if (!hasOutput && !preview) {
+            return commandLine.Refuse(QStringLiteral("give an output file with -o"));
+        }
         const tvk::font::BdfReadResult font =
             tvk::font::ReadBdf(std::string_view(bytes->data(), bytes->size()));
         if (!font.font) {
             return Fail(
-                QString("%1: %2").arg(inputPath, QString::fromStdString(font.error.Text())));
+                QStringLiteral("%1: %2").arg(inputPath, QString::fromStdString(font.error.Text())));
         }
         tvk::font::BuiltGlyphTable built;
         try {
-            built = tvk::font::BuildGlyphTable(*font.font, parser.value("encoding").toStdString());
+            built = tvk::font::BuildGlyphTable(
+                *font.font, parser.value(QStringLiteral("encoding")).toStdString());
         } catch (const std::invalid_argument& unknown) {
-            return Fail(unknown.what());
+            return Fail(QString::fromLocal8Bit(unknown.what()));
         }
         if (!built.missingCodes.empty()) {
             std::string list;
@@ -135,12 +146,13 @@ int main(int argc, char* argv[]) {
         table = built.table;
 
         if (hasOutput) {
-            const tvkgui::SaveResult saved = outputPath == "-"
+            const tvkgui::SaveResult saved = outputPath == QStringLiteral("-")
                                                  ? tvkgui::WriteStandardOutput(QByteArrayView(
                                                        table.data(), qsizetype(table.size())))
                                                  : tvkgui::SavePictureFile(outputPath, table);
             if (!saved) {
-                return Fail(QString("cannot write %1: %2").arg(outputPath, SaveFailureText(saved)));
+                return Fail(
+                    QStringLiteral("cannot write %1: %2").arg(outputPath, SaveFailureText(saved)));
             }
         }
     }

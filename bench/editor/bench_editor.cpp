@@ -1,5 +1,5 @@
-// Opens, scrolls, resizes and saves wide pictures in the editor's window and prints how long each
-// step takes and the peak memory of the process so far.
+// Opens, scrolls, saves, inverts (and undoes that), resizes wide pictures in the editor's window
+// and prints how long each step takes and the peak memory of the process so far.
 
 #include <sys/resource.h>
 
@@ -45,13 +45,13 @@ void Repaint(QWidget* view) {
 
 // Opens a picture of `columns` columns and shows it, scrolls through it, saves it.
 void OpenScrollSave(tvkeditor::TForm1& form, const QTemporaryDir& dir, int columns) {
-    const QString source = dir.filePath(QString("wide-%1.tvk").arg(columns));
-    const QString copy = dir.filePath(QString("copy-%1.tvk").arg(columns));
+    const QString source = dir.filePath(QStringLiteral("wide-%1.tvk").arg(columns));
+    const QString copy = dir.filePath(QStringLiteral("copy-%1.tvk").arg(columns));
     if (!tvkeditor::SavePictureFile(source, Pattern(columns)).isEmpty()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(source));
         return;
     }
-    auto* field = form.findChild<tvkeditor::PixelGridView*>("field");
+    auto* field = form.findChild<tvkeditor::PixelGridView*>(QStringLiteral("field"));
     std::printf("-- %d columns\n", columns);
 
     auto start = Clock::now();
@@ -73,6 +73,16 @@ void OpenScrollSave(tvkeditor::TForm1& form, const QTemporaryDir& dir, int colum
     Report("save", MillisecondsSince(start));
 
     start = Clock::now();
+    form.ApplyTool(tvk::Tool::Invert);
+    Repaint(field->viewport());
+    Report("invert the whole picture", MillisecondsSince(start));
+
+    start = Clock::now();
+    form.picture().undoStack().undo();
+    Repaint(field->viewport());
+    Report("undo the invert", MillisecondsSince(start));
+
+    start = Clock::now();
     form.picture().SetColumnCount(tvk::PixelGrid::StartColumns);
     form.picture().SetColumnCount(columns);
     Repaint(field->viewport());
@@ -86,10 +96,11 @@ int main(int argc, char* argv[]) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    tvkeditor::TForm1 form;
-    form.ask.showError = [](const QString& text) {
+    tvkgui::Prompts prompts;
+    prompts.showError = [](const QString& text) {
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
     };
+    tvkeditor::TForm1 form({}, prompts);
     form.show();
     Repaint(&form);
     std::printf("window shown with 75 columns: peak memory %.1f MB\n", PeakMegabytes());

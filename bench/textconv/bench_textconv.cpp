@@ -176,9 +176,11 @@ int main(int argc, char* argv[]) {
             const char* how;
             QStringList arguments;
         } ways[] = {
-            {"INPUT -o out.tvk", {name, "-o", "out.tvk"}},
-            {"INPUT -o /dev/null", {name, "-o", "/dev/null"}},
-            {"--font tiny.bdf", {"--font", "tiny.bdf", name, "-o", "out.tvk"}},
+            {"INPUT -o out.tvk", {name, QStringLiteral("-o"), QStringLiteral("out.tvk")}},
+            {"INPUT -o /dev/null", {name, QStringLiteral("-o"), QStringLiteral("/dev/null")}},
+            {"--font tiny.bdf",
+             {QStringLiteral("--font"), QStringLiteral("tiny.bdf"), name, QStringLiteral("-o"),
+              QStringLiteral("out.tvk")}},
         };
         std::printf("  %s, %.1f MB\n", input.what, input.bytes.size() / 1048576.0);
         for (const auto& way : ways) {

@@ -86,7 +86,7 @@ void RunEventLoopFor(std::chrono::milliseconds time) {
 
 // Presses Start, lets the line run for a random while, then presses Start/Pause from another
 // thread at a random moment and measures how long the window takes to pause.
-std::vector<double> PauseDelays(TForm1& form) {
+std::vector<double> PauseDelays(tvkticker::TForm1& form) {
     auto* button = form.findChild<QPushButton*>(QStringLiteral("BStartPause"));
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> runFor(300, 700);
@@ -135,11 +135,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    TForm1 form;
-    form.showMessage = [](const QString& text) {
+    tvkgui::Prompts prompts;
+    prompts.showMessage = [](const QString& text) {
         std::fprintf(stderr, "bench_ticker: %s\n", qPrintable(text));
     };
-    form.showError = form.showMessage;
+    prompts.showError = prompts.showMessage;
+    tvkticker::TForm1 form({}, prompts);
     form.show();
     form.LoadPicture(QString::fromStdString(picturePath.string()));
     form.findChild<QLineEdit*>(QStringLiteral("PNum"))->setText(QString::fromStdString(port));

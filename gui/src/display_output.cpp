@@ -11,21 +11,22 @@
 
 namespace tvkgui {
 
-DisplayOutput::DisplayOutput(QWidget* window)
-    : showError([window](const QString& text) { ShowError(window, text); }), window_(window) {}
+DisplayOutput::DisplayOutput(QWidget* window, const Prompts& prompts)
+    : window_(window), prompts_(WithStandardBoxes(prompts, window)) {}
 
 void DisplayOutput::Open(const QString& portName) {
     ClosePort();
     bool failed = false;
-    OpenedSink opened = openSink(portName);
+    OpenedSink opened = prompts_.openSink(portName);
     sink_ = std::move(opened.sink);
     if (!sink_) {
-        showError(CannotOpenPortMessage(portName, opened.reason));
+        prompts_.showError(CannotOpenPortMessage(portName, opened.reason));
         failed = true;
     }
     const std::filesystem::path tablePath = tvk::FindGlyphTable();
     if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table_, tablePath); !loaded) {
-        showError(CannotOpenText(QString::fromStdU16String(tablePath.u16string()), loaded));
+        prompts_.showError(
+            CannotOpenText(QString::fromStdU16String(tablePath.u16string()), loaded));
         failed = true;
     }
     if (!failed) return;

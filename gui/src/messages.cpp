@@ -39,4 +39,83 @@ QString CannotOpenPortMessage(const QString& portName, const QString& reason) {
     return message;
 }
 
+QString TickerPortFailedMessage(const QString& portName, const QString& reason) {
+    return QStringLiteral("Не удалось открыть порт.") + QLatin1Char('\n') + portName +
+           QStringLiteral(": ") + reason;
+}
+
+QString TickerCannotOpenFileMessage(const QString& name, const QString& why) {
+    return QStringLiteral("Не удалось открыть файл «%1»: %2.").arg(name, why);
+}
+
+QString TickerFileTooLongMessage(const QString& name) {
+    return QStringLiteral("Файл «%1» слишком велик для бегущей строки.").arg(name);
+}
+
+QString TickerOutOfMemoryMessage(const QString& name) {
+    return QStringLiteral("Не хватает памяти, чтобы загрузить файл «%1».").arg(name);
+}
+
+QString TickerCannotReadFileMessage(const QString& name) {
+    return QStringLiteral("Не удалось прочитать файл «%1».").arg(name);
+}
+
+QString SaveChangesQuestion() {
+    return QStringLiteral("Сохранить изменения в изображении?");
+}
+
+QString NotAWholeNumberMessage(const QString& text) {
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+QString TooManyColumnsMessage(int maxColumns) {
+    return QStringLiteral("Столбцов не может быть больше %1.").arg(maxColumns);
+}
+
+QString NoFileNameMessage() {
+    return QStringLiteral("Не указано имя файла.");
+}
+
+QString PictureCannotOpenMessage(const QString& name, const QString& why) {
+    return QStringLiteral("Не удалось открыть файл «%1»:\n%2").arg(name, why);
+}
+
+QString PictureTooLargeMessage(const QString& name, std::int64_t bytes, int maxColumns) {
+    return QStringLiteral(
+               "Файл «%1» слишком велик: в нём %2 байт, а редактор держит не более %3 "
+               "столбцов.")
+        .arg(name)
+        .arg(bytes)
+        .arg(maxColumns);
+}
+
+QString PictureCannotReadMessage(const QString& name, const QString& why) {
+    return QStringLiteral("Не удалось прочитать файл «%1»:\n%2").arg(name, why);
+}
+
+QString PictureCannotSaveMessage(const QString& name, const QString& why) {
+    return QStringLiteral("Не удалось сохранить файл «%1»:\n%2.\nФайл на диске остался прежним.")
+        .arg(name, why);
+}
+
+QString ImageCannotReadMessage(const QString& name, const QString& why) {
+    return QStringLiteral("Не удалось прочитать изображение «%1»:\n%2").arg(name, why);
+}
+
+QString FontCannotOpenMessage(const QString& name, const QString& why) {
+    return QStringLiteral("Не удалось открыть шрифт «%1»:\n%2").arg(name, why);
+}
+
+QString ImageTooLargeMessage() {
+    return QStringLiteral("Изображение такого размера слишком велико.");
+}
+
+QString PngCannotSaveMessage(const QString& name, const QString& why) {
+    return QStringLiteral("Не удалось сохранить файл «%1»:\n%2.").arg(name, why);
+}
+
+QString ConvertCannotSaveMessage(const QString& name, const QString& why) {
+    return QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(name, why);
+}
+
 }  // namespace tvkgui

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     if (options.showPath.empty()) return Refuse("no show file given");
 
     tvk::show::ShowLoad loaded = tvk::show::LoadShowFile(options.showPath);
-    if (!loaded.Loaded()) {
+    if (!loaded) {
         Say(loaded.message);
         return ExitRefused;
     }
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
         if (reloadRequested) {
             reloadRequested = 0;
             tvk::show::ShowLoad again = tvk::show::LoadShowFile(options.showPath);
-            if (again.Loaded()) {
+            if (again) {
                 engine.Replace(std::move(again.show));
             } else {
                 Say(again.message + " (the old show goes on)");

@@ -271,7 +271,7 @@ class ShowReader {
         if (font.error == FontError::CannotOpen) {
             Fail(field + ": " + name + ": " + font.message, ShowError::MissingFile);
         }
-        if (font.error != FontError::None) {
+        if (!font) {
             Fail(field + ": " + name + ": " + font.message, ShowError::BadFont);
         }
         faces_.emplace(path, font.face);

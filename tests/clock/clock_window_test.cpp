@@ -1,9 +1,11 @@
-// The clock's window on the offscreen platform, sending through a real pseudo-terminal.
+// The clock's window on the offscreen platform. It opens a real pseudo-terminal as its port, but
+// its frames are recorded instead of written; one test sends down the real line end to end.
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -35,40 +37,52 @@ class ClockWindowTest : public QObject {
     void startUpFailureIsReportedAndWindowStays();
     void laterOpenFailureClosesWindowAndPort();
     void timerTicksOnItsOwn();
+    void framesGoDownTheRealLine();
+    void trayIconIsShownWithoutANotificationArea();
     void minimizingHidesInTrayWhenThereIsOne();
+    void minimizingIsOrdinaryWithoutTray_data();
     void minimizingIsOrdinaryWithoutTray();
 
   private:
     // A clock window on `port` with display output on or off, started up, its own timer
-    // stopped so that only the test's calls of TTimer tick.
-    std::unique_ptr<ClockWindow> StartClock(const QString& port, bool send = true);
-    QString PtyPath() const { return QString::fromStdString(rig_->line.SlavePath()); }
-    QString MissingPort() const { return QString::fromStdString(rig_->MissingPort()); }
-    static void Tick(ClockWindow& window, QTime time) {
-        window.timeOfDay = [time] { return time; };
-        window.TTimer();
-    }
+    // stopped so that only the test's calls of ShowTime tick.
+    template <typename Window = ClockWindow>
+    std::unique_ptr<Window> StartClock(const QString& port, bool send = true);
+    QString PtyPath() const { return rig_->PortName(); }
+    QString MissingPort() const { return rig_->MissingPort(); }
+    static void Tick(ClockWindow& window, QTime time) { window.ShowTime(time); }
 
     const tvk::GlyphTable table_ = tvktest::NumberedTable();
     std::unique_ptr<tvktest::DisplayRig> rig_;
-    QStringList messages_;
 };
+
+namespace {
+
+// A clock on a desktop that has a notification area, which the offscreen platform has not.
+class ClockWithTrayArea : public ClockWindow {
+  public:
+    using ClockWindow::ClockWindow;
+
+  protected:
+    bool TrayAreaAvailable() const override { return true; }
+};
+
+}  // namespace
 
 void ClockWindowTest::init() {
     rig_ = std::make_unique<tvktest::DisplayRig>(table_);
-    messages_.clear();
 }
 
 void ClockWindowTest::cleanup() {
     rig_.reset();
 }
 
-std::unique_ptr<ClockWindow> ClockWindowTest::StartClock(const QString& port, bool send) {
-    auto window =
-        std::make_unique<ClockWindow>(tvkclock::ClockSettings{.port = port, .send = send});
-    window->output().showError = [this](const QString& text) { messages_ << text; };
+template <typename Window>
+std::unique_ptr<Window> ClockWindowTest::StartClock(const QString& port, bool send) {
+    auto window = std::make_unique<Window>(tvkclock::ClockSettings{.port = port, .send = send},
+                                           rig_->Prompts());
     window->FormCreate();
-    window->findChild<QTimer*>(QStringLiteral("T"))->stop();
+    window->template findChild<QTimer*>(QStringLiteral("T"))->stop();
     window->show();
     return window;
 }
@@ -93,8 +107,7 @@ void ClockWindowTest::tickShowsTimeOfDay() {
     auto window = StartClock(PtyPath());
     Tick(*window, time);
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("tpr"))->text(), caption);
-    QCOMPARE(tvktest::Hex(rig_->ReadFrame()),
-             tvktest::Hex(tvktest::FrameOf(table_, caption.toStdString(), 0)));
+    QCOMPARE(rig_->NextFrame(), tvktest::Hex(tvktest::FrameOf(table_, caption.toStdString(), 0)));
 }
 
 void ClockWindowTest::noBytesWhileDisplayOutputIsOff() {
@@ -104,7 +117,7 @@ void ClockWindowTest::noBytesWhileDisplayOutputIsOff() {
     QCOMPARE(tpr->text(), QStringLiteral("12:00.01"));
     Tick(*window, QTime(12, 0, 2));
     QCOMPARE(tpr->text(), QStringLiteral("12:00.02"));
-    QVERIFY(rig_->LineStaysQuiet());
+    QVERIFY(rig_->NothingMoreSent());
 }
 
 void ClockWindowTest::sentFrameShowsTimeAtPosition_data() {
@@ -124,26 +137,24 @@ void ClockWindowTest::sentFrameShowsTimeAtPosition() {
     auto window = StartClock(PtyPath());
     window->findChild<QScrollBar*>(QStringLiteral("ofst"))->setValue(position);
     Tick(*window, QTime(17, 42, 36));
-    QCOMPARE(tvktest::Hex(rig_->ReadFrame()),
+    QCOMPARE(rig_->NextFrame(),
              tvktest::Hex(tvktest::FrameOf(table_, "17:42.36", position, drawn)));
 }
 
 void ClockWindowTest::openAgainReopensAndReloadsTable() {
     auto window = StartClock(PtyPath());
     Tick(*window, QTime(1, 2, 3));
-    QCOMPARE(tvktest::Hex(rig_->ReadFrame()),
-             tvktest::Hex(tvktest::FrameOf(table_, "01:02.03", 0)));
+    QCOMPARE(rig_->NextFrame(), tvktest::Hex(tvktest::FrameOf(table_, "01:02.03", 0)));
 
     const tvk::GlyphTable newTable = tvktest::NumberedTable(100);
     rig_->WriteTable(newTable);
     // The port is exclusive, so a second open without closing the first would fail.
     window->findChild<QPushButton*>(QStringLiteral("BOpen"))->click();
-    QCOMPARE(messages_, QStringList());
+    QCOMPARE(rig_->errors, QStringList());
     QVERIFY(window->isVisible());
 
     Tick(*window, QTime(1, 2, 4));
-    QCOMPARE(tvktest::Hex(rig_->ReadFrame()),
-             tvktest::Hex(tvktest::FrameOf(newTable, "01:02.04", 0)));
+    QCOMPARE(rig_->NextFrame(), tvktest::Hex(tvktest::FrameOf(newTable, "01:02.04", 0)));
 }
 
 void ClockWindowTest::startUpFailureIsReportedAndWindowStays_data() {
@@ -167,11 +178,11 @@ void ClockWindowTest::startUpFailureIsReportedAndWindowStays() {
         expected << QStringLiteral("Невозможно открыть ") + missingPort +
                         QStringLiteral("\nНет такого устройства.");
     if (!tableExists) expected << QStringLiteral("Невозможно открыть chartable.tvk");
-    QCOMPARE(messages_, expected);
+    QCOMPARE(rig_->errors, expected);
     QVERIFY(window->isVisible());
     // The start-up close still closed the port, so the clock goes on with no port.
     Tick(*window, QTime(8, 0, 0));
-    QVERIFY(rig_->LineStaysQuiet());
+    QVERIFY(rig_->NothingMoreSent());
 }
 
 void ClockWindowTest::laterOpenFailureClosesWindowAndPort() {
@@ -179,28 +190,47 @@ void ClockWindowTest::laterOpenFailureClosesWindowAndPort() {
     const QString missingPort = MissingPort();
     window->findChild<QLineEdit*>(QStringLiteral("PNum"))->setText(missingPort);
     window->findChild<QPushButton*>(QStringLiteral("BOpen"))->click();
-    QCOMPARE(messages_, QStringList{QStringLiteral("Невозможно открыть ") + missingPort +
-                                    QStringLiteral("\nНет такого устройства.")});
+    QCOMPARE(rig_->errors, QStringList{QStringLiteral("Невозможно открыть ") + missingPort +
+                                       QStringLiteral("\nНет такого устройства.")});
     QVERIFY(!window->isVisible());
     QVERIFY(!window->output().IsPortOpen());
 }
 
 void ClockWindowTest::timerTicksOnItsOwn() {
-    ClockWindow window(tvkclock::ClockSettings{.port = PtyPath()});
-    int ticks = 0;
-    window.timeOfDay = [&ticks] {
-        ++ticks;
-        return QTime(10, 0, ticks % 60);
-    };
+    ClockWindow window(tvkclock::ClockSettings{.port = PtyPath(), .send = true}, rig_->Prompts());
     window.FormCreate();
-    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 5000);
-    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("tpr"))->text().left(6),
-             QStringLiteral("10:00."));
+    QTRY_VERIFY_WITH_TIMEOUT(rig_->SentCount() >= 3, 5000);
+    const QString caption = window.findChild<QLabel*>(QStringLiteral("tpr"))->text();
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d\\.\\d\\d$")).match(caption).hasMatch(),
+        qPrintable(caption));
+    QCOMPARE(rig_->errors, QStringList());
+}
+
+// The one test that lets the window open the port for real: the frame arrives on the line.
+void ClockWindowTest::framesGoDownTheRealLine() {
+    tvkgui::Prompts prompts = rig_->Prompts();
+    prompts.openSink = nullptr;  // the serial port itself
+    ClockWindow window(tvkclock::ClockSettings{.port = PtyPath(), .send = true}, prompts);
+    window.FormCreate();
+    window.findChild<QTimer*>(QStringLiteral("T"))->stop();
+    Tick(window, QTime(17, 42, 36));
+    QCOMPARE(rig_->ReadLineFrame(), tvktest::Hex(tvktest::FrameOf(table_, "17:42.36", 0)));
+    QCOMPARE(rig_->errors, QStringList());
+}
+
+// The icon is shown from the start, so that a desktop panel that comes later docks it.
+void ClockWindowTest::trayIconIsShownWithoutANotificationArea() {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("this desktop has a notification area");
+    ClockWindow window;
+    auto* tray = window.findChild<QSystemTrayIcon*>(QStringLiteral("Tray"));
+    QVERIFY(tray != nullptr);
+    QVERIFY(tray->isVisible());
+    QCOMPARE(tray->toolTip(), window.windowTitle());
 }
 
 void ClockWindowTest::minimizingHidesInTrayWhenThereIsOne() {
-    auto window = StartClock(PtyPath());
-    window->trayAvailable = [] { return true; };
+    auto window = StartClock<ClockWithTrayArea>(PtyPath());
     window->showMinimized();
     QTRY_VERIFY(!window->isVisible());
 
@@ -214,9 +244,24 @@ void ClockWindowTest::minimizingHidesInTrayWhenThereIsOne() {
     QVERIFY(!window->isMinimized());
 }
 
+void ClockWindowTest::minimizingIsOrdinaryWithoutTray_data() {
+    QTest::addColumn<bool>("trayArea");
+    QTest::addColumn<bool>("iconShown");
+    QTest::newRow("no notification area") << false << true;
+    // The area is there but the icon is not in it: hiding would leave nothing to click.
+    QTest::newRow("icon not shown") << true << false;
+}
+
 void ClockWindowTest::minimizingIsOrdinaryWithoutTray() {
-    auto window = StartClock(PtyPath());
-    window->trayAvailable = [] { return false; };
+    QFETCH(bool, trayArea);
+    QFETCH(bool, iconShown);
+    std::unique_ptr<ClockWindow> window;
+    if (trayArea) {
+        window = StartClock<ClockWithTrayArea>(PtyPath());
+    } else {
+        window = StartClock(PtyPath());
+    }
+    window->findChild<QSystemTrayIcon*>(QStringLiteral("Tray"))->setVisible(iconShown);
     window->showMinimized();
     QTest::qWait(50);
     QVERIFY(window->isVisible());

@@ -4,34 +4,14 @@
 
 #include <string>
 
+#include "tvktest/glyph_frames.h"
+
 namespace {
 
 using tvk::DisplayFrame;
 using tvk::GlyphTable;
 
-// Every slot k holds the bytes k*6+1 .. k*6+6 (mod 256, never 0 for the codes used here), so
-// any mix-up of slots or columns shows.
-GlyphTable NumberedTable() {
-    GlyphTable table{};
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        table[i] = static_cast<tvk::ColumnByte>(i % 251 + 1);
-    }
-    return table;
-}
-
-// The frame expected when each character lands in its own cell from `firstCell`, keeping only
-// the cells listed as drawn.
-DisplayFrame Expected(const GlyphTable& table, const std::string& text, std::size_t firstCell,
-                      std::size_t drawnCount) {
-    DisplayFrame frame{};
-    for (std::size_t j = 0; j < drawnCount; ++j) {
-        const auto code = static_cast<unsigned char>(text[j]);
-        for (int c = 0; c < 6; ++c) {
-            frame[(firstCell + j) * 6 + c] = table[(code - 1) * 6 + c];
-        }
-    }
-    return frame;
-}
+using tvktest::NumberedTable;
 
 TEST(GlyphOf, CodeUsesSlotBeforeIt) {
     const GlyphTable table = NumberedTable();
@@ -62,7 +42,7 @@ TEST_P(RenderPlacement, DrawsWholeGlyphsInTheirCells) {
     DisplayFrame frame;
     frame.fill(0xFF);  // whatever was there before must go
     tvk::RenderText(frame, table, param.text, param.offset);
-    EXPECT_EQ(frame, Expected(table, param.text, param.offset, param.drawn));
+    EXPECT_EQ(frame, tvktest::FrameOf(table, param.text, param.offset, param.drawn));
 }
 
 const std::string Thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";

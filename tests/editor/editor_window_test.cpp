@@ -24,25 +24,30 @@ namespace {
 // The editor's window with every question answered by the test instead of a dialog.
 class Editor {
   public:
-    Editor() {
-        form.ask.showError = [this](const QString& text) { errors << text; };
-        form.ask.saveFileName = [this] { return saveAs; };
-        form.ask.openFileName = [this] {
+    Editor() { form.show(); }
+    tvkgui::Prompts Prompts() {
+        tvkgui::Prompts prompts;
+        prompts.showError = [this](const QString& text) { errors << text; };
+        prompts.chooseSaveFile = [this] { return saveAs; };
+        prompts.chooseOpenFile = [this] {
             ++openAsked;
             return openName;
         };
-        form.ask.saveChanges = [this] {
+        prompts.askSaveChanges = [this] {
             ++changesAsked;
             return changesAnswer;
         };
-        form.show();
+        return prompts;
     }
 
-    QLineEdit* Box(const char* name) { return form.findChild<QLineEdit*>(name); }
-    void Press(const char* button) {
-        QTest::mouseClick(form.findChild<QPushButton*>(button), Qt::LeftButton);
+    QLineEdit* Box(const char* name) {
+        return form.findChild<QLineEdit*>(QString::fromLatin1(name));
     }
-    PixelGridView* Field() { return form.findChild<PixelGridView*>("field"); }
+    void Press(const char* button) {
+        QTest::mouseClick(form.findChild<QPushButton*>(QString::fromLatin1(button)),
+                          Qt::LeftButton);
+    }
+    PixelGridView* Field() { return form.findChild<PixelGridView*>(QStringLiteral("field")); }
     QPoint CellCentre(int row, int column) {
         const QModelIndex cell = form.picture().index(row, column);
         Field()->scrollTo(cell);
@@ -70,7 +75,7 @@ class Editor {
         return cells;
     }
 
-    TForm1 form;
+    TForm1 form{{}, Prompts()};
     QStringList errors;
     QString saveAs;
     QString openName;
@@ -109,9 +114,11 @@ void EditorWindowTest::namedControlsAndGrid() {
     for (const char* name :
          {"field", "BLoad", "BSave", "StaticText1", "ColsCount", "BSetCols", "StaticText2",
           "FillSymbol", "StaticText3", "CurrCol", "BSetPos", "SD", "OD"}) {
-        QVERIFY2(editor.form.findChild<QWidget*>(name), name);
+        QVERIFY2(editor.form.findChild<QWidget*>(QString::fromLatin1(name)), name);
     }
-    QCOMPARE(editor.form.windowTitle(), QString("Создание изображений для Tarvik"));
+    // Without a file and unchanged, the title is the caption alone ("[*]" marks changes).
+    QCOMPARE(editor.form.windowTitle().remove(QStringLiteral("[*]")),
+             QStringLiteral("Создание изображений для Tarvik"));
     QCOMPARE(editor.form.minimumSize(), editor.form.maximumSize());
 
     PixelGridView* field = editor.Field();
@@ -122,13 +129,12 @@ void EditorWindowTest::namedControlsAndGrid() {
     QVERIFY(field->rowViewportPosition(7) + 20 <= field->viewport()->height());
     QVERIFY(!field->verticalScrollBar()->isVisible());
     QVERIFY(field->horizontalScrollBar()->isVisible());
-    QVERIFY(!field->horizontalHeader()->isVisible());
-    QVERIFY(!field->verticalHeader()->isVisible());
+    QVERIFY(!field->findChild<QHeaderView*>());
 
     for (const char* name : {"SD", "OD"}) {
-        auto* dialog = editor.form.findChild<QFileDialog*>(name);
-        QCOMPARE(dialog->defaultSuffix(), QString("TVK"));
-        QVERIFY(dialog->nameFilters().first().contains("*.TVK"));
+        auto* dialog = editor.form.findChild<QFileDialog*>(QString::fromLatin1(name));
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("TVK"));
+        QVERIFY(dialog->nameFilters().first().contains(QStringLiteral("*.TVK")));
     }
 }
 
@@ -147,7 +153,7 @@ void EditorWindowTest::clickTogglesTheCell() {
     editor.Box("CurrCol")->clear();
 
     editor.Click(row, column);
-    QCOMPARE(editor.Cell(row, column), QString("X"));
+    QCOMPARE(editor.Cell(row, column), QStringLiteral("X"));
     QCOMPARE(editor.Box("CurrCol")->text(), QString::number(column));
     QCOMPARE(editor.LitCells().size(), 1);
 
@@ -174,7 +180,7 @@ void EditorWindowTest::arrowKeysToggleEachCellLandedOn() {
 
     const QList<QPoint> expected{{0, 1}, {1, 1}, {0, 2}, {1, 2}};
     QCOMPARE(editor.LitCells(), expected);
-    QCOMPARE(editor.Box("CurrCol")->text(), QString("1"));
+    QCOMPARE(editor.Box("CurrCol")->text(), QStringLiteral("1"));
 }
 
 void EditorWindowTest::columnCountSetsTheSavedWidth_data() {
@@ -288,7 +294,7 @@ void EditorWindowTest::openShowsTheFileAndItsWidth() {
     editor.Press("BLoad");
 
     QCOMPARE(editor.form.picture().columnCount(), 300);
-    QCOMPARE(editor.Box("ColsCount")->text(), QString("300"));
+    QCOMPARE(editor.Box("ColsCount")->text(), QStringLiteral("300"));
     QCOMPARE(editor.LitCells(), (QList<QPoint>{{0, 0}, {7, 299}}));
     QCOMPARE(scroll->value(), 0);
     QVERIFY(editor.errors.isEmpty());
@@ -305,7 +311,7 @@ void EditorWindowTest::failedOpenLeavesTheGrid() {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder.tvk");
     Editor editor;
-    editor.Box("ColsCount")->setText("100");
+    editor.Box("ColsCount")->setText(QStringLiteral("100"));
     editor.Press("BSetCols");
     editor.Click(5, 2);
     editor.changesAnswer = QMessageBox::Discard;
@@ -316,7 +322,7 @@ void EditorWindowTest::failedOpenLeavesTheGrid() {
     QCOMPARE(editor.errors.size(), 1);
     QVERIFY2(editor.errors[0].contains(editor.openName), qPrintable(editor.errors[0]));
     QCOMPARE(editor.form.picture().columnCount(), 100);
-    QCOMPARE(editor.Box("ColsCount")->text(), QString("100"));
+    QCOMPARE(editor.Box("ColsCount")->text(), QStringLiteral("100"));
     QCOMPARE(editor.LitCells(), QList<QPoint>{QPoint(5, 2)});
 }
 
@@ -327,13 +333,13 @@ void EditorWindowTest::fillSymbolBoxRemarksAndKeepsMarkingWhenEmpty() {
     editor.Click(0, 0);
 
     fill->clear();
-    QTest::keyClicks(fill, "#");
-    QCOMPARE(editor.Cell(0, 0), QString("#"));
+    QTest::keyClicks(fill, QStringLiteral("#"));
+    QCOMPARE(editor.Cell(0, 0), QStringLiteral("#"));
 
     fill->clear();
     editor.Click(1, 1);
-    QCOMPARE(editor.Cell(0, 0), QString("#"));
-    QCOMPARE(editor.Cell(1, 1), QString("#"));
+    QCOMPARE(editor.Cell(0, 0), QStringLiteral("#"));
+    QCOMPARE(editor.Cell(1, 1), QStringLiteral("#"));
     QCOMPARE(editor.LitCells().size(), 2);
 
     editor.saveAs = QPath(dir / "p.tvk");
@@ -403,7 +409,8 @@ void EditorWindowTest::failedSaveSaysWhyAndKeepsTheUnsavedMark() {
     editor.Press("BSave");
 
     QCOMPARE(editor.errors.size(), 1);
-    QVERIFY2(editor.errors[0].contains("на диске не осталось места"), qPrintable(editor.errors[0]));
+    QVERIFY2(editor.errors[0].contains(QStringLiteral("на диске не осталось места")),
+             qPrintable(editor.errors[0]));
     QVERIFY(editor.form.picture().modified());
     QVERIFY(TempDir::Read(dir / "disk/old.tvk") == old);
 }

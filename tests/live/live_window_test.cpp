@@ -1,5 +1,6 @@
-// The live text window on the offscreen platform, typed into with QtTest, sending through a real
-// pseudo-terminal.
+// The live text window on the offscreen platform, typed into with QtTest. It opens a real
+// pseudo-terminal as its port, but its frames are recorded instead of written; one test sends
+// down the real line end to end.
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -45,26 +46,25 @@ class LiveWindowTest : public QObject {
     void textArrivesInWindows1251();
     void openAgainReopensAndReloadsTable();
     void missingPortAtStartUp();
+    void framesGoDownTheRealLine();
 
   private:
     std::unique_ptr<LiveWindow> StartLive(const QString& port);
-    QString PtyPath() const { return QString::fromStdString(rig_->line.SlavePath()); }
+    QString PtyPath() const { return rig_->PortName(); }
     QLineEdit* TextBox(LiveWindow& window) {
         return window.findChild<QLineEdit*>(QStringLiteral("RealtimeText"));
     }
-    QByteArray NextFrame() { return tvktest::Hex(rig_->ReadFrame()); }
+    QByteArray NextFrame() { return rig_->NextFrame(); }
     QByteArray Showing(std::string_view codes, std::size_t firstCell) const {
         return tvktest::Hex(tvktest::FrameOf(table_, codes, firstCell));
     }
 
     const tvk::GlyphTable table_ = tvktest::NumberedTable();
     std::unique_ptr<tvktest::DisplayRig> rig_;
-    QStringList messages_;
 };
 
 void LiveWindowTest::init() {
     rig_ = std::make_unique<tvktest::DisplayRig>(table_);
-    messages_.clear();
 }
 
 void LiveWindowTest::cleanup() {
@@ -72,8 +72,8 @@ void LiveWindowTest::cleanup() {
 }
 
 std::unique_ptr<LiveWindow> LiveWindowTest::StartLive(const QString& port) {
-    auto window = std::make_unique<LiveWindow>(port);
-    window->output().showError = [this](const QString& text) { messages_ << text; };
+    auto window =
+        std::make_unique<LiveWindow>(tvklive::LiveSettings{.port = port}, rig_->Prompts());
     window->FormCreate();
     window->show();
     return window;
@@ -96,7 +96,7 @@ void LiveWindowTest::eachKeySendsTheWholeText() {
     Type(TextBox(*window), QStringLiteral("AB"));
     QCOMPARE(NextFrame(), Showing("A", cellOfA));
     QCOMPARE(NextFrame(), Showing("AB", cellOfAB));
-    QVERIFY(rig_->LineStaysQuiet());
+    QVERIFY(rig_->NothingMoreSent());
 }
 
 void LiveWindowTest::deletingEverythingSendsDarkFrame() {
@@ -133,7 +133,7 @@ void LiveWindowTest::tickingCenterAloneSendsNothing() {
     auto* center = window->findChild<QCheckBox*>(QStringLiteral("Center"));
     QTest::keyClick(center, Qt::Key_Space);
     QVERIFY(center->isChecked());
-    QVERIFY(rig_->LineStaysQuiet());
+    QVERIFY(rig_->NothingMoreSent());
     Type(TextBox(*window), QStringLiteral("Y"));
     QCOMPARE(NextFrame(), Showing("XY", 14));
 }
@@ -153,7 +153,7 @@ void LiveWindowTest::textArrivesInWindows1251() {
     auto window = StartLive(PtyPath());
     Type(TextBox(*window), typed);
     QCOMPARE(TextBox(*window)->text(), typed);
-    rig_->line.Read(tvk::FrameColumns * (typed.size() - 1), 5s);
+    for (qsizetype before = 1; before < typed.size(); ++before) NextFrame();
     QCOMPARE(NextFrame(), Showing(codes.toStdString(), 0));
 }
 
@@ -163,20 +163,33 @@ void LiveWindowTest::openAgainReopensAndReloadsTable() {
     rig_->WriteTable(newTable);
     // The port is exclusive, so a second open without closing the first would fail.
     window->findChild<QPushButton*>(QStringLiteral("BReInit"))->click();
-    QCOMPARE(messages_, QStringList());
+    QCOMPARE(rig_->errors, QStringList());
 
     TextBox(*window)->insert(QStringLiteral("Hi 😀"));  // pasted, with a character beyond 16 bits
     QCOMPARE(NextFrame(), tvktest::Hex(tvktest::FrameOf(newTable, "Hi ?", 0)));
 }
 
 void LiveWindowTest::missingPortAtStartUp() {
-    const QString missingPort = QString::fromStdString(rig_->MissingPort());
+    const QString missingPort = rig_->MissingPort();
     auto window = StartLive(missingPort);
-    QCOMPARE(messages_, QStringList{QStringLiteral("Невозможно открыть ") + missingPort +
-                                    QStringLiteral("\nНет такого устройства.")});
+    QCOMPARE(rig_->errors, QStringList{QStringLiteral("Невозможно открыть ") + missingPort +
+                                       QStringLiteral("\nНет такого устройства.")});
     QVERIFY(window->isVisible());
     Type(TextBox(*window), QStringLiteral("ok"));  // sent nowhere
     QCOMPARE(TextBox(*window)->text(), QStringLiteral("ok"));
+}
+
+// The one test that lets the window open the port for real: each change arrives on the line.
+void LiveWindowTest::framesGoDownTheRealLine() {
+    tvkgui::Prompts prompts = rig_->Prompts();
+    prompts.openSink = nullptr;  // the serial port itself
+    LiveWindow window(tvklive::LiveSettings{.port = PtyPath()}, prompts);
+    window.FormCreate();
+    window.show();
+    Type(TextBox(window), QStringLiteral("AB"));
+    QCOMPARE(rig_->ReadLineFrame(), Showing("A", 0));
+    QCOMPARE(rig_->ReadLineFrame(), Showing("AB", 0));
+    QCOMPARE(rig_->errors, QStringList());
 }
 
 QTEST_MAIN(LiveWindowTest)

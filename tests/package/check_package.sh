@@ -18,6 +18,12 @@ dpkg-deb --field "$package" Depends | grep -q libqt6widgets6 || fail "the packag
 root=$work/root
 dpkg-deb -x "$package" "$root"
 [ "$(stat -c %s "$root/usr/share/tvk/chartable.tvk")" = 1536 ] || fail "no glyph table in share/tvk"
+# The sign agent: its service unit, an example config, a broker recommended.
+grep -q '^ExecStart=/usr/bin/tvkd --config /etc/tvk/tvkd-%i.conf$' "$root/usr/lib/systemd/system/tvkd@.service" ||
+    fail "no tvkd@.service starting /usr/bin/tvkd"
+[ -f "$root/usr/share/doc/tarvik/tvkd.conf.example" ] || fail "no example tvkd config"
+dpkg-deb --field "$package" Recommends | grep -q mosquitto || fail "mosquitto is not recommended"
+"$root/usr/bin/tvkd" --version | grep -q '^tvkd ' || fail "tvkd does not start"
 
 programs=(tvkclock tvkticker tvkeditor tvktext tvklive tvksim tvkfont tvkplay)
 

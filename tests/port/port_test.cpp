@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tvk/detail/port_posix.h"
-#include "tvktest/pty_master.h"
+#include "tvktest/pseudo_terminal.h"
 #include "tvktest/temp_dir.h"
 
 namespace {
@@ -30,56 +30,7 @@ using tvk::DisplayPort;
 using tvk::PortError;
 using tvk::SendStatus;
 
-// A pseudo-terminal standing in for a serial port: the port side is `Path()`, and the test reads
-// what was sent from the other side.
-class PseudoTerminal {
-  public:
-    PseudoTerminal() {
-        tvktest::PtyMaster pty = tvktest::OpenPtyMaster();
-        master_ = pty.fd;
-        path_ = pty.portPath;
-        // Held open so that the line stays up whatever the port under test does.
-        slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        if (slave_ < 0) std::abort();
-    }
-    ~PseudoTerminal() {
-        CloseReader();
-        close(slave_);
-    }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    const std::string& Path() const { return path_; }
-    int Master() const { return master_; }
-    int Slave() const { return slave_; }
-
-    // Reads up to `count` bytes, waiting at most `patience` for each to come.
-    std::string Read(std::size_t count, std::chrono::milliseconds patience = 2s) const {
-        std::string bytes;
-        char chunk[512];
-        while (bytes.size() < count) {
-            pollfd watch{master_, POLLIN, 0};
-            if (poll(&watch, 1, static_cast<int>(patience.count())) <= 0) break;
-            const ssize_t got = read(master_, chunk, std::min(sizeof(chunk), count - bytes.size()));
-            if (got <= 0) break;
-            bytes.append(chunk, static_cast<std::size_t>(got));
-        }
-        return bytes;
-    }
-
-    void Write(std::string_view bytes) const {
-        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-
-    void CloseReader() {
-        if (master_ >= 0) close(std::exchange(master_, -1));
-    }
-
-  private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
-};
+using tvktest::PseudoTerminal;
 
 DisplayFrame CountingFrame(int first) {
     DisplayFrame frame;
@@ -103,7 +54,7 @@ termios SettingsOf(int fd) {
 // and nothing arrives beside them, however cooked the line was before.
 TEST(SendFrame, DeviceReceivesExactly180BytesInColumnOrder) {
     PseudoTerminal line;
-    DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    DisplayPort port = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
     ASSERT_TRUE(port.IsOpen());
 
     for (const int first : {0, 76}) {
@@ -121,7 +72,7 @@ class Pacing : public testing::TestWithParam<int> {};
 TEST_P(Pacing, SendReturnsNoSoonerThanTheWireCarriesTheFrame) {
     const int baudRate = GetParam();
     PseudoTerminal line;
-    DisplayPort port = tvk::OpenDisplayPort(line.Path(), baudRate);
+    DisplayPort port = tvk::OpenDisplayPort(line.PortName(), baudRate);
     ASSERT_TRUE(port.IsOpen());
     std::thread reader([&] { line.Read(2 * tvk::FrameColumns); });
 
@@ -153,17 +104,17 @@ class LineSettings : public testing::TestWithParam<LineCase> {};
 TEST_P(LineSettings, Are8N1RawAtTheCallersRateAndKeepParityModeAndFlowControl) {
     const LineCase& param = GetParam();
     PseudoTerminal line;
-    termios before = SettingsOf(line.Slave());
+    termios before = SettingsOf(line.PortSide());
     before.c_iflag |= param.iflagBefore | INPCK | ICRNL;
     before.c_oflag |= OPOST | ONLCR;
     before.c_lflag |= ICANON | ECHO | ISIG;
     before.c_cflag = (before.c_cflag & ~CSIZE) | param.cflagBefore | CS7 | CSTOPB;
-    ASSERT_EQ(tcsetattr(line.Slave(), TCSANOW, &before), 0);
+    ASSERT_EQ(tcsetattr(line.PortSide(), TCSANOW, &before), 0);
     // A pseudo-terminal keeps only what it supports (Linux forces CS8 and drops PARENB on it).
-    before = SettingsOf(line.Slave());
+    before = SettingsOf(line.PortSide());
     ASSERT_NE(before.c_cflag & CSTOPB, 0u);
 
-    DisplayPort port = tvk::OpenDisplayPort(line.Path(), param.baudRate);
+    DisplayPort port = tvk::OpenDisplayPort(line.PortName(), param.baudRate);
     ASSERT_TRUE(port.IsOpen());
     const termios after = SettingsOf(port.Handle());
 
@@ -243,10 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OpenDisplayPort, SecondOpenFailsUntilTheFirstIsClosed) {
     PseudoTerminal line;
-    DisplayPort first = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    DisplayPort first = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
     ASSERT_TRUE(first.IsOpen());
 
-    const DisplayPort second = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    const DisplayPort second = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
     EXPECT_FALSE(second.IsOpen());
     EXPECT_EQ(second.Error(), PortError::Busy);
 
@@ -254,7 +205,7 @@ TEST(OpenDisplayPort, SecondOpenFailsUntilTheFirstIsClosed) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const DisplayPort other = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+        const DisplayPort other = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
         _exit(other.IsOpen() ? 1 : other.Error() == PortError::Busy ? 0 : 2);
     }
     int status = 0;
@@ -262,13 +213,13 @@ TEST(OpenDisplayPort, SecondOpenFailsUntilTheFirstIsClosed) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process opened it";
 
     tvk::CloseDisplayPort(first);
-    DisplayPort again = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    DisplayPort again = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
     EXPECT_TRUE(again.IsOpen());
 }
 
 TEST(DisplayPort, CallsOnClosedAndMovedFromPortsAreHarmless) {
     PseudoTerminal line;
-    DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    DisplayPort port = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
     ASSERT_TRUE(port.IsOpen());
 
     DisplayPort moved = std::move(port);
@@ -294,15 +245,15 @@ void PrintTo(Stall stall, std::ostream* out) {
 
 // Makes the port side stop sending on XOFF, as a line with software flow control does.
 void ObeyFlowControl(const PseudoTerminal& line) {
-    termios settings = SettingsOf(line.Slave());
+    termios settings = SettingsOf(line.PortSide());
     settings.c_iflag |= IXON;
-    ASSERT_EQ(tcsetattr(line.Slave(), TCSANOW, &settings), 0);
+    ASSERT_EQ(tcsetattr(line.PortSide(), TCSANOW, &settings), 0);
 }
 
 // Holds the port's line still, with XOFF or by filling the queue with 'x' from the port side.
 void StallLine(PseudoTerminal& line, const DisplayPort& port, Stall stall) {
     if (stall == Stall::FlowHeldByXoff) {
-        line.Write("\x13");
+        ASSERT_TRUE(line.Write("\x13"));
         pollfd watch{port.Handle(), POLLOUT, 0};
         for (int i = 0; i < 100 && poll(&watch, 1, 0) == 1; ++i) std::this_thread::sleep_for(10ms);
     } else {
@@ -310,7 +261,7 @@ void StallLine(PseudoTerminal& line, const DisplayPort& port, Stall stall) {
         // queue stays full after a pause.
         const std::string filler(4096, 'x');
         for (int round = 0; round < 100; ++round) {
-            while (write(line.Slave(), filler.data(), filler.size()) > 0) {
+            while (write(line.PortSide(), filler.data(), filler.size()) > 0) {
             }
             ASSERT_EQ(errno, EAGAIN);
             std::this_thread::sleep_for(20ms);
@@ -355,7 +306,7 @@ class StalledReader : public testing::TestWithParam<Stall> {};
 TEST_P(StalledReader, HoldsOneSendThenSkipsAndFinishesTheFrameWhenTheLineRuns) {
     PseudoTerminal line;
     ObeyFlowControl(line);
-    DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    DisplayPort port = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
     ASSERT_TRUE(port.IsOpen());
     StallLine(line, port, GetParam());
 
@@ -369,7 +320,9 @@ TEST_P(StalledReader, HoldsOneSendThenSkipsAndFinishesTheFrameWhenTheLineRuns) {
     EXPECT_EQ(tvk::SendFrame(port, CountingFrame(10)), SendStatus::Stalled);
     EXPECT_LT(Clock::now() - start, 500ms) << "a second send waited out the stall again";
 
-    if (GetParam() == Stall::FlowHeldByXoff) line.Write("\x11");
+    if (GetParam() == Stall::FlowHeldByXoff) {
+        ASSERT_TRUE(line.Write("\x11"));
+    }
     std::thread reader([&] {
         EXPECT_EQ(DrainFrames(line), AsBytes(CountingFrame(0)) + AsBytes(CountingFrame(20)));
     });
@@ -388,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(Readers, StalledReader,
 TEST(StalledReader, TrickleBoundsEachSendAndKeepsFramesWhole) {
     PseudoTerminal line;
     ObeyFlowControl(line);
-    DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    DisplayPort port = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
     ASSERT_TRUE(port.IsOpen());
     StallLine(line, port, Stall::FlowHeldByXoff);
 
@@ -397,11 +350,11 @@ TEST(StalledReader, TrickleBoundsEachSendAndKeepsFramesWhole) {
     std::thread reader([&] {
         // Releasing the line and stopping it again straight away lets a byte or so through.
         while (trickling) {
-            line.Write("\x11");
-            line.Write("\x13");
+            ASSERT_TRUE(line.Write("\x11"));
+            ASSERT_TRUE(line.Write("\x13"));
             received += line.Read(1 << 16, 50ms);
         }
-        line.Write("\x11");
+        ASSERT_TRUE(line.Write("\x11"));
         received += line.Read(1 << 20, 300ms);
     });
     for (int frame = 0; frame < 3; ++frame) {
@@ -423,23 +376,23 @@ TEST(StalledReader, TrickleBoundsEachSendAndKeepsFramesWhole) {
 // not left raw.
 TEST(DisplayPort, CloseRestoresTheLineSettingsFoundAtOpen) {
     PseudoTerminal line;
-    termios before = SettingsOf(line.Slave());
+    termios before = SettingsOf(line.PortSide());
     before.c_lflag |= ICANON | ECHO | ISIG;
     before.c_oflag |= OPOST | ONLCR;
     before.c_iflag |= ICRNL;
     cfsetospeed(&before, B38400);
     cfsetispeed(&before, B38400);
-    ASSERT_EQ(tcsetattr(line.Slave(), TCSANOW, &before), 0);
-    before = SettingsOf(line.Slave());
+    ASSERT_EQ(tcsetattr(line.PortSide(), TCSANOW, &before), 0);
+    before = SettingsOf(line.PortSide());
 
-    DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+    DisplayPort port = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
     ASSERT_TRUE(port.IsOpen());
     std::thread reader([&] { line.Read(tvk::FrameColumns); });
     tvk::SendFrame(port, CountingFrame(0));
     reader.join();
     tvk::CloseDisplayPort(port);
 
-    const termios after = SettingsOf(line.Slave());
+    const termios after = SettingsOf(line.PortSide());
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
     EXPECT_EQ(after.c_cflag, before.c_cflag);
@@ -451,12 +404,12 @@ TEST(DisplayPort, CloseRestoresTheLineSettingsFoundAtOpen) {
 TEST(OpenDisplayPort, UserWithoutRightsGetsNoPermission) {
     if (geteuid() != 0) GTEST_SKIP() << "switching to a user without rights needs root";
     PseudoTerminal line;
-    ASSERT_EQ(chmod(line.Path().c_str(), 0600), 0);
+    ASSERT_EQ(chmod(line.PortName().c_str(), 0600), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-        const DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+        const DisplayPort port = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
         _exit(port.IsOpen() ? 1 : port.Error() == PortError::NoPermission ? 0 : 2);
     }
     int status = 0;
@@ -474,12 +427,12 @@ TEST(SendFrameDeathTest, ReaderVanishingMidFrameDoesNotKillTheSender) {
             std::signal(SIGHUP, SIG_DFL);
             std::signal(SIGPIPE, SIG_DFL);
             PseudoTerminal line;
-            DisplayPort port = tvk::OpenDisplayPort(line.Path(), tvk::PortBaudRate);
+            DisplayPort port = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
             if (!port.IsOpen()) std::_Exit(2);
-            close(line.Slave());  // the port is now the only thing holding the line up
+            line.ClosePortSide();  // the port is now the only thing holding the line up
             std::thread reader([&] {
                 line.Read(60);
-                line.CloseReader();
+                line.CloseMaster();
             });
             tvk::SendFrame(port, CountingFrame(0));
             reader.join();

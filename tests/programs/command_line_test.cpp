@@ -25,6 +25,9 @@ const Program Programs[] = {
     {"tvksim", TVKSIM_PATH, {"--gap", "-5"}},
     {"tvkfont", TVKFONT_PATH, {"a.bdf", "b.bdf", "-o", "out.tvk"}},
     {"tvkplay", TVKPLAY_PATH, {"--port"}},
+#ifdef TVKD_PATH
+    {"tvkd", TVKD_PATH, {"--board", "no spaces"}},
+#endif
 };
 
 QProcessEnvironment WithoutDisplay() {

@@ -52,7 +52,7 @@ TEST_F(ShowFolder, ReadsEveryKindOfItem) {
         {"clock": "HH:MM", "effect": "blink", "period": 0.25, "days": ["sat", "sun"],
          "from": "22:00", "to": "06:30", "until": "2025-01-31T23:59"}
     ]})");
-    ASSERT_TRUE(loaded.Loaded()) << loaded.message;
+    ASSERT_TRUE(loaded) << loaded.message;
     const auto& items = loaded.show.items;
     ASSERT_EQ(items.size(), 4u);
 
@@ -81,7 +81,7 @@ TEST_F(ShowFolder, AFontIsLookedForInTheShowsFolderFirst) {
     dir.Write("shows/show.json", R"({"font": "other.tvk", "items": [{"text": "A"}]})");
 
     const auto loaded = LoadShowFile(dir / "shows" / "show.json");
-    ASSERT_TRUE(loaded.Loaded()) << loaded.message;
+    ASSERT_TRUE(loaded) << loaded.message;
     EXPECT_EQ(loaded.show.items[0].image, ColumnImage(6, 0x55));
 }
 
@@ -169,7 +169,7 @@ TEST_F(ShowFolder, RefusesTextWithoutTheGlyphTable) {
 TEST_F(ShowFolder, RefusesPicturesWiderThanAMillionColumns) {
     dir.Write("wide.tvk", std::string(1'000'001, '\x01'));
     dir.Write("widest.tvk", std::string(1'000'000, '\x01'));
-    EXPECT_TRUE(Load(R"({"items": [{"picture": "widest.tvk"}]})").Loaded());
+    EXPECT_TRUE(Load(R"({"items": [{"picture": "widest.tvk"}]})"));
     const auto loaded = Load(R"({"items": [{"picture": "wide.tvk"}]})");
     EXPECT_EQ(loaded.error, ShowError::Invalid);
     EXPECT_NE(loaded.message.find("at most 1000000 columns"), std::string::npos);

@@ -65,7 +65,7 @@ TEST_F(CommandLine, RunsWithoutADisplay) {
 struct FailureCase {
     const char* name;
     bool glyphTable;
-    QStringList arguments;
+    textconvtest::Arguments arguments;
     int exitCode;
     const char* mentioned;  // what the message on standard error names
 };
@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommandLine, NoNamesGetAPlainMessageNotQtsWarning) {
     dir.Write("in.txt", "AB");
-    for (const QStringList& arguments :
-         {QStringList{"", "-o", "out.tvk"}, QStringList{"in.txt", "-o", ""}}) {
+    for (const QStringList& arguments : {textconvtest::Arguments{"", "-o", "out.tvk"},
+                                         textconvtest::Arguments{"in.txt", "-o", ""}}) {
         const auto run = RunTvktext(arguments, dir.path());
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("не указано имя файла")))
@@ -136,7 +136,8 @@ std::optional<long> StartedSizeKiB(const TempDir& dir) {
     if (mkfifo(fifo.c_str(), 0666) != 0) return std::nullopt;
     QProcess process;
     process.setWorkingDirectory(textconvtest::ToQString(dir.path()));
-    process.start(QStringLiteral(TVKTEXT_PROGRAM), {"wait.fifo", "-o", "wait.tvk"});
+    process.start(QStringLiteral(TVKTEXT_PROGRAM),
+                  textconvtest::Arguments{"wait.fifo", "-o", "wait.tvk"});
     if (!process.waitForStarted()) return std::nullopt;
     int writeEnd = -1;
     while (writeEnd < 0 && process.state() == QProcess::Running) {
@@ -156,6 +157,9 @@ std::optional<long> StartedSizeKiB(const TempDir& dir) {
 // Converted in pieces, a text larger than the memory the program may take is converted whole,
 // and an endless input still ends with a message.
 TEST_F(CommandLine, UnderAMemoryLimitLargeTextsConvertAndEndlessOnesEnd) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "an address-space limit cannot hold under the address sanitizer";
+#endif
     const std::optional<long> started = StartedSizeKiB(dir);
     if (!started) GTEST_SKIP() << "cannot measure the program's size";
     const long limit = *started + 48 * 1024;
@@ -170,9 +174,10 @@ TEST_F(CommandLine, UnderAMemoryLimitLargeTextsConvertAndEndlessOnesEnd) {
     };
     for (const Case c : {Case{"large.txt", 0}, Case{"/dev/zero", 1}}) {
         const auto run = tvktest::RunProgram(
-            "/bin/sh",
-            {"-c", QStringLiteral("ulimit -v %1 && exec \"$0\" \"$1\" -o out.tvk").arg(limit),
-             TVKTEXT_PROGRAM, c.input},
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("ulimit -v %1 && exec \"$0\" \"$1\" -o out.tvk").arg(limit),
+             QStringLiteral(TVKTEXT_PROGRAM), QString::fromUtf8(c.input)},
             textconvtest::ToQString(dir.path()));
         EXPECT_EQ(run.exitCode, c.exitCode) << c.input << ": " << run.errorOutput.toStdString();
         if (c.exitCode == 0) {

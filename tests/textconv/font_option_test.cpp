@@ -75,7 +75,7 @@ TEST_F(FontOption, GlyphTableReplacesChartable) {
 struct RefusedFontCase {
     const char* name;
     std::string font;  // written to font.bdf; empty for none
-    QStringList arguments;
+    textconvtest::Arguments arguments;
     int exitCode;
     const char* says;
 };

@@ -160,8 +160,8 @@ TEST_P(SaveTargets, WindowWritesInPlaceOrSaysWhy) {
     Generate(place.Argument());
 
     EXPECT_EQ(errors.size(), c.saved ? 0 : 1);
-    EXPECT_TRUE(errors.join("").contains(QString::fromUtf8(c.says)))
-        << errors.join("").toStdString();
+    EXPECT_TRUE(errors.join(QString()).contains(QString::fromUtf8(c.says)))
+        << errors.join(QString()).toStdString();
     EXPECT_TRUE(place.Unchanged());
     if (c.target == SaveTarget::FifoWithReader) {
         EXPECT_EQ(place.Delivered({}), Bytes(Expected()));
@@ -173,7 +173,9 @@ TEST_P(SaveTargets, CommandLineWritesInPlaceOrSaysWhy) {
     SaveTargetPlace place(dir, c.target);
     if (!place.Skip().empty()) GTEST_SKIP() << place.Skip();
 
-    const auto run = RunTvktext({"in.txt", "-o", ToQString(place.Argument())}, dir.path());
+    const auto run = RunTvktext(
+        QStringList{QStringLiteral("in.txt"), QStringLiteral("-o"), ToQString(place.Argument())},
+        dir.path());
 
     EXPECT_EQ(run.exitCode, c.saved ? 0 : 1) << run.errorOutput.toStdString();
     EXPECT_TRUE(run.errorOutput.contains(QString::fromUtf8(c.says)))

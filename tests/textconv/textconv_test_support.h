@@ -17,32 +17,25 @@
 
 #include "tvk/display.h"
 #include "tvk/files.h"
+#include "tvktest/glyph_frames.h"
 #include "tvktest/run_program.h"
 #include "tvktest/temp_dir.h"
 
 namespace textconvtest {
 
-// Neighbouring slots differ, so a glyph taken from the wrong slot shows.
+// The tests' numbered table: neighbouring slots differ, so a glyph taken from the wrong slot
+// shows.
 inline tvk::GlyphTable DistinctTable() {
-    tvk::GlyphTable table{};
-    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<tvk::ColumnByte>(i % 251);
-    return table;
+    return tvktest::NumberedTable();
 }
 
 // Code c draws bytes 6(c - 1) to 6(c - 1) + 5 of the table; code 0 draws six dark columns.
 inline tvk::ColumnImage Glyphs(const tvk::GlyphTable& table, const std::vector<int>& codes) {
-    tvk::ColumnImage picture;
-    for (const int code : codes) {
-        for (int column = 0; column < tvk::GlyphColumns; ++column) {
-            picture.push_back(code == 0 ? 0 : table[(code - 1) * tvk::GlyphColumns + column]);
-        }
-    }
-    return picture;
+    return tvktest::PictureOf(table, codes);
 }
 
 inline void WriteGlyphTable(const tvktest::TempDir& dir, const tvk::GlyphTable& table) {
-    dir.Write(tvk::GlyphTableFileName,
-              std::string(reinterpret_cast<const char*>(table.data()), table.size()));
+    dir.Write(tvk::GlyphTableFileName, tvktest::AsBytes(table));
 }
 
 inline QString ToQString(const std::filesystem::path& path) {
@@ -75,9 +68,18 @@ inline void PrintTo(const NamedText& text, std::ostream* out) {
     *out << text.name;
 }
 
+// A program's arguments, also written as plain literals: {"in.txt", "-o", "out.tvk"}.
+struct Arguments : QStringList {
+    Arguments(std::initializer_list<const char*> words) {
+        for (const char* word : words) append(QString::fromUtf8(word));
+    }
+    Arguments(std::initializer_list<QString> words) : QStringList(words) {}
+    Arguments(const QStringList& list) : QStringList(list) {}
+};
+
 // Runs the built tvktext with `arguments` in `folder`, feeding it `input` on standard input.
 inline ProcessResult RunTvktext(
-    const QStringList& arguments, const std::filesystem::path& folder, const QByteArray& input = {},
+    const Arguments& arguments, const std::filesystem::path& folder, const QByteArray& input = {},
     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     return tvktest::RunProgram(QStringLiteral(TVKTEXT_PROGRAM), arguments, ToQString(folder), input,
                                environment);

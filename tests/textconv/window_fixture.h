@@ -23,11 +23,11 @@ class WindowTest : public testing::Test {
 
     // Creates the window, which loads the glyph table from the working folder.
     tvktext::TForm1& OpenWindow() {
-        tvktext::TForm1::Prompts prompts;
-        prompts.openFileName = [this] { return openAnswer; };
-        prompts.saveFileName = [this] { return saveAnswer; };
-        prompts.error = [this](const QString& text) { errors << text; };
-        prompts.message = [this](const QString& text) { messages << text; };
+        tvkgui::Prompts prompts;
+        prompts.chooseOpenFile = [this] { return openAnswer; };
+        prompts.chooseSaveFile = [this] { return saveAnswer; };
+        prompts.showError = [this](const QString& text) { errors << text; };
+        prompts.showMessage = [this](const QString& text) { messages << text; };
         form = std::make_unique<tvktext::TForm1>(prompts);
         form->show();
         return *form;

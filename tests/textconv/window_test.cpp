@@ -28,6 +28,7 @@ void Type(QWidget* widget, const QString& text) {
 
 TEST_F(Window, HasTheNamedControlsAndDialogs) {
     tvktext::TForm1& window = OpenWindow();
+    EXPECT_EQ(window.objectName(), QStringLiteral("Form1"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Создание текста для Tarvik"));
     EXPECT_EQ(window.minimumSize(), QSize(409, 417));
     EXPECT_EQ(window.maximumSize(), QSize(409, 417));

@@ -44,12 +44,18 @@ void PrintTo(const LimitCase& c, std::ostream* out) {
 class TickerLimits : public testing::TestWithParam<LimitCase> {
   protected:
     void SetUp() override {
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizer reserves terabytes of address space for itself at start.
+        GTEST_SKIP() << "an address-space limit cannot hold under the address sanitizer";
+#endif
         ASSERT_EQ(getrlimit(RLIMIT_AS, &saved_), 0);
         rlimit limited = saved_;
         limited.rlim_cur = static_cast<rlim_t>(AddressSpaceInUse() + (256 << 20));
         ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
     }
-    void TearDown() override { setrlimit(RLIMIT_AS, &saved_); }
+    void TearDown() override {
+        if (saved_.rlim_max != 0) setrlimit(RLIMIT_AS, &saved_);
+    }
 
     tvktest::TempDir dir;
     rlimit saved_{};

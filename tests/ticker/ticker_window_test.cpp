@@ -1,5 +1,7 @@
-// The ticker window on the offscreen platform, sending to a real pseudo-terminal. The frames that
-// arrive are compared with what the scroller engine, stepped on its own, says the line must carry.
+// The ticker window on the offscreen platform. It opens a real pseudo-terminal as its port, but
+// its frames are recorded instead of written, so that they come as fast as the timer ticks; one
+// test sends down the real line end to end. The frames sent are compared with what the scroller
+// engine, stepped on its own, says the line must carry.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include "tvk/files.h"
 #include "tvk/port.h"
 #include "tvktest/pseudo_terminal.h"
+#include "tvktest/recording_ports.h"
 #include "tvktest/temp_dir.h"
 #include "tvkticker/command_line.h"
 #include "tvkticker/scroller.h"
@@ -33,6 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using tvk::FrameColumns;
+using tvkticker::TForm1;
 
 // A picture whose columns are all lit and tell apart.
 std::string Picture(std::size_t columns, int first = 1) {
@@ -43,6 +47,12 @@ std::string Picture(std::size_t columns, int first = 1) {
 
 QString ToQString(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
+}
+
+QStringList Words(std::initializer_list<const char*> words) {
+    QStringList list;
+    for (const char* word : words) list << QString::fromUtf8(word);
+    return list;
 }
 
 // The engine on its own, stepped as the window must step it: the bytes the line has to carry.
@@ -139,33 +149,45 @@ class ModalAnswerer {
 };
 
 // Runs the event loop one pass at a time, so that the test acts between two ticks, until
-// `frames` frames have arrived on `line` in all. False when they do not come in time.
-bool RunUntilFrames(tvktest::PseudoTerminal& line, int frames) {
+// `frames` frames have been sent in all, as `received` tells after `collect`. False when they do
+// not come in time.
+template <typename Collect, typename Received>
+bool RunUntilFrames(int frames, Collect collect, Received received) {
     const auto deadline = Clock::now() + 2s + frames * 150ms;
-    while (line.Received().size() < static_cast<std::size_t>(frames) * FrameColumns) {
+    while (received().size() < static_cast<std::size_t>(frames) * FrameColumns) {
         if (Clock::now() > deadline) return false;
         QCoreApplication::processEvents();
-        line.Collect(2ms);
+        collect();
     }
     return true;
 }
 
-void RunFor(tvktest::PseudoTerminal& line, std::chrono::milliseconds time) {
+template <typename Collect>
+void RunFor(std::chrono::milliseconds time, Collect collect) {
     const auto end = Clock::now() + time;
     while (Clock::now() < end) {
         QCoreApplication::processEvents();
-        line.Collect(2ms);
+        collect();
     }
 }
 
-// The window with a picture loaded and a pseudo-terminal in its port box, and beside it the
-// engine that says what the line must carry.
+// The same, reading what arrives on a real line.
+bool RunUntilFrames(tvktest::PseudoTerminal& line, int frames) {
+    return RunUntilFrames(
+        frames, [&] { line.Collect(2ms); },
+        [&]() -> const std::string& { return line.Received(); });
+}
+
+void RunFor(tvktest::PseudoTerminal& line, std::chrono::milliseconds time) {
+    RunFor(time, [&] { line.Collect(2ms); });
+}
+
+// The window with a picture loaded and a pseudo-terminal in its port box, whose frames are
+// recorded, and beside it the engine that says what the line must carry.
 class Rig {
   public:
     Rig() : picturePath(dir.Write("line.tvk", Picture(40))), expected(picturePath) {
         if (!form.LoadPicture(ToQString(picturePath))) qFatal("cannot load the picture");
-        form.findChild<QLineEdit*>(QStringLiteral("PNum"))
-            ->setText(QString::fromStdString(line.PortName()));
         form.show();
     }
 
@@ -189,10 +211,21 @@ class Rig {
         form.findChild<QSlider*>(QStringLiteral("SpeedBar"))->setValue(speed);
     }
 
-    bool RunUntilFrames(int frames) { return ::RunUntilFrames(line, frames); }
-    void RunFor(std::chrono::milliseconds time) { ::RunFor(line, time); }
+    bool RunUntilFrames(int frames) {
+        return ::RunUntilFrames(
+            frames, [] { std::this_thread::sleep_for(1ms); }, [this] { return Received(); });
+    }
+    void RunFor(std::chrono::milliseconds time) {
+        ::RunFor(time, [] { std::this_thread::sleep_for(1ms); });
+    }
 
-    const std::string& Received() const { return line.Received(); }
+    // Every frame sent so far, one after another.
+    std::string Received() const {
+        std::string bytes;
+        for (const tvk::DisplayFrame& frame : ports.Sent())
+            bytes.append(frame.begin(), frame.end());
+        return bytes;
+    }
     int FramesReceived() const { return static_cast<int>(Received().size() / FrameColumns); }
 
     // Whether the port is free for someone else: ports open without sharing.
@@ -209,9 +242,22 @@ class Rig {
 
     tvktest::TempDir dir;
     tvktest::PseudoTerminal line;
+    tvktest::RecordingPorts ports;
     std::filesystem::path picturePath;
     ExpectedLine expected;
-    TForm1 form;
+    QString chosenFile;  // what the file chooser answers
+    TForm1 form{
+        tvkticker::TickerSettings{.port = QString::fromStdString(line.PortName()), .file = {}},
+        Prompts()};
+
+  private:
+    // Boxes stay real, for the tests to see what they say.
+    tvkgui::Prompts Prompts() {
+        tvkgui::Prompts prompts;
+        prompts.chooseOpenFile = [this] { return chosenFile; };
+        prompts.openSink = ports.Opener();
+        return prompts;
+    }
 };
 
 std::string Frame(const std::string& stream, int index) {
@@ -250,7 +296,7 @@ class TickerWindowTest : public QObject {
         TForm1 form;
         auto* control = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(control != nullptr);
-        QCOMPARE(control->metaObject()->className(), kind);
+        QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
         QCOMPARE(control->property("text").toString(), text);
     }
 
@@ -358,9 +404,9 @@ class TickerWindowTest : public QObject {
         tvk::DisplayPort holder;
         const auto plainFile = rig.dir.Write("plain-file", "");
         QString name;
-        if (port == "no such device") name = ToQString(rig.dir / "ttyGone");
-        if (port == "not a terminal") name = ToQString(plainFile);
-        if (port == "port busy") {
+        if (port == QStringLiteral("no such device")) name = ToQString(rig.dir / "ttyGone");
+        if (port == QStringLiteral("not a terminal")) name = ToQString(plainFile);
+        if (port == QStringLiteral("port busy")) {
             holder = tvk::OpenDisplayPort(rig.line.PortName(), tvk::PortBaudRate);
             QVERIFY(holder.IsOpen());
             name = QString::fromStdString(rig.line.PortName());
@@ -406,11 +452,12 @@ class TickerWindowTest : public QObject {
         QCOMPARE(mkfifo((rig.dir / "fifo.tvk").c_str(), 0666), 0);
         const auto locked = rig.dir.Write("locked.tvk", Picture(3));
         std::filesystem::permissions(locked, std::filesystem::perms::none);
-        if (chosen == "locked.tvk" && geteuid() == 0) QSKIP("permissions do not hold for root");
+        if (chosen == QStringLiteral("locked.tvk") && geteuid() == 0)
+            QSKIP("permissions do not hold for root");
 
         const QString path =
             chosen.isEmpty() ? QString() : ToQString(rig.dir / chosen.toStdString());
-        rig.form.choosePictureFile = [&] { return path; };
+        rig.chosenFile = path;
         ModalAnswerer answerer;
         rig.Click("BOpen");
 
@@ -426,13 +473,10 @@ class TickerWindowTest : public QObject {
     // While the error box is up the line goes on with the picture it had.
     void refusedFileLeavesTheLineRunning() {
         Rig rig;
-        rig.form.choosePictureFile = [&] { return ToQString(rig.dir / "gone.tvk"); };
+        rig.chosenFile = ToQString(rig.dir / "gone.tvk");
         rig.Start(10);
         QVERIFY(rig.RunUntilFrames(2));
-        ModalAnswerer answerer([&] {
-            rig.line.Collect();
-            return rig.FramesReceived() >= 4;
-        });
+        ModalAnswerer answerer([&] { return rig.FramesReceived() >= 4; });
         rig.Click("BOpen");
         QCOMPARE(answerer.boxes.size(), 1);
         QVERIFY(rig.form.Running());
@@ -467,25 +511,21 @@ class TickerWindowTest : public QObject {
     void commandLine_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("problem");
-        QTest::addColumn<QString>("port");  // "-" when not given
-        QTest::addColumn<int>("speed");     // -1 when not given
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("speed");
         QTest::addColumn<bool>("start");
-        QTest::addColumn<QString>("file");  // "-" when not given
-        QTest::newRow("nothing") << QStringList{} << false << "-" << -1 << false << "-";
+        QTest::addColumn<QString>("file");  // empty when not given
+        QTest::newRow("nothing") << Words({}) << false << "COM1" << 1 << false << "";
         QTest::newRow("everything")
-            << QStringList{"--port", "/dev/ttyUSB0", "--speed", "7", "--start", "line.tvk"} << false
+            << Words({"--port", "/dev/ttyUSB0", "--speed", "7", "--start", "line.tvk"}) << false
             << "/dev/ttyUSB0" << 7 << true << "line.tvk";
-        QTest::newRow("speed 0") << QStringList{"--speed", "0"} << false << "-" << 0 << false
-                                 << "-";
-        QTest::newRow("speed 11") << QStringList{"--speed", "11"} << true << "-" << -1 << false
-                                  << "-";
-        QTest::newRow("speed -1") << QStringList{"--speed=-1"} << true << "-" << -1 << false << "-";
+        QTest::newRow("speed 0") << Words({"--speed", "0"}) << false << "COM1" << 0 << false << "";
+        QTest::newRow("speed 11") << Words({"--speed", "11"}) << true << "" << 0 << false << "";
+        QTest::newRow("speed -1") << Words({"--speed=-1"}) << true << "" << 0 << false << "";
         QTest::newRow("speed in words")
-            << QStringList{"--speed", "fast"} << true << "-" << -1 << false << "-";
-        QTest::newRow("two files")
-            << QStringList{"a.tvk", "b.tvk"} << true << "-" << -1 << false << "-";
-        QTest::newRow("unknown option")
-            << QStringList{"--colour"} << true << "-" << -1 << false << "-";
+            << Words({"--speed", "fast"}) << true << "" << 0 << false << "";
+        QTest::newRow("two files") << Words({"a.tvk", "b.tvk"}) << true << "" << 0 << false << "";
+        QTest::newRow("unknown option") << Words({"--colour"}) << true << "" << 0 << false << "";
     }
     void commandLine() {
         QFETCH(QStringList, arguments);
@@ -495,30 +535,33 @@ class TickerWindowTest : public QObject {
         QFETCH(bool, start);
         QFETCH(QString, file);
         arguments.prepend(QStringLiteral("tvkticker"));
-        const TickerCommandLine parsed = ParseTickerArguments(arguments);
+        const tvkticker::TickerCommandLine parsed = tvkticker::ParseTickerArguments(arguments);
         QCOMPARE(!parsed.problem.isEmpty(), problem);
         if (problem) return;
-        QCOMPARE(parsed.options.port.value_or("-"), port);
-        QCOMPARE(parsed.options.speed.value_or(-1), speed);
-        QCOMPARE(parsed.options.start, start);
-        QCOMPARE(parsed.options.file.value_or("-"), file);
+        QCOMPARE(parsed.settings.port, port);
+        QCOMPARE(parsed.settings.speed, speed);
+        QCOMPARE(parsed.settings.start, start);
+        QCOMPARE(parsed.settings.file, file);
     }
 
+    // The one test that lets the window open the port for real: the frames arrive on the line.
     void commandLineStartsTheLine() {
         tvktest::TempDir dir;
         tvktest::PseudoTerminal line;
         const auto picture = dir.Write("kiosk.tvk", Picture(25, 9));
         ExpectedLine expected(picture);
-        const TickerCommandLine parsed =
-            ParseTickerArguments({"tvkticker", "--port", QString::fromStdString(line.PortName()),
-                                  "--speed", "10", "--start", ToQString(picture)});
+        const tvkticker::TickerCommandLine parsed =
+            tvkticker::ParseTickerArguments(Words({"tvkticker", "--port", line.PortName().c_str(),
+                                                   "--speed", "10", "--start", picture.c_str()}));
         QVERIFY(parsed.problem.isEmpty());
 
-        TForm1 form;
+        TForm1 form(parsed.settings);
         form.show();
-        ApplyTickerOptions(form, parsed.options);
+        form.FormCreate();
         QCOMPARE(form.Ticker().total, 25 + FrameColumns);
         QCOMPARE(form.findChild<QSlider*>(QStringLiteral("SpeedBar"))->value(), 10);
+        QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("PNum"))->text(),
+                 QString::fromStdString(line.PortName()));
         QVERIFY(!form.Running());  // Start is pressed once the window is up
 
         QVERIFY(RunUntilFrames(line, 3));

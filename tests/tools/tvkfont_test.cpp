@@ -30,7 +30,7 @@ QString Q(const std::string& text) {
 // The table tvkfont writes to a plain file, to compare with what reached anywhere else.
 std::string TinyTable(const TempDir& dir) {
     const auto file = dir / "plain.tvk";
-    EXPECT_EQ(RunTvkfont({TinyFont, "-o", Q(file.string())}).exitCode, 0);
+    EXPECT_EQ(RunTvkfont({TinyFont, QStringLiteral("-o"), Q(file.string())}).exitCode, 0);
     return TempDir::Read(file);
 }
 
@@ -43,7 +43,7 @@ TEST_P(TvkfontTarget, WritesInPlaceOrFailsSayingWhyAndNeverReplacesIt) {
     SaveTargetPlace place(dir, c.target);
     if (!place.Skip().empty()) GTEST_SKIP() << place.Skip();
 
-    const auto run = RunTvkfont({TinyFont, "-o", Q(place.Argument())});
+    const auto run = RunTvkfont({TinyFont, QStringLiteral("-o"), Q(place.Argument())});
 
     EXPECT_EQ(run.exitCode, c.saved ? 0 : 1) << run.errorOutput.toStdString();
     EXPECT_TRUE(run.errorOutput.contains(QString::fromUtf8(c.says)))
@@ -69,9 +69,11 @@ TEST(TvkfontInput, EndlessOrTooLargeInputEndsWithAMessage) {
     const auto large = dir.Write("large.bdf", "STARTFONT 2.1\n");
     std::filesystem::resize_file(large, 4 * 1024 * 1024 + 1);
     for (const std::string& input : {std::string("/dev/zero"), large.string()}) {
-        const auto run = RunTvkfont({Q(input), "-o", Q((dir / "out.tvk").string())});
+        const auto run =
+            RunTvkfont({Q(input), QStringLiteral("-o"), Q((dir / "out.tvk").string())});
         EXPECT_EQ(run.exitCode, 1) << input;
-        EXPECT_TRUE(run.errorOutput.contains("too large")) << run.errorOutput.toStdString();
+        EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("too large")))
+            << run.errorOutput.toStdString();
         EXPECT_FALSE(std::filesystem::exists(dir / "out.tvk"));
     }
 }
@@ -80,9 +82,11 @@ TEST(TvkfontInput, MalformedFontsAreRefusedNamingTheLine) {
     TempDir dir;
     const auto out = dir / "out.tvk";
     for (const auto& entry : std::filesystem::directory_iterator(TVK_TEST_DATA_DIR "/malformed")) {
-        const auto run = RunTvkfont({Q(entry.path().string()), "-o", Q(out.string())});
+        const auto run =
+            RunTvkfont({Q(entry.path().string()), QStringLiteral("-o"), Q(out.string())});
         EXPECT_EQ(run.exitCode, 1) << entry.path();
-        EXPECT_TRUE(run.errorOutput.contains(": line ")) << run.errorOutput.toStdString();
+        EXPECT_TRUE(run.errorOutput.contains(QStringLiteral(": line ")))
+            << run.errorOutput.toStdString();
         EXPECT_FALSE(std::filesystem::exists(out)) << entry.path();
     }
 }
@@ -90,12 +94,16 @@ TEST(TvkfontInput, MalformedFontsAreRefusedNamingTheLine) {
 TEST(TvkfontInput, NoNamesGetAPlainMessage) {
     TempDir dir;
     for (const QStringList& arguments :
-         {QStringList{"", "-o", Q((dir / "out.tvk").string())}, QStringList{TinyFont, "-o", ""}}) {
+         {QStringList{QStringLiteral(""), QStringLiteral("-o"), Q((dir / "out.tvk").string())},
+          QStringList{TinyFont, QStringLiteral("-o"), QStringLiteral("")}}) {
         const auto run = RunTvkfont(arguments);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.errorOutput.contains("no ")) << run.errorOutput.toStdString();
-        EXPECT_FALSE(run.errorOutput.contains("QSaveFile")) << run.errorOutput.toStdString();
-        EXPECT_FALSE(run.errorOutput.contains("QFSFileEngine")) << run.errorOutput.toStdString();
+        EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("no ")))
+            << run.errorOutput.toStdString();
+        EXPECT_FALSE(run.errorOutput.contains(QStringLiteral("QSaveFile")))
+            << run.errorOutput.toStdString();
+        EXPECT_FALSE(run.errorOutput.contains(QStringLiteral("QFSFileEngine")))
+            << run.errorOutput.toStdString();
     }
 }
 

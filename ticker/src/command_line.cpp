@@ -1,11 +1,10 @@
 #include "tvkticker/command_line.h"
 
-#include <QLineEdit>
-#include <QSlider>
-#include <QTimer>
+#include <QCommandLineParser>
 
 #include "tvkgui/command_line.h"
-#include "tvkticker/ticker_window.h"
+
+namespace tvkticker {
 
 TickerCommandLine ParseTickerArguments(const QStringList& arguments) {
     tvkgui::ProgramCommandLine commandLine(
@@ -41,32 +40,27 @@ TickerCommandLine ParseTickerArguments(const QStringList& arguments) {
             break;
     }
 
-    TickerOptions& options = result.options;
-    if (parser.isSet(port)) options.port = parser.value(port);
+    TickerSettings& settings = result.settings;
+    if (parser.isSet(port)) settings.port = parser.value(port);
     if (parser.isSet(speed)) {
         bool isNumber = false;
         const int value = parser.value(speed).toInt(&isNumber);
-        if (!isNumber || value < 0 || value > 10) {
-            result.problem = QStringLiteral("--speed takes a whole number from 0 to 10, not %1")
+        if (!isNumber || value < 0 || value > MaxSpeed) {
+            result.problem = QStringLiteral("--speed takes a whole number from 0 to %1, not %2")
+                                 .arg(MaxSpeed)
                                  .arg(parser.value(speed));
             return result;
         }
-        options.speed = value;
+        settings.speed = value;
     }
-    options.start = parser.isSet(start);
+    settings.start = parser.isSet(start);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         result.problem = QStringLiteral("only one picture file can be given");
         return result;
     }
-    if (!files.isEmpty()) options.file = files.front();
+    if (!files.isEmpty()) settings.file = files.front();
     return result;
 }
 
-void ApplyTickerOptions(TForm1& form, const TickerOptions& options) {
-    if (options.port) form.findChild<QLineEdit*>(QStringLiteral("PNum"))->setText(*options.port);
-    if (options.speed)
-        form.findChild<QSlider*>(QStringLiteral("SpeedBar"))->setValue(*options.speed);
-    if (options.file) form.LoadPicture(*options.file);
-    if (options.start) QTimer::singleShot(0, &form, &TForm1::BStartPauseClick);
-}
+}  // namespace tvkticker

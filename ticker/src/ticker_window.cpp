@@ -18,28 +18,30 @@
 #include "tvkgui/messages.h"
 #include "tvkgui/save_file.h"
 
-namespace {
+namespace tvkticker {
 
-const QString PortFailedText = QStringLiteral("Не удалось открыть порт.");
+namespace {
 
 QString RefusalText(tvk::LoadResult result, const QString& path) {
     const QString name = QDir::toNativeSeparators(path);
     switch (result) {
         case tvk::LoadResult::TooLong:
-            return QStringLiteral("Файл «%1» слишком велик для бегущей строки.").arg(name);
+            return tvkgui::TickerFileTooLongMessage(name);
         case tvk::LoadResult::OutOfMemory:
-            return QStringLiteral("Не хватает памяти, чтобы загрузить файл «%1».").arg(name);
+            return tvkgui::TickerOutOfMemoryMessage(name);
         default:
-            return QStringLiteral("Не удалось прочитать файл «%1».").arg(name);
+            return tvkgui::TickerCannotReadFileMessage(name);
     }
 }
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint),
+      settings_(settings),
+      prompts_(tvkgui::WithStandardBoxes(std::move(prompts), this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Бегущая строка Tarvik"));
 
@@ -49,7 +51,7 @@ TForm1::TForm1(QWidget* parent)
     StaticText1 = new QLabel(QStringLiteral("Скорость бегущей строки:"), this);
     SpeedBar = new QSlider(Qt::Horizontal, this);
     StaticText2 = new QLabel(QStringLiteral("Порт:"), this);
-    PNum = new QLineEdit(QStringLiteral("COM1"), this);
+    PNum = new QLineEdit(settings.port, this);
     T = new QTimer(this);
     BOpen->setObjectName(QStringLiteral("BOpen"));
     BStartPause->setObjectName(QStringLiteral("BStartPause"));
@@ -60,8 +62,8 @@ TForm1::TForm1(QWidget* parent)
     PNum->setObjectName(QStringLiteral("PNum"));
     T->setObjectName(QStringLiteral("T"));
 
-    SpeedBar->setRange(0, 10);
-    SpeedBar->setValue(1);
+    SpeedBar->setRange(0, MaxSpeed);
+    SpeedBar->setValue(settings.speed);
     SpeedBar->setPageStep(2);
     SpeedBar->setTickInterval(1);
     SpeedBar->setTickPosition(QSlider::TicksBelow);
@@ -93,12 +95,17 @@ TForm1::TForm1(QWidget* parent)
     connect(BStop, &QPushButton::clicked, this, &TForm1::BStopClick);
     connect(T, &QTimer::timeout, this, &TForm1::TTimer);
 
-    choosePictureFile = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QStringLiteral("data.tvk"),
-                                            QStringLiteral("Tarvik image (*.tvk)"));
-    };
-    showMessage = [this](const QString& text) { tvkgui::ShowMessage(this, text); };
-    showError = [this](const QString& text) { tvkgui::ShowError(this, text); };
+    if (!prompts_.chooseOpenFile) {
+        prompts_.chooseOpenFile = [this] {
+            return QFileDialog::getOpenFileName(this, QString(), QStringLiteral("data.tvk"),
+                                                QStringLiteral("Tarvik image (*.tvk)"));
+        };
+    }
+}
+
+void TForm1::FormCreate() {
+    if (!settings_.file.isEmpty()) LoadPicture(settings_.file);
+    if (settings_.start) QTimer::singleShot(0, this, &TForm1::BStartPauseClick);
 }
 
 bool TForm1::Running() const {
@@ -109,20 +116,20 @@ bool TForm1::LoadPicture(const QString& path) {
     const tvk::OpenedFile opened =
         tvk::OpenRegularFile(std::filesystem::path(path.toStdU16String()));
     if (!opened.file) {
-        showError(QStringLiteral("Не удалось открыть файл «%1»: %2.")
-                      .arg(QDir::toNativeSeparators(path), tvkgui::FileErrorText(opened.status)));
+        prompts_.showError(tvkgui::TickerCannotOpenFileMessage(
+            QDir::toNativeSeparators(path), tvkgui::FileErrorText(opened.status)));
         return false;
     }
     const tvk::LoadResult result = tvk::LoadTickerData(ticker_, opened.file.get());
     if (result != tvk::LoadResult::Loaded) {
-        showError(RefusalText(result, path));
+        prompts_.showError(RefusalText(result, path));
         return false;
     }
     return true;
 }
 
 void TForm1::BOpenClick() {
-    const QString path = choosePictureFile();
+    const QString path = prompts_.chooseOpenFile();
     if (!path.isEmpty()) LoadPicture(path);
 }
 
@@ -134,12 +141,10 @@ void TForm1::BStartPauseClick() {
     }
     // The timer starts only once the port is open, so that no tick moves the line while the
     // message about a failed open is on screen.
-    tvkgui::OpenedSink opened = openSink(PNum->text());
+    tvkgui::OpenedSink opened = prompts_.openSink(PNum->text());
     sink_ = std::move(opened.sink);
     if (!sink_) {
-        // The port as typed and why, under the window's own first line.
-        showMessage(PortFailedText + QLatin1Char('\n') + PNum->text() + QStringLiteral(": ") +
-                    opened.reason);
+        prompts_.showMessage(tvkgui::TickerPortFailedMessage(PNum->text(), opened.reason));
         return;
     }
     T->start();
@@ -166,3 +171,5 @@ void TForm1::closeEvent(QCloseEvent* event) {
     cleanup();
     event->accept();
 }
+
+}  // namespace tvkticker

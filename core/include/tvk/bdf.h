@@ -78,6 +78,8 @@ struct BdfError {
 struct BdfReadResult {
     std::optional<BdfFont> font;  // none when the text is refused
     BdfError error;               // why, when it is
+
+    explicit operator bool() const { return error.kind == BdfErrorKind::None; }
 };
 
 // Reads a whole BDF font.

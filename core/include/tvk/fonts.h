@@ -20,6 +20,8 @@ struct FontLoad {
     std::shared_ptr<const Typeface> face;  // null unless error is None
     FontError error = FontError::None;
     std::string message;  // what went wrong, without the file's name
+
+    explicit operator bool() const { return error == FontError::None; }
 };
 
 // Whether `path` names a BDF font: it ends in ".bdf", in any case.

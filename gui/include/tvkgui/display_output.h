@@ -11,7 +11,7 @@
 
 #include "tvk/display.h"
 #include "tvk/frame_sink.h"
-#include "tvkgui/frame_output.h"
+#include "tvkgui/prompts.h"
 
 class QWidget;
 
@@ -19,13 +19,10 @@ namespace tvkgui {
 
 class DisplayOutput {
   public:
-    // `window` is the window whose Open button this serves; a failed Open closes it.
-    explicit DisplayOutput(QWidget* window);
-
-    // Reports a failure; by default an error box over the window. Tests answer here.
-    std::function<void(const QString& text)> showError;
-    // Opens where frames go; by default the serial port of that name. Tests record here.
-    SinkOpener openSink = OpenSerialSink;
+    // `window` is the window whose Open button this serves; a failed Open closes it. Failures
+    // go to the prompts' showError and the port is opened with their openSink; empty ones are
+    // an error box over the window and the serial port.
+    DisplayOutput(QWidget* window, const Prompts& prompts);
 
     // The Open button: closes the port if it is open, opens `portName` as typed, and reloads
     // "chartable.tvk" from the working directory. Each failure is reported ("Невозможно открыть"
@@ -53,6 +50,7 @@ class DisplayOutput {
 
   private:
     QWidget* window_;
+    Prompts prompts_;
     bool startingUp_ = false;
     std::unique_ptr<tvk::FrameSink> sink_;
     tvk::DisplayFrame frame_{};

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "tvk/frame_sink.h"
+#include "tvk/port.h"
 
 namespace tvkgui {
 
@@ -18,7 +19,14 @@ struct OpenedSink {
 // Opens a sink for `portName`; a window keeps one of these so that tests can hand it theirs.
 using SinkOpener = std::function<OpenedSink(const QString& portName)>;
 
-// Opens the serial port `portName` as typed, at the display's rate.
+// Opens the serial port `portName` as typed, at the display's rate; a name
+// mqtt://HOST[:PORT]/ID sends to that board's agent instead (where the agent is built).
 OpenedSink OpenSerialSink(const QString& portName);
+
+// Opens the port as OpenSerialSink does, and hands it, once open, to `asSink`, which makes the
+// sink of it (tests keep the port open, as busy as in life, and record what is sent).
+using PortToSink =
+    std::function<std::unique_ptr<tvk::FrameSink>(std::unique_ptr<tvk::DisplayPort> port)>;
+OpenedSink OpenSerialSink(const QString& portName, const PortToSink& asSink);
 
 }  // namespace tvkgui

@@ -1,8 +1,10 @@
 #pragma once
 
-// The message boxes every window uses.
+// The message boxes every window uses, and the texts the windows show in them. Every sentence a
+// window tells the user is made here, so that the wording lives in one place.
 
 #include <QString>
+#include <cstdint>
 #include <string>
 
 #include "tvk/port.h"
@@ -25,5 +27,33 @@ QString PortErrorText(tvk::PortError error, const std::string& systemText);
 
 // "Невозможно открыть <port as typed>", and on a second line why, when that is known.
 QString CannotOpenPortMessage(const QString& portName, const QString& reason);
+
+// The ticker's box when Start could not open the port: its own first line, then the port as
+// typed and why.
+QString TickerPortFailedMessage(const QString& portName, const QString& reason);
+// The ticker's refusals of a picture file; `name` is shown with the system's separators.
+QString TickerCannotOpenFileMessage(const QString& name, const QString& why);
+QString TickerFileTooLongMessage(const QString& name);
+QString TickerOutOfMemoryMessage(const QString& name);
+QString TickerCannotReadFileMessage(const QString& name);
+
+// The editor's question before unsaved changes would be lost.
+QString SaveChangesQuestion();
+// The editor's refusals of what was typed into its number boxes.
+QString NotAWholeNumberMessage(const QString& text);
+QString TooManyColumnsMessage(int maxColumns);
+// The editor's picture files that could not be taken or saved; `name` as the user sees it.
+QString NoFileNameMessage();
+QString PictureCannotOpenMessage(const QString& name, const QString& why);
+QString PictureTooLargeMessage(const QString& name, std::int64_t bytes, int maxColumns);
+QString PictureCannotReadMessage(const QString& name, const QString& why);
+QString PictureCannotSaveMessage(const QString& name, const QString& why);
+// The editor's images, fonts and PNG pictures that could not be taken or made.
+QString ImageCannotReadMessage(const QString& name, const QString& why);
+QString FontCannotOpenMessage(const QString& name, const QString& why);
+QString ImageTooLargeMessage();
+QString PngCannotSaveMessage(const QString& name, const QString& why);
+// tvkeditor --convert: the result could not be saved; one line, for standard error.
+QString ConvertCannotSaveMessage(const QString& name, const QString& why);
 
 }  // namespace tvkgui

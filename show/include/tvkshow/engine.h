@@ -80,6 +80,13 @@ class ShowEngine {
     void SetLooping(bool looping) { looping_ = looping; }
     bool Finished() const { return finished_; }
 
+    // The show's item on the board (its index in the show), none between items; and whether an
+    // alert has the board. For agents that report what they show.
+    std::optional<std::size_t> CurrentItem() const {
+        return run_ ? std::optional<std::size_t>(next_ - 1) : std::nullopt;
+    }
+    bool AlertShowing() const { return alert_ || pendingAlert_; }
+
   private:
     enum class Hold { None, Paused, Cleared };
 

@@ -28,7 +28,7 @@ struct ShowLoad {
     ShowError error = ShowError::None;
     std::string message;
 
-    bool Loaded() const { return error == ShowError::None; }
+    explicit operator bool() const { return error == ShowError::None; }
 };
 
 // Reads the show file at `path`. Relative picture paths are taken from its folder; so are

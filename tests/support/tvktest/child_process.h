@@ -1,7 +1,9 @@
 #pragma once
 
-// A program run as a child process, with its standard output and standard error collected as it
-// writes them. A child still running at the end of the object's scope is killed.
+// The one way the tests run a built program: as a child process, with its standard output and
+// standard error collected as it writes them, optionally in a folder of its own, with an
+// environment of its own and something on its standard input. A child still running at the end
+// of the object's scope is killed. RunProgram (run_program.h) runs one to its end.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,38 +25,60 @@ extern char** environ;
 
 namespace tvktest {
 
+struct ChildOptions {
+    std::string folder;                                   // the working folder; empty: this one's
+    std::optional<std::vector<std::string>> environment;  // "NAME=value" each; none: this one's
+    std::optional<std::string> input;  // fed to standard input, which then ends; none: inherited
+};
+
 class ChildProcess {
   public:
-    explicit ChildProcess(const std::vector<std::string>& command) {
+    // Runs command[0], a path, with the rest as its arguments.
+    explicit ChildProcess(const std::vector<std::string>& command,
+                          const ChildOptions& options = {}) {
         int out[2];
         int err[2];
+        int in[2] = {-1, -1};
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) std::abort();
+        if (options.input && pipe2(in, O_CLOEXEC) != 0) std::abort();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (options.input) posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        if (!options.folder.empty()) {
+            posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
+        }
+        std::vector<char*> argv = Pointers(command);
+        std::vector<char*> envp;
+        if (options.environment) envp = Pointers(*options.environment);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(),
+                        options.environment ? envp.data() : environ) != 0) {
+            pid_ = -1;
+        }
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         close(err[1]);
         outReader_ = std::thread([this, fd = out[0]] { Collect(fd, out_); });
         errReader_ = std::thread([this, fd = err[0]] { Collect(fd, err_); });
+        if (options.input) {
+            close(in[0]);
+            // From a thread of its own: a child that reads slowly, or not at all, blocks no one.
+            inWriter_ = std::thread([fd = in[1], input = *options.input] { Feed(fd, input); });
+        }
     }
     ~ChildProcess() {
         if (pid_ > 0 && !status_) {
             kill(pid_, SIGKILL);
             Wait(std::chrono::seconds(5));
         }
-        outReader_.join();
-        errReader_.join();
+        JoinStreams();
     }
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
 
     // The first line of standard output without its newline; empty if none comes in `patience`.
     std::string FirstLine(std::chrono::milliseconds patience = std::chrono::seconds(10)) {
@@ -69,6 +93,7 @@ class ChildProcess {
     }
 
     // The wait status (see waitpid), or none if the child is still running after `patience`.
+    // Once it has ended, Output() and Errors() hold all it wrote.
     std::optional<int> Wait(std::chrono::milliseconds patience) {
         const auto deadline = std::chrono::steady_clock::now() + patience;
         while (pid_ > 0 && !status_) {
@@ -81,6 +106,7 @@ class ChildProcess {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         }
+        if (status_) JoinStreams();
         return status_;
     }
 
@@ -97,7 +123,46 @@ class ChildProcess {
         return err_;
     }
 
+    // Waits up to `patience` for the child to end and for all it wrote; its exit code, or none
+    // when it is still running (it is then killed) or was ended by a signal.
+    std::optional<int> RunToEnd(std::chrono::milliseconds patience) {
+        const std::optional<int> status = Wait(patience);
+        if (!status) {
+            kill(pid_, SIGKILL);
+            Wait(std::chrono::seconds(5));
+        }
+        if (!status || !WIFEXITED(*status)) return std::nullopt;
+        return WEXITSTATUS(*status);
+    }
+
   private:
+    void JoinStreams() {
+        for (std::thread* stream : {&inWriter_, &outReader_, &errReader_}) {
+            if (stream->joinable()) stream->join();
+        }
+    }
+
+    static std::vector<char*> Pointers(const std::vector<std::string>& strings) {
+        std::vector<char*> pointers;
+        for (const std::string& text : strings) pointers.push_back(const_cast<char*>(text.c_str()));
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
+    static void Feed(int fd, const std::string& input) {
+        // A child that has ended or closed its input makes the write fail with EPIPE; that
+        // signal must not end the test program.
+        signal(SIGPIPE, SIG_IGN);
+        std::size_t written = 0;
+        while (written < input.size()) {
+            const ssize_t got = write(fd, input.data() + written, input.size() - written);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            written += static_cast<std::size_t>(got);
+        }
+        close(fd);
+    }
+
     void Collect(int fd, std::string& into) {
         char chunk[4096];
         ssize_t got;
@@ -129,6 +194,7 @@ class ChildProcess {
     int pipesAtEnd_ = 0;
     std::thread outReader_;
     std::thread errReader_;
+    std::thread inWriter_;
 };
 
 }  // namespace tvktest

@@ -1,8 +1,12 @@
 #pragma once
 
 // What a window that drives the display needs around it in a test: a working folder holding
-// "chartable.tvk", and a serial line whose far end the test reads.
+// "chartable.tvk", a pseudo-terminal whose name goes in the port box, and prompts that note the
+// window's errors and record the frames it sends to the port it opened.
 
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -10,8 +14,10 @@
 #include "tvk/display.h"
 #include "tvk/files.h"
 #include "tvktest/data_folders.h"
+#include "tvkgui/prompts.h"
 #include "tvktest/display_frames.h"
-#include "tvktest/pty_reader.h"
+#include "tvktest/pseudo_terminal.h"
+#include "tvktest/recording_ports.h"
 #include "tvktest/temp_dir.h"
 
 namespace tvktest {
@@ -29,24 +35,43 @@ class DisplayRig {
     }
     void RemoveTable() { std::filesystem::remove(folder / tvk::GlyphTableFileName); }
 
-    // The next frame on the line. Bytes that do not come within `timeout` are left 0, so that a
-    // short frame shows up as a difference.
-    tvk::DisplayFrame ReadFrame(std::chrono::milliseconds timeout = std::chrono::seconds(2)) {
-        return ToFrame(line.Read(tvk::FrameColumns, timeout));
+    // For the window under test: errors go to `errors`, frames to the recording.
+    tvkgui::Prompts Prompts() {
+        tvkgui::Prompts prompts;
+        prompts.showError = [this](const QString& text) { errors << text; };
+        prompts.openSink = ports_.Opener();
+        return prompts;
     }
 
-    // True when no byte comes for a while. A frame is written whole before the call that sends
-    // it returns, so a short wait is enough to see that nothing was sent.
-    bool LineStaysQuiet() { return line.Read(1, std::chrono::milliseconds(150)).empty(); }
-
+    QString PortName() const { return QString::fromStdString(line.PortName()); }
     // A port name that names nothing.
-    std::string MissingPort() const { return (folder / "ttyMissing").string(); }
+    QString MissingPort() const { return QString::fromStdString((folder / "ttyMissing").string()); }
+
+    // The next frame sent that the test has not looked at yet, as Hex; "no frame" when there is
+    // none. A window sends before the call that makes it send returns, so no waiting is needed.
+    QByteArray NextFrame() {
+        const auto sent = ports_.Sent();
+        if (seen_ >= sent.size()) return QByteArrayLiteral("no frame");
+        return Hex(sent[seen_++]);
+    }
+    std::size_t SentCount() const { return ports_.SentCount(); }
+    // True when nothing was sent beyond the frames already looked at.
+    bool NothingMoreSent() const { return ports_.SentCount() == seen_; }
+
+    // The next frame that arrives on the real line, as Hex, for the tests that go end to end.
+    // Bytes that do not come within `patience` are left 0, so a short frame shows.
+    QByteArray ReadLineFrame(std::chrono::milliseconds patience = std::chrono::seconds(2)) {
+        return Hex(ToFrame(line.Read(tvk::FrameColumns, patience)));
+    }
 
     TempDir folder;
-    PtyReader line;
+    PseudoTerminal line;
+    QStringList errors;
 
   private:
     ScopedWorkingDirectory workingDir_{folder.path()};
+    RecordingPorts ports_;
+    std::size_t seen_ = 0;
 };
 
 }  // namespace tvktest

@@ -1,16 +1,23 @@
 #pragma once
 
-// Runs a built program to its end and collects what it wrote.
+// Runs a built program to its end and collects what it wrote, for the tests that speak Qt's
+// strings; the program runs as a ChildProcess like every other the tests start.
 
 #include <QByteArray>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tvktest/child_process.h"
 
 namespace tvktest {
 
 struct ProgramRun {
-    int exitCode = -1;  // -1 when the program did not end normally
+    int exitCode = -1;  // -1 when the program did not end normally within 30 seconds
     QByteArray output;
     QString errorOutput;
 };
@@ -21,20 +28,21 @@ inline ProgramRun RunProgram(
     const QString& program, const QStringList& arguments, const QString& folder = {},
     const QByteArray& input = {},
     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    if (!folder.isEmpty()) process.setWorkingDirectory(folder);
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForStarted()) return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return {};
+    std::vector<std::string> command{program.toStdString()};
+    for (const QString& argument : arguments) command.push_back(argument.toStdString());
+    ChildOptions options;
+    options.folder = folder.toStdString();
+    options.input = input.toStdString();
+    options.environment.emplace();
+    for (const QString& variable : environment.toStringList()) {
+        options.environment->push_back(variable.toStdString());
     }
-    return {process.exitCode(), process.readAllStandardOutput(),
-            QString::fromLocal8Bit(process.readAllStandardError())};
+
+    ChildProcess child(command, options);
+    if (!child.Started()) return {};
+    const std::optional<int> exitCode = child.RunToEnd(std::chrono::seconds(30));
+    return {exitCode.value_or(-1), QByteArray::fromStdString(child.Output()),
+            QString::fromLocal8Bit(child.Errors())};
 }
 
 }  // namespace tvktest

@@ -9,20 +9,13 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
+#include "tvkticker/ticker_window.h"
 
-class TForm1;
-
-struct TickerOptions {
-    std::optional<QString> port;
-    std::optional<int> speed;
-    bool start = false;
-    std::optional<QString> file;
-};
+namespace tvkticker {
 
 struct TickerCommandLine {
-    TickerOptions options;
-    QString problem;  // what is wrong with the arguments; empty when they are fine
+    TickerSettings settings;  // the defaults where an option is not given
+    QString problem;          // what is wrong with the arguments; empty when they are fine
     bool helpAsked = false;
     QString version;  // what --version prints; empty unless it was asked for
     QString usage;
@@ -31,5 +24,4 @@ struct TickerCommandLine {
 // Reads the program's arguments; arguments[0] is the program's name.
 TickerCommandLine ParseTickerArguments(const QStringList& arguments);
 
-// Applies the options to a window that is already shown.
-void ApplyTickerOptions(TForm1& form, const TickerOptions& options);
+}  // namespace tvkticker

@@ -15,11 +15,10 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 #include "tvk/frame_sink.h"
-#include "tvkgui/frame_output.h"
+#include "tvkgui/prompts.h"
 #include "tvkticker/scroller.h"
 
 class QCloseEvent;
@@ -29,19 +28,30 @@ class QPushButton;
 class QSlider;
 class QTimer;
 
+namespace tvkticker {
+
+// How the window starts; the command line can change each of these.
+struct TickerSettings {
+    QString port = QStringLiteral("COM1");
+    int speed = 1;       // the speed bar, 0 to MaxSpeed
+    bool start = false;  // press Start/Pause once the window is up
+    QString file;        // a picture file to load at start; none when empty
+};
+
+inline constexpr int MaxSpeed = 10;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // Empty prompts are a file dialog, message boxes over the window and the serial port; the
+    // plain message is captioned with the program's name ("Tarvik").
+    explicit TForm1(const TickerSettings& settings = {}, tvkgui::Prompts prompts = {},
+                    QWidget* parent = nullptr);
 
-    // How the window asks and tells the user; tests replace them to answer without modal boxes.
-    // The file chooser returns an empty name when the user cancels.
-    std::function<QString()> choosePictureFile;
-    std::function<void(const QString& text)> showMessage;  // plain, captioned "Tarvik"
-    std::function<void(const QString& text)> showError;    // captioned "Ошибка"
-    // Opens where frames go; by default the serial port of that name.
-    tvkgui::SinkOpener openSink = tvkgui::OpenSerialSink;
+    // Start-up, once the window is shown: loads the settings' file, and presses Start/Pause
+    // when they say so.
+    void FormCreate();
 
     // Loads the picture file `path` into the line, as BOpenClick does with the chosen file. When
     // the file is refused the user is told why, the old picture stays and false is returned.
@@ -62,6 +72,8 @@ class TForm1 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    TickerSettings settings_;
+    tvkgui::Prompts prompts_;
     QPushButton* BOpen;
     QPushButton* BStartPause;
     QPushButton* BStop;
@@ -74,3 +86,5 @@ class TForm1 : public QWidget {
     tvk::TickerState ticker_;
     std::unique_ptr<tvk::FrameSink> sink_;
 };
+
+}  // namespace tvkticker

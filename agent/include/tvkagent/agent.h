@@ -1,0 +1,54 @@
+#pragma once
+
+// tvkd put together: the sign, the order desk, the MQTT link and the HTTP console of one board.
+
+#include <memory>
+#include <string>
+
+#include "tvkagent/boards.h"
+#include "tvkagent/frame_feed.h"
+#include "tvkagent/http_console.h"
+#include "tvkagent/mqtt_link.h"
+#include "tvkagent/order_desk.h"
+#include "tvkagent/settings.h"
+#include "tvkagent/sign.h"
+
+namespace tvk {
+
+enum class AgentError {
+    None,
+    NoConsole,  // the HTTP console cannot listen
+    NoBroker,   // the MQTT client cannot be set up (not: the broker is away, which is retried)
+};
+
+// The state document: what the board shows, for MQTT's `state` and HTTP's /api/state.
+std::string StateJson(const std::string& board, const SignStatus& status,
+                      const std::string& console);
+
+class Agent {
+  public:
+    explicit Agent(AgentSettings settings);
+    ~Agent();
+    Agent(const Agent&) = delete;
+    Agent& operator=(const Agent&) = delete;
+
+    // `message` says what failed.
+    AgentError Start(std::string& message);
+    void Stop();
+
+  private:
+    std::string State() const;
+
+    AgentSettings settings_;
+    std::string console_;
+    FrameFeed feed_;
+    BoardDirectory boards_;
+    std::unique_ptr<OrderReader> previewReader_;
+    std::unique_ptr<ShowStore> keptShow_;
+    std::unique_ptr<Sign> sign_;
+    std::unique_ptr<OrderDesk> desk_;
+    std::unique_ptr<MqttLink> mqtt_;
+    std::unique_ptr<HttpConsole> http_;
+};
+
+}  // namespace tvk

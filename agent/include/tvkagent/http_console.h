@@ -1,0 +1,71 @@
+#pragma once
+
+// The agent's HTTP console: the same orders as over MQTT, the state, the frames as they are sent
+// (Server-Sent Events), and the web console's static files. With a token configured every
+// request must carry `Authorization: Bearer TOKEN`; without one the console is only served on a
+// loopback address (the settings refuse any other).
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tvkagent/frame_feed.h"
+#include "tvkagent/order_desk.h"
+#include "tvkagent/settings.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace tvk {
+
+enum class ConsoleError {
+    None,
+    CannotListen,  // the address is taken or cannot be bound
+};
+
+class HttpConsole {
+  public:
+    HttpConsole(HostPort address, std::string token, std::filesystem::path webDir, OrderDesk& desk,
+                FrameFeed& feed, std::function<std::string()> stateJson);
+    ~HttpConsole();
+    HttpConsole(const HttpConsole&) = delete;
+    HttpConsole& operator=(const HttpConsole&) = delete;
+
+    // Takes the address; then Serve answers requests on a thread of its own until Stop.
+    ConsoleError Bind();
+    void Serve();
+    void Stop();
+
+    // The address it serves, as http://HOST:PORT/ (the port it got, when asked for port 0).
+    std::string Address() const;
+
+    // Called with the server as the routes are set up (before Bind), ahead of the web files.
+    void SetMoreRoutes(std::function<void(httplib::Server&)> routes) { moreRoutes_ = std::move(routes); }
+
+  private:
+    void Route();
+
+    HostPort address_;
+    std::string token_;
+    std::filesystem::path webDir_;
+    OrderDesk& desk_;
+    FrameFeed& feed_;
+    std::function<std::string()> stateJson_;
+    std::unique_ptr<httplib::Server> server_;
+    std::function<void(httplib::Server&)> moreRoutes_;
+    std::thread thread_;
+};
+
+// Whether `given` equals `expected`, taking the same time whatever the first difference.
+bool SameSecret(std::string_view given, std::string_view expected);
+
+// The file under `root` that the URL path `path` names, or none when it names anything outside
+// it, a folder without index.html, or no regular file.
+std::optional<std::filesystem::path> WebFile(const std::filesystem::path& root,
+                                             std::string_view path);
+
+}  // namespace tvk

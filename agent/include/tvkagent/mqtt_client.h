@@ -1,0 +1,94 @@
+#pragma once
+
+// A small owner of one libmosquitto client: connects in the background, reconnects with back-off
+// by itself, and hands messages to the caller's handlers on libmosquitto's own thread.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct mosquitto;
+struct mosquitto_message;
+
+namespace tvk {
+
+struct MqttWill {
+    std::string topic;
+    std::string payload;
+    bool retain = true;
+};
+
+struct MqttSettings {
+    std::string host = "127.0.0.1";
+    int port = 1883;
+    std::string clientId;  // empty: the broker makes one up (clean sessions only)
+    bool cleanSession = true;
+    std::string user;
+    std::string password;
+    std::string caFile;  // TLS is used when this is set
+    std::string certFile;
+    std::string keyFile;
+    std::optional<MqttWill> will;
+    int keepAliveSeconds = 30;
+};
+
+struct MqttMessage {
+    std::string topic;
+    std::string payload;
+    bool retained = false;
+};
+
+enum class MqttError {
+    None,
+    CannotCreate,  // the library refused the settings (the client id, say)
+    BadTls,        // the TLS files cannot be used
+    CannotStart,   // the network thread did not start
+};
+
+std::string_view DescribeMqttError(MqttError error);
+
+class MqttClient {
+  public:
+    struct Handlers {
+        std::function<void()> connected;
+        std::function<void()> disconnected;
+        std::function<void(const MqttMessage&)> message;
+    };
+
+    MqttClient(MqttSettings settings, Handlers handlers);
+    ~MqttClient();  // disconnects and stops the network thread
+    MqttClient(const MqttClient&) = delete;
+    MqttClient& operator=(const MqttClient&) = delete;
+
+    // Starts connecting in the background; a broker that is not there yet is tried again with
+    // back-off (1 s doubling up to 30 s) for as long as the client lives.
+    MqttError Start();
+
+    // False when the message could not be handed to the library (not connected, for QoS 0).
+    bool Publish(const std::string& topic, std::string_view payload, int qos, bool retain);
+    bool Subscribe(const std::vector<std::string>& topics, int qos);
+    bool Connected() const;
+
+    // Publishes nothing more, disconnects cleanly (so no will is sent) and joins the thread.
+    void Stop();
+
+  private:
+    struct Deleter {
+        void operator()(mosquitto* handle) const;
+    };
+    static void OnConnect(mosquitto*, void* self, int code);
+    static void OnDisconnect(mosquitto*, void* self, int code);
+    static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
+
+    MqttSettings settings_;
+    Handlers handlers_;
+    std::unique_ptr<mosquitto, Deleter> handle_;
+    bool started_ = false;
+    std::atomic<bool> connected_{false};
+};
+
+}  // namespace tvk

@@ -1,0 +1,74 @@
+#pragma once
+
+// Orders as they arrive over MQTT or HTTP, read and checked before anything changes: a show, a
+// text, an alert or a command. A refused order names what is wrong and changes nothing.
+//
+// Nothing an order holds may make the agent read a file: pictures come inline ("data"), never
+// as a "picture" path, and every text is set in the agent's own font ("font" is refused).
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "tvkshow/show.h"
+
+namespace tvk {
+
+enum class Command { Pause, Resume, Clear, Next };
+
+struct ShowOrder {
+    show::Show show;
+    std::string source;  // the show as JSON, as it is kept in the state folder
+};
+
+struct AlertOrder {
+    show::Item item;
+};
+
+using Order = std::variant<ShowOrder, AlertOrder, Command>;
+
+enum class OrderError {
+    None,
+    TooLarge,      // more bytes than any order may have
+    NotText,       // not UTF-8
+    NotJson,       // JSON that does not parse
+    Invalid,       // a field missing, unknown or wrong
+    NamesAFile,    // a "picture" or "font" field
+    NotACommand,   // a command other than pause, resume, clear, next
+    UnknownTopic,  // an order kind the agent does not take
+};
+
+struct OrderRead {
+    Order order;
+    OrderError error = OrderError::None;
+    std::string message;  // for a refusal: names the field
+
+    bool Accepted() const { return error == OrderError::None; }
+};
+
+// The largest order: a picture of a million columns in base64 fits with room to spare.
+inline constexpr std::size_t MaxOrderBytes = 2 * 1024 * 1024;
+
+enum class OrderKind { Show, Text, Alert, Command };
+
+class OrderReader {
+  public:
+    explicit OrderReader(std::filesystem::path font) : font_(std::move(font)) {}
+
+    OrderRead Read(OrderKind kind, std::string_view payload) const;
+
+    OrderRead ReadShow(std::string_view json) const;
+    // Plain UTF-8: a one-item show, the text static at the left.
+    OrderRead ReadText(std::string_view text) const;
+    // One item as JSON.
+    OrderRead ReadAlert(std::string_view json) const;
+    // "pause", "resume", "clear" or "next"; also {"command": "pause"}.
+    OrderRead ReadCommand(std::string_view text) const;
+
+  private:
+    std::filesystem::path font_;
+};
+
+}  // namespace tvk

@@ -1,0 +1,45 @@
+#pragma once
+
+// A show's first frames, computed without a board: the console draws them as a preview of the
+// show being edited. The show is read as a show order is (same checks, same font) and played by
+// the same engine on a simulated clock that starts at a given moment and moves one line frame
+// time per frame, so the frames are those the agent would send.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tvkagent/orders.h"
+#include "tvkshow/engine.h"
+
+namespace tvk {
+
+inline constexpr std::size_t MaxPreviewFrames = 2400;  // five minutes of frames
+
+struct PreviewResult {
+    std::vector<std::string> frames;  // 360 lowercase hex digits each
+    std::string error;                // for a refused show: names the item and the field
+
+    bool Accepted() const { return error.empty(); }
+};
+
+// One pass of the show (at most `frames` frames) from `start`.
+PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson,
+                          std::size_t frames, show::TimePoint start);
+
+// The preview order as the console sends it: the show as the body, "frames" and "start"
+// (milliseconds since 1970, UTC) as query values, both optional. The answer's JSON body:
+// {"frames": [...]} or {"error": "..."}; `status` is 200 or 400.
+struct PreviewAnswer {
+    int status = 200;
+    std::string body;
+};
+
+PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson,
+                            std::string_view framesValue, std::string_view startValue);
+
+// A frame as 360 lowercase hex digits, as the frame stream sends it.
+std::string FrameHex(const DisplayFrame& frame);
+
+}  // namespace tvk

@@ -1,0 +1,66 @@
+#pragma once
+
+// tvkd's settings: the command line, a config file of `key = value` lines, and the environment.
+// Secrets (the broker's password, the HTTP token) come only from the config file or the
+// environment, never from the command line, so that they never show in a process list.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tvkagent/address.h"
+
+namespace tvk {
+
+struct AgentSettings {
+    std::string port;
+    std::string board;
+    std::vector<std::string> groups;
+    HostPort broker{"127.0.0.1", 1883};
+    std::string brokerUser;
+    std::string brokerPassword;
+    std::string brokerCaFile;
+    std::string brokerCertFile;
+    std::string brokerKeyFile;
+    std::optional<HostPort> http;  // none: no HTTP console
+    std::string httpToken;
+    std::filesystem::path stateDir;
+    std::filesystem::path webDir;
+    std::filesystem::path font;
+};
+
+enum class SettingsError {
+    None,
+    HelpAsked,
+    VersionAsked,
+    BadArgument,  // an unknown option, or one without its value
+    BadConfig,    // the config file cannot be read, or a line in it is wrong
+    BadValue,     // a setting with a value that cannot be used
+};
+
+struct SettingsLoad {
+    AgentSettings settings;
+    SettingsError error = SettingsError::None;
+    std::string message;
+};
+
+// Looks up an environment variable; none when it is not set.
+using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+
+std::optional<std::string> ProcessEnvironment(const char* name);
+
+struct SettingsDefaults {
+    std::filesystem::path webDir;
+    std::filesystem::path font;
+};
+
+SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
+                          const SettingsDefaults& defaults,
+                          const EnvironmentLookup& environment = ProcessEnvironment);
+
+extern const char* const AgentUsage;
+
+}  // namespace tvk

@@ -1,0 +1,100 @@
+#pragma once
+
+// One board's frame loop: the show engine's frames sent to the serial port at the line's pace,
+// on a thread of its own. Orders come from other threads (MQTT, HTTP) through a queue and are
+// applied between frames, so the engine is only ever touched by the loop.
+//
+// A port that cannot be opened, or that goes away (the device is unplugged), is tried again
+// every 2 seconds, and the show goes on when it is back. Frames that arrive as a live source
+// take the board until 5 seconds after the last one; then the show goes on where it was.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tvk/display.h"
+#include "tvk/port.h"
+#include "tvkagent/orders.h"
+#include "tvkshow/engine.h"
+
+namespace tvk {
+
+// What the board is doing, as the agent reports it.
+struct SignStatus {
+    std::string port;                 // "open", or why it is not
+    std::optional<std::size_t> item;  // the show's item on the board
+    bool alert = false;               // an alert has the board
+    bool live = false;                // live frames have the board
+    bool paused = false;
+    bool cleared = false;
+    std::uint64_t frames = 0;  // sent since the agent started
+    std::string error;         // the last refusal or failure; empty when the last order was fine
+
+    // Equal in everything but the frame count, which changes with every frame.
+    bool SameAs(const SignStatus& other) const;
+};
+
+class Sign {
+  public:
+    static constexpr std::chrono::milliseconds PortRetry{2000};
+    static constexpr std::chrono::milliseconds LiveHold{5000};
+
+    struct Outputs {
+        std::function<void(const DisplayFrame&)> frameSent;  // on the loop's thread
+        std::function<void()> statusChanged;                 // on whichever thread changed it
+    };
+
+    Sign(std::string portName, show::Show show, Outputs outputs);
+    ~Sign();  // stops the loop
+    Sign(const Sign&) = delete;
+    Sign& operator=(const Sign&) = delete;
+
+    void Start();
+    void Stop();
+
+    // Applied before the next frame, in the order given.
+    void Submit(Order order);
+    void ShowLive(const DisplayFrame& frame);
+    void SetError(std::string error);
+
+    SignStatus Status() const;
+
+  private:
+    enum class Hold { None, Paused, Cleared };
+    using SteadyClock = std::chrono::steady_clock;
+
+    void Loop();
+    void TryOpen();
+    void ApplyOrders();
+    void Apply(Order& order);
+    void ApplyHold();
+    DisplayFrame NextFrame();
+    void UpdateStatus(const std::function<void(SignStatus&)>& change);
+
+    const std::string portName_;
+    const Outputs outputs_;
+
+    // The loop's own.
+    show::ShowEngine engine_;
+    DisplayPort port_;
+    Hold hold_ = Hold::None;
+    bool liveShowing_ = false;
+    SteadyClock::time_point nextOpenAt_{};
+
+    mutable std::mutex mutex_;  // guards everything below
+    std::condition_variable wake_;
+    std::deque<Order> orders_;
+    std::optional<DisplayFrame> liveFrame_;
+    SteadyClock::time_point liveUntil_{};
+    SignStatus status_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace tvk

@@ -1,0 +1,107 @@
+#include "tvkagent/agent.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "tvkagent/console_routes.h"
+
+namespace tvk {
+
+std::string StateJson(const std::string& board, const SignStatus& status,
+                      const std::string& console) {
+    nlohmann::json state = {{"online", true},
+                            {"board", board},
+                            {"port", status.port},
+                            {"paused", status.paused},
+                            {"cleared", status.cleared},
+                            {"frames", status.frames}};
+    if (status.live) {
+        state["item"] = "live";
+    } else if (status.alert) {
+        state["item"] = "alert";
+    } else if (status.item) {
+        state["item"] = *status.item;
+    } else {
+        state["item"] = nullptr;
+    }
+    state["error"] = status.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(status.error);
+    if (!console.empty()) state["console"] = console;
+    return state.dump();
+}
+
+Agent::Agent(AgentSettings settings) : settings_(std::move(settings)) {}
+
+Agent::~Agent() {
+    Stop();
+}
+
+std::string Agent::State() const {
+    return StateJson(settings_.board, sign_->Status(), console_);
+}
+
+AgentError Agent::Start(std::string& message) {
+    OrderReader reader(settings_.font);
+    ShowStore store(settings_.stateDir);
+
+    // The show kept from the last run; one that no longer plays is noted and set aside.
+    show::Show show;
+    std::string kept;
+    std::string keptError;
+    if (auto source = store.Load()) {
+        OrderRead read = reader.ReadShow(*source);
+        if (read.Accepted()) {
+            show = std::move(std::get<ShowOrder>(read.order).show);
+            kept = std::move(*source);
+        } else {
+            keptError = "the kept show cannot be played: " + read.message;
+            std::fprintf(stderr, "tvkd: %s\n", keptError.c_str());
+        }
+    }
+
+    sign_ = std::make_unique<Sign>(settings_.port, std::move(show),
+                                   Sign::Outputs{[this](const DisplayFrame& frame) {
+                                                     feed_.Publish(frame);
+                                                     if (mqtt_) mqtt_->PublishFrame(frame);
+                                                 },
+                                                 [this] {
+                                                     if (mqtt_) mqtt_->PublishState();
+                                                 }});
+    if (!keptError.empty()) sign_->SetError(keptError);
+    desk_ =
+        std::make_unique<OrderDesk>(std::move(reader), std::move(store), *sign_, std::move(kept));
+
+    if (settings_.http) {
+        http_ =
+            std::make_unique<HttpConsole>(*settings_.http, settings_.httpToken, settings_.webDir,
+                                          *desk_, feed_, [this] { return State(); });
+        previewReader_ = std::make_unique<OrderReader>(settings_.font);
+        keptShow_ = std::make_unique<ShowStore>(settings_.stateDir);
+        http_->SetMoreRoutes([this](httplib::Server& server) {
+            RouteConsoleRequests(server, {*previewReader_, *keptShow_, boards_});
+        });
+        if (http_->Bind() != ConsoleError::None) {
+            message = "the HTTP console cannot listen on " + settings_.http->host + ":" +
+                      std::to_string(settings_.http->port);
+            return AgentError::NoConsole;
+        }
+        console_ = http_->Address();
+    }
+    mqtt_ = std::make_unique<MqttLink>(settings_, *desk_, *sign_, [this] { return State(); });
+    mqtt_->WatchBoards(boards_);
+    if (const MqttError error = mqtt_->Start(); error != MqttError::None) {
+        message = std::string(DescribeMqttError(error));
+        return AgentError::NoBroker;
+    }
+    if (http_) http_->Serve();
+    sign_->Start();
+    return AgentError::None;
+}
+
+void Agent::Stop() {
+    if (http_) http_->Stop();
+    if (sign_) sign_->Stop();
+    if (mqtt_) mqtt_->Stop();
+}
+
+}  // namespace tvk

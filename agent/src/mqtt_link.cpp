@@ -1,0 +1,139 @@
+#include "tvkagent/mqtt_link.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace tvk {
+
+namespace {
+
+constexpr std::chrono::seconds HeartbeatPeriod{10};
+constexpr const char* OfflineState = R"({"online": false})";
+
+MqttSettings BrokerSettings(const AgentSettings& settings) {
+    MqttSettings mqtt;
+    mqtt.host = settings.broker.host;
+    mqtt.port = settings.broker.port;
+    mqtt.clientId = "tvkd-" + settings.board;
+    mqtt.cleanSession = false;
+    mqtt.user = settings.brokerUser;
+    mqtt.password = settings.brokerPassword;
+    mqtt.caFile = settings.brokerCaFile;
+    mqtt.certFile = settings.brokerCertFile;
+    mqtt.keyFile = settings.brokerKeyFile;
+    mqtt.will = MqttWill{"tarvik/" + settings.board + "/state", OfflineState, true};
+    return mqtt;
+}
+
+std::optional<OrderKind> KindOf(std::string_view name) {
+    if (name == "show") return OrderKind::Show;
+    if (name == "text") return OrderKind::Text;
+    if (name == "alert") return OrderKind::Alert;
+    if (name == "command") return OrderKind::Command;
+    return std::nullopt;
+}
+
+}  // namespace
+
+MqttLink::MqttLink(const AgentSettings& settings, OrderDesk& desk, Sign& sign,
+                   std::function<std::string()> stateJson)
+    : boardTopic_("tarvik/" + settings.board + "/"),
+      desk_(desk),
+      sign_(sign),
+      stateJson_(std::move(stateJson)),
+      client_(BrokerSettings(settings),
+              {[this] { OnConnected(); }, [] {},
+               [this](const MqttMessage& message) { OnMessage(message); }}) {
+    for (const std::string& group : settings.groups) {
+        groupTopics_.push_back("tarvik/group/" + group + "/");
+    }
+}
+
+MqttLink::~MqttLink() {
+    Stop();
+}
+
+MqttError MqttLink::Start() {
+    const MqttError error = client_.Start();
+    if (error == MqttError::None) heartbeat_ = std::thread([this] { Heartbeat(); });
+    return error;
+}
+
+void MqttLink::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        stopping_ = true;
+    }
+    stop_.notify_all();
+    if (heartbeat_.joinable()) heartbeat_.join();
+    if (client_.Connected()) client_.Publish(boardTopic_ + "state", OfflineState, 1, true);
+    client_.Stop();
+}
+
+std::vector<std::string> MqttLink::OrderTopics() const {
+    std::vector<std::string> topics;
+    for (const std::string& base : groupTopics_) {
+        for (const char* kind : {"show", "text", "alert", "command"}) topics.push_back(base + kind);
+    }
+    for (const char* kind : {"show", "text", "alert", "command", "live"}) {
+        topics.push_back(boardTopic_ + kind);
+    }
+    return topics;
+}
+
+void MqttLink::PublishState() {
+    client_.Publish(boardTopic_ + "state", stateJson_(), 1, true);
+}
+
+void MqttLink::PublishFrame(const DisplayFrame& frame) {
+    client_.Publish(boardTopic_ + "frame",
+                    std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()), 0,
+                    false);
+}
+
+void MqttLink::OnConnected() {
+    std::fprintf(stderr, "tvkd: connected to the broker\n");
+    // Subscribing again on every connection also covers a broker that lost its sessions.
+    client_.Subscribe(OrderTopics(), 1);
+    if (boards_) client_.Subscribe({std::string(BoardStateTopics)}, 0);
+    PublishState();
+}
+
+void MqttLink::OnMessage(const MqttMessage& message) {
+    std::string_view topic = message.topic;
+    if (boards_ && topic.ends_with("/state")) {
+        boards_->Take(topic, message.payload);
+        return;
+    }
+    std::string_view kind;
+    if (topic.starts_with(boardTopic_)) {
+        kind = topic.substr(boardTopic_.size());
+    } else {
+        for (const std::string& base : groupTopics_) {
+            if (topic.starts_with(base)) kind = topic.substr(base.size());
+        }
+    }
+    if (kind == "live") {
+        if (message.payload.size() != FrameColumns) {
+            desk_.Refuse("live: a frame is " + std::to_string(FrameColumns) + " bytes");
+            return;
+        }
+        DisplayFrame frame;
+        std::copy(message.payload.begin(), message.payload.end(), frame.begin());
+        sign_.ShowLive(frame);
+        return;
+    }
+    if (const auto order = KindOf(kind)) desk_.Take(*order, message.payload, message.retained);
+}
+
+void MqttLink::Heartbeat() {
+    std::unique_lock lock(mutex_);
+    while (!stop_.wait_for(lock, HeartbeatPeriod, [this] { return stopping_; })) {
+        lock.unlock();
+        PublishState();
+        lock.lock();
+    }
+}
+
+}  // namespace tvk

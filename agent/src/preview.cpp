@@ -1,0 +1,79 @@
+#include "tvkagent/preview.h"
+
+#include <charconv>
+#include <chrono>
+#include <optional>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+namespace tvk {
+
+namespace {
+
+// A whole number from a query value; none when it is missing or not a number.
+std::optional<long long> WholeNumber(std::string_view text) {
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+PreviewAnswer Refusal(const std::string& message) {
+    return {400, nlohmann::json{{"error", message}}.dump()};
+}
+
+}  // namespace
+
+std::string FrameHex(const DisplayFrame& frame) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(frame.size() * 2);
+    for (const ColumnByte column : frame) {
+        hex += Digits[column >> 4];
+        hex += Digits[column & 0x0F];
+    }
+    return hex;
+}
+
+PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson,
+                          std::size_t frames, show::TimePoint start) {
+    OrderRead read = reader.ReadShow(showJson);
+    if (!read.Accepted()) return {{}, read.message};
+    show::ShowEngine engine(std::move(std::get<ShowOrder>(read.order).show));
+    engine.SetLooping(false);
+    PreviewResult result;
+    show::TimePoint now = start;
+    for (std::size_t i = 0; i < frames; ++i, now += show::LineFrameTime) {
+        const DisplayFrame frame = engine.NextFrame(now);
+        if (engine.Finished()) break;
+        result.frames.push_back(FrameHex(frame));
+    }
+    return result;
+}
+
+PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson,
+                            std::string_view framesValue, std::string_view startValue) {
+    std::size_t frames = 400;
+    if (!framesValue.empty()) {
+        const auto value = WholeNumber(framesValue);
+        if (!value || *value < 1 || *value > static_cast<long long>(MaxPreviewFrames)) {
+            return Refusal("\"frames\": must be a whole number from 1 to " +
+                           std::to_string(MaxPreviewFrames));
+        }
+        frames = static_cast<std::size_t>(*value);
+    }
+    show::TimePoint start = std::chrono::system_clock::now();
+    if (!startValue.empty()) {
+        const auto value = WholeNumber(startValue);
+        if (!value) return Refusal("\"start\": must be milliseconds since 1970");
+        start = show::TimePoint(std::chrono::milliseconds(*value));
+    }
+    const PreviewResult result = PreviewShow(reader, showJson, frames, start);
+    if (!result.Accepted()) return Refusal(result.error);
+    return {200, nlohmann::json{{"frames", result.frames}}.dump()};
+}
+
+}  // namespace tvk

@@ -1,0 +1,77 @@
+#include "tvkagent/show_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+namespace tvk {
+
+namespace {
+
+// A file descriptor, closed when it goes out of scope.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+StoreError ShowStore::Save(std::string_view showJson) const {
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    const std::filesystem::path temporary = folder_ / "show.json.new";
+    {
+        Descriptor file(
+            open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (file.Get() < 0 || !WriteAll(file.Get(), showJson) || fsync(file.Get()) != 0 ||
+            !file.Close()) {
+            unlink(temporary.c_str());
+            return StoreError::CannotWrite;
+        }
+    }
+    if (rename(temporary.c_str(), ShowPath().c_str()) != 0) {
+        unlink(temporary.c_str());
+        return StoreError::CannotWrite;
+    }
+    // The rename itself is on the disk only once the folder is.
+    Descriptor folder(open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0 || fsync(folder.Get()) != 0) return StoreError::CannotWrite;
+    return StoreError::None;
+}
+
+std::optional<std::string> ShowStore::Load() const {
+    std::ifstream in(ShowPath(), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) return std::nullopt;
+    return text;
+}
+
+}  // namespace tvk

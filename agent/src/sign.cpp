@@ -1,0 +1,201 @@
+#include "tvkagent/sign.h"
+
+#include <cstdio>
+
+namespace tvk {
+
+namespace {
+
+std::string PortProblem(const DisplayPort& port) {
+    std::string reason(DescribePortError(port.Error()));
+    if (port.Error() == PortError::Other && !port.SystemText().empty()) {
+        reason += " (" + port.SystemText() + ")";
+    }
+    return reason;
+}
+
+}  // namespace
+
+bool SignStatus::SameAs(const SignStatus& other) const {
+    return port == other.port && item == other.item && alert == other.alert && live == other.live &&
+           paused == other.paused && cleared == other.cleared && error == other.error;
+}
+
+Sign::Sign(std::string portName, show::Show show, Outputs outputs)
+    : portName_(std::move(portName)), outputs_(std::move(outputs)), engine_(std::move(show)) {
+    status_.port = "not opened yet";
+}
+
+Sign::~Sign() {
+    Stop();
+}
+
+void Sign::Start() {
+    thread_ = std::thread([this] { Loop(); });
+}
+
+void Sign::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void Sign::Submit(Order order) {
+    {
+        std::lock_guard lock(mutex_);
+        orders_.push_back(std::move(order));
+    }
+    wake_.notify_all();
+}
+
+void Sign::ShowLive(const DisplayFrame& frame) {
+    std::lock_guard lock(mutex_);
+    liveFrame_ = frame;
+    liveUntil_ = SteadyClock::now() + LiveHold;
+}
+
+void Sign::SetError(std::string error) {
+    UpdateStatus([&](SignStatus& status) { status.error = std::move(error); });
+}
+
+SignStatus Sign::Status() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
+void Sign::UpdateStatus(const std::function<void(SignStatus&)>& change) {
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        const SignStatus before = status_;
+        change(status_);
+        changed = !status_.SameAs(before);
+    }
+    if (changed && outputs_.statusChanged) outputs_.statusChanged();
+}
+
+void Sign::Loop() {
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) break;
+        }
+        if (!port_.IsOpen()) TryOpen();
+        ApplyOrders();
+        if (!port_.IsOpen()) {
+            // Orders still apply while the board is away; look again shortly.
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, std::chrono::milliseconds(100),
+                           [this] { return stopping_ || !orders_.empty(); });
+            continue;
+        }
+        const DisplayFrame frame = NextFrame();
+        const SendStatus sent = port_.Send(frame);
+        if (sent == SendStatus::NoLine) {
+            CloseDisplayPort(port_);
+            nextOpenAt_ = SteadyClock::now() + PortRetry;
+            std::fprintf(stderr, "tvkd: %s: the line has gone; trying again every %lld ms\n",
+                         portName_.c_str(), static_cast<long long>(PortRetry.count()));
+            UpdateStatus([](SignStatus& status) { status.port = "the line has gone"; });
+            continue;
+        }
+        if (sent == SendStatus::Sent) {
+            {
+                std::lock_guard lock(mutex_);
+                ++status_.frames;
+            }
+            if (outputs_.frameSent) outputs_.frameSent(frame);
+        }
+    }
+}
+
+void Sign::TryOpen() {
+    const auto now = SteadyClock::now();
+    if (now < nextOpenAt_) return;
+    nextOpenAt_ = now + PortRetry;
+    port_ = OpenDisplayPort(portName_, PortBaudRate);
+    const std::string state = port_.IsOpen() ? "open" : PortProblem(port_);
+    bool changed = false;
+    UpdateStatus([&](SignStatus& status) {
+        changed = status.port != state;
+        status.port = state;
+    });
+    if (changed) std::fprintf(stderr, "tvkd: %s: %s\n", portName_.c_str(), state.c_str());
+}
+
+void Sign::ApplyOrders() {
+    std::deque<Order> orders;
+    {
+        std::lock_guard lock(mutex_);
+        orders.swap(orders_);
+    }
+    for (Order& order : orders) Apply(order);
+}
+
+void Sign::Apply(Order& order) {
+    if (auto* show = std::get_if<ShowOrder>(&order)) {
+        engine_.Replace(std::move(show->show));
+    } else if (auto* alert = std::get_if<AlertOrder>(&order)) {
+        engine_.PlayAlert(std::move(alert->item));
+    } else {
+        switch (std::get<Command>(order)) {
+            case Command::Pause:
+                hold_ = Hold::Paused;
+                break;
+            case Command::Resume:
+                hold_ = Hold::None;
+                break;
+            case Command::Clear:
+                hold_ = Hold::Cleared;
+                break;
+            case Command::Next:
+                engine_.SkipItem();
+                break;
+        }
+        if (!liveShowing_) ApplyHold();
+    }
+}
+
+void Sign::ApplyHold() {
+    switch (hold_) {
+        case Hold::None:
+            engine_.Resume();
+            break;
+        case Hold::Paused:
+            engine_.Pause();
+            break;
+        case Hold::Cleared:
+            engine_.Clear();
+            break;
+    }
+}
+
+DisplayFrame Sign::NextFrame() {
+    std::optional<DisplayFrame> live;
+    {
+        std::lock_guard lock(mutex_);
+        if (liveFrame_ && SteadyClock::now() < liveUntil_) {
+            live = liveFrame_;
+        } else {
+            liveFrame_.reset();
+        }
+    }
+    if (live && !liveShowing_) engine_.Pause();  // the show's time stands still meanwhile
+    if (!live && liveShowing_) ApplyHold();
+    liveShowing_ = live.has_value();
+
+    const DisplayFrame shown = engine_.NextFrame(std::chrono::system_clock::now());
+    UpdateStatus([&](SignStatus& status) {
+        status.live = liveShowing_;
+        status.alert = engine_.AlertShowing();
+        status.item = engine_.CurrentItem();
+        status.paused = hold_ == Hold::Paused;
+        status.cleared = hold_ == Hold::Cleared;
+    });
+    return live ? *live : shown;
+}
+
+}  // namespace tvk

@@ -1,0 +1,36 @@
+# tvk_add_test(<target> [QTEST] [NAME <test name>])
+# tvk_add_test(<test name> COMMAND <command> [<argument>...])
+#
+# Registers a test with CTest, labelled with its area (the name of the tests/ folder it is
+# declared in) and run on Qt's offscreen platform, so that no test needs a display:
+#   - a GoogleTest program: each of its cases becomes a test of its own;
+#   - a QtTest program (QTEST): one test, named NAME or after the program;
+#   - COMMAND: any other command, such as a script or a built program with arguments.
+# When the core is cross-compiled each GoogleTest program is one test, since listing its cases
+# would start the emulator at build time.
+function(tvk_add_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "QTEST" "NAME" "COMMAND")
+    get_filename_component(area ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(environment QT_QPA_PLATFORM=offscreen)
+    if(TVK_SANITIZE)
+        # Qt and the system libraries keep memory until the end of the program on purpose.
+        list(APPEND environment ASAN_OPTIONS=detect_leaks=0)
+    endif()
+
+    if(arg_COMMAND)
+        add_test(NAME ${name} COMMAND ${arg_COMMAND})
+        set(tests ${name})
+    elseif(arg_QTEST OR CMAKE_CROSSCOMPILING)
+        if(NOT arg_NAME)
+            set(arg_NAME ${name})
+        endif()
+        add_test(NAME ${arg_NAME} COMMAND ${name})
+        set(tests ${arg_NAME})
+    else()
+        gtest_discover_tests(${name}
+            PROPERTIES ENVIRONMENT "${environment}" LABELS ${area}
+            DISCOVERY_TIMEOUT 60)
+        return()
+    endif()
+    set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}" LABELS ${area})
+endfunction()

@@ -1,0 +1,59 @@
+#include "convert_command.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+#include "picture_file.h"
+#include "picture_image.h"
+#include "tvkgui/messages.h"
+#include "tvkgui/save_file.h"
+
+namespace tvkeditor {
+
+namespace {
+
+bool IsPictureName(const QString& path) {
+    return QFileInfo(path).suffix().compare(QLatin1String("tvk"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsPngName(const QString& path) {
+    return QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
+}
+
+QString SaveFailure(const QString& path, const tvkgui::SaveResult& saved) {
+    return tvkgui::ConvertCannotSaveMessage(path, tvkgui::SaveErrorText(saved));
+}
+
+void PrintError(const QString& text) {
+    std::fputs(QStringLiteral("tvkeditor: %1\n").arg(text).toLocal8Bit().constData(), stderr);
+}
+
+}  // namespace
+
+QString Convert(const QString& input, const QString& output) {
+    if (IsPngName(output)) {
+        PictureRead read = OpenPictureFile(input);
+        if (!read.columns) return read.error;
+        const QImage image = LightsImage(*read.columns);
+        const tvkgui::SaveResult saved = tvkgui::SaveFile(output, PngBytes(image));
+        return saved ? QString() : SaveFailure(output, saved);
+    }
+    const ImageRead read = ReadImageFile(input);
+    if (read.image.isNull()) return read.error;
+    return SavePictureFile(output, ImageColumns(read.image, HalfBrightness));
+}
+
+int RunConversion(const QString& input, const QString& output) {
+    if (!(IsPictureName(output) || IsPngName(output))) {
+        PrintError(QStringLiteral("--output must end in .tvk or .png"));
+        return ExitWrongArguments;
+    }
+    const QString error = Convert(input, output);
+    if (!error.isEmpty()) {
+        PrintError(error);
+        return ExitFailed;
+    }
+    return ExitConverted;
+}
+
+}  // namespace tvkeditor

@@ -1,0 +1,22 @@
+#pragma once
+
+// tvkeditor --convert IN -o OUT: a picture file to a PNG image or an image to a picture file,
+// chosen by OUT's extension (.tvk, or .png), without a window.
+
+#include <QString>
+
+namespace tvkeditor {
+
+inline constexpr int ExitConverted = 0;
+inline constexpr int ExitFailed = 1;
+inline constexpr int ExitWrongArguments = 2;
+
+// Converts `input` to `output` (which must end in .tvk or .png), printing a failure on standard
+// error; returns the exit status. Needs a QCoreApplication.
+int RunConversion(const QString& input, const QString& output);
+
+// Converts `input` to `output`. Returns an empty string when done, otherwise why not; a failed
+// conversion leaves `output` as it was.
+QString Convert(const QString& input, const QString& output);
+
+}  // namespace tvkeditor

@@ -1,0 +1,79 @@
+#include "play_strip.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <algorithm>
+
+#include "picture_image.h"
+#include "pixel_grid_model.h"
+
+namespace tvkeditor {
+
+namespace {
+
+constexpr int BoardWidth = tvk::FrameColumns * PlayStrip::PixelsPerLight;
+constexpr int BoardHeight = tvk::DisplayRows * PlayStrip::PixelsPerLight;
+
+}  // namespace
+
+PlayStrip::PlayStrip(PixelGridModel& picture, QWidget* parent)
+    : QWidget(parent),
+      picture_(picture),
+      play_(new QPushButton(QStringLiteral("Пуск"))),
+      speed_(new QSpinBox) {
+    play_->setObjectName(QStringLiteral("playButton"));
+    play_->setCheckable(true);
+    speed_->setObjectName(QStringLiteral("playSpeed"));
+    speed_->setRange(1, 10);
+    speed_->setPrefix(QStringLiteral("Скорость "));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(BoardWidth + 8, 0, 0, 0);
+    layout->addWidget(play_);
+    layout->addWidget(speed_);
+    layout->addStretch();
+    connect(play_, &QPushButton::toggled, this, &PlayStrip::Play);
+    connect(&timer_, &QTimer::timeout, this, &PlayStrip::Step);
+    timer_.setInterval(1000 / FramesPerSecond);
+    // A new picture stops the old one running.
+    connect(&picture_, &QAbstractItemModel::modelReset, this, [this] { Play(false); });
+}
+
+void PlayStrip::Play(bool on) {
+    {
+        const QSignalBlocker quiet(play_);
+        play_->setChecked(on);
+    }
+    play_->setText(on ? QStringLiteral("Стоп") : QStringLiteral("Пуск"));
+    if (!on) {
+        timer_.stop();
+        return;
+    }
+    const auto columns = picture_.grid().SaveImage();
+    ticker_.data.assign(tvk::LeadInColumns, 0);
+    ticker_.data.insert(ticker_.data.end(), columns.begin(), columns.end());
+    ticker_.total = static_cast<std::int32_t>(ticker_.data.size());
+    tvk::ResetTicker(ticker_);
+    timer_.start();
+    Step();
+}
+
+void PlayStrip::Step() {
+    tvk::StepTicker(ticker_, speed_->value());
+    update(0, 0, BoardWidth, BoardHeight);
+}
+
+QSize PlayStrip::sizeHint() const {
+    return QSize(BoardWidth + 8 + play_->sizeHint().width() + speed_->sizeHint().width(),
+                 std::max(BoardHeight, play_->sizeHint().height()));
+}
+
+void PlayStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect board(0, (height() - BoardHeight) / 2, BoardWidth, BoardHeight);
+    PaintLights(painter, board, ticker_.frame, PixelsPerLight);
+}
+
+}  // namespace tvkeditor

@@ -1,0 +1,20 @@
+#include "tvkgui/prompts.h"
+
+#include "tvkgui/messages.h"
+
+namespace tvkgui {
+
+Prompts WithStandardBoxes(Prompts prompts, QWidget* window) {
+    if (!prompts.showError) {
+        prompts.showError = [window](const QString& text) { ShowError(window, text); };
+    }
+    if (!prompts.showMessage) {
+        prompts.showMessage = [window](const QString& text) { ShowMessage(window, text); };
+    }
+    if (!prompts.openSink) {
+        prompts.openSink = [](const QString& portName) { return OpenSerialSink(portName); };
+    }
+    return prompts;
+}
+
+}  // namespace tvkgui

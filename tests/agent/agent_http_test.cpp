@@ -1,0 +1,193 @@
+// tvkd's HTTP console: the MQTT orders' equivalents, the state, the frame stream, the web files
+// and the token, by real requests on the loopback.
+
+#include <httplib.h>
+
+#include "agent_rig.h"
+
+namespace agenttest {
+namespace {
+
+class AgentOverHttp : public ::testing::Test {
+  protected:
+    void StartBoard(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> options = {"--http", "127.0.0.1:" + std::to_string(httpPort),
+                                            "--web", web.path().string()};
+        options.insert(options.end(), extra.begin(), extra.end());
+        board.emplace(dir, "b1", broker.Port(), options);
+        ASSERT_TRUE(Eventually([&] { return Listening(httpPort); })) << board->agent->Errors();
+    }
+
+    httplib::Result Post(const std::string& path, const std::string& body,
+                         const httplib::Headers& headers = {}) {
+        return client.Post(path, headers, body, "application/json");
+    }
+
+    Json State() {
+        const auto answer = client.Get("/api/state");
+        return answer && answer->status == 200 ? Json::parse(answer->body) : Json();
+    }
+
+    TempDir dir;
+    TempDir web;
+    Broker broker;
+    int httpPort = FreePort();
+    httplib::Client client{"127.0.0.1", httpPort};
+    std::optional<Board> board;
+};
+
+TEST_F(AgentOverHttp, OrdersStateAndFrames) {
+    StartBoard();
+    const auto text = Post("/api/text", "AB");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->status, 200) << text->body;
+    EXPECT_TRUE(board->sim.AwaitFrame(TextFrame("AB")));
+
+    const auto show = Post("/api/show", PictureShow({"AQ==", "Ag=="}));
+    ASSERT_TRUE(show && show->status == 200);
+    EXPECT_TRUE(board->sim.AwaitFrame(OneColumn(0x01)));
+
+    const auto next = Post("/api/command", "next");
+    ASSERT_TRUE(next && next->status == 200);
+    EXPECT_TRUE(board->sim.AwaitFrame(OneColumn(0x02)));
+    EXPECT_TRUE(Eventually([&] { return State()["item"] == 1; }));
+
+    const auto alert = Post("/api/alert", R"({"data": "Aw==", "seconds": 0.5})");
+    ASSERT_TRUE(alert && alert->status == 200);
+    const auto shown = board->sim.AwaitFrame(OneColumn(0x03));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(board->sim.AwaitFrame(OneColumn(0x02), *shown));
+
+    ASSERT_TRUE(Post("/api/command", R"({"command": "pause"})"));
+    EXPECT_TRUE(Eventually([&] { return State()["paused"] == true; }));
+
+    const Json state = State();
+    EXPECT_EQ(state["board"], "b1");
+    EXPECT_EQ(state["port"], "open");
+    EXPECT_EQ(state["console"], "http://127.0.0.1:" + std::to_string(httpPort) + "/");
+
+    // The frame stream: each event is one frame as 360 hex digits.
+    std::string events;
+    client.Get("/api/frames", [&](const char* data, std::size_t length) {
+        events.append(data, length);
+        return events.find("\n\n") == std::string::npos;
+    });
+    const auto start = events.find("data: ");
+    ASSERT_NE(start, std::string::npos) << events;
+    const std::string hex = events.substr(start + 6, events.find("\n\n") - start - 6);
+    EXPECT_EQ(hex, "02" + std::string(358, '0'));
+}
+
+struct BadRequest {
+    const char* path;
+    std::string body;
+    const char* names;  // in the "error" of the answer
+};
+
+TEST_F(AgentOverHttp, BadInputGets400NamingTheFieldAndChangesNothing) {
+    StartBoard();
+    ASSERT_TRUE(Post("/api/show", PictureShow({"AQ=="})));
+    ASSERT_TRUE(board->sim.AwaitFrame(OneColumn(0x01)));
+    const std::string tooWide(1'000'001 / 3 * 4 + 4, 'A');
+    const BadRequest requests[] = {
+        {"/api/show", "[1, 2", "not valid JSON"},
+        {"/api/show", R"({"items": [{"data": "AQ==", "speed": 99}]})", "\"speed\""},
+        {"/api/show", R"({"items": [{"picture": "../../etc/passwd"}]})", "\"picture\""},
+        {"/api/show", R"({"items": [{"data": ")" + tooWide + "\"}]}", "\"data\""},
+        {"/api/alert", R"({"text": "A", "sconds": 3})", "\"sconds\""},
+        {"/api/command", "shutdown", "\"command\""},
+        {"/api/command", R"({"order": "pause"})", "\"command\""},
+    };
+    for (const BadRequest& request : requests) {
+        SCOPED_TRACE(request.path + std::string(" ") + request.body.substr(0, 60));
+        const auto answer = Post(request.path, request.body);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400);
+        const Json body = Json::parse(answer->body, nullptr, false);
+        ASSERT_TRUE(body.contains("error")) << answer->body;
+        EXPECT_NE(body["error"].get<std::string>().find(request.names), std::string::npos)
+            << body["error"];
+    }
+    EXPECT_EQ(State()["paused"], false);
+    EXPECT_EQ(TempDir::Read(board->state / "show.json"), PictureShow({"AQ=="}));
+    const std::size_t from = board->sim.Count();
+    ASSERT_TRUE(Eventually([&] { return board->sim.Count() >= from + 4; }));
+    const auto frames = board->sim.Frames();
+    for (std::size_t i = from; i < frames.size(); ++i) EXPECT_EQ(frames[i], OneColumn(0x01));
+}
+
+TEST_F(AgentOverHttp, WebFilesAreServedAndNothingOutsideTheirFolder) {
+    web.Write("index.html", "<h1>console</h1>");
+    std::filesystem::create_directory(web / "js");
+    web.Write("js/app.js", "let x;");
+    dir.Write("secret.txt", "secret");
+    std::filesystem::create_symlink(dir / "secret.txt", web / "leak.txt");
+    StartBoard();
+
+    struct Case {
+        const char* path;
+        int status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/", 200, "<h1>console</h1>"},
+        {"/index.html", 200, "<h1>console</h1>"},
+        {"/js/app.js", 200, "let x;"},
+        {"/../secret.txt", 404, nullptr},
+        {"/js/../../secret.txt", 404, nullptr},
+        {"/%2e%2e/secret.txt", 404, nullptr},
+        {"/leak.txt", 404, nullptr},  // a link that leads out of the folder
+        {"/missing.html", 404, nullptr},
+        {"/api/nothing", 404, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto answer = client.Get(c.path);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        if (c.body) {
+            EXPECT_EQ(answer->body, c.body);
+        }
+        EXPECT_EQ(answer->body.find("secret"), std::string::npos);
+    }
+}
+
+TEST_F(AgentOverHttp, WithATokenEveryRequestMustCarryIt) {
+    // The token comes from the config file, never the command line.
+    const auto config =
+        dir.Write("tvkd.conf", "# the board's console\nhttp-token = s3cret-token\n");
+    StartBoard({"--config", config.string()});
+    struct Case {
+        const char* name;
+        httplib::Headers headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"none", {}, 401},
+        {"wrong", {{"Authorization", "Bearer s3cret-tokex"}}, 401},
+        {"prefix", {{"Authorization", "Bearer s3cret"}}, 401},
+        {"longer", {{"Authorization", "Bearer s3cret-token2"}}, 401},
+        {"not bearer", {{"Authorization", "Basic s3cret-token"}}, 401},
+        {"right", {{"Authorization", "Bearer s3cret-token"}}, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto state = client.Get("/api/state", c.headers);
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->status, c.status);
+        const auto order = Post("/api/text", "XY", c.headers);
+        ASSERT_TRUE(order);
+        EXPECT_EQ(order->status, c.status);
+        if (c.status == 401) {
+            const auto frames = board->sim.Frames();
+            EXPECT_EQ(std::ranges::find(frames, TextFrame("XY")), frames.end());
+        } else {
+            EXPECT_TRUE(board->sim.AwaitFrame(TextFrame("XY")));
+            EXPECT_EQ(state->body.find("s3cret"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(board->agent->Errors().find("s3cret"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace agenttest

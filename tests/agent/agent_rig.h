@@ -1,0 +1,372 @@
+#pragma once
+
+// The real parts an agent test runs: a Mosquitto broker on a free loopback port, the display
+// simulator with its frame log, tvkd itself, and a small MQTT client to give orders and read the
+// state. Each is stopped when it goes out of scope.
+
+#include <mosquitto.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tvk/display.h"
+#include "tvk/files.h"
+#include "tvktest/child_process.h"
+#include "tvktest/loopback.h"
+#include "tvktest/temp_dir.h"
+
+namespace agenttest {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+using tvk::DisplayFrame;
+using tvktest::ChildProcess;
+using tvktest::FreePort;
+using tvktest::Listening;
+using tvktest::TempDir;
+
+// Asks `check` every 20 ms until it holds or `patience` is over.
+inline bool Eventually(const std::function<bool()>& check,
+                       std::chrono::milliseconds patience = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!check()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// Mosquitto with its config in a folder of its own. With persistence on it keeps sessions and
+// queued messages in that folder across a stop and a start.
+class Broker {
+  public:
+    explicit Broker(bool persistent = false, int port = FreePort())
+        : persistent_(persistent), port_(port) {
+        Start({port_});
+    }
+    ~Broker() { Stop(); }
+
+    int Port() const { return port_; }
+
+    // Starts on the given loopback ports (the broker's own port, another, or both).
+    void Start(const std::vector<int>& ports) {
+        // Run as root, mosquitto would turn into the "mosquitto" user, who may not write here.
+        std::string config =
+            "allow_anonymous true\nuser " + std::string(getpwuid(geteuid())->pw_name) + "\n";
+        for (const int port : ports) config += "listener " + std::to_string(port) + " 127.0.0.1\n";
+        if (persistent_) {
+            config += "persistence true\npersistence_location " + dir_.path().string() + "/\n";
+        }
+        const auto file = dir_.Write("mosquitto.conf", config);
+        process_.emplace(std::vector<std::string>{"/usr/sbin/mosquitto", "-c", file.string()});
+        for (const int port : ports) {
+            ASSERT_TRUE(Eventually([port] { return Listening(port); })) << process_->Errors();
+        }
+    }
+
+    // SIGTERM: a persistent broker writes its sessions out as it ends.
+    void Stop() {
+        if (!process_) return;
+        process_->Signal(SIGTERM);
+        process_->Wait(10s);
+        process_.reset();
+    }
+
+  private:
+    TempDir dir_;
+    bool persistent_;
+    int port_;
+    std::optional<ChildProcess> process_;
+};
+
+struct Message {
+    std::string topic;
+    std::string payload;
+    bool retained;
+};
+
+// A plain libmosquitto client for the test's side: publishes orders (QoS 1, waiting for the
+// broker's acknowledgement) and keeps every message on the topics it subscribed to.
+class Probe {
+  public:
+    explicit Probe(int port) {
+        mosquitto_lib_init();
+        handle_ = mosquitto_new(nullptr, true, this);
+        mosquitto_message_callback_set(
+            handle_, [](mosquitto*, void* self, const mosquitto_message* message) {
+                auto* probe = static_cast<Probe*>(self);
+                std::lock_guard lock(probe->mutex_);
+                probe->messages_.push_back(
+                    {message->topic,
+                     message->payloadlen > 0
+                         ? std::string(static_cast<const char*>(message->payload),
+                                       static_cast<std::size_t>(message->payloadlen))
+                         : std::string(),
+                     message->retain});
+            });
+        mosquitto_publish_callback_set(handle_, [](mosquitto*, void* self, int mid) {
+            auto* probe = static_cast<Probe*>(self);
+            std::lock_guard lock(probe->mutex_);
+            probe->acknowledged_.insert(mid);
+            probe->changed_.notify_all();
+        });
+        mosquitto_subscribe_callback_set(handle_,
+                                         [](mosquitto*, void* self, int mid, int, const int*) {
+                                             auto* probe = static_cast<Probe*>(self);
+                                             std::lock_guard lock(probe->mutex_);
+                                             probe->acknowledged_.insert(mid);
+                                             probe->changed_.notify_all();
+                                         });
+        connected_ = mosquitto_connect(handle_, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS &&
+                     mosquitto_loop_start(handle_) == MOSQ_ERR_SUCCESS;
+    }
+    ~Probe() {
+        mosquitto_disconnect(handle_);
+        mosquitto_loop_stop(handle_, false);
+        mosquitto_destroy(handle_);
+    }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    bool Connected() const { return connected_; }
+
+    bool Subscribe(const std::string& topic) {
+        int mid = 0;
+        if (mosquitto_subscribe(handle_, &mid, topic.c_str(), 1) != MOSQ_ERR_SUCCESS) return false;
+        return AwaitAcknowledged(mid);
+    }
+
+    bool Publish(const std::string& topic, std::string_view payload, bool retain = false) {
+        int mid = 0;
+        if (mosquitto_publish(handle_, &mid, topic.c_str(), static_cast<int>(payload.size()),
+                              payload.data(), 1, retain) != MOSQ_ERR_SUCCESS) {
+            return false;
+        }
+        return AwaitAcknowledged(mid);
+    }
+
+    std::vector<Message> Messages(const std::string& topic) {
+        std::lock_guard lock(mutex_);
+        std::vector<Message> found;
+        for (const Message& message : messages_) {
+            if (message.topic == topic) found.push_back(message);
+        }
+        return found;
+    }
+
+  private:
+    bool AwaitAcknowledged(int mid) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return acknowledged_.contains(mid); });
+    }
+
+    mosquitto* handle_ = nullptr;
+    bool connected_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Message> messages_;
+    std::set<int> acknowledged_;
+};
+
+// The display simulator, headless, logging every frame; optionally also reachable as `link`.
+class Simulator {
+  public:
+    Simulator(const TempDir& dir, const std::string& name,
+              std::optional<std::filesystem::path> link = std::nullopt)
+        : log_(dir / (name + ".log")), link_(std::move(link)) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        std::vector<std::string> command = {TVKSIM_PATH, "--headless", "--log", log_.string()};
+        if (link_) {
+            command.push_back("--link");
+            command.push_back(link_->string());
+        }
+        process_.emplace(command);
+        pty_ = process_->FirstLine();
+    }
+    ~Simulator() { Stop(); }
+
+    // The name to open: the link when there is one, else the pseudo-terminal.
+    std::string Port() const { return link_ ? link_->string() : pty_; }
+    bool Started() const { return !pty_.empty(); }
+
+    void Stop() {
+        if (!process_) return;
+        process_->Signal(SIGTERM);
+        process_->Wait(5s);
+        process_.reset();
+    }
+
+    std::vector<DisplayFrame> Frames() const {
+        std::vector<DisplayFrame> frames;
+        std::istringstream in(TempDir::Read(log_));
+        for (std::string line; std::getline(in, line);) {
+            const std::string hex = line.substr(line.find(' ') + 1);
+            if (hex.size() < 2 * tvk::FrameColumns) continue;
+            DisplayFrame frame{};
+            for (std::size_t i = 0; i < frame.size(); ++i) {
+                frame[i] =
+                    static_cast<tvk::ColumnByte>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+            }
+            frames.push_back(frame);
+        }
+        return frames;
+    }
+
+    // Waits until a frame equal to `wanted` arrives as frame number `from` or later; returns
+    // its number, or none.
+    std::optional<std::size_t> AwaitFrame(const DisplayFrame& wanted, std::size_t from = 0,
+                                          std::chrono::milliseconds patience = 10s) const {
+        std::optional<std::size_t> found;
+        Eventually(
+            [&] {
+                const auto frames = Frames();
+                for (std::size_t i = from; i < frames.size(); ++i) {
+                    if (frames[i] == wanted) {
+                        found = i;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            patience);
+        return found;
+    }
+
+    std::size_t Count() const { return Frames().size(); }
+
+  private:
+    std::filesystem::path log_;
+    std::optional<std::filesystem::path> link_;
+    std::optional<ChildProcess> process_;
+    std::string pty_;
+};
+
+// tvkd for board `board` on `port`, its state in `stateDir`, with the suite's glyph table.
+class Agent {
+  public:
+    Agent(const std::string& board, const std::string& port, int brokerPort,
+          const std::filesystem::path& stateDir, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> command = {TVKD_PATH,
+                                            "--board",
+                                            board,
+                                            "--port",
+                                            port,
+                                            "--broker",
+                                            "127.0.0.1:" + std::to_string(brokerPort),
+                                            "--state-dir",
+                                            stateDir.string(),
+                                            "--font",
+                                            TVK_FONTS_DIR "/chartable.tvk"};
+        command.insert(command.end(), extra.begin(), extra.end());
+        process_.emplace(command);
+    }
+    ~Agent() { Stop(SIGTERM); }
+
+    void Stop(int signal) {
+        if (!process_) return;
+        process_->Signal(signal);
+        process_->Wait(10s);
+        process_.reset();
+    }
+
+    std::string Errors() { return process_ ? process_->Errors() : std::string(); }
+
+  private:
+    std::optional<ChildProcess> process_;
+};
+
+// The newest state the board published, parsed; null when none came yet.
+inline Json LatestState(Probe& probe, const std::string& board) {
+    const auto messages = probe.Messages("tarvik/" + board + "/state");
+    if (messages.empty()) return nullptr;
+    return Json::parse(messages.back().payload, nullptr, false);
+}
+
+inline bool AwaitState(Probe& probe, const std::string& board,
+                       const std::function<bool(const Json&)>& wanted,
+                       std::chrono::milliseconds patience = 10s) {
+    return Eventually(
+        [&] {
+            const Json state = LatestState(probe, board);
+            return state.is_object() && wanted(state);
+        },
+        patience);
+}
+
+// The suite's glyph table, and the frame that shows ASCII `text` set in it from `column` on.
+inline const tvk::GlyphTable& Glyphs() {
+    static const tvk::GlyphTable table = [] {
+        tvk::GlyphTable loaded{};
+        tvk::LoadGlyphTable(loaded, TVK_FONTS_DIR "/chartable.tvk");
+        return loaded;
+    }();
+    return table;
+}
+
+inline DisplayFrame FrameWith(const tvk::ColumnImage& image, int column) {
+    DisplayFrame frame{};
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        const long x = column + static_cast<long>(i);
+        if (x >= 0 && x < tvk::FrameColumns) frame[static_cast<std::size_t>(x)] = image[i];
+    }
+    return frame;
+}
+
+inline DisplayFrame TextFrame(std::string_view text, int column = 0) {
+    tvk::ColumnImage image;
+    for (const char c : text) {
+        const auto code = static_cast<std::size_t>(static_cast<unsigned char>(c));
+        for (std::size_t i = 0; i < tvk::GlyphColumns; ++i) {
+            image.push_back(Glyphs()[(code - 1) * tvk::GlyphColumns + i]);
+        }
+    }
+    return FrameWith(image, column);
+}
+
+// A frame of one lit column `byte` at column 0: what the show {"data": base64 of `byte`} shows.
+inline DisplayFrame OneColumn(tvk::ColumnByte byte) {
+    return FrameWith({byte}, 0);
+}
+
+// A show of pictures given as base64, each shown `seconds`.
+inline std::string PictureShow(const std::vector<std::string>& pictures, double seconds = 60) {
+    Json items = Json::array();
+    for (const std::string& data : pictures)
+        items.push_back({{"data", data}, {"seconds", seconds}});
+    return Json{{"items", items}}.dump();
+}
+
+// One board: a simulator and an agent on it, and a probe that watches the board's state.
+struct Board {
+    Board(const TempDir& dir, const std::string& id, int brokerPort,
+          const std::vector<std::string>& extra = {})
+        : id(id), sim(dir, id), state(dir / (id + "-state")) {
+        EXPECT_TRUE(sim.Started());
+        agent.emplace(id, sim.Port(), brokerPort, state, extra);
+    }
+
+    std::string Topic(const std::string& kind) const { return "tarvik/" + id + "/" + kind; }
+
+    std::string id;
+    Simulator sim;
+    std::filesystem::path state;
+    std::optional<Agent> agent;
+};
+
+}  // namespace agenttest

@@ -1,0 +1,479 @@
+"""The web console in headless Chromium against a real tvkd, a Mosquitto broker of the test's
+own and the display simulator standing in for the board.
+
+Run by CTest with the programs' paths:
+  console_test.py --tvkd PATH --tvksim PATH --mosquitto PATH --web DIR --font FILE
+With TVK_SCREENSHOTS_DIR set, the desktop and phone layouts are saved there as PNG files.
+"""
+
+import argparse
+import base64
+import json
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.request
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+ARGS = None
+WAIT_SECONDS = 20
+TOKEN = "s3cret-for-the-test"
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_for(condition, what, seconds=WAIT_SECONDS):
+    """Polls `condition` until it gives something true; fails naming `what` otherwise."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+def glyph_frame(text, font):
+    """The frame of `text` set at the left in the glyph table `font`, as tvktext draws it."""
+    table = open(font, "rb").read()
+    columns = b"".join(table[(code - 1) * 6:code * 6] for code in text.encode("cp1251"))
+    return (columns + bytes(180))[:180]
+
+
+def png(rows):
+    """A grey PNG (8 bits, no filter) of `rows`, lists of brightness values."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 0, 0, 0, 0)
+    raw = b"".join(b"\x00" + bytes(row) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def runs(frames):
+    """The frames with each run of equal frames made one."""
+    out = []
+    for frame in frames:
+        if not out or out[-1] != frame:
+            out.append(frame)
+    return out
+
+
+def contains_run(haystack, needle):
+    return any(haystack[i:i + len(needle)] == needle
+               for i in range(len(haystack) - len(needle) + 1))
+
+
+class Processes:
+    """Everything the test starts, stopped in reverse order however the test ends."""
+
+    def __init__(self):
+        self.started = []
+        self.files = []
+
+    def output(self, path):
+        self.files.append(open(path, "w"))
+        return self.files[-1]
+
+    def start(self, command, **options):
+        process = subprocess.Popen(command, **options)
+        self.started.append(process)
+        return process
+
+    def stop_all(self):
+        for process in reversed(self.started):
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+            for stream in (process.stdout, process.stderr):
+                if stream:
+                    stream.close()
+        for file in self.files:
+            file.close()
+
+
+class Simulator:
+    """tvksim --headless on its pseudo-terminal, with its frame log."""
+
+    def __init__(self, processes, folder):
+        self.log = os.path.join(folder, "frames.log")
+        self.process = processes.start(
+            [ARGS.tvksim, "--headless", "--log", self.log], stdout=subprocess.PIPE, text=True)
+        self.port = self.process.stdout.readline().strip()
+        assert self.port, "tvksim gave no port"
+
+    def frames(self):
+        try:
+            with open(self.log) as log:
+                lines = log.read().splitlines()
+        except FileNotFoundError:
+            return []
+        return [bytes.fromhex(line.split(" ", 1)[1]) for line in lines
+                if " " in line and len(line.split(" ", 1)[1]) == 360]
+
+    def await_last(self, frame, what):
+        wait_for(lambda: self.frames()[-1:] == [frame], what)
+
+
+class Agent:
+    def __init__(self, processes, folder, board, broker_port, serial_port, token=None):
+        self.http_port = free_port()
+        self.url = f"http://127.0.0.1:{self.http_port}/"
+        environment = dict(os.environ)
+        environment.pop("TVKD_HTTP_TOKEN", None)
+        if token:
+            environment["TVKD_HTTP_TOKEN"] = token
+        self.process = processes.start(
+            [ARGS.tvkd, "--port", serial_port, "--board", board,
+             "--broker", f"127.0.0.1:{broker_port}", "--http", f"127.0.0.1:{self.http_port}",
+             "--state-dir", os.path.join(folder, f"state-{board}"), "--web", ARGS.web,
+             "--font", ARGS.font],
+            env=environment, stderr=processes.output(os.path.join(folder, f"tvkd-{board}.err")))
+        headers = {"Authorization": f"Bearer {token}"} if token else {}
+        wait_for(lambda: self.answers("api/state", headers), f"tvkd {board} to answer")
+
+    def answers(self, path, headers):
+        try:
+            request = urllib.request.Request(self.url + path, headers=headers)
+            with urllib.request.urlopen(request, timeout=2) as response:
+                return response.status == 200
+        except OSError:
+            return False
+
+
+class ConsoleTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="tvk-web-")
+        cls.processes = Processes()
+        try:
+            broker_port = free_port()
+            config = os.path.join(cls.folder, "mosquitto.conf")
+            with open(config, "w") as out:
+                out.write(f"listener {broker_port} 127.0.0.1\nallow_anonymous true\n"
+                          "persistence false\n")
+            cls.processes.start([ARGS.mosquitto, "-c", config],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(lambda: cls.connects(broker_port), "the broker to listen")
+            cls.sim = Simulator(cls.processes, cls.folder)
+            cls.agent = Agent(cls.processes, cls.folder, "alpha", broker_port, cls.sim.port)
+            cls.locked = Agent(cls.processes, cls.folder, "beta", broker_port,
+                               os.path.join(cls.folder, "no-such-port"), token=TOKEN)
+            options = webdriver.ChromeOptions()
+            options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+            for argument in ("--headless=new", "--no-sandbox", "--disable-gpu",
+                             "--disable-dev-shm-usage", "--window-size=1280,1000",
+                             "--force-device-scale-factor=1", "--no-first-run",
+                             "--disable-background-networking", "--disable-extensions",
+                             "--disable-component-update", "--disable-sync",
+                             "--disable-default-apps", "--lang=ru"):
+                options.add_argument(argument)
+            options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+            service = Service(shutil.which("chromedriver"), log_output=subprocess.DEVNULL)
+            cls.browser = webdriver.Chrome(service=service, options=options)
+        except BaseException:
+            cls.processes.stop_all()
+            shutil.rmtree(cls.folder, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.browser.quit()
+        finally:
+            cls.processes.stop_all()
+            shutil.rmtree(cls.folder, ignore_errors=True)
+
+    @staticmethod
+    def connects(port):
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return True
+        except OSError:
+            return False
+
+    # ---- helpers -----------------------------------------------------------------------
+    def open_console(self, agent, query=""):
+        self.browser.get(agent.url + query)
+        WebDriverWait(self.browser, WAIT_SECONDS).until(
+            lambda b: b.execute_script("return document.readyState") == "complete")
+
+    def by_id(self, name):
+        return self.browser.find_element(By.ID, name)
+
+    def script(self, code, *arguments):
+        return self.browser.execute_script(code, *arguments)
+
+    def setUp(self):
+        self.browser.get_log("browser")  # what earlier tests left
+
+    def console_errors(self, refusals=()):
+        """The browser's errors since the last look, but the refusals named (such as "400")
+        that the test itself asked for."""
+        return [entry for entry in self.browser.get_log("browser") if entry["level"] == "SEVERE"
+                and not (entry["source"] == "network" and
+                         any(f"status of {status}" in entry["message"] for status in refusals))]
+
+    def drawn_lights(self, canvas_id):
+        """The frame as the canvas shows it: each light's centre read back from its pixels."""
+        hex_digits = self.script("""
+            const canvas = document.getElementById(arguments[0]);
+            const cell = canvas.width / 180;
+            const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            let hex = '';
+            for (let column = 0; column < 180; column++) {
+              let byte = 0;
+              for (let row = 0; row < 8; row++) {
+                const x = Math.floor((column + 0.5) * cell), y = Math.floor((row + 0.5) * cell);
+                if (pixels[(y * canvas.width + x) * 4] > 160) byte |= 0x80 >> row;
+              }
+              hex += byte.toString(16).padStart(2, '0');
+            }
+            return hex;""", canvas_id)
+        return bytes.fromhex(hex_digits)
+
+    def items(self):
+        return self.script("return window.tvk.editor.toJSON().items")
+
+    def item_element(self, index):
+        return self.browser.find_element(By.CSS_SELECTOR, f'#items li[data-index="{index}"]')
+
+    def set_field(self, index, field, value):
+        control = self.item_element(index).find_element(
+            By.CSS_SELECTOR, f'[data-field="{field}"] input, [data-field="{field}"] select')
+        if control.tag_name == "select":
+            self.script("arguments[0].value = arguments[1];"
+                        "arguments[0].dispatchEvent(new Event('change'));", control, value)
+        else:
+            control.clear()
+            control.send_keys(str(value))
+
+    def field_error(self, index, field):
+        return self.item_element(index).find_element(
+            By.CSS_SELECTOR, f'[data-field="{field}"] .field-error').text
+
+    def await_preview(self):
+        """The preview's frames once it is made for the show as the editor holds it now."""
+        return wait_for(lambda: self.script(
+            "const preview = window.tvk.preview;"
+            "return preview.show === JSON.stringify(window.tvk.editor.toJSON()) &&"
+            " !preview.error && preview.frames.length > 0 ? preview.frames : null"),
+            "the preview")
+
+    # ---- the tests, in the order a user meets them -----------------------------------
+    def test_1_page_loads_and_shows_what_the_board_shows(self):
+        self.open_console(self.agent)
+        self.assertEqual(self.by_id("show-text").text, "Показать")
+        wait_for(lambda: self.by_id("board-id").text == "alpha", "the state")
+        wait_for(lambda: self.by_id("state-port").text == "открыт", "the port state")
+
+        # A quick message: typed, sent, drawn by the simulator exactly as the font sets it.
+        expected = glyph_frame("Привет, 42", ARGS.font)
+        self.by_id("message-text").send_keys("Привет, 42")
+        self.by_id("show-text").click()
+        self.sim.await_last(expected, "the message on the simulator")
+        wait_for(lambda: "Отправлено" in self.by_id("quick-status").text, "the sent note")
+
+        # The live board draws the frames the board gets: its lights equal the simulator's.
+        wait_for(lambda: self.drawn_lights("live") == self.sim.frames()[-1],
+                 "the live board to match the simulator")
+        self.assertEqual(self.by_id("live").get_attribute("data-frame"), expected.hex())
+        wait_for(lambda: "1" in self.by_id("state-item").text, "the current item")
+
+        # Pause and resume reach the board and come back in the state.
+        self.by_id("cmd-pause").click()
+        wait_for(lambda: self.by_id("state-mode").text == "пауза", "the paused state")
+        self.by_id("cmd-resume").click()
+        wait_for(lambda: self.by_id("state-mode").text == "идёт программа", "playing again")
+        self.by_id("cmd-clear").click()
+        self.sim.await_last(bytes(180), "the cleared board")
+        self.by_id("cmd-resume").click()
+        self.sim.await_last(expected, "the message back")
+
+        # The editor holds the show the message made.
+        wait_for(lambda: self.items() == [{"text": "Привет, 42"}], "the current show in the editor")
+        self.assertEqual(self.console_errors(), [])
+
+    def test_2_a_show_built_in_the_editor_plays_as_previewed(self):
+        self.open_console(self.agent)
+        wait_for(lambda: len(self.items()) == 1, "the current show")
+        self.item_element(0).find_element(By.CSS_SELECTOR, "button.remove").click()
+        self.by_id("add-text").click()
+        self.by_id("add-text").click()
+        self.set_field(0, "text", "AAA")
+        self.set_field(0, "seconds", "1")
+        self.set_field(1, "text", "ZZ")
+        self.set_field(1, "effect", "scroll")
+        self.set_field(1, "speed", "6")
+
+        # A wrong value is refused by the agent and shown by its field; nothing is sent.
+        self.set_field(1, "speed", "11")
+        before = len(self.sim.frames())
+        self.by_id("save-show").click()
+        wait_for(lambda: "1 to 10" in self.field_error(1, "speed"), "the error by the speed field")
+        self.assertIn("Исправьте", self.by_id("show-status").text)
+        self.set_field(1, "speed", "6")
+        self.assertEqual(self.field_error(1, "speed"), "")
+
+        # Reordered by dragging the first item onto the second, then back and again by buttons.
+        self.script("""
+            const [first, second] = document.querySelectorAll('#items li');
+            const data = new DataTransfer();
+            first.dispatchEvent(new DragEvent('dragstart', {dataTransfer: data, bubbles: true}));
+            second.dispatchEvent(new DragEvent('dragover', {dataTransfer: data, bubbles: true, cancelable: true}));
+            second.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));
+            first.dispatchEvent(new DragEvent('dragend', {dataTransfer: data, bubbles: true}));""")
+        self.assertEqual([item.get("text") for item in self.items()], ["ZZ", "AAA"])
+        self.item_element(0).find_element(By.CSS_SELECTOR, "button.move-down").click()
+        self.assertEqual([item.get("text") for item in self.items()], ["AAA", "ZZ"])
+        self.item_element(1).find_element(By.CSS_SELECTOR, "button.move-up").click()
+        self.assertEqual(self.items(), [
+            {"text": "ZZ", "effect": "scroll", "seconds": 5, "speed": 6},
+            {"text": "AAA", "effect": "static", "seconds": 1}])
+        self.assertLessEqual(set(self.sim.frames()[before:]), {glyph_frame("Привет, 42", ARGS.font)})
+
+        # The preview: the scroll's cuts, then the static text, drawn on the second board.
+        preview = [bytes.fromhex(frame) for frame in self.await_preview()]
+        zz, aaa = glyph_frame("ZZ", ARGS.font), glyph_frame("AAA", ARGS.font)
+        self.assertEqual(runs(preview)[-1], aaa)
+        self.assertIn(zz, preview)
+        self.assertEqual(len(runs(preview)), (12 + 180 + 5) // 6 + 1)
+        wait_for(lambda: bytes.fromhex(self.by_id("preview").get_attribute("data-frame")) in preview,
+                 "the preview drawn")
+
+        # Saved, the board plays the frames the preview showed, in the new order.
+        self.by_id("save-show").click()
+        wait_for(lambda: "Сохранено" in self.by_id("show-status").text, "the saved note")
+        wait_for(lambda: contains_run(runs(self.sim.frames()[before:]), runs(preview)),
+                 "the previewed frames on the simulator")
+        self.assertEqual(self.console_errors(refusals=("400",)), [])
+
+    def test_3_a_png_becomes_the_columns_of_a_picture_item(self):
+        self.open_console(self.agent)
+        wait_for(lambda: len(self.items()) == 2, "the current show")
+        # Columns: white, grey 100 in rows 0-3, black, a white top row and bottom row.
+        white, grey = 255, 100
+        rows = [[white, grey if row < 4 else 0, 0, white if row in (0, 7) else 0]
+                for row in range(8)]
+        picture = os.path.join(self.folder, "tiny.png")
+        with open(picture, "wb") as out:
+            out.write(png(rows))
+        self.by_id("picture-file").send_keys(picture)
+        columns = lambda: self.by_id("picture-preview").get_attribute("data-columns")
+        wait_for(lambda: columns() == "ff000081", "the picture at threshold 128")
+        self.script("const slider = document.getElementById('threshold'); slider.value = 90;"
+                    "slider.dispatchEvent(new Event('input'));")
+        wait_for(lambda: columns() == "fff00081", "the picture at threshold 90")
+        self.by_id("add-picture").click()
+        self.assertEqual(self.items()[-1]["data"], base64.b64encode(bytes.fromhex("fff00081")).decode())
+        preview = [bytes.fromhex(frame) for frame in self.await_preview()]
+        self.assertEqual(runs(preview)[-1], (bytes.fromhex("fff00081") + bytes(180))[:180])
+
+        # A .tvk file goes in as its bytes.
+        tvk = os.path.join(self.folder, "three.tvk")
+        with open(tvk, "wb") as out:
+            out.write(bytes([1, 2, 3]))
+        self.by_id("picture-file").send_keys(tvk)
+        wait_for(lambda: columns() == "010203", "the .tvk picture")
+        self.assertEqual(self.console_errors(), [])
+
+    def test_4_boards_and_tokens(self):
+        # The board list holds both agents, the other one with a link to its console.
+        self.open_console(self.agent)
+        link = wait_for(lambda: self.browser.find_elements(
+            By.CSS_SELECTOR, '#boards li[data-board="beta"] a'), "beta in the board list")
+        self.assertEqual(link[0].get_attribute("href"), self.locked.url)
+        self.browser.find_element(By.CSS_SELECTOR, '#boards li[data-board="alpha"]')
+
+        # The locked agent: the page still loads, asks for the token, refuses a wrong one.
+        self.open_console(self.locked, "?lang=en")
+        panel = self.by_id("token-panel")
+        wait_for(panel.is_displayed, "the token panel")
+        self.assertIn("takes orders only with a token", self.by_id("token-message").text)
+        self.assertEqual(self.by_id("show-text").text, "Show")
+        self.by_id("token-input").send_keys("wrong")
+        self.by_id("token-save").click()
+        wait_for(lambda: "Wrong token" in self.by_id("token-message").text and panel.is_displayed(),
+                 "the wrong token refused")
+        self.by_id("token-input").send_keys(TOKEN)
+        self.by_id("token-save").click()
+        wait_for(lambda: self.by_id("board-id").text == "beta", "the state with the token")
+        self.assertFalse(panel.is_displayed())
+        wait_for(lambda: self.script("return window.tvk.streaming"), "the frame stream with the token")
+        self.assertNotIn(self.by_id("state-port").text, ("", "—", "open"))
+        # Kept for the next visit.
+        self.open_console(self.locked)
+        wait_for(lambda: self.by_id("board-id").text == "beta", "the state with the kept token")
+        self.assertFalse(self.by_id("token-panel").is_displayed())
+        # Wrong-token refusals are logged by the browser as failed loads; nothing else is.
+        self.assertEqual(self.console_errors(refusals=("401",)), [])
+
+    def test_5_layouts(self):
+        shots = os.environ.get("TVK_SCREENSHOTS_DIR")
+        self.open_console(self.agent)
+        wait_for(lambda: self.by_id("live").get_attribute("data-frame"), "frames")
+        self.await_preview()
+        if shots:
+            self.browser.set_window_size(1280, 1000)
+            self.browser.save_screenshot(os.path.join(shots, "console-desktop.png"))
+        self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True})
+        try:
+            self.open_console(self.agent)
+            wait_for(lambda: self.by_id("live").get_attribute("data-frame"), "frames")
+            self.await_preview()
+            sizes = self.script("""
+                const box = (id) => document.getElementById(id).getBoundingClientRect();
+                return {scroll: document.documentElement.scrollWidth,
+                        view: document.documentElement.clientWidth,
+                        board: box('live'), message: box('message-text'), show: box('show-text')};""")
+            self.assertEqual(sizes["view"], 390)
+            self.assertLessEqual(sizes["scroll"], 390)
+            for name in ("board", "message", "show"):
+                self.assertGreaterEqual(sizes[name]["left"], 0, name)
+                self.assertLessEqual(sizes[name]["right"], 390, name)
+                self.assertGreater(sizes[name]["width"], 0, name)
+            self.assertGreater(sizes["board"]["width"], 300)
+            self.assertLess(sizes["board"]["top"], 844)
+            wait_for(lambda: self.drawn_lights("live") == bytes.fromhex(
+                self.by_id("live").get_attribute("data-frame")), "the phone board drawn")
+            if shots:
+                self.browser.save_screenshot(os.path.join(shots, "console-phone.png"))
+        finally:
+            self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.assertEqual(self.console_errors(), [])
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    for option in ("--tvkd", "--tvksim", "--mosquitto", "--web", "--font"):
+        parser.add_argument(option, required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,91 @@
+// Talking to the agent: JSON requests with the bearer token when one is kept, and the frame
+// stream read with fetch() so that the token travels in the header there too.
+
+const tokenKey = `tvk-token:${location.host}`;
+
+export function storedToken() {
+  return localStorage.getItem(tokenKey) ?? '';
+}
+
+export function storeToken(token) {
+  if (token) localStorage.setItem(tokenKey, token);
+  else localStorage.removeItem(tokenKey);
+}
+
+// Raised when the agent refuses the token (or asks for one); the page then asks for it.
+export class Unauthorized extends Error {
+  constructor(hadToken) {
+    super('unauthorized');
+    this.hadToken = hadToken;
+  }
+}
+
+// An order the agent read and refused: `message` names the item and the field.
+export class Refused extends Error {}
+
+const unauthorizedListeners = new Set();
+
+export function onUnauthorized(listener) {
+  unauthorizedListeners.add(listener);
+}
+
+function headers(extra = {}) {
+  const token = storedToken();
+  return token ? { ...extra, Authorization: `Bearer ${token}` } : extra;
+}
+
+function checkAuthorized(response) {
+  if (response.status !== 401) return;
+  const error = new Unauthorized(storedToken() !== '');
+  for (const listener of unauthorizedListeners) listener(error);
+  throw error;
+}
+
+async function answerOf(response) {
+  checkAuthorized(response);
+  const type = response.headers.get('Content-Type') ?? '';
+  const body = type.includes('json') ? await response.json() : await response.text();
+  if (!response.ok) {
+    throw new Refused(typeof body === 'object' && body?.error ? body.error : `HTTP ${response.status}`);
+  }
+  return body;
+}
+
+export async function getJson(path) {
+  return answerOf(await fetch(path, { headers: headers(), cache: 'no-store' }));
+}
+
+// `body`: a string is sent as it is (plain text), anything else as JSON.
+export async function post(path, body) {
+  const text = typeof body === 'string';
+  return answerOf(await fetch(path, {
+    method: 'POST',
+    headers: headers({ 'Content-Type': text ? 'text/plain; charset=utf-8' : 'application/json' }),
+    body: text ? body : JSON.stringify(body),
+  }));
+}
+
+// Reads the agent's frame stream (Server-Sent Events, one 360-digit hex frame each) until it
+// ends or `signal` aborts; calls onOpen once the agent has taken the request, onFrame for every
+// frame.
+export async function streamFrames({ onOpen, onFrame }, signal) {
+  const response = await fetch('/api/frames', { headers: headers(), signal, cache: 'no-store' });
+  checkAuthorized(response);
+  if (!response.ok || !response.body) throw new Error(`HTTP ${response.status}`);
+  onOpen();
+  const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
+  let pending = '';
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (done) return;
+    pending += value.replace(/\r\n?/g, '\n');
+    let end;
+    while ((end = pending.indexOf('\n\n')) >= 0) {
+      const event = pending.slice(0, end);
+      pending = pending.slice(end + 2);
+      const data = event.split('\n').filter((line) => line.startsWith('data:'))
+        .map((line) => line.slice(5).trim()).join('');
+      if (data) onFrame(data);
+    }
+  }
+}

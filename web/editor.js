@@ -1,0 +1,264 @@
+// The show editor: the show's items as a list to add to, remove from, reorder (buttons, or drag
+// and drop by the handle) and edit field by field. Fields the editor has no control for (such
+// as "period" or "until") are kept as they came.
+
+import { t } from './i18n.js';
+import { LightBoard } from './board.js';
+import { fileColumns, fromBase64, toBase64 } from './picture.js';
+
+const Sources = ['text', 'data', 'clock'];
+const Effects = [['static', 'effectStatic'], ['scroll', 'effectScroll'],
+  ['scroll-in', 'effectScrollIn'], ['blink', 'effectBlink']];
+const Aligns = [['left', 'alignLeft'], ['center', 'alignCenter'], ['right', 'alignRight']];
+const Days = ['mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'];
+
+export function sourceOf(item) {
+  return Sources.find((field) => field in item) ?? 'text';
+}
+
+function element(tag, properties = {}, children = []) {
+  const node = Object.assign(document.createElement(tag), properties);
+  for (const child of children) node.append(child);
+  return node;
+}
+
+function labelled(labelKey, control, field) {
+  const wrapper = element('label', { className: `field field-${field}` },
+    [element('span', { textContent: t(labelKey) }), control]);
+  wrapper.append(element('span', { className: 'field-error', role: 'alert' }));
+  wrapper.dataset.field = field;
+  return wrapper;
+}
+
+export class ShowEditor {
+  // `pictureThreshold()` gives the threshold for images chosen inside an item; `changed()` is
+  // called after every edit.
+  constructor(list, { changed, pictureThreshold }) {
+    this.list = list;
+    this.changed = changed;
+    this.pictureThreshold = pictureThreshold;
+    this.show = { items: [] };
+    this.dragFrom = null;
+  }
+
+  load(show) {
+    this.show = structuredClone(show && Array.isArray(show.items) ? show : { items: [] });
+    this.render();
+  }
+
+  toJSON() {
+    return structuredClone(this.show);
+  }
+
+  get items() {
+    return this.show.items;
+  }
+
+  add(item) {
+    this.items.push(item);
+    this.render();
+    this.changed();
+  }
+
+  remove(index) {
+    this.items.splice(index, 1);
+    this.render();
+    this.changed();
+  }
+
+  move(from, to) {
+    if (to < 0 || to >= this.items.length || from === to) return;
+    const [item] = this.items.splice(from, 1);
+    this.items.splice(to, 0, item);
+    this.render();
+    this.changed();
+  }
+
+  render() {
+    this.list.replaceChildren(...this.items.map((item, index) => this.renderItem(item, index)));
+  }
+
+  update(index, field, value) {
+    const item = this.items[index];
+    if (value === undefined || value === '' || (Array.isArray(value) && value.length === 0)) {
+      delete item[field];
+    } else {
+      item[field] = value;
+    }
+    this.clearError(index, field);
+    this.changed();
+  }
+
+  renderItem(item, index) {
+    const li = element('li', { className: 'item' });
+    li.dataset.index = index;
+    const handle = element('span', { className: 'handle', textContent: '⠿', title: t('drag') });
+    handle.setAttribute('aria-hidden', 'true');
+    handle.addEventListener('pointerdown', () => { li.draggable = true; });
+    li.addEventListener('dragstart', (event) => {
+      this.dragFrom = index;
+      event.dataTransfer.effectAllowed = 'move';
+      event.dataTransfer.setData('text/plain', String(index));
+      li.classList.add('dragging');
+    });
+    li.addEventListener('dragend', () => {
+      li.draggable = false;
+      li.classList.remove('dragging');
+    });
+    li.addEventListener('dragover', (event) => {
+      if (this.dragFrom === null) return;
+      event.preventDefault();
+      li.classList.add('drop-target');
+    });
+    li.addEventListener('dragleave', () => li.classList.remove('drop-target'));
+    li.addEventListener('drop', (event) => {
+      event.preventDefault();
+      const from = this.dragFrom ?? Number(event.dataTransfer.getData('text/plain'));
+      this.dragFrom = null;
+      this.move(from, index);
+    });
+
+    const button = (className, key, text, action) => {
+      const node = element('button', { type: 'button', className, textContent: text, title: t(key) });
+      node.setAttribute('aria-label', t(key));
+      node.addEventListener('click', action);
+      return node;
+    };
+    const up = button('move-up', 'moveUp', '↑', () => this.move(index, index - 1));
+    const down = button('move-down', 'moveDown', '↓', () => this.move(index, index + 1));
+    up.disabled = index === 0;
+    down.disabled = index === this.items.length - 1;
+
+    const kind = element('select', { className: 'kind' });
+    for (const [value, key] of [['text', 'kindText'], ['data', 'kindPicture'], ['clock', 'kindClock']]) {
+      kind.append(element('option', { value, textContent: t(key) }));
+    }
+    kind.value = sourceOf(item);
+    kind.setAttribute('aria-label', t('kind'));
+    kind.addEventListener('change', () => {
+      for (const field of Sources) delete item[field];
+      item[kind.value] = kind.value === 'clock' ? 'HH:MM:SS' : '';
+      this.render();
+      this.changed();
+    });
+
+    li.append(element('div', { className: 'item-head' }, [
+      handle, element('strong', { textContent: t('item', { n: index + 1 }) }), kind,
+      element('span', { className: 'spacer' }), up, down,
+      button('remove', 'remove', '✕', () => this.remove(index)),
+    ]));
+    const fields = element('div', { className: 'fields' });
+    fields.append(this.sourceField(item, index));
+    fields.append(this.choice(index, 'effect', Effects, item.effect ?? 'static'));
+    fields.append(this.choice(index, 'align', Aligns, item.align ?? 'left'));
+    fields.append(this.number(index, 'speed', { min: 1, max: 10, step: 1, placeholder: '1' }));
+    fields.append(this.number(index, 'seconds', { min: 0.5, step: 0.5, placeholder: '5' }));
+    fields.append(this.number(index, 'repeat', { min: 1, step: 1, placeholder: '1' }));
+    fields.append(this.time(index, 'from'));
+    fields.append(this.time(index, 'to'));
+    fields.append(this.days(index));
+    li.append(fields);
+    li.append(element('p', { className: 'item-error field-error', role: 'alert' }));
+    return li;
+  }
+
+  sourceField(item, index) {
+    const field = sourceOf(item);
+    if (field === 'data') {
+      const box = element('div', { className: 'picture-field' });
+      const canvas = element('canvas', { className: 'board mini' });
+      const bytes = fromBase64(item.data ?? '');
+      box.append(canvas, element('span', { textContent: t('pictureColumns', { n: bytes.length }) }));
+      requestAnimationFrame(() => new LightBoard(canvas, Math.max(1, bytes.length)).show(bytes));
+      const input = element('input', { type: 'file', accept: '.tvk,image/png,image/gif,image/jpeg' });
+      input.setAttribute('aria-label', t('replacePicture'));
+      input.addEventListener('change', async () => {
+        if (!input.files[0]) return;
+        const columns = await fileColumns(input.files[0], this.pictureThreshold());
+        item.data = toBase64(columns);
+        this.render();
+        this.changed();
+      });
+      box.append(input);
+      return labelled('picture', box, 'data');
+    }
+    const input = element('input', { type: 'text', value: item[field] ?? '' });
+    input.addEventListener('input', () => {
+      item[field] = input.value;
+      this.clearError(index, field);
+      this.changed();
+    });
+    return labelled(field === 'clock' ? 'clockFormat' : 'text', input, field);
+  }
+
+  choice(index, field, options, value) {
+    const select = element('select');
+    for (const [option, key] of options) select.append(element('option', { value: option, textContent: t(key) }));
+    select.value = value;
+    select.addEventListener('change', () => this.update(index, field, select.value));
+    return labelled(field, select, field);
+  }
+
+  number(index, field, attributes) {
+    const input = element('input', { type: 'number', ...attributes });
+    input.inputMode = 'decimal';
+    if (this.items[index][field] !== undefined) input.value = this.items[index][field];
+    input.addEventListener('input', () => {
+      const value = input.value === '' ? undefined : Number(input.value);
+      this.update(index, field, Number.isNaN(value) ? undefined : value);
+    });
+    return labelled(field, input, field);
+  }
+
+  time(index, field) {
+    const input = element('input', { type: 'time', value: this.items[index][field] ?? '' });
+    input.addEventListener('input', () => this.update(index, field, input.value));
+    return labelled(field, input, field);
+  }
+
+  days(index) {
+    const chosen = new Set(this.items[index].days ?? []);
+    const box = element('div', { className: 'days' });
+    for (const day of Days) {
+      const check = element('input', { type: 'checkbox', value: day, checked: chosen.has(day) });
+      check.addEventListener('change', () => {
+        const days = [...box.querySelectorAll('input:checked')].map((node) => node.value);
+        this.update(index, 'days', days);
+      });
+      box.append(element('label', { className: 'day' }, [check, element('span', { textContent: t(day) })]));
+    }
+    const wrapper = element('fieldset', { className: 'field field-days' },
+      [element('legend', { textContent: t('days') }), box,
+        element('span', { className: 'field-error', role: 'alert' })]);
+    wrapper.dataset.field = 'days';
+    return wrapper;
+  }
+
+  clearErrors() {
+    for (const node of this.list.querySelectorAll('.field-error')) node.textContent = '';
+    for (const node of this.list.querySelectorAll('.has-error')) node.classList.remove('has-error');
+  }
+
+  clearError(index, field) {
+    const place = this.list.querySelector(`li[data-index="${index}"] [data-field="${field}"]`);
+    if (!place) return;
+    place.classList.remove('has-error');
+    place.querySelector('.field-error').textContent = '';
+  }
+
+  // Puts the agent's refusal next to the field it names ("item 2: \"speed\": ..."); false when
+  // it names no item of the list (the caller shows it by the save button).
+  showError(message) {
+    const found = /item (\d+): (?:"(\w+)")?/.exec(message);
+    if (!found) return false;
+    const li = this.list.querySelector(`li[data-index="${Number(found[1]) - 1}"]`);
+    if (!li) return false;
+    const field = found[2] && Sources.includes(found[2]) ? sourceOf(this.items[Number(found[1]) - 1]) : found[2];
+    const place = (field && li.querySelector(`[data-field="${field}"]`)) || li;
+    const slot = place === li ? li.querySelector('.item-error') : place.querySelector('.field-error');
+    slot.textContent = message.slice(found.index + found[0].length).replace(/^:\s*/, '') || message;
+    place.classList.add('has-error');
+    place.scrollIntoView?.({ block: 'nearest' });
+    return true;
+  }
+}
