@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "tvk/port.h"
-#include "tvktest/pty_master.h"
+#include "tvktest/pseudo_terminal.h"
 
 extern char** environ;
 
@@ -28,9 +28,9 @@ using namespace std::chrono_literals;
 // tvksim --term with its standard output on the terminal side of a pseudo-terminal.
 class SimInTerminal {
   public:
-    explicit SimInTerminal(unsigned short columns) : pty_(tvktest::OpenPtyMaster()) {
+    explicit SimInTerminal(unsigned short columns)  {
         Resize(columns);
-        const int terminal = open(pty_.portPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const int terminal = open(pty_.PortName().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (terminal < 0) std::abort();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -47,14 +47,13 @@ class SimInTerminal {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
-        close(pty_.fd);
     }
 
     void Resize(unsigned short columns) {
         winsize size{};
         size.ws_row = 24;
         size.ws_col = columns;
-        ioctl(pty_.fd, TIOCSWINSZ, &size);
+        ioctl(pty_.Master(), TIOCSWINSZ, &size);
     }
     // The terminal is not the simulator's controlling terminal, so the signal is sent by hand.
     void SignalResize() const { kill(pid_, SIGWINCH); }
@@ -65,10 +64,10 @@ class SimInTerminal {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (!done(output_)) {
             if (std::chrono::steady_clock::now() > deadline) return false;
-            pollfd watch{pty_.fd, POLLIN, 0};
+            pollfd watch{pty_.Master(), POLLIN, 0};
             if (poll(&watch, 1, 100) <= 0) continue;
             char chunk[4096];
-            const ssize_t got = read(pty_.fd, chunk, sizeof(chunk));
+            const ssize_t got = read(pty_.Master(), chunk, sizeof(chunk));
             if (got > 0) output_.append(chunk, static_cast<std::size_t>(got));
         }
         return true;
@@ -76,7 +75,7 @@ class SimInTerminal {
     std::string& Output() { return output_; }
 
   private:
-    tvktest::PtyMaster pty_;
+    tvktest::PseudoTerminal pty_;
     pid_t pid_ = -1;
     std::string output_;
 };
