@@ -14,6 +14,8 @@
 #include "clock_time.h"
 #include "tvkgui/encoding.h"
 #include "tvkgui/form.h"
+#include "tvkgui/messages.h"
+#include "tvkgui/send_preview.h"
 
 namespace tvkclock {
 
@@ -43,6 +45,12 @@ ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& p
     ofst->setRange(0, MaxPosition);
     ofst->setPageStep(0);
     ofst->setValue(settings.position);
+    PositionValue = Named(new QLabel, "PositionValue");
+    // As wide as the largest position, so that the bar does not move as the number changes.
+    PositionValue->setMinimumWidth(
+        PositionValue->fontMetrics().horizontalAdvance(QString::number(MaxPosition)));
+    PositionValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    PositionValue->setNum(settings.position);
     Send = Named(new QCheckBox(QStringLiteral("Включить отображение")), "Send");
     Send->setChecked(settings.send);
 
@@ -57,11 +65,15 @@ ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& p
     auto* positionRow = new QHBoxLayout;
     positionRow->addWidget(StaticText1);
     positionRow->addWidget(ofst, 1);
+    positionRow->addWidget(PositionValue);
+    Preview = new tvkgui::SendPreview;
+    output_.ShowSentFramesIn(Preview);
     auto* rows = new QVBoxLayout(this);
     rows->addLayout(timeRow);
     rows->addLayout(portRow);
     rows->addLayout(positionRow);
-    tvkgui::FixClientSize(this, QSize(347, 115));
+    rows->addWidget(Preview);
+    tvkgui::FixClientSize(this, QSize(347, 115) + tvkgui::SendPreview::RoomBelow(rows));
 
     T = Named(new QTimer(this), "T");
     T->setTimerType(Qt::PreciseTimer);
@@ -79,6 +91,14 @@ ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& p
     Tray->show();
 
     connect(BOpen, &QPushButton::clicked, this, &ClockWindow::BOpenClick);
+    connect(ofst, &QScrollBar::valueChanged, PositionValue, qOverload<int>(&QLabel::setNum));
+    connect(Send, &QCheckBox::toggled, this, &ClockWindow::ShowStatus);
+    ShowStatus();
+}
+
+void ClockWindow::ShowStatus() {
+    Preview->SetStatus(output_.PortStatus() + QLatin1Char(' ') +
+                       tvkgui::SendingStatus(Send->isChecked()));
 }
 
 void ClockWindow::FormCreate() {
@@ -89,6 +109,7 @@ void ClockWindow::FormCreate() {
 
 void ClockWindow::BOpenClick() {
     output_.Open(PNum->text());
+    ShowStatus();
 }
 
 void ClockWindow::TTimer() {
@@ -104,6 +125,7 @@ void ClockWindow::ShowTime(QTime now) {
 
 void ClockWindow::clh() {
     output_.ClosePort();
+    ShowStatus();
 }
 
 void ClockWindow::closeEvent(QCloseEvent* event) {

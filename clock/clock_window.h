@@ -18,6 +18,10 @@ class QPushButton;
 class QScrollBar;
 class QTimer;
 
+namespace tvkgui {
+class SendPreview;
+}
+
 namespace tvkclock {
 
 // How the window starts; the command line can change each of these.
@@ -38,6 +42,7 @@ class ClockWindow : public QWidget {
                          QWidget* parent = nullptr);
 
     tvkgui::DisplayOutput& output() { return output_; }
+    const tvkgui::SendPreview& preview() const { return *Preview; }
 
     // Start-up: a click of Open for the port in the box, then the ticks begin.
     void FormCreate();
@@ -58,6 +63,7 @@ class ClockWindow : public QWidget {
     virtual bool TrayAreaAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
   private:
+    void ShowStatus();
     void ScheduleNextTick();
     // Whether a minimized window can hide: only while its icon is docked in the notification
     // area, or nothing would be left to bring it back.
@@ -71,9 +77,11 @@ class ClockWindow : public QWidget {
     QLineEdit* PNum;
     QPushButton* BOpen;
     QScrollBar* ofst;
+    QLabel* PositionValue;
     QCheckBox* Send;
     QTimer* T;
     QSystemTrayIcon* Tray;
+    tvkgui::SendPreview* Preview;
 };
 
 }  // namespace tvkclock

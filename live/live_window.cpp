@@ -9,6 +9,7 @@
 
 #include "tvkgui/encoding.h"
 #include "tvkgui/form.h"
+#include "tvkgui/send_preview.h"
 
 namespace tvklive {
 
@@ -45,7 +46,11 @@ LiveWindow::LiveWindow(const LiveSettings& settings, const tvkgui::Prompts& prom
     grid->addWidget(StaticText2, 1, 0);
     grid->addWidget(RealtimeText, 1, 1, 1, 2);
     grid->addWidget(Center, 2, 1, 1, 2);
-    tvkgui::FixClientSize(this, QSize(305, 99));
+    Preview = new tvkgui::SendPreview;
+    output_.ShowSentFramesIn(Preview);
+    Preview->SetStatus(output_.PortStatus());
+    grid->addWidget(Preview, 3, 0, 1, 3);
+    tvkgui::FixClientSize(this, QSize(305, 99) + tvkgui::SendPreview::RoomBelow(grid));
 
     connect(BReInit, &QPushButton::clicked, this, &LiveWindow::BReInitClick);
     connect(RealtimeText, &QLineEdit::textChanged, this, &LiveWindow::RealtimeTextChange);
@@ -57,6 +62,7 @@ void LiveWindow::FormCreate() {
 
 void LiveWindow::BReInitClick() {
     output_.Open(PNum->text());
+    Preview->SetStatus(output_.PortStatus());
 }
 
 void LiveWindow::RealtimeTextChange() {
@@ -67,6 +73,7 @@ void LiveWindow::RealtimeTextChange() {
 
 void LiveWindow::clh() {
     output_.ClosePort();
+    Preview->SetStatus(output_.PortStatus());
 }
 
 void LiveWindow::closeEvent(QCloseEvent* event) {

@@ -13,6 +13,10 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
+namespace tvkgui {
+class SendPreview;
+}
+
 namespace tvklive {
 
 // The longest text the box takes: the display's 30 text cells.
@@ -36,6 +40,7 @@ class LiveWindow : public QWidget {
                         QWidget* parent = nullptr);
 
     tvkgui::DisplayOutput& output() { return output_; }
+    const tvkgui::SendPreview& preview() const { return *Preview; }
 
     // Start-up: a click of Open port for the port in the box.
     void FormCreate();
@@ -56,6 +61,7 @@ class LiveWindow : public QWidget {
     QPushButton* BReInit;
     QLineEdit* RealtimeText;
     QCheckBox* Center;
+    tvkgui::SendPreview* Preview;
 };
 
 }  // namespace tvklive

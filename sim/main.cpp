@@ -14,13 +14,13 @@
 #include <optional>
 #include <string>
 
-#include "board_view.h"
 #include "braille.h"
 #include "options.h"
 #include "recorder.h"
 #include "session.h"
 #include "sim_line.h"
 #include "tvk/version.h"
+#include "tvkgui/board_view.h"
 #include "tvkgui/application.h"
 
 namespace {
@@ -156,12 +156,12 @@ int main(int argc, char** argv) {
         app->quit();
     });
 
-    std::unique_ptr<BoardWidget> window;
+    std::unique_ptr<tvkgui::BoardWidget> window;
     if (options.view == View::Window) {
-        window = std::make_unique<BoardWidget>();
+        window = std::make_unique<tvkgui::BoardWidget>();
         window->setWindowTitle(QString::fromStdString("tvksim — " + line->Path()));
         QObject::connect(&session, &SimSession::FrameArrived, window.get(),
-                         &BoardWidget::ShowFrame);
+                         &tvkgui::BoardWidget::ShowFrame);
         window->show();
     }
     TerminalBoard terminal;
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     app->exec();
 
     if (!options.pngPath.empty() &&
-        !SaveBoardPicture(QString::fromStdString(options.pngPath), session.LastFrame())) {
+        !tvkgui::SaveBoardPicture(QString::fromStdString(options.pngPath), session.LastFrame())) {
         Fail("cannot write " + options.pngPath);
         exitCode = 1;
     }

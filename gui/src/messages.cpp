@@ -39,6 +39,65 @@ QString CannotOpenPortMessage(const QString& portName, const QString& reason) {
     return message;
 }
 
+QString PortOpenStatus(const QString& portName) {
+    return QStringLiteral("Порт %1 открыт.").arg(portName);
+}
+
+QString PortFailedStatus(const QString& portName, const QString& reason) {
+    QString status = QStringLiteral("Порт %1 не открыт.").arg(portName);
+    if (!reason.isEmpty()) status += QLatin1Char(' ') + reason;
+    return status;
+}
+
+QString PortClosedStatus() {
+    return QStringLiteral("Порт закрыт.");
+}
+
+QString SendingStatus(bool on) {
+    return on ? QStringLiteral("Отображение включено.") : QStringLiteral("Отображение выключено.");
+}
+
+namespace {
+
+// "1 столбец", "3 столбца", "11 столбцов": Russian picks the word by the number's last digits.
+QString ColumnsText(std::size_t columns) {
+    const std::size_t lastTwo = columns % 100;
+    const std::size_t last = columns % 10;
+    const char* word = "столбцов";
+    if (lastTwo < 11 || lastTwo > 14) {
+        if (last == 1) {
+            word = "столбец";
+        } else if (last >= 2 && last <= 4) {
+            word = "столбца";
+        }
+    }
+    return QStringLiteral("%1 %2").arg(columns).arg(QString::fromUtf8(word));
+}
+
+}  // namespace
+
+QString TickerStatus(TickerRun run, const QString& pictureName, std::size_t columns,
+                     const QString& portStatus) {
+    QString status;
+    switch (run) {
+        case TickerRun::Stopped:
+            status = QStringLiteral("Остановлено.");
+            break;
+        case TickerRun::Running:
+            status = QStringLiteral("Идёт.");
+            break;
+        case TickerRun::Paused:
+            status = QStringLiteral("Пауза.");
+            break;
+    }
+    if (pictureName.isEmpty()) {
+        status += QStringLiteral(" Картинка не загружена.");
+    } else {
+        status += QStringLiteral(" Картинка %1, %2.").arg(pictureName, ColumnsText(columns));
+    }
+    return status + QLatin1Char(' ') + portStatus;
+}
+
 QString TickerPortFailedMessage(const QString& portName, const QString& reason) {
     return QStringLiteral("Не удалось открыть порт.") + QLatin1Char('\n') + portName +
            QStringLiteral(": ") + reason;

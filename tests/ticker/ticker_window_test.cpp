@@ -27,6 +27,7 @@
 #include "tvktest/pseudo_terminal.h"
 #include "tvktest/recording_ports.h"
 #include "tvktest/temp_dir.h"
+#include "tvkgui/send_preview.h"
 #include "tvkticker/command_line.h"
 #include "tvkticker/scroller.h"
 #include "tvkticker/ticker_window.h"
@@ -303,8 +304,11 @@ class TickerWindowTest : public QObject {
     void windowAtStartUp() {
         TForm1 form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Бегущая строка Tarvik"));
-        QCOMPARE(form.minimumSize(), QSize(443, 116));
-        QCOMPARE(form.maximumSize(), QSize(443, 116));
+        // Fixed: the designed 443 x 116 and, below it, the strip of what was sent.
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QCOMPARE(form.minimumSize().width(), 443);
+        const int stripHeight = form.findChild<QWidget*>(QStringLiteral("Preview"))->sizeHint().height();
+        QVERIFY(form.minimumSize().height() >= 116 + stripHeight);
         auto* speed = form.findChild<QSlider*>(QStringLiteral("SpeedBar"));
         QCOMPARE(speed->orientation(), Qt::Horizontal);
         QCOMPARE(speed->minimum(), 0);
@@ -317,6 +321,37 @@ class TickerWindowTest : public QObject {
         QVERIFY(!timer->isActive());
         QVERIFY(!form.PortOpen());
         QCOMPARE(form.Ticker().total, 0);
+        QCOMPARE(form.preview().Status(),
+                 QStringLiteral("Остановлено. Картинка не загружена. Порт закрыт."));
+    }
+
+    // The status line follows the line through its states; the strip shows the last frame sent
+    // and keeps it while the line is paused or stopped, as the board does; the speed bar shows
+    // its number.
+    void statusLineAndStrip() {
+        Rig rig;
+        const QString picture = QStringLiteral("Картинка line.tvk, 40 столбцов.");
+        const QString port = QString::fromStdString(rig.line.PortName());
+        QCOMPARE(rig.form.preview().Status(),
+                 QStringLiteral("Остановлено. %1 Порт закрыт.").arg(picture));
+
+        rig.Start(7);
+        QCOMPARE(rig.form.findChild<QLabel*>(QStringLiteral("SpeedValue"))->text(),
+                 QStringLiteral("7"));
+        QCOMPARE(rig.form.preview().Status(),
+                 QStringLiteral("Идёт. %1 Порт %2 открыт.").arg(picture, port));
+        QVERIFY(rig.PauseAfter(3));
+        QCOMPARE(rig.form.preview().Status(),
+                 QStringLiteral("Пауза. %1 Порт закрыт.").arg(picture));
+        const std::string received = rig.Received();
+        const std::string last = Frame(received, rig.FramesReceived() - 1);
+        const tvk::DisplayFrame& shown = rig.form.preview().Shown();
+        QCOMPARE(std::string(shown.begin(), shown.end()), last);
+
+        rig.Click("BStop");
+        QCOMPARE(rig.form.preview().Status(),
+                 QStringLiteral("Остановлено. %1 Порт закрыт.").arg(picture));
+        QCOMPARE(std::string(shown.begin(), shown.end()), last);
     }
 
     // The speed is read afresh at every tick; a bar moved to 0 repeats the same frame.
@@ -423,6 +458,9 @@ class TickerWindowTest : public QObject {
         // The window's own first line, then the port as typed and why.
         QCOMPARE(answerer.boxes[0].text,
                  QStringLiteral("Не удалось открыть порт.\n%1: %2").arg(name, reason));
+        QCOMPARE(rig.form.preview().Status(),
+                 QStringLiteral("Остановлено. Картинка line.tvk, 40 столбцов. Порт %1 не открыт. %2")
+                     .arg(name, reason));
         QVERIFY(!rig.form.Running());
         QVERIFY(!rig.form.PortOpen());
         QCOMPARE(rig.form.Ticker().position, 0);
@@ -567,8 +605,12 @@ class TickerWindowTest : public QObject {
         QVERIFY(RunUntilFrames(line, 3));
         form.BStartPauseClick();
         RunFor(line, 50ms);
-        expected.Send(static_cast<int>(line.Received().size() / FrameColumns), 10);
+        const int frames = static_cast<int>(line.Received().size() / FrameColumns);
+        expected.Send(frames, 10);
         VERIFY_LINE_CARRIED(expected.Bytes(), line.Received());
+        // The strip shows exactly the last frame that reached the line.
+        const tvk::DisplayFrame& shown = form.preview().Shown();
+        QCOMPARE(std::string(shown.begin(), shown.end()), Frame(line.Received(), frames - 1));
     }
 };
 

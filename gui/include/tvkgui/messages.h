@@ -4,6 +4,7 @@
 // window tells the user is made here, so that the wording lives in one place.
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,18 @@ QString PortErrorText(tvk::PortError error, const std::string& systemText);
 
 // "Невозможно открыть <port as typed>", and on a second line why, when that is known.
 QString CannotOpenPortMessage(const QString& portName, const QString& reason);
+
+// The status line under a window's board strip: where frames go.
+QString PortOpenStatus(const QString& portName);
+QString PortFailedStatus(const QString& portName, const QString& reason);
+QString PortClosedStatus();
+// The clock's "Включить отображение", as the status line tells it.
+QString SendingStatus(bool on);
+// The ticker's status line: what the line is doing, the picture loaded (its file name and
+// columns; none when `pictureName` is empty), and where frames go.
+enum class TickerRun { Stopped, Running, Paused };
+QString TickerStatus(TickerRun run, const QString& pictureName, std::size_t columns,
+                     const QString& portStatus);
 
 // The ticker's box when Start could not open the port: its own first line, then the port as
 // typed and why.

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "tvk/frame_sink.h"
+#include "tvkgui/messages.h"
 #include "tvkgui/prompts.h"
 #include "tvkticker/scroller.h"
 
@@ -27,6 +28,10 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QTimer;
+
+namespace tvkgui {
+class SendPreview;
+}
 
 namespace tvkticker {
 
@@ -60,6 +65,7 @@ class TForm1 : public QWidget {
     const tvk::TickerState& Ticker() const { return ticker_; }
     bool Running() const;
     bool PortOpen() const { return sink_ != nullptr; }
+    const tvkgui::SendPreview& preview() const { return *Preview; }
 
   public slots:
     void BOpenClick();
@@ -72,6 +78,8 @@ class TForm1 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void ShowStatus();
+
     TickerSettings settings_;
     tvkgui::Prompts prompts_;
     QPushButton* BOpen;
@@ -79,12 +87,19 @@ class TForm1 : public QWidget {
     QPushButton* BStop;
     QLabel* StaticText1;
     QSlider* SpeedBar;
+    QLabel* SpeedValue;
     QLabel* StaticText2;
     QLineEdit* PNum;
     QTimer* T;
+    tvkgui::SendPreview* Preview;
 
     tvk::TickerState ticker_;
     std::unique_ptr<tvk::FrameSink> sink_;
+    tvkgui::TickerRun run_ = tvkgui::TickerRun::Stopped;
+    QString pictureName_;  // the loaded file's name, without its folder
+    QString portName_;     // as typed at the last Start
+    bool openFailed_ = false;
+    QString failReason_;
 };
 
 }  // namespace tvkticker

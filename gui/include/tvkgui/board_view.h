@@ -1,6 +1,7 @@
 #pragma once
 
-// The board on screen: 8 x 180 round lights, lit or unlit, scaled to the space given.
+// The board on screen: 8 x 180 round lights, lit or unlit, scaled to the space given. The
+// simulator's window is one; the windows that send to the display show what they sent in one.
 
 #include <QRectF>
 #include <QString>
@@ -10,7 +11,7 @@
 
 class QPainter;
 
-namespace tvksim {
+namespace tvkgui {
 
 // Paints the board centred in `area`, as large as fits, on black.
 void PaintBoard(QPainter& painter, const QRectF& area, const tvk::DisplayFrame& frame);
@@ -21,7 +22,8 @@ bool SaveBoardPicture(const QString& path, const tvk::DisplayFrame& frame, int p
 class BoardWidget : public QWidget {
     Q_OBJECT
   public:
-    explicit BoardWidget(QWidget* parent = nullptr);
+    // `pixelsPerLight` is the size it asks for; it draws at any size it is given.
+    explicit BoardWidget(int pixelsPerLight = 7, QWidget* parent = nullptr);
 
     void ShowFrame(const tvk::DisplayFrame& frame);
     const tvk::DisplayFrame& Frame() const { return frame_; }
@@ -32,7 +34,8 @@ class BoardWidget : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    int pixelsPerLight_;
     tvk::DisplayFrame frame_{};
 };
 
-}  // namespace tvksim
+}  // namespace tvkgui

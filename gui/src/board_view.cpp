@@ -1,11 +1,11 @@
-#include "board_view.h"
+#include "tvkgui/board_view.h"
 
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
 
-namespace tvksim {
+namespace tvkgui {
 
 namespace {
 
@@ -51,8 +51,9 @@ bool SaveBoardPicture(const QString& path, const tvk::DisplayFrame& frame, int p
     return picture.save(path, "PNG");
 }
 
-BoardWidget::BoardWidget(QWidget* parent) : QWidget(parent) {
-    setObjectName("board");
+BoardWidget::BoardWidget(int pixelsPerLight, QWidget* parent)
+    : QWidget(parent), pixelsPerLight_(pixelsPerLight) {
+    setObjectName(QStringLiteral("board"));
     setMinimumSize(tvk::FrameColumns * 2, tvk::DisplayRows * 2);
 }
 
@@ -62,8 +63,7 @@ void BoardWidget::ShowFrame(const tvk::DisplayFrame& frame) {
 }
 
 QSize BoardWidget::sizeHint() const {
-    constexpr int pixelsPerLight = 7;
-    return {tvk::FrameColumns * pixelsPerLight, tvk::DisplayRows * pixelsPerLight};
+    return {tvk::FrameColumns * pixelsPerLight_, tvk::DisplayRows * pixelsPerLight_};
 }
 
 void BoardWidget::paintEvent(QPaintEvent*) {
@@ -71,4 +71,4 @@ void BoardWidget::paintEvent(QPaintEvent*) {
     PaintBoard(painter, rect(), frame_);
 }
 
-}  // namespace tvksim
+}  // namespace tvkgui
