@@ -11,7 +11,7 @@ BUILD_DIR=$(cd "${1:-$ROOT/build}" && pwd)
 OUT_DIR=${2:-$ROOT/docs/screenshots}
 mkdir -p "$OUT_DIR"
 OUT_DIR=$(cd "$OUT_DIR" && pwd)
-work=$(mktemp -d)
+work=$(mktemp -d /tmp/tvk.XXXX)
 pids=()
 
 stop_programs() {
@@ -38,7 +38,8 @@ for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; slee
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 
-# Waits for a window whose title contains $1 and moves it to x=$2, y=$3.
+# Waits for a window whose title contains $1 and moves it to x=$2, y=$3: its client area, so
+# that the window manager's title bar stays on the screen above it.
 place() {
     local id
     id=$(xdotool search --sync --onlyvisible --name "$1" | head -1)
@@ -50,7 +51,7 @@ start_simulator() {
     "$BUILD_DIR/sim/tvksim" --link "$work/display" >/dev/null &
     pids+=($!)
     for _ in $(seq 50); do [ -e "$work/display" ] && break; sleep 0.1; done
-    place "tvksim" 0 300
+    place "tvksim" 10 330
 }
 
 shoot() {
@@ -67,19 +68,19 @@ printf 'Tarvik: бегущая строка' >"$work/text.txt"
 start_simulator
 (cd "$ROOT/fonts" && exec "$BUILD_DIR/clock/tvkclock" --port "$work/display" --send --position 11) &
 pids+=($!)
-place "Tarvik-часы" 0 0
+place "Tarvik-часы" 10 30
 shoot tvkclock
 
 start_simulator
 "$BUILD_DIR/ticker/tvkticker" --port "$work/display" --speed 2 --start "$work/picture.tvk" &
 pids+=($!)
-place "Бегущая строка" 0 0
+place "Бегущая строка" 10 30
 shoot tvkticker 6
 
 start_simulator
 (cd "$ROOT/fonts" && exec "$BUILD_DIR/live/tvklive" --port "$work/display") &
 pids+=($!)
-place "Tarvik realtime" 0 0
+place "Tarvik realtime" 10 30
 # Give the window the focus, then type into its text box.
 sleep 0.5
 live_window=$(xdotool search --onlyvisible --name "Tarvik realtime" | head -1)
@@ -90,10 +91,10 @@ shoot tvklive
 
 "$BUILD_DIR/editor/tvkeditor" "$work/picture.tvk" &
 pids+=($!)
-place "Создание изображений" 0 0
+place "Создание изображений" 10 30
 shoot tvkeditor
 
 (cd "$ROOT/fonts" && exec "$BUILD_DIR/textconv/tvktext") &
 pids+=($!)
-place "Создание текста" 0 0
+place "Создание текста" 10 30
 shoot tvktext

@@ -28,6 +28,8 @@ const char* const AgentUsage =
     "  --config FILE      a file of `key = value` lines: the options above without their\n"
     "                     dashes, and broker-user, broker-password, broker-cafile,\n"
     "                     broker-certfile, broker-keyfile, http-token\n"
+    "  -h, --help         show this help\n"
+    "  -v, --version      show the version\n"
     "\n"
     "Secrets also come from the environment: TVKD_BROKER_USER, TVKD_BROKER_PASSWORD,\n"
     "TVKD_HTTP_TOKEN.\n";

@@ -25,7 +25,7 @@ grep -q '^ExecStart=/usr/bin/tvkd --config /etc/tvk/tvkd-%i.conf$' "$root/usr/li
 dpkg-deb --field "$package" Recommends | grep -q mosquitto || fail "mosquitto is not recommended"
 "$root/usr/bin/tvkd" --version | grep -q '^tvkd ' || fail "tvkd does not start"
 
-programs=(tvkclock tvkticker tvkeditor tvktext tvklive tvksim tvkfont tvkplay)
+programs=(tvkclock tvkticker tvkeditor tvktext tvklive tvksim tvkfont tvkplay tvkd)
 
 # Stripped programs, each with its manual page.
 for program in "${programs[@]}"; do
