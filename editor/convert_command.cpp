@@ -21,7 +21,8 @@ bool IsPngName(const QString& path) {
 }
 
 QString SaveFailure(const QString& path, const tvkgui::SaveResult& saved) {
-    return tvkgui::ConvertCannotSaveMessage(path, tvkgui::SaveErrorText(saved));
+    return tvkgui::ConvertCannotSaveMessage(
+        path, tvkgui::SaveErrorText(saved, tvkgui::Language::English));
 }
 
 void PrintError(const QString& text) {
@@ -32,15 +33,16 @@ void PrintError(const QString& text) {
 
 QString Convert(const QString& input, const QString& output) {
     if (IsPngName(output)) {
-        PictureRead read = OpenPictureFile(input);
+        PictureRead read = OpenPictureFile(input, tvkgui::Language::English);
         if (!read.columns) return read.error;
         const QImage image = LightsImage(*read.columns);
         const tvkgui::SaveResult saved = tvkgui::SaveFile(output, PngBytes(image));
         return saved ? QString() : SaveFailure(output, saved);
     }
-    const ImageRead read = ReadImageFile(input);
+    const ImageRead read = ReadImageFile(input, tvkgui::Language::English);
     if (read.image.isNull()) return read.error;
-    return SavePictureFile(output, ImageColumns(read.image, HalfBrightness));
+    return SavePictureFile(output, ImageColumns(read.image, HalfBrightness),
+                           tvkgui::Language::English);
 }
 
 int RunConversion(const QString& input, const QString& output) {

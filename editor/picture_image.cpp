@@ -27,12 +27,12 @@ bool Bright(QRgb pixel, int threshold) {
 
 }  // namespace
 
-ImageRead ReadImageFile(const QString& path) {
+ImageRead ReadImageFile(const QString& path, tvkgui::Language language) {
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull()) {
         return {QImage(), tvkgui::ImageCannotReadMessage(QDir::toNativeSeparators(path),
-                                                         reader.errorString())};
+                                                         reader.errorString(), language)};
     }
     return {std::move(image), QString()};
 }

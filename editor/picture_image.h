@@ -12,6 +12,7 @@
 #include <span>
 
 #include "tvk/display.h"
+#include "tvkgui/language.h"
 
 class QPainter;
 class QRect;
@@ -27,7 +28,7 @@ struct ImageRead {
 };
 
 // Reads a PNG, GIF, BMP or JPEG image.
-ImageRead ReadImageFile(const QString& path);
+ImageRead ReadImageFile(const QString& path, tvkgui::Language language = tvkgui::Language::Russian);
 
 // The picture of `image`, at most PixelGrid::MaxColumns wide.
 tvk::ColumnImage ImageColumns(const QImage& image, int threshold);

@@ -20,8 +20,8 @@
 #include "session.h"
 #include "sim_line.h"
 #include "tvk/version.h"
-#include "tvkgui/board_view.h"
 #include "tvkgui/application.h"
+#include "tvkgui/board_view.h"
 
 namespace {
 

@@ -19,6 +19,8 @@ namespace tvktext {
 
 namespace {
 
+constexpr tvkgui::Language English = tvkgui::Language::English;
+
 void PrintError(const QString& text) {
     std::fputs(QStringLiteral("tvktext: %1\n").arg(text).toLocal8Bit().constData(), stderr);
 }
@@ -33,9 +35,10 @@ LoadedFace LoadFace(const QString& path) {
     const std::filesystem::path name(path.toStdU16String());
     if (!path.isEmpty() && tvk::IsBdfName(name)) {
         tvk::FontLoad font = tvk::LoadTypeface(name);
-        if (font.error == tvk::FontError::CannotOpen) return {nullptr, CannotOpenMessage(path)};
+        if (font.error == tvk::FontError::CannotOpen)
+            return {nullptr, CannotOpenMessage(path, English)};
         if (font.error != tvk::FontError::None)
-            return {nullptr, BadFontMessage(path, font.message)};
+            return {nullptr, BadFontMessage(path, font.message, English)};
         return {std::move(font.face), {}};
     }
     // Unlike the window, which goes on with dark glyphs, the command line stops: a picture of
@@ -43,8 +46,8 @@ LoadedFace LoadFace(const QString& path) {
     tvk::GlyphTable table{};
     const std::filesystem::path tablePath = path.isEmpty() ? tvk::FindGlyphTable() : name;
     if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table, tablePath); !loaded) {
-        return {nullptr,
-                tvkgui::CannotOpenText(QString::fromStdU16String(tablePath.u16string()), loaded)};
+        return {nullptr, tvkgui::CannotOpenText(QString::fromStdU16String(tablePath.u16string()),
+                                                loaded, English)};
     }
     return {std::make_shared<const tvk::Typeface>(tvk::Typeface::FromGlyphTable(table)), {}};
 }
@@ -52,11 +55,11 @@ LoadedFace LoadFace(const QString& path) {
 QString ReadFailureMessage(TextReadError error, const QString& inputName) {
     switch (error) {
         case TextReadError::TooLarge:
-            return TooLargeMessage(inputName, MaxPipedTextBytes);
+            return TooLargeMessage(inputName, MaxPipedTextBytes, English);
         case TextReadError::CannotSpool:
-            return CannotSpoolMessage(inputName);
+            return CannotSpoolMessage(inputName, English);
         default:
-            return CannotOpenMessage(inputName);
+            return CannotOpenMessage(inputName, English);
     }
 }
 
@@ -70,7 +73,7 @@ int Convert(const QString& input, const QString& output, const QString& fontPath
     }
 
     if (input.isEmpty()) {
-        PrintError(tvkgui::CannotOpenText(input, {tvk::FileError::NoName}));
+        PrintError(tvkgui::CannotOpenText(input, {tvk::FileError::NoName}, English));
         return ExitFailed;
     }
     const bool fromStandardInput = input == u"-";
@@ -93,7 +96,7 @@ int Convert(const QString& input, const QString& output, const QString& fontPath
     tvkgui::SaveResult saved =
         toStandardOutput ? picture.OpenStandardOutput() : picture.Open(output);
     if (!saved) {
-        PrintError(CannotWriteMessage(outputName, saved));
+        PrintError(CannotWriteMessage(outputName, saved, English));
         return ExitFailed;
     }
     PictureWriter writer(*loaded.face, [&](std::span<const tvk::ColumnByte> columns) {
@@ -102,17 +105,17 @@ int Convert(const QString& input, const QString& output, const QString& fontPath
         return static_cast<bool>(saved);
     });
     if (text.Read([&](QStringView piece) { return writer.Put(piece); }) != TextReadError::None) {
-        PrintError(CannotOpenMessage(inputName));
+        PrintError(CannotOpenMessage(inputName, English));
         return ExitFailed;
     }
     if (writer.Finish()) saved = picture.Commit();
     if (!saved) {
-        PrintError(CannotWriteMessage(outputName, saved));
+        PrintError(CannotWriteMessage(outputName, saved, English));
         return ExitFailed;
     }
     if (writer.Replaced() > 0) {
-        PrintError(loaded.face->IsProportional() ? MissingInFontMessage(writer.Replaced())
-                                                 : ReplacedMessage(writer.Replaced()));
+        PrintError(loaded.face->IsProportional() ? MissingInFontMessage(writer.Replaced(), English)
+                                                 : ReplacedMessage(writer.Replaced(), English));
     }
     return ExitConverted;
 }
@@ -152,7 +155,7 @@ int RunCommandLine(const QStringList& arguments) {
         }
         return Convert(inputs.front(), parser.value(outputOption), parser.value(fontOption));
     } catch (const std::bad_alloc&) {
-        PrintError(OutOfMemoryMessage());
+        PrintError(OutOfMemoryMessage(English));
         return ExitFailed;
     }
 }

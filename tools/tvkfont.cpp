@@ -25,23 +25,6 @@ int Fail(const QString& message) {
     return 1;
 }
 
-// Why a save failed, in this tool's language.
-QString SaveFailureText(const tvkgui::SaveResult& result) {
-    switch (result.error) {
-        case tvkgui::SaveError::NoName:
-            return QStringLiteral("no file name given");
-        case tvkgui::SaveError::IsFolder:
-            return QStringLiteral("it is a folder");
-        case tvkgui::SaveError::NoReader:
-            return QStringLiteral("no program reads this FIFO");
-        default:
-            break;
-    }
-    if (result.systemError != 0) return qt_error_string(result.systemError);
-    if (!result.systemText.isEmpty()) return result.systemText;
-    return QStringLiteral("write failed");
-}
-
 // The whole input, or an empty result with `error` set. Reads no more than one byte past the
 // limit, so that an endless input (/dev/zero, say) ends too.
 std::optional<QByteArray> ReadInput(const QString& path, QString& error) {
@@ -97,14 +80,14 @@ int main(int argc, char* argv[]) {
     if (const auto ended = commandLine.Read(tvkgui::ArgumentList(argc, argv))) return *ended;
 
     const QStringList inputs = parser.positionalArguments();
-    if (inputs.size() != 1) return commandLine.Refuse(QStringLiteral("give exactly one input file"));
+    if (inputs.size() != 1)
+        return commandLine.Refuse(QStringLiteral("give exactly one input file"));
     const QString inputPath = inputs.first();
     const bool preview = parser.isSet(QStringLiteral("preview"));
     const bool hasOutput = parser.isSet(QStringLiteral("output"));
     const QString outputPath = parser.value(QStringLiteral("output"));
     if (preview && outputPath == QStringLiteral("-")) {
-        return commandLine.Refuse(
-            QStringLiteral("--preview and -o - both write standard output"));
+        return commandLine.Refuse(QStringLiteral("--preview and -o - both write standard output"));
     }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tvkfont"));
@@ -152,7 +135,8 @@ int main(int argc, char* argv[]) {
                                                  : tvkgui::SavePictureFile(outputPath, table);
             if (!saved) {
                 return Fail(
-                    QStringLiteral("cannot write %1: %2").arg(outputPath, SaveFailureText(saved)));
+                    QStringLiteral("cannot write %1: %2")
+                        .arg(outputPath, tvkgui::SaveErrorText(saved, tvkgui::Language::English)));
             }
         }
     }

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tvk/version.h"
 #include "tvkagent/agent.h"
 #include "tvkagent/settings.h"
-#include "tvk/version.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "tvkgui/send_preview.h"
 
 #include <QFontMetrics>
-#include <QLayout>
-#include <algorithm>
 #include <QLabel>
+#include <QLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "tvkgui/board_view.h"
 #include "tvkgui/form.h"

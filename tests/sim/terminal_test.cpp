@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 // tvksim --term with its standard output on the terminal side of a pseudo-terminal.
 class SimInTerminal {
   public:
-    explicit SimInTerminal(unsigned short columns)  {
+    explicit SimInTerminal(unsigned short columns) {
         Resize(columns);
         const int terminal = open(pty_.PortName().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (terminal < 0) std::abort();

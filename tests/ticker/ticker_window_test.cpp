@@ -24,10 +24,10 @@
 
 #include "tvk/files.h"
 #include "tvk/port.h"
+#include "tvkgui/send_preview.h"
 #include "tvktest/pseudo_terminal.h"
 #include "tvktest/recording_ports.h"
 #include "tvktest/temp_dir.h"
-#include "tvkgui/send_preview.h"
 #include "tvkticker/command_line.h"
 #include "tvkticker/scroller.h"
 #include "tvkticker/ticker_window.h"
@@ -307,7 +307,8 @@ class TickerWindowTest : public QObject {
         // Fixed: the designed 443 x 116 and, below it, the strip of what was sent.
         QCOMPARE(form.minimumSize(), form.maximumSize());
         QCOMPARE(form.minimumSize().width(), 443);
-        const int stripHeight = form.findChild<QWidget*>(QStringLiteral("Preview"))->sizeHint().height();
+        const int stripHeight =
+            form.findChild<QWidget*>(QStringLiteral("Preview"))->sizeHint().height();
         QVERIFY(form.minimumSize().height() >= 116 + stripHeight);
         auto* speed = form.findChild<QSlider*>(QStringLiteral("SpeedBar"));
         QCOMPARE(speed->orientation(), Qt::Horizontal);
@@ -458,9 +459,10 @@ class TickerWindowTest : public QObject {
         // The window's own first line, then the port as typed and why.
         QCOMPARE(answerer.boxes[0].text,
                  QStringLiteral("Не удалось открыть порт.\n%1: %2").arg(name, reason));
-        QCOMPARE(rig.form.preview().Status(),
-                 QStringLiteral("Остановлено. Картинка line.tvk, 40 столбцов. Порт %1 не открыт. %2")
-                     .arg(name, reason));
+        QCOMPARE(
+            rig.form.preview().Status(),
+            QStringLiteral("Остановлено. Картинка line.tvk, 40 столбцов. Порт %1 не открыт. %2")
+                .arg(name, reason));
         QVERIFY(!rig.form.Running());
         QVERIFY(!rig.form.PortOpen());
         QCOMPARE(rig.form.Ticker().position, 0);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tvk/port.h"
+#include "tvkgui/language.h"
 
 class QWidget;
 
@@ -56,13 +57,18 @@ QString SaveChangesQuestion();
 QString NotAWholeNumberMessage(const QString& text);
 QString TooManyColumnsMessage(int maxColumns);
 // The editor's picture files that could not be taken or saved; `name` as the user sees it.
-QString NoFileNameMessage();
-QString PictureCannotOpenMessage(const QString& name, const QString& why);
-QString PictureTooLargeMessage(const QString& name, std::int64_t bytes, int maxColumns);
-QString PictureCannotReadMessage(const QString& name, const QString& why);
-QString PictureCannotSaveMessage(const QString& name, const QString& why);
+QString NoFileNameMessage(Language language = Language::Russian);
+QString PictureCannotOpenMessage(const QString& name, const QString& why,
+                                 Language language = Language::Russian);
+QString PictureTooLargeMessage(const QString& name, std::int64_t bytes, int maxColumns,
+                               Language language = Language::Russian);
+QString PictureCannotReadMessage(const QString& name, const QString& why,
+                                 Language language = Language::Russian);
+QString PictureCannotSaveMessage(const QString& name, const QString& why,
+                                 Language language = Language::Russian);
 // The editor's images, fonts and PNG pictures that could not be taken or made.
-QString ImageCannotReadMessage(const QString& name, const QString& why);
+QString ImageCannotReadMessage(const QString& name, const QString& why,
+                               Language language = Language::Russian);
 QString FontCannotOpenMessage(const QString& name, const QString& why);
 QString ImageTooLargeMessage();
 QString PngCannotSaveMessage(const QString& name, const QString& why);
