@@ -17,6 +17,7 @@
 
 #include "picture_image.h"
 #include "tvk/files.h"
+#include "tvkgui/board_view.h"
 
 namespace tvkeditor {
 
@@ -36,7 +37,7 @@ QPixmap Preview(const QImage& image, int threshold) {
     const tvk::ColumnImage columns = ImageColumns(image, threshold);
     QPixmap preview(PreviewWidth, tvk::DisplayRows * PreviewLight);
     QPainter painter(&preview);
-    PaintLights(painter, preview.rect(), columns, PreviewLight);
+    tvkgui::PaintLights(painter, preview.rect(), columns, PreviewLight);
     return preview;
 }
 

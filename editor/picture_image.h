@@ -38,11 +38,6 @@ QImage LightsImage(std::span<const tvk::ColumnByte> columns);
 // Null when the picture would be too large an image at that size.
 QImage BoardImage(std::span<const tvk::ColumnByte> columns, int pixelsPerLight);
 
-// Paints `columns` as the board shows them, one light every `pixelsPerLight` pixels, from the
-// top left corner of `area`; what does not fit in `area` is left out.
-void PaintLights(QPainter& painter, const QRect& area, std::span<const tvk::ColumnByte> columns,
-                 int pixelsPerLight);
-
 // `image` as PNG file bytes.
 QByteArray PngBytes(const QImage& image);
 

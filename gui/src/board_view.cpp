@@ -18,27 +18,37 @@ constexpr double LightSize = 0.8;
 
 }  // namespace
 
+void PaintLights(QPainter& painter, const QRectF& area, std::span<const tvk::ColumnByte> columns,
+                 double pitch) {
+    painter.fillRect(area, Background);
+    if (pitch <= 0) return;
+    const std::size_t shown =
+        std::min(columns.size(), static_cast<std::size_t>(area.width() / pitch + 1));
+    const double radius = pitch * LightSize / 2;
+    painter.save();
+    // Below three pixels a light, smoothing blurs the lights into one another.
+    painter.setRenderHint(QPainter::Antialiasing, pitch > 2);
+    painter.setPen(Qt::NoPen);
+    for (std::size_t column = 0; column < shown; ++column) {
+        for (int row = 0; row < tvk::DisplayRows; ++row) {
+            painter.setBrush(tvk::IsLit(columns[column], row) ? LitLight : UnlitLight);
+            const QPointF centre(area.left() + (static_cast<double>(column) + 0.5) * pitch,
+                                 area.top() + (row + 0.5) * pitch);
+            painter.drawEllipse(centre, radius, radius);
+        }
+    }
+    painter.restore();
+}
+
 void PaintBoard(QPainter& painter, const QRectF& area, const tvk::DisplayFrame& frame) {
     painter.fillRect(area, Background);
     const double pitch =
         std::min(area.width() / tvk::FrameColumns, area.height() / tvk::DisplayRows);
     if (pitch <= 0) return;
-    const QPointF origin(area.center().x() - pitch * tvk::FrameColumns / 2,
-                         area.center().y() - pitch * tvk::DisplayRows / 2);
-    const double radius = pitch * LightSize / 2;
-
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    for (int column = 0; column < tvk::FrameColumns; ++column) {
-        for (int row = 0; row < tvk::DisplayRows; ++row) {
-            const bool lit = tvk::IsLit(frame[static_cast<std::size_t>(column)], row);
-            painter.setBrush(lit ? LitLight : UnlitLight);
-            const QPointF centre = origin + QPointF((column + 0.5) * pitch, (row + 0.5) * pitch);
-            painter.drawEllipse(centre, radius, radius);
-        }
-    }
-    painter.restore();
+    const QRectF board(area.center().x() - pitch * tvk::FrameColumns / 2,
+                       area.center().y() - pitch * tvk::DisplayRows / 2, pitch * tvk::FrameColumns,
+                       pitch * tvk::DisplayRows);
+    PaintLights(painter, board, frame, pitch);
 }
 
 bool SaveBoardPicture(const QString& path, const tvk::DisplayFrame& frame, int pixelsPerLight) {

@@ -6,12 +6,18 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <span>
 
 #include "tvk/display.h"
 
 class QPainter;
 
 namespace tvkgui {
+
+// Paints `columns` as the board shows them, one light every `pitch` pixels, from the top left
+// corner of `area`, on black; what does not fit in `area` is left out.
+void PaintLights(QPainter& painter, const QRectF& area, std::span<const tvk::ColumnByte> columns,
+                 double pitch);
 
 // Paints the board centred in `area`, as large as fits, on black.
 void PaintBoard(QPainter& painter, const QRectF& area, const tvk::DisplayFrame& frame);
