@@ -53,6 +53,7 @@ LiveWindow::LiveWindow(const LiveSettings& settings, const tvkgui::Prompts& prom
 
 void LiveWindow::FormCreate() {
     output_.StartUp([this] { BReInit->click(); });
+    RealtimeText->setFocus();
 }
 
 void LiveWindow::BReInitClick() {

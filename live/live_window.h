@@ -37,7 +37,7 @@ class LiveWindow : public QWidget {
 
     tvkgui::DisplayOutput& output() { return output_; }
 
-    // Start-up: a click of Open port for the port in the box.
+    // Start-up: a click of Open port for the port in the box; the keyboard goes to the text box.
     void FormCreate();
     // Reopens the port named in the box and reloads the glyph table.
     void BReInitClick();

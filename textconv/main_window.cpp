@@ -84,7 +84,9 @@ TForm1::TForm1(tvkgui::Prompts prompts, QWidget* parent)
     if (!prompts_.chooseSaveFile) prompts_.chooseSaveFile = [this] { return RunFileDialog(SD); };
 
     const std::filesystem::path tablePath = tvk::FindGlyphTable();
-    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table, tablePath); !loaded) {
+    const tvk::FileStatus loaded = tvk::LoadGlyphTable(table, tablePath);
+    tableLoaded_ = static_cast<bool>(loaded);
+    if (!tableLoaded_) {
         prompts_.showError(
             tvkgui::CannotOpenText(QString::fromStdU16String(tablePath.u16string()), loaded));
     }
@@ -111,6 +113,7 @@ void TForm1::BOpenClick() {
 }
 
 void TForm1::BGenerateClick() {
+    if (!tableLoaded_ && !prompts_.confirm(tvkgui::EmptyPictureQuestion())) return;
     const QString path = prompts_.chooseSaveFile();
     if (path.isEmpty()) return;
     TextConversion(path);

@@ -24,13 +24,15 @@ class TForm1 : public QWidget {
 
     // Replaces the memo's text with the lines of a text file the user picks.
     void BOpenClick();
-    // Asks for a picture file name and writes the memo's picture there.
+    // Asks for a picture file name and writes the memo's picture there. Without a glyph table
+    // the picture would be all dark, so the user is asked first whether to go on.
     void BGenerateClick();
 
   private:
     void TextConversion(const QString& outputPath);
 
     tvk::GlyphTable table{};
+    bool tableLoaded_ = false;
     tvkgui::Prompts prompts_;
 
     QPlainTextEdit* txt = nullptr;
