@@ -33,7 +33,8 @@ int main(int argc, char* argv[]) {
 
     if (parser.isSet(convert)) {
         if (!files.isEmpty()) return commandLine.Refuse(QStringLiteral("--convert takes no FILE"));
-        if (!parser.isSet(output)) return commandLine.Refuse(QStringLiteral("--convert needs -o OUT"));
+        if (!parser.isSet(output))
+            return commandLine.Refuse(QStringLiteral("--convert needs -o OUT"));
         QCoreApplication app(argc, argv);  // no display needed
         QCoreApplication::setApplicationName(QStringLiteral("tvkeditor"));
         return tvkeditor::RunConversion(parser.value(convert), parser.value(output));
@@ -46,6 +47,7 @@ int main(int argc, char* argv[]) {
     tvkgui::SetUpWindowProgram(app, QStringLiteral("tvkeditor"));
     tvkeditor::EditorSettings settings;
     if (!files.isEmpty()) settings.file = files.first();
+    settings.memory = tvkgui::Memory::ForProgram(QStringLiteral("tvkeditor"));
 
     tvkeditor::TForm1 form(settings);
     form.show();

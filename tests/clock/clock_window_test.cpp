@@ -2,6 +2,7 @@
 // its frames are recorded instead of written; one test sends down the real line end to end.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -188,7 +189,7 @@ void ClockWindowTest::startUpFailureIsReportedAndWindowStays() {
 void ClockWindowTest::laterOpenFailureClosesWindowAndPort() {
     auto window = StartClock(PtyPath());
     const QString missingPort = MissingPort();
-    window->findChild<QLineEdit*>(QStringLiteral("PNum"))->setText(missingPort);
+    window->findChild<QComboBox*>(QStringLiteral("PNum"))->lineEdit()->setText(missingPort);
     window->findChild<QPushButton*>(QStringLiteral("BOpen"))->click();
     QCOMPARE(rig_->errors, QStringList{QStringLiteral("Невозможно открыть ") + missingPort +
                                        QStringLiteral("\nНет такого устройства.")});

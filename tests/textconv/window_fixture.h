@@ -32,7 +32,7 @@ class WindowTest : public testing::Test {
             questions << question;
             return confirmAnswer;
         };
-        form = std::make_unique<tvktext::TForm1>(prompts);
+        form = std::make_unique<tvktext::TForm1>(prompts, memory);
         form->show();
         return *form;
     }
@@ -66,6 +66,7 @@ class WindowTest : public testing::Test {
     QStringList messages;
     QStringList questions;
     bool confirmAnswer = true;
+    tvkgui::Memory memory;  // remembers nothing unless a test points it at a file
     std::unique_ptr<tvktext::TForm1> form;
 
   private:

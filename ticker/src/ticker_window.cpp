@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -51,7 +50,7 @@ TForm1::TForm1(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget*
     StaticText1 = new QLabel(QStringLiteral("Скорость бегущей строки:"), this);
     SpeedBar = new QSlider(Qt::Horizontal, this);
     StaticText2 = new QLabel(QStringLiteral("Порт:"), this);
-    PNum = new QLineEdit(settings.port, this);
+    PNum = new tvkgui::PortBox(settings.port, {}, this);
     T = new QTimer(this);
     BOpen->setObjectName(QStringLiteral("BOpen"));
     BStartPause->setObjectName(QStringLiteral("BStartPause"));
@@ -97,10 +96,13 @@ TForm1::TForm1(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget*
 
     if (!prompts_.chooseOpenFile) {
         prompts_.chooseOpenFile = [this] {
-            return QFileDialog::getOpenFileName(this, QString(), QStringLiteral("data.tvk"),
-                                                QStringLiteral("Tarvik image (*.tvk)"));
+            return QFileDialog::getOpenFileName(
+                this, QString(),
+                QDir(settings_.memory.Folder()).filePath(QStringLiteral("data.tvk")),
+                QStringLiteral("Tarvik image (*.tvk)"));
         };
     }
+    settings_.memory.RestorePlace(this);
 }
 
 void TForm1::FormCreate() {
@@ -130,7 +132,9 @@ bool TForm1::LoadPicture(const QString& path) {
 
 void TForm1::BOpenClick() {
     const QString path = prompts_.chooseOpenFile();
-    if (!path.isEmpty()) LoadPicture(path);
+    if (path.isEmpty()) return;
+    settings_.memory.NoteFolderOf(path);
+    LoadPicture(path);
 }
 
 void TForm1::BStartPauseClick() {
@@ -141,10 +145,10 @@ void TForm1::BStartPauseClick() {
     }
     // The timer starts only once the port is open, so that no tick moves the line while the
     // message about a failed open is on screen.
-    tvkgui::OpenedSink opened = prompts_.openSink(PNum->text());
+    tvkgui::OpenedSink opened = prompts_.openSink(PNum->currentText());
     sink_ = std::move(opened.sink);
     if (!sink_) {
-        prompts_.showMessage(tvkgui::TickerPortFailedMessage(PNum->text(), opened.reason));
+        prompts_.showMessage(tvkgui::TickerPortFailedMessage(PNum->currentText(), opened.reason));
         return;
     }
     T->start();
@@ -169,6 +173,7 @@ void TForm1::cleanup() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     cleanup();
+    settings_.memory.Save(this, {.port = PNum->currentText(), .speed = SpeedBar->value()});
     event->accept();
 }
 
