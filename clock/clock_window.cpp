@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -23,7 +22,7 @@ using tvkgui::Named;
 
 ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& prompts,
                          QWidget* parent)
-    : QWidget(parent, tvkgui::FixedFormFlags), output_(this, prompts) {
+    : QWidget(parent, tvkgui::FixedFormFlags), output_(this, prompts), memory_(settings.memory) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvik-часы"));
     setWindowIcon(ClockIcon());
@@ -38,7 +37,7 @@ ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& p
     tpr->setPalette(timePalette);
 
     auto* Label1 = Named(new QLabel(QStringLiteral("Порт:")), "Label1");
-    PNum = Named(new QLineEdit(settings.port), "PNum");
+    PNum = Named(new tvkgui::PortBox(settings.port), "PNum");
     BOpen = Named(new QPushButton(QStringLiteral("Открыть")), "BOpen");
     auto* StaticText1 = Named(new QLabel(QStringLiteral("Положение:")), "StaticText1");
     ofst = Named(new QScrollBar(Qt::Horizontal), "ofst");
@@ -91,6 +90,7 @@ ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& p
     Tray->show();
 
     connect(BOpen, &QPushButton::clicked, this, &ClockWindow::BOpenClick);
+    memory_.RestorePlace(this);
     connect(ofst, &QScrollBar::valueChanged, PositionValue, qOverload<int>(&QLabel::setNum));
     connect(Send, &QCheckBox::toggled, this, &ClockWindow::ShowStatus);
     ShowStatus();
@@ -108,7 +108,7 @@ void ClockWindow::FormCreate() {
 }
 
 void ClockWindow::BOpenClick() {
-    output_.Open(PNum->text());
+    output_.Open(PNum->currentText());
     ShowStatus();
 }
 
@@ -130,6 +130,8 @@ void ClockWindow::clh() {
 
 void ClockWindow::closeEvent(QCloseEvent* event) {
     clh();
+    memory_.Save(
+        this, {.port = PNum->currentText(), .position = ofst->value(), .send = Send->isChecked()});
     QWidget::closeEvent(event);
 }
 

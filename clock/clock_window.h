@@ -9,11 +9,12 @@
 #include <chrono>
 
 #include "tvkgui/display_output.h"
+#include "tvkgui/port_box.h"
 #include "tvkgui/prompts.h"
+#include "tvkgui/remembered.h"
 
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QScrollBar;
 class QTimer;
@@ -24,11 +25,12 @@ class SendPreview;
 
 namespace tvkclock {
 
-// How the window starts; the command line can change each of these.
+// How the window starts: what it remembers, and the command line can change each of these.
 struct ClockSettings {
     QString port = QStringLiteral("COM1");
     bool send = false;
-    int position = 0;  // cell offset of the time, 0 to MaxPosition
+    int position = 0;            // cell offset of the time, 0 to MaxPosition
+    tvkgui::Memory memory = {};  // where the window puts itself and keeps its values when it closes
 };
 
 inline constexpr int MaxPosition = 132;
@@ -57,6 +59,7 @@ class ClockWindow : public QWidget {
     void clh();
 
   protected:
+    // Closes the port and remembers what the user set.
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     // Whether the desktop has a notification area just now.
@@ -71,10 +74,11 @@ class ClockWindow : public QWidget {
     void TrayActivated(QSystemTrayIcon::ActivationReason reason);
 
     tvkgui::DisplayOutput output_;
+    tvkgui::Memory memory_;
     std::chrono::steady_clock::time_point nextTick_{};
 
     QLabel* tpr;
-    QLineEdit* PNum;
+    tvkgui::PortBox* PNum;
     QPushButton* BOpen;
     QScrollBar* ofst;
     QLabel* PositionValue;

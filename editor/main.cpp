@@ -47,6 +47,7 @@ int main(int argc, char* argv[]) {
     tvkgui::SetUpWindowProgram(app, QStringLiteral("tvkeditor"));
     tvkeditor::EditorSettings settings;
     if (!files.isEmpty()) settings.file = files.first();
+    settings.memory = tvkgui::Memory::ForProgram(QStringLiteral("tvkeditor"));
 
     tvkeditor::TForm1 form(settings);
     form.show();

@@ -27,17 +27,18 @@ std::size_t CellOffset(std::size_t length, bool centred) {
 
 LiveWindow::LiveWindow(const LiveSettings& settings, const tvkgui::Prompts& prompts,
                        QWidget* parent)
-    : QWidget(parent, tvkgui::FixedFormFlags), output_(this, prompts) {
+    : QWidget(parent, tvkgui::FixedFormFlags), output_(this, prompts), memory_(settings.memory) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvik realtime"));
 
     auto* StaticText1 = Named(new QLabel(QStringLiteral("Порт:")), "StaticText1");
-    PNum = Named(new QLineEdit(settings.port), "PNum");
+    PNum = Named(new tvkgui::PortBox(settings.port), "PNum");
     BReInit = Named(new QPushButton(QStringLiteral("Открыть порт")), "BReInit");
     auto* StaticText2 = Named(new QLabel(QStringLiteral("Текст:")), "StaticText2");
     RealtimeText = Named(new QLineEdit, "RealtimeText");
     RealtimeText->setMaxLength(MaxTextLength);
     Center = Named(new QCheckBox(QStringLiteral("По центру")), "Center");
+    Center->setChecked(settings.centred);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(StaticText1, 0, 0);
@@ -54,14 +55,16 @@ LiveWindow::LiveWindow(const LiveSettings& settings, const tvkgui::Prompts& prom
 
     connect(BReInit, &QPushButton::clicked, this, &LiveWindow::BReInitClick);
     connect(RealtimeText, &QLineEdit::textChanged, this, &LiveWindow::RealtimeTextChange);
+    memory_.RestorePlace(this);
 }
 
 void LiveWindow::FormCreate() {
     output_.StartUp([this] { BReInit->click(); });
+    RealtimeText->setFocus();
 }
 
 void LiveWindow::BReInitClick() {
-    output_.Open(PNum->text());
+    output_.Open(PNum->currentText());
     Preview->SetStatus(output_.PortStatus());
 }
 
@@ -78,6 +81,7 @@ void LiveWindow::clh() {
 
 void LiveWindow::closeEvent(QCloseEvent* event) {
     clh();
+    memory_.Save(this, {.port = PNum->currentText(), .centred = Center->isChecked()});
     QWidget::closeEvent(event);
 }
 

@@ -22,6 +22,13 @@ QStringList ArgumentList(int argc, char** argv) {
     return arguments;
 }
 
+QCommandLineOption PortOption() {
+    return QCommandLineOption(
+        QStringLiteral("port"),
+        QStringLiteral("The serial port of the display (default: the last one used, or COM1)."),
+        QStringLiteral("NAME"));
+}
+
 QString SuiteVersion() {
     return QString::fromLatin1(tvk::Version);
 }

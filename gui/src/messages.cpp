@@ -13,6 +13,12 @@ void ShowMessage(QWidget* parent, const QString& text) {
     QMessageBox::information(parent, QApplication::applicationName(), text);
 }
 
+bool Confirm(QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, QApplication::applicationName(), question,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 QString PortErrorText(tvk::PortError error, const std::string& systemText) {
     switch (error) {
         case tvk::PortError::None:
@@ -124,7 +130,7 @@ QString SaveChangesQuestion() {
 }
 
 QString NotAWholeNumberMessage(const QString& text) {
-    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+    return QStringLiteral("«%1» — не целое число.").arg(text);
 }
 
 QString TooManyColumnsMessage(int maxColumns) {
@@ -187,6 +193,12 @@ QString ImageTooLargeMessage() {
 
 QString PngCannotSaveMessage(const QString& name, const QString& why) {
     return QStringLiteral("Не удалось сохранить файл «%1»:\n%2.").arg(name, why);
+}
+
+QString EmptyPictureQuestion() {
+    return QStringLiteral(
+        "Таблица символов не загружена: картинка будет пустой. Всё равно "
+        "сохранить?");
 }
 
 QString ConvertCannotSaveMessage(const QString& name, const QString& why) {

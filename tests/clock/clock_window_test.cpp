@@ -2,6 +2,7 @@
 // its frames are recorded instead of written; one test sends down the real line end to end.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -190,7 +191,7 @@ void ClockWindowTest::startUpFailureIsReportedAndWindowStays() {
 void ClockWindowTest::laterOpenFailureClosesWindowAndPort() {
     auto window = StartClock(PtyPath());
     const QString missingPort = MissingPort();
-    window->findChild<QLineEdit*>(QStringLiteral("PNum"))->setText(missingPort);
+    window->findChild<QComboBox*>(QStringLiteral("PNum"))->lineEdit()->setText(missingPort);
     window->findChild<QPushButton*>(QStringLiteral("BOpen"))->click();
     QCOMPARE(rig_->errors, QStringList{QStringLiteral("Невозможно открыть ") + missingPort +
                                        QStringLiteral("\nНет такого устройства.")});
@@ -237,7 +238,7 @@ void ClockWindowTest::statusLineAndPositionNumber() {
     Tick(*window, QTime(8, 0, 0));
     QCOMPARE(tvktest::Hex(window->preview().Shown()), tvktest::Hex(tvk::DisplayFrame{}));
 
-    window->findChild<QLineEdit*>(QStringLiteral("PNum"))->setText(PtyPath());
+    window->findChild<QComboBox*>(QStringLiteral("PNum"))->lineEdit()->setText(PtyPath());
     window->findChild<QPushButton*>(QStringLiteral("BOpen"))->click();
     window->findChild<QCheckBox*>(QStringLiteral("Send"))->setChecked(true);
     QCOMPARE(window->preview().Status(),

@@ -37,6 +37,7 @@ class LiveWindowTest : public QObject {
     void init();
     void cleanup();
 
+    void keyboardStartsInTheTextBox();
     void eachKeySendsTheWholeText_data();
     void eachKeySendsTheWholeText();
     void deletingEverythingSendsDarkFrame();
@@ -78,6 +79,16 @@ std::unique_ptr<LiveWindow> LiveWindowTest::StartLive(const QString& port) {
     window->FormCreate();
     window->show();
     return window;
+}
+
+// Started as the program starts it: FormCreate, then show.
+void LiveWindowTest::keyboardStartsInTheTextBox() {
+    auto window = StartLive(PtyPath());
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(QApplication::focusWidget(), TextBox(*window));
+    Type(QApplication::focusWidget(), QStringLiteral("Go"));
+    QCOMPARE(TextBox(*window)->text(), QStringLiteral("Go"));
 }
 
 void LiveWindowTest::eachKeySendsTheWholeText_data() {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -288,7 +289,7 @@ class TickerWindowTest : public QObject {
                                      << "Скорость бегущей строки:";
         QTest::newRow("StaticText2") << "QLabel"
                                      << "Порт:";
-        QTest::newRow("PNum") << "QLineEdit"
+        QTest::newRow("PNum") << "tvkgui::PortBox"
                               << "COM1";
     }
     void controls() {
@@ -298,7 +299,8 @@ class TickerWindowTest : public QObject {
         auto* control = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(control != nullptr);
         QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
-        QCOMPARE(control->property("text").toString(), text);
+        const char* shown = qobject_cast<QComboBox*>(control) ? "currentText" : "text";
+        QCOMPARE(control->property(shown).toString(), text);
     }
 
     void windowAtStartUp() {
@@ -447,7 +449,7 @@ class TickerWindowTest : public QObject {
             QVERIFY(holder.IsOpen());
             name = QString::fromStdString(rig.line.PortName());
         }
-        rig.form.findChild<QLineEdit*>(QStringLiteral("PNum"))->setText(name);
+        rig.form.findChild<QComboBox*>(QStringLiteral("PNum"))->lineEdit()->setText(name);
 
         ModalAnswerer answerer;
         rig.Click("BStartPause");
@@ -578,10 +580,11 @@ class TickerWindowTest : public QObject {
         const tvkticker::TickerCommandLine parsed = tvkticker::ParseTickerArguments(arguments);
         QCOMPARE(!parsed.problem.isEmpty(), problem);
         if (problem) return;
-        QCOMPARE(parsed.settings.port, port);
-        QCOMPARE(parsed.settings.speed, speed);
-        QCOMPARE(parsed.settings.start, start);
-        QCOMPARE(parsed.settings.file, file);
+        const tvkticker::TickerSettings settings = tvkticker::StartSettings({}, parsed);
+        QCOMPARE(settings.port, port);
+        QCOMPARE(settings.speed, speed);
+        QCOMPARE(settings.start, start);
+        QCOMPARE(settings.file, file);
     }
 
     // The one test that lets the window open the port for real: the frames arrive on the line.
@@ -595,12 +598,12 @@ class TickerWindowTest : public QObject {
                                                    "--speed", "10", "--start", picture.c_str()}));
         QVERIFY(parsed.problem.isEmpty());
 
-        TForm1 form(parsed.settings);
+        TForm1 form(tvkticker::StartSettings({}, parsed));
         form.show();
         form.FormCreate();
         QCOMPARE(form.Ticker().total, 25 + FrameColumns);
         QCOMPARE(form.findChild<QSlider*>(QStringLiteral("SpeedBar"))->value(), 10);
-        QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("PNum"))->text(),
+        QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("PNum"))->currentText(),
                  QString::fromStdString(line.PortName()));
         QVERIFY(!form.Running());  // Start is pressed once the window is up
 

@@ -10,12 +10,11 @@ TickerCommandLine ParseTickerArguments(const QStringList& arguments) {
     tvkgui::ProgramCommandLine commandLine(
         QStringLiteral("tvkticker"), QStringLiteral("Scrolls a picture file across the display."));
     QCommandLineParser& parser = commandLine.parser;
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("The serial port of the display."),
-                                  QStringLiteral("NAME"));
-    const QCommandLineOption speed(QStringLiteral("speed"),
-                                   QStringLiteral("Columns moved per frame, 0 to 10."),
-                                   QStringLiteral("N"));
+    const QCommandLineOption port = tvkgui::PortOption();
+    const QCommandLineOption speed(
+        QStringLiteral("speed"),
+        QStringLiteral("Columns moved per frame, 0 to 10 (default: the last used, or 1)."),
+        QStringLiteral("N"));
     const QCommandLineOption start(QStringLiteral("start"),
                                    QStringLiteral("Start the running line at once."));
     parser.addOption(port);
@@ -40,8 +39,7 @@ TickerCommandLine ParseTickerArguments(const QStringList& arguments) {
             break;
     }
 
-    TickerSettings& settings = result.settings;
-    if (parser.isSet(port)) settings.port = parser.value(port);
+    if (parser.isSet(port)) result.given.port = parser.value(port);
     if (parser.isSet(speed)) {
         bool isNumber = false;
         const int value = parser.value(speed).toInt(&isNumber);
@@ -51,16 +49,23 @@ TickerCommandLine ParseTickerArguments(const QStringList& arguments) {
                                  .arg(parser.value(speed));
             return result;
         }
-        settings.speed = value;
+        result.given.speed = value;
     }
-    settings.start = parser.isSet(start);
+    result.start = parser.isSet(start);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         result.problem = QStringLiteral("only one picture file can be given");
         return result;
     }
-    if (!files.isEmpty()) settings.file = files.front();
+    if (!files.isEmpty()) result.file = files.front();
     return result;
+}
+
+TickerSettings StartSettings(const tvkgui::Memory& memory, const TickerCommandLine& commandLine) {
+    TickerSettings settings = tvkgui::StartSettings<TickerSettings>(memory, commandLine.given);
+    settings.start = commandLine.start;
+    settings.file = commandLine.file;
+    return settings;
 }
 
 }  // namespace tvkticker

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -54,7 +53,7 @@ TForm1::TForm1(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget*
     SpeedBar = new QSlider(Qt::Horizontal, this);
     SpeedValue = new QLabel(this);
     StaticText2 = new QLabel(QStringLiteral("Порт:"), this);
-    PNum = new QLineEdit(settings.port, this);
+    PNum = new tvkgui::PortBox(settings.port, {}, this);
     T = new QTimer(this);
     BOpen->setObjectName(QStringLiteral("BOpen"));
     BStartPause->setObjectName(QStringLiteral("BStartPause"));
@@ -111,10 +110,13 @@ TForm1::TForm1(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget*
 
     if (!prompts_.chooseOpenFile) {
         prompts_.chooseOpenFile = [this] {
-            return QFileDialog::getOpenFileName(this, QString(), QStringLiteral("data.tvk"),
-                                                QStringLiteral("Tarvik image (*.tvk)"));
+            return QFileDialog::getOpenFileName(
+                this, QString(),
+                QDir(settings_.memory.Folder()).filePath(QStringLiteral("data.tvk")),
+                QStringLiteral("Tarvik image (*.tvk)"));
         };
     }
+    settings_.memory.RestorePlace(this);
 }
 
 void TForm1::FormCreate() {
@@ -146,7 +148,9 @@ bool TForm1::LoadPicture(const QString& path) {
 
 void TForm1::BOpenClick() {
     const QString path = prompts_.chooseOpenFile();
-    if (!path.isEmpty()) LoadPicture(path);
+    if (path.isEmpty()) return;
+    settings_.memory.NoteFolderOf(path);
+    LoadPicture(path);
 }
 
 void TForm1::BStartPauseClick() {
@@ -159,7 +163,7 @@ void TForm1::BStartPauseClick() {
     }
     // The timer starts only once the port is open, so that no tick moves the line while the
     // message about a failed open is on screen.
-    portName_ = PNum->text();
+    portName_ = PNum->currentText();
     tvkgui::OpenedSink opened = prompts_.openSink(portName_);
     sink_ = std::move(opened.sink);
     openFailed_ = !sink_;
@@ -210,6 +214,7 @@ void TForm1::ShowStatus() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     cleanup();
+    settings_.memory.Save(this, {.port = PNum->currentText(), .speed = SpeedBar->value()});
     event->accept();
 }
 

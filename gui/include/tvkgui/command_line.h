@@ -49,6 +49,9 @@ class ProgramCommandLine {
     QCommandLineOption version_;
 };
 
+// --port NAME, the serial port of the display, for the windows that remember the last one.
+QCommandLineOption PortOption();
+
 // The suite's version, as --version prints it after the program's name.
 QString SuiteVersion();
 

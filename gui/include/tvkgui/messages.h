@@ -24,6 +24,9 @@ void ShowError(QWidget* parent, const QString& text);
 // A plain modal message with the application's title as its caption and one OK button.
 void ShowMessage(QWidget* parent, const QString& text);
 
+// A modal question with the application's title as its caption, answered Yes (true) or No.
+bool Confirm(QWidget* parent, const QString& question);
+
 // Why a port could not be opened, as one sentence for the user.
 QString PortErrorText(tvk::PortError error, const std::string& systemText);
 
@@ -72,6 +75,8 @@ QString ImageCannotReadMessage(const QString& name, const QString& why,
 QString FontCannotOpenMessage(const QString& name, const QString& why);
 QString ImageTooLargeMessage();
 QString PngCannotSaveMessage(const QString& name, const QString& why);
+// The converter's question before it writes a picture with no glyph table loaded.
+QString EmptyPictureQuestion();
 // tvkeditor --convert: the result could not be saved; one line, for standard error.
 QString ConvertCannotSaveMessage(const QString& name, const QString& why);
 

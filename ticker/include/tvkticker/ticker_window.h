@@ -19,12 +19,13 @@
 
 #include "tvk/frame_sink.h"
 #include "tvkgui/messages.h"
+#include "tvkgui/port_box.h"
 #include "tvkgui/prompts.h"
+#include "tvkgui/remembered.h"
 #include "tvkticker/scroller.h"
 
 class QCloseEvent;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QSlider;
 class QTimer;
@@ -35,12 +36,13 @@ class SendPreview;
 
 namespace tvkticker {
 
-// How the window starts; the command line can change each of these.
+// How the window starts: what it remembers, and the command line can change each of these.
 struct TickerSettings {
     QString port = QStringLiteral("COM1");
-    int speed = 1;       // the speed bar, 0 to MaxSpeed
-    bool start = false;  // press Start/Pause once the window is up
-    QString file;        // a picture file to load at start; none when empty
+    int speed = 1;               // the speed bar, 0 to MaxSpeed
+    bool start = false;          // press Start/Pause once the window is up
+    QString file;                // a picture file to load at start; none when empty
+    tvkgui::Memory memory = {};  // where the window puts itself and keeps its values when it closes
 };
 
 inline constexpr int MaxSpeed = 10;
@@ -75,6 +77,7 @@ class TForm1 : public QWidget {
     void cleanup();
 
   protected:
+    // Stops the line, releases the port and remembers what the user set.
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -89,7 +92,7 @@ class TForm1 : public QWidget {
     QSlider* SpeedBar;
     QLabel* SpeedValue;
     QLabel* StaticText2;
-    QLineEdit* PNum;
+    tvkgui::PortBox* PNum;
     QTimer* T;
     tvkgui::SendPreview* Preview;
 
