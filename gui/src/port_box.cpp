@@ -14,6 +14,12 @@ PortBox::PortBox(const QString& port, PortFinder find, QWidget* parent)
     // A name typed is used as it is, not added to the list of ports found.
     setInsertPolicy(QComboBox::NoInsert);
     completer()->setCaseSensitivity(Qt::CaseSensitive);  // so are device names
+    // As wide as a port name usually is, whatever is listed: a long name in the list would
+    // otherwise widen the fixed-size windows. The list itself opens as wide as its names.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(12);
+    // It takes the room the windows' layouts give a text box.
+    setSizePolicy(QSizePolicy::Expanding, sizePolicy().verticalPolicy());
     ListPorts(port);
 }
 
