@@ -147,6 +147,9 @@ void RememberedTest::storedValueOrOptionStarts_data() {
         << clock << Words({"port=/dev/ttyUSB0", "position=21", "send=false"})
         << Words({"--port", "/dev/ttyACM0", "--position", "0", "--send"}) << "/dev/ttyACM0" << 0
         << true;
+    QTest::newRow("clock: --no-send over a stored send")
+        << clock << Words({"port=/dev/ttyUSB0", "position=21", "send=true"}) << Words({"--no-send"})
+        << "/dev/ttyUSB0" << 21 << false;
     QTest::newRow("clock: one option, the rest stored")
         << clock << Words({"port=/dev/ttyUSB0", "position=21", "send=true"})
         << Words({"--position", "3"}) << "/dev/ttyUSB0" << 3 << true;
