@@ -146,7 +146,8 @@ void TForm1::FillCommandPrompts() {
         };
     }
     if (!prompts_.askPngLook) prompts_.askPngLook = [this] { return AskPngLook(this); };
-    if (!prompts_.askTextStamp) prompts_.askTextStamp = [this] { return AskTextStamp(this); };
+    if (!prompts_.askTextStamp)
+        prompts_.askTextStamp = [this] { return AskTextStamp(this, settings_.memory.Folder()); };
 }
 
 void TForm1::ShowFileName(const QString& path) {
