@@ -11,7 +11,7 @@ BUILD_DIR=$(cd "${1:-$ROOT/build}" && pwd)
 OUT_DIR=${2:-$ROOT/docs/screenshots}
 mkdir -p "$OUT_DIR"
 OUT_DIR=$(cd "$OUT_DIR" && pwd)
-work=$(mktemp -d /tmp/tvk.XXXX)
+work=$(mktemp -d /tmp/tvkXXXX)
 pids=()
 
 stop_programs() {
@@ -44,15 +44,15 @@ wm_pid=$!
 # that the window manager's title bar stays on the screen above it.
 place() {
     local id
-    id=$(xdotool search --sync --onlyvisible --name "$1" | head -1)
+    id=$(xdotool search --sync --limit 1 --onlyvisible --name "$1")
     xdotool windowmove "$id" "$2" "$3"
 }
 
-# The simulator at the bottom of the screen, listening on $work/display.
+# The simulator at the bottom of the screen, listening on $work/tty.
 start_simulator() {
-    "$BUILD_DIR/sim/tvksim" --link "$work/display" >/dev/null &
+    "$BUILD_DIR/sim/tvksim" --link "$work/tty" >/dev/null &
     pids+=($!)
-    for _ in $(seq 50); do [ -e "$work/display" ] && break; sleep 0.1; done
+    for _ in $(seq 50); do [ -e "$work/tty" ] && break; sleep 0.1; done
     place "tvksim" 10 330
 }
 
@@ -68,24 +68,24 @@ printf 'Tarvik: бегущая строка' >"$work/text.txt"
 (cd "$ROOT/fonts" && "$BUILD_DIR/textconv/tvktext" "$work/text.txt" -o "$work/picture.tvk")
 
 start_simulator
-(cd "$ROOT/fonts" && exec "$BUILD_DIR/clock/tvkclock" --port "$work/display" --send --position 11) &
+(cd "$ROOT/fonts" && exec "$BUILD_DIR/clock/tvkclock" --port "$work/tty" --send --position 11) &
 pids+=($!)
 place "Tarvik-часы" 10 30
 shoot tvkclock
 
 start_simulator
-"$BUILD_DIR/ticker/tvkticker" --port "$work/display" --speed 2 --start "$work/picture.tvk" &
+"$BUILD_DIR/ticker/tvkticker" --port "$work/tty" --speed 2 --start "$work/picture.tvk" &
 pids+=($!)
 place "Бегущая строка" 10 30
 shoot tvkticker 6
 
 start_simulator
-(cd "$ROOT/fonts" && exec "$BUILD_DIR/live/tvklive" --port "$work/display") &
+(cd "$ROOT/fonts" && exec "$BUILD_DIR/live/tvklive" --port "$work/tty") &
 pids+=($!)
 place "Tarvik realtime" 10 30
 # Give the window the focus, then type into its text box.
 sleep 0.5
-live_window=$(xdotool search --onlyvisible --name "Tarvik realtime" | head -1)
+live_window=$(xdotool search --limit 1 --onlyvisible --name "Tarvik realtime")
 xdotool windowactivate --sync "$live_window"
 xdotool mousemove --window "$live_window" 175 50 click 1
 xdotool type --delay 80 "Hello, Tarvik!"
