@@ -1,4 +1,4 @@
-// tvkclock [--port NAME] [--send] [--position N]: the time of day on the Tarvik display.
+// tvkclock [--port NAME] [--send | --no-send] [--position N]: the time on the Tarvik display.
 
 #include <QApplication>
 
