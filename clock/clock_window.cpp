@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -14,6 +13,8 @@
 #include "clock_time.h"
 #include "tvkgui/encoding.h"
 #include "tvkgui/form.h"
+#include "tvkgui/messages.h"
+#include "tvkgui/send_preview.h"
 
 namespace tvkclock {
 
@@ -21,7 +22,7 @@ using tvkgui::Named;
 
 ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& prompts,
                          QWidget* parent)
-    : QWidget(parent, tvkgui::FixedFormFlags), output_(this, prompts) {
+    : QWidget(parent, tvkgui::FixedFormFlags), output_(this, prompts), memory_(settings.memory) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvik-часы"));
     setWindowIcon(ClockIcon());
@@ -36,13 +37,19 @@ ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& p
     tpr->setPalette(timePalette);
 
     auto* Label1 = Named(new QLabel(QStringLiteral("Порт:")), "Label1");
-    PNum = Named(new QLineEdit(settings.port), "PNum");
+    PNum = Named(new tvkgui::PortBox(settings.port), "PNum");
     BOpen = Named(new QPushButton(QStringLiteral("Открыть")), "BOpen");
     auto* StaticText1 = Named(new QLabel(QStringLiteral("Положение:")), "StaticText1");
     ofst = Named(new QScrollBar(Qt::Horizontal), "ofst");
     ofst->setRange(0, MaxPosition);
     ofst->setPageStep(0);
     ofst->setValue(settings.position);
+    PositionValue = Named(new QLabel, "PositionValue");
+    // As wide as the largest position, so that the bar does not move as the number changes.
+    PositionValue->setMinimumWidth(
+        PositionValue->fontMetrics().horizontalAdvance(QString::number(MaxPosition)));
+    PositionValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    PositionValue->setNum(settings.position);
     Send = Named(new QCheckBox(QStringLiteral("Включить отображение")), "Send");
     Send->setChecked(settings.send);
 
@@ -57,11 +64,15 @@ ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& p
     auto* positionRow = new QHBoxLayout;
     positionRow->addWidget(StaticText1);
     positionRow->addWidget(ofst, 1);
+    positionRow->addWidget(PositionValue);
+    Preview = new tvkgui::SendPreview;
+    output_.ShowSentFramesIn(Preview);
     auto* rows = new QVBoxLayout(this);
     rows->addLayout(timeRow);
     rows->addLayout(portRow);
     rows->addLayout(positionRow);
-    tvkgui::FixClientSize(this, QSize(347, 115));
+    rows->addWidget(Preview);
+    tvkgui::FixClientSize(this, QSize(347, 115) + tvkgui::SendPreview::RoomBelow(rows));
 
     T = Named(new QTimer(this), "T");
     T->setTimerType(Qt::PreciseTimer);
@@ -79,6 +90,15 @@ ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& p
     Tray->show();
 
     connect(BOpen, &QPushButton::clicked, this, &ClockWindow::BOpenClick);
+    memory_.RestorePlace(this);
+    connect(ofst, &QScrollBar::valueChanged, PositionValue, qOverload<int>(&QLabel::setNum));
+    connect(Send, &QCheckBox::toggled, this, &ClockWindow::ShowStatus);
+    ShowStatus();
+}
+
+void ClockWindow::ShowStatus() {
+    Preview->SetStatus(output_.PortStatus() + QLatin1Char(' ') +
+                       tvkgui::SendingStatus(Send->isChecked()));
 }
 
 void ClockWindow::FormCreate() {
@@ -88,7 +108,8 @@ void ClockWindow::FormCreate() {
 }
 
 void ClockWindow::BOpenClick() {
-    output_.Open(PNum->text());
+    output_.Open(PNum->currentText());
+    ShowStatus();
 }
 
 void ClockWindow::TTimer() {
@@ -104,10 +125,13 @@ void ClockWindow::ShowTime(QTime now) {
 
 void ClockWindow::clh() {
     output_.ClosePort();
+    ShowStatus();
 }
 
 void ClockWindow::closeEvent(QCloseEvent* event) {
     clh();
+    memory_.Save(
+        this, {.port = PNum->currentText(), .position = ofst->value(), .send = Send->isChecked()});
     QWidget::closeEvent(event);
 }
 

@@ -9,22 +9,28 @@
 #include <chrono>
 
 #include "tvkgui/display_output.h"
+#include "tvkgui/port_box.h"
 #include "tvkgui/prompts.h"
+#include "tvkgui/remembered.h"
 
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QScrollBar;
 class QTimer;
 
+namespace tvkgui {
+class SendPreview;
+}
+
 namespace tvkclock {
 
-// How the window starts; the command line can change each of these.
+// How the window starts: what it remembers, and the command line can change each of these.
 struct ClockSettings {
     QString port = QStringLiteral("COM1");
     bool send = false;
-    int position = 0;  // cell offset of the time, 0 to MaxPosition
+    int position = 0;            // cell offset of the time, 0 to MaxPosition
+    tvkgui::Memory memory = {};  // where the window puts itself and keeps its values when it closes
 };
 
 inline constexpr int MaxPosition = 132;
@@ -38,6 +44,7 @@ class ClockWindow : public QWidget {
                          QWidget* parent = nullptr);
 
     tvkgui::DisplayOutput& output() { return output_; }
+    const tvkgui::SendPreview& preview() const { return *Preview; }
 
     // Start-up: a click of Open for the port in the box, then the ticks begin.
     void FormCreate();
@@ -52,12 +59,14 @@ class ClockWindow : public QWidget {
     void clh();
 
   protected:
+    // Closes the port and remembers what the user set.
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     // Whether the desktop has a notification area just now.
     virtual bool TrayAreaAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
   private:
+    void ShowStatus();
     void ScheduleNextTick();
     // Whether a minimized window can hide: only while its icon is docked in the notification
     // area, or nothing would be left to bring it back.
@@ -65,15 +74,18 @@ class ClockWindow : public QWidget {
     void TrayActivated(QSystemTrayIcon::ActivationReason reason);
 
     tvkgui::DisplayOutput output_;
+    tvkgui::Memory memory_;
     std::chrono::steady_clock::time_point nextTick_{};
 
     QLabel* tpr;
-    QLineEdit* PNum;
+    tvkgui::PortBox* PNum;
     QPushButton* BOpen;
     QScrollBar* ofst;
+    QLabel* PositionValue;
     QCheckBox* Send;
     QTimer* T;
     QSystemTrayIcon* Tray;
+    tvkgui::SendPreview* Preview;
 };
 
 }  // namespace tvkclock

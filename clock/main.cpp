@@ -1,48 +1,24 @@
-// tvkclock [--port NAME] [--send] [--position N]: the time of day on the Tarvik display.
+// tvkclock [--port NAME] [--send | --no-send] [--position N]: the time on the Tarvik display.
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <cstdio>
 
+#include "clock_command_line.h"
 #include "clock_icon.h"
 #include "clock_window.h"
+#include "tvkgui/application.h"
+#include "tvkgui/command_line.h"
 
 int main(int argc, char* argv[]) {
+    tvkgui::Remembered given;
+    if (const auto ended = tvkclock::ReadClockArguments(tvkgui::ArgumentList(argc, argv), given))
+        return *ended;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tvkclock"));
-    QApplication::setWindowIcon(tvkclock::ClockIcon());
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Shows the time of day on the Tarvik display."));
-    parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Serial port to open at start (default COM1)."),
-                                  QStringLiteral("NAME"));
-    const QCommandLineOption send(QStringLiteral("send"),
-                                  QStringLiteral("Switch display output on from the start."));
-    const QCommandLineOption position(
-        QStringLiteral("position"),
-        QStringLiteral("Text cell where the time starts on the display, 0 to %1 (default 0).")
-            .arg(tvkclock::MaxPosition),
-        QStringLiteral("N"));
-    parser.addOptions({port, send, position});
-    parser.process(app);
-
-    tvkclock::ClockSettings settings;
-    if (parser.isSet(port)) settings.port = parser.value(port);
-    settings.send = parser.isSet(send);
-    if (parser.isSet(position)) {
-        bool isNumber = false;
-        settings.position = parser.value(position).toInt(&isNumber);
-        if (!isNumber || settings.position < 0 || settings.position > tvkclock::MaxPosition) {
-            std::fprintf(stderr, "tvkclock: --position takes a whole number from 0 to %d\n",
-                         tvkclock::MaxPosition);
-            return 2;
-        }
-    }
-
-    tvkclock::ClockWindow window(settings);
+    tvkgui::SetUpWindowProgram(app, QStringLiteral("tvkclock"));
+    QApplication::setWindowIcon(tvkclock::ClockIcon());  // the time drawn, as in the tray
+    tvkclock::ClockWindow window(tvkgui::StartSettings<tvkclock::ClockSettings>(
+        tvkgui::Memory::ForProgram(QStringLiteral("tvkclock")), given));
     window.FormCreate();
     window.show();
     return app.exec();

@@ -1,10 +1,7 @@
 #include "convert_command.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
-#include <cstring>
 
 #include "picture_file.h"
 #include "picture_image.h"
@@ -24,7 +21,8 @@ bool IsPngName(const QString& path) {
 }
 
 QString SaveFailure(const QString& path, const tvkgui::SaveResult& saved) {
-    return tvkgui::ConvertCannotSaveMessage(path, tvkgui::SaveErrorText(saved));
+    return tvkgui::ConvertCannotSaveMessage(
+        path, tvkgui::SaveErrorText(saved, tvkgui::Language::English));
 }
 
 void PrintError(const QString& text) {
@@ -33,55 +31,26 @@ void PrintError(const QString& text) {
 
 }  // namespace
 
-bool AsksForConversion(int argc, char* argv[]) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--convert") == 0 || std::strncmp(argv[i], "--convert=", 10) == 0)
-            return true;
-    }
-    return false;
-}
-
 QString Convert(const QString& input, const QString& output) {
     if (IsPngName(output)) {
-        PictureRead read = OpenPictureFile(input);
+        PictureRead read = OpenPictureFile(input, tvkgui::Language::English);
         if (!read.columns) return read.error;
         const QImage image = LightsImage(*read.columns);
         const tvkgui::SaveResult saved = tvkgui::SaveFile(output, PngBytes(image));
         return saved ? QString() : SaveFailure(output, saved);
     }
-    const ImageRead read = ReadImageFile(input);
+    const ImageRead read = ReadImageFile(input, tvkgui::Language::English);
     if (read.image.isNull()) return read.error;
-    return SavePictureFile(output, ImageColumns(read.image, HalfBrightness));
+    return SavePictureFile(output, ImageColumns(read.image, HalfBrightness),
+                           tvkgui::Language::English);
 }
 
-int RunConversion(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tvkeditor"));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Converts a picture file (.tvk) to a PNG image, or a PNG, GIF, BMP or JPEG image to a "
-        "picture file, by OUT's extension."));
-    parser.addHelpOption();
-    const QCommandLineOption convert(QStringLiteral("convert"),
-                                     QStringLiteral("The file to convert."), QStringLiteral("IN"));
-    const QCommandLineOption outputOption(
-        QStringList{QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Where to write the result."), QStringLiteral("OUT"));
-    parser.addOptions({convert, outputOption});
-    if (!parser.parse(app.arguments())) {
-        PrintError(parser.errorText());
+int RunConversion(const QString& input, const QString& output) {
+    if (!(IsPictureName(output) || IsPngName(output))) {
+        PrintError(QStringLiteral("--output must end in .tvk or .png"));
         return ExitWrongArguments;
     }
-    if (parser.isSet(QStringLiteral("help"))) parser.showHelp(ExitConverted);
-    const QString output = parser.value(outputOption);
-    if (output.isEmpty() || !parser.positionalArguments().isEmpty() ||
-        !(IsPictureName(output) || IsPngName(output))) {
-        PrintError(
-            QStringLiteral("usage: tvkeditor --convert IN -o OUT (OUT ending in .tvk or "
-                           ".png)"));
-        return ExitWrongArguments;
-    }
-    const QString error = Convert(parser.value(convert), output);
+    const QString error = Convert(input, output);
     if (!error.isEmpty()) {
         PrintError(error);
         return ExitFailed;

@@ -11,11 +11,9 @@ inline constexpr int ExitConverted = 0;
 inline constexpr int ExitFailed = 1;
 inline constexpr int ExitWrongArguments = 2;
 
-// Whether the command line asks for a conversion rather than the window.
-bool AsksForConversion(int argc, char* argv[]);
-
-// Parses and runs the conversion under a QCoreApplication; prints failures on standard error.
-int RunConversion(int argc, char* argv[]);
+// Converts `input` to `output` (which must end in .tvk or .png), printing a failure on standard
+// error; returns the exit status. Needs a QCoreApplication.
+int RunConversion(const QString& input, const QString& output);
 
 // Converts `input` to `output`. Returns an empty string when done, otherwise why not; a failed
 // conversion leaves `output` as it was.

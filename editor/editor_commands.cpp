@@ -73,13 +73,17 @@ void TForm1::BuildMenus() {
     add(file, QStringLiteral("Открыть изображение…"), QKeySequence(), [this] {
         if (!SaveChangesFirst()) return;
         const QString path = prompts_.chooseImageFile();
-        if (!path.isEmpty()) OpenImage(path);
+        if (path.isEmpty()) return;
+        NoteFolderOf(path);
+        OpenImage(path);
     });
     add(file, QStringLiteral("Сохранить как PNG…"), QKeySequence(), [this] {
         const std::optional<PngLook> look = prompts_.askPngLook();
         if (!look) return;
         const QString path = prompts_.choosePngFile();
-        if (!path.isEmpty()) SavePng(path, *look);
+        if (path.isEmpty()) return;
+        NoteFolderOf(path);
+        SavePng(path, *look);
     });
 
     QMenu* edit = bar->addMenu(QStringLiteral("Правка"));
@@ -126,7 +130,7 @@ void TForm1::FillCommandPrompts() {
     if (!prompts_.chooseImageFile) {
         prompts_.chooseImageFile = [this] {
             return QFileDialog::getOpenFileName(this, QStringLiteral("Открыть изображение"),
-                                                QString(), ImageFilters());
+                                                settings_.memory.Folder(), ImageFilters());
         };
     }
     if (!prompts_.askImageThreshold) {
@@ -137,11 +141,13 @@ void TForm1::FillCommandPrompts() {
     if (!prompts_.choosePngFile) {
         prompts_.choosePngFile = [this] {
             return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить как PNG"),
-                                                QString(), QStringLiteral("PNG (*.png)"));
+                                                settings_.memory.Folder(),
+                                                QStringLiteral("PNG (*.png)"));
         };
     }
     if (!prompts_.askPngLook) prompts_.askPngLook = [this] { return AskPngLook(this); };
-    if (!prompts_.askTextStamp) prompts_.askTextStamp = [this] { return AskTextStamp(this); };
+    if (!prompts_.askTextStamp)
+        prompts_.askTextStamp = [this] { return AskTextStamp(this, settings_.memory.Folder()); };
 }
 
 void TForm1::ShowFileName(const QString& path) {

@@ -17,6 +17,7 @@
 
 #include "picture_image.h"
 #include "tvk/files.h"
+#include "tvkgui/board_view.h"
 
 namespace tvkeditor {
 
@@ -36,7 +37,7 @@ QPixmap Preview(const QImage& image, int threshold) {
     const tvk::ColumnImage columns = ImageColumns(image, threshold);
     QPixmap preview(PreviewWidth, tvk::DisplayRows * PreviewLight);
     QPainter painter(&preview);
-    PaintLights(painter, preview.rect(), columns, PreviewLight);
+    tvkgui::PaintLights(painter, preview.rect(), columns, PreviewLight);
     return preview;
 }
 
@@ -92,7 +93,7 @@ std::optional<PngLook> AskPngLook(QWidget* parent) {
     return PngLook{look->currentIndex() == 1, size->value()};
 }
 
-std::optional<TextStamp> AskTextStamp(QWidget* parent) {
+std::optional<TextStamp> AskTextStamp(QWidget* parent, const QString& folder) {
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Вставить текст"));
     auto* text = new QLineEdit;
@@ -100,7 +101,7 @@ std::optional<TextStamp> AskTextStamp(QWidget* parent) {
     auto* browse = new QPushButton(QStringLiteral("Обзор…"));
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
         const QString chosen = QFileDialog::getOpenFileName(
-            &dialog, QStringLiteral("Шрифт"), QString(),
+            &dialog, QStringLiteral("Шрифт"), folder,
             QStringLiteral("Шрифты (*.tvk *.TVK *.bdf *.BDF);;Все файлы (*)"));
         if (!chosen.isEmpty()) font->setText(chosen);
     });

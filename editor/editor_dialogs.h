@@ -43,6 +43,7 @@ struct EditorPrompts : tvkgui::Prompts {
 // Shows the picture `image` makes at the threshold the slider sets.
 std::optional<int> AskThreshold(QWidget* parent, const QImage& image);
 std::optional<PngLook> AskPngLook(QWidget* parent);
-std::optional<TextStamp> AskTextStamp(QWidget* parent);
+// `folder` is where "Обзор…" starts looking for a font.
+std::optional<TextStamp> AskTextStamp(QWidget* parent, const QString& folder);
 
 }  // namespace tvkeditor

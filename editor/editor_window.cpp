@@ -87,6 +87,7 @@ TForm1::TForm1(const EditorSettings& settings, EditorPrompts prompts, QWidget* p
     FillDefaultPrompts();
     FitHeight();
     field->setCurrentIndex(picture_->index(0, 0));
+    settings_.memory.RestorePlace(this);
 }
 
 void TForm1::FormCreate() {
@@ -115,6 +116,7 @@ void TForm1::BuildControls() {
 
     SD = PictureDialog(this, "SD", QFileDialog::AcceptSave);
     OD = PictureDialog(this, "OD", QFileDialog::AcceptOpen);
+    NoteFolderOf(QString());  // nothing chosen yet: the dialogs open where the last run left off
 
     auto* files = new QHBoxLayout;
     files->addWidget(BLoad);
@@ -193,7 +195,14 @@ bool TForm1::SavePicture(const QString& path) {
 
 bool TForm1::SaveWithDialog() {
     const QString path = prompts_.chooseSaveFile();
-    return !path.isEmpty() && SavePicture(path);
+    if (path.isEmpty()) return false;
+    NoteFolderOf(path);
+    return SavePicture(path);
+}
+
+void TForm1::NoteFolderOf(const QString& path) {
+    settings_.memory.NoteFolderOf(path);
+    for (QFileDialog* dialog : {OD, SD}) dialog->setDirectory(settings_.memory.Folder());
 }
 
 bool TForm1::SaveChangesFirst() {
@@ -236,7 +245,9 @@ void TForm1::BSaveClick() {
 void TForm1::BLoadClick() {
     if (!SaveChangesFirst()) return;
     const QString path = prompts_.chooseOpenFile();
-    if (!path.isEmpty()) OpenPicture(path);
+    if (path.isEmpty()) return;
+    NoteFolderOf(path);
+    OpenPicture(path);
 }
 
 void TForm1::BSetPosClick() {
@@ -256,6 +267,7 @@ void TForm1::BSetPosClick() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     event->setAccepted(SaveChangesFirst());
+    if (event->isAccepted()) settings_.memory.Save(this, {});
 }
 
 }  // namespace tvkeditor

@@ -9,6 +9,7 @@
 
 #include "editor_dialogs.h"
 #include "picture_tools.h"
+#include "tvkgui/remembered.h"
 
 class QFileDialog;
 class QLabel;
@@ -23,7 +24,8 @@ class PlayStrip;
 
 // How the window starts; the command line fills it.
 struct EditorSettings {
-    QString file;  // a picture file to open at start; none when empty
+    QString file;                // a picture file to open at start; none when empty
+    tvkgui::Memory memory = {};  // where the window puts itself and its dialogs' folder
 };
 
 class TForm1 : public QWidget {
@@ -90,6 +92,9 @@ class TForm1 : public QWidget {
     void BuildMenus();
     void FillCommandPrompts();
     void ShowFileName(const QString& path);
+    // Notes the folder of a file the user chose (none when empty), where the file dialogs open
+    // from now on.
+    void NoteFolderOf(const QString& path);
     void FitHeight();
     void BuildControls();
     void ConnectControls();

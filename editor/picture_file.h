@@ -8,6 +8,7 @@
 #include <span>
 
 #include "tvk/display.h"
+#include "tvkgui/language.h"
 
 namespace tvkeditor {
 
@@ -18,10 +19,12 @@ struct PictureRead {
 
 // Reads the whole picture file at `path`. Files wider than the editor holds are refused before
 // any of them is read.
-PictureRead OpenPictureFile(const QString& path);
+PictureRead OpenPictureFile(const QString& path,
+                            tvkgui::Language language = tvkgui::Language::Russian);
 
 // Writes `columns` to `path` through a temporary file beside it that replaces the old file only
 // once everything is written. Returns an empty string on success, otherwise the message.
-QString SavePictureFile(const QString& path, std::span<const tvk::ColumnByte> columns);
+QString SavePictureFile(const QString& path, std::span<const tvk::ColumnByte> columns,
+                        tvkgui::Language language = tvkgui::Language::Russian);
 
 }  // namespace tvkeditor

@@ -8,15 +8,12 @@
 #include <cmath>
 
 #include "pixel_grid.h"
+#include "tvkgui/board_view.h"
 #include "tvkgui/messages.h"
 
 namespace tvkeditor {
 
 namespace {
-
-const QColor Background(0, 0, 0);
-const QColor LitLight(255, 176, 32);
-const QColor UnlitLight(48, 36, 24);
 
 // The biggest board image made, in bytes: larger ones are refused rather than tried.
 constexpr qint64 MaxBoardImageBytes = 256 * 1024 * 1024;
@@ -27,12 +24,12 @@ bool Bright(QRgb pixel, int threshold) {
 
 }  // namespace
 
-ImageRead ReadImageFile(const QString& path) {
+ImageRead ReadImageFile(const QString& path, tvkgui::Language language) {
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull()) {
         return {QImage(), tvkgui::ImageCannotReadMessage(QDir::toNativeSeparators(path),
-                                                         reader.errorString())};
+                                                         reader.errorString(), language)};
     }
     return {std::move(image), QString()};
 }
@@ -77,28 +74,8 @@ QImage BoardImage(std::span<const tvk::ColumnByte> columns, int pixelsPerLight) 
     if (pixelsPerLight < 1 || width * height * 4 > MaxBoardImageBytes) return QImage();
     QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
     QPainter painter(&image);
-    PaintLights(painter, image.rect(), columns, pixelsPerLight);
+    tvkgui::PaintLights(painter, image.rect(), columns, pixelsPerLight);
     return image;
-}
-
-void PaintLights(QPainter& painter, const QRect& area, std::span<const tvk::ColumnByte> columns,
-                 int pixelsPerLight) {
-    painter.fillRect(area, Background);
-    const std::size_t shown =
-        std::min(columns.size(), static_cast<std::size_t>(area.width() / pixelsPerLight + 1));
-    const double radius = pixelsPerLight * 0.4;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, pixelsPerLight > 2);
-    painter.setPen(Qt::NoPen);
-    for (std::size_t column = 0; column < shown; ++column) {
-        for (int row = 0; row < tvk::DisplayRows; ++row) {
-            painter.setBrush(tvk::IsLit(columns[column], row) ? LitLight : UnlitLight);
-            const QPointF centre(area.left() + (column + 0.5) * pixelsPerLight,
-                                 area.top() + (row + 0.5) * pixelsPerLight);
-            painter.drawEllipse(centre, radius, radius);
-        }
-    }
-    painter.restore();
 }
 
 QByteArray PngBytes(const QImage& image) {

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "tvk/display.h"
+#include "tvkgui/language.h"
 
 class QPainter;
 class QRect;
@@ -27,7 +28,7 @@ struct ImageRead {
 };
 
 // Reads a PNG, GIF, BMP or JPEG image.
-ImageRead ReadImageFile(const QString& path);
+ImageRead ReadImageFile(const QString& path, tvkgui::Language language = tvkgui::Language::Russian);
 
 // The picture of `image`, at most PixelGrid::MaxColumns wide.
 tvk::ColumnImage ImageColumns(const QImage& image, int threshold);
@@ -36,11 +37,6 @@ QImage LightsImage(std::span<const tvk::ColumnByte> columns);
 
 // Null when the picture would be too large an image at that size.
 QImage BoardImage(std::span<const tvk::ColumnByte> columns, int pixelsPerLight);
-
-// Paints `columns` as the board shows them, one light every `pixelsPerLight` pixels, from the
-// top left corner of `area`; what does not fit in `area` is left out.
-void PaintLights(QPainter& painter, const QRect& area, std::span<const tvk::ColumnByte> columns,
-                 int pixelsPerLight);
 
 // `image` as PNG file bytes.
 QByteArray PngBytes(const QImage& image);

@@ -9,6 +9,7 @@
 
 #include "picture_image.h"
 #include "pixel_grid_model.h"
+#include "tvkgui/board_view.h"
 
 namespace tvkeditor {
 
@@ -73,7 +74,7 @@ QSize PlayStrip::sizeHint() const {
 void PlayStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect board(0, (height() - BoardHeight) / 2, BoardWidth, BoardHeight);
-    PaintLights(painter, board, ticker_.frame, PixelsPerLight);
+    tvkgui::PaintLights(painter, board, ticker_.frame, PixelsPerLight);
 }
 
 }  // namespace tvkeditor

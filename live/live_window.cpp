@@ -9,6 +9,7 @@
 
 #include "tvkgui/encoding.h"
 #include "tvkgui/form.h"
+#include "tvkgui/send_preview.h"
 
 namespace tvklive {
 
@@ -26,17 +27,18 @@ std::size_t CellOffset(std::size_t length, bool centred) {
 
 LiveWindow::LiveWindow(const LiveSettings& settings, const tvkgui::Prompts& prompts,
                        QWidget* parent)
-    : QWidget(parent, tvkgui::FixedFormFlags), output_(this, prompts) {
+    : QWidget(parent, tvkgui::FixedFormFlags), output_(this, prompts), memory_(settings.memory) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvik realtime"));
 
     auto* StaticText1 = Named(new QLabel(QStringLiteral("Порт:")), "StaticText1");
-    PNum = Named(new QLineEdit(settings.port), "PNum");
+    PNum = Named(new tvkgui::PortBox(settings.port), "PNum");
     BReInit = Named(new QPushButton(QStringLiteral("Открыть порт")), "BReInit");
     auto* StaticText2 = Named(new QLabel(QStringLiteral("Текст:")), "StaticText2");
     RealtimeText = Named(new QLineEdit, "RealtimeText");
     RealtimeText->setMaxLength(MaxTextLength);
     Center = Named(new QCheckBox(QStringLiteral("По центру")), "Center");
+    Center->setChecked(settings.centred);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(StaticText1, 0, 0);
@@ -45,18 +47,25 @@ LiveWindow::LiveWindow(const LiveSettings& settings, const tvkgui::Prompts& prom
     grid->addWidget(StaticText2, 1, 0);
     grid->addWidget(RealtimeText, 1, 1, 1, 2);
     grid->addWidget(Center, 2, 1, 1, 2);
-    tvkgui::FixClientSize(this, QSize(305, 99));
+    Preview = new tvkgui::SendPreview;
+    output_.ShowSentFramesIn(Preview);
+    Preview->SetStatus(output_.PortStatus());
+    grid->addWidget(Preview, 3, 0, 1, 3);
+    tvkgui::FixClientSize(this, QSize(305, 99) + tvkgui::SendPreview::RoomBelow(grid));
 
     connect(BReInit, &QPushButton::clicked, this, &LiveWindow::BReInitClick);
     connect(RealtimeText, &QLineEdit::textChanged, this, &LiveWindow::RealtimeTextChange);
+    memory_.RestorePlace(this);
 }
 
 void LiveWindow::FormCreate() {
     output_.StartUp([this] { BReInit->click(); });
+    RealtimeText->setFocus();
 }
 
 void LiveWindow::BReInitClick() {
-    output_.Open(PNum->text());
+    output_.Open(PNum->currentText());
+    Preview->SetStatus(output_.PortStatus());
 }
 
 void LiveWindow::RealtimeTextChange() {
@@ -67,10 +76,12 @@ void LiveWindow::RealtimeTextChange() {
 
 void LiveWindow::clh() {
     output_.ClosePort();
+    Preview->SetStatus(output_.PortStatus());
 }
 
 void LiveWindow::closeEvent(QCloseEvent* event) {
     clh();
+    memory_.Save(this, {.port = PNum->currentText(), .centred = Center->isChecked()});
     QWidget::closeEvent(event);
 }
 

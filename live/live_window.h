@@ -7,11 +7,17 @@
 #include <cstddef>
 
 #include "tvkgui/display_output.h"
+#include "tvkgui/port_box.h"
 #include "tvkgui/prompts.h"
+#include "tvkgui/remembered.h"
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+
+namespace tvkgui {
+class SendPreview;
+}
 
 namespace tvklive {
 
@@ -22,9 +28,11 @@ inline constexpr int MaxTextLength = 30;
 // down), so that an odd-length text leans half a cell to the right.
 std::size_t CellOffset(std::size_t length, bool centred);
 
-// How the window starts; the command line fills it.
+// How the window starts: what it remembers, and the command line can change the port.
 struct LiveSettings {
     QString port = QStringLiteral("COM1");
+    bool centred = false;
+    tvkgui::Memory memory = {};  // where the window puts itself and keeps its values when it closes
 };
 
 class LiveWindow : public QWidget {
@@ -36,8 +44,9 @@ class LiveWindow : public QWidget {
                         QWidget* parent = nullptr);
 
     tvkgui::DisplayOutput& output() { return output_; }
+    const tvkgui::SendPreview& preview() const { return *Preview; }
 
-    // Start-up: a click of Open port for the port in the box.
+    // Start-up: a click of Open port for the port in the box; the keyboard goes to the text box.
     void FormCreate();
     // Reopens the port named in the box and reloads the glyph table.
     void BReInitClick();
@@ -47,15 +56,18 @@ class LiveWindow : public QWidget {
     void clh();
 
   protected:
+    // Closes the port and remembers what the user set.
     void closeEvent(QCloseEvent* event) override;
 
   private:
     tvkgui::DisplayOutput output_;
+    tvkgui::Memory memory_;
 
-    QLineEdit* PNum;
+    tvkgui::PortBox* PNum;
     QPushButton* BReInit;
     QLineEdit* RealtimeText;
     QCheckBox* Center;
+    tvkgui::SendPreview* Preview;
 };
 
 }  // namespace tvklive

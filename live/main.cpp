@@ -1,27 +1,22 @@
 // tvklive [--port NAME]: what is typed goes to the Tarvik display at once.
 
 #include <QApplication>
-#include <QCommandLineParser>
 
+#include "live_command_line.h"
 #include "live_window.h"
+#include "tvkgui/application.h"
+#include "tvkgui/command_line.h"
 
 int main(int argc, char* argv[]) {
+    tvkgui::Remembered given;
+    if (const auto ended = tvklive::ReadLiveArguments(tvkgui::ArgumentList(argc, argv), given))
+        return *ended;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tvklive"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Shows typed text on the Tarvik display."));
-    parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Serial port to open at start (default COM1)."),
-                                  QStringLiteral("NAME"));
-    parser.addOption(port);
-    parser.process(app);
-
-    tvklive::LiveSettings settings;
-    if (parser.isSet(port)) settings.port = parser.value(port);
-
-    tvklive::LiveWindow window(settings);
+    tvkgui::SetUpWindowProgram(app, QStringLiteral("tvklive"));
+    tvklive::LiveWindow window(tvkgui::StartSettings<tvklive::LiveSettings>(
+        tvkgui::Memory::ForProgram(QStringLiteral("tvklive")), given));
     window.FormCreate();
     window.show();
     return app.exec();

@@ -9,49 +9,91 @@
 
 #include <csignal>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "board_view.h"
 #include "braille.h"
 #include "options.h"
 #include "recorder.h"
 #include "session.h"
 #include "sim_line.h"
+#include "tvk/version.h"
+#include "tvkgui/application.h"
+#include "tvkgui/board_view.h"
 
 namespace {
 
 using namespace tvksim;
 
-// The write end of the pipe through which a stopping signal reaches the event loop.
+// The write ends of the pipes through which signals reach the event loop: one for the signals
+// that stop the program, one for SIGWINCH.
 int exitSignalPipe = -1;
+int resizeSignalPipe = -1;
 
 void OnExitSignal(int) {
     const char byte = 0;
     [[maybe_unused]] const ssize_t ignored = write(exitSignalPipe, &byte, 1);
 }
 
-// SIGINT, SIGTERM and SIGHUP end the program cleanly through the event loop; a reader of our
-// standard output that goes away must not kill it with SIGPIPE. Returns the pipe's read end.
-int CatchExitSignals() {
+void OnResizeSignal(int) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t ignored = write(resizeSignalPipe, &byte, 1);
+}
+
+// Routes the signals `caught` to `handler`, which writes a byte into a new pipe whose write end
+// goes to `writeEnd`. Returns the pipe's read end, or -1.
+int CatchSignals(std::initializer_list<int> caught, void (*handler)(int), int& writeEnd) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
-    exitSignalPipe = ends[1];
+    writeEnd = ends[1];
     struct sigaction action {};
-    action.sa_handler = OnExitSignal;
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    for (const int signal : caught) sigaction(signal, &action, nullptr);
     return ends[0];
 }
 
-void DrawInTerminal(const tvk::DisplayFrame& frame, bool redraw) {
-    // Back up over the board's two lines to draw over them.
-    const std::string text = (redraw ? "\x1b[2F" : "") + BrailleBoard(frame);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+// SIGINT, SIGTERM and SIGHUP end the program cleanly through the event loop; a reader of our
+// standard output that goes away must not kill it with SIGPIPE. Returns the pipe's read end.
+int CatchExitSignals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    return CatchSignals({SIGINT, SIGTERM, SIGHUP}, OnExitSignal, exitSignalPipe);
 }
+
+// A resized terminal, through the event loop. Returns the pipe's read end, or -1.
+int CatchResizeSignal() {
+    return CatchSignals({SIGWINCH}, OnResizeSignal, resizeSignalPipe);
+}
+
+// The board in the terminal on standard output, as wide as the terminal allows, drawn over
+// itself in place; after a resize the last frame is drawn again at the new width.
+class TerminalBoard {
+  public:
+    void Show(const tvk::DisplayFrame& frame) {
+        frame_ = frame;
+        Draw();
+    }
+    void Resized() {
+        if (drawn_) Draw();
+    }
+
+  private:
+    void Draw() {
+        const int width = BoardWidthFor(TerminalColumns(STDOUT_FILENO));
+        // Back up over the board's two lines and clear to the end of the screen, so that a wider
+        // board drawn before leaves nothing behind.
+        const std::string text = (drawn_ ? "\x1b[2F\x1b[J" : "") + BrailleBoard(frame_, width);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        drawn_ = true;
+    }
+
+    tvk::DisplayFrame frame_{};
+    bool drawn_ = false;
+};
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tvksim: %s\n", message.c_str());
@@ -66,11 +108,15 @@ int main(int argc, char** argv) {
     SimOptions options;
     std::string error;
     if (!ParseSimOptions(arguments, options, error)) {
-        std::fprintf(stderr, "tvksim: %s\n%s", error.c_str(), SimUsageText().c_str());
+        std::fprintf(stderr, "tvksim: %s\n\n%s", error.c_str(), SimUsageText().c_str());
         return 2;
     }
     if (options.help) {
         std::fputs(SimUsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("tvksim %s\n", tvk::Version);
         return 0;
     }
 
@@ -79,7 +125,9 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<QCoreApplication> app;
     if (options.view == View::Window) {
-        app = std::make_unique<QApplication>(argc, argv);
+        auto windowApp = std::make_unique<QApplication>(argc, argv);
+        tvkgui::SetUpWindowProgram(*windowApp, QStringLiteral("tvksim"));
+        app = std::move(windowApp);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
@@ -108,19 +156,28 @@ int main(int argc, char** argv) {
         app->quit();
     });
 
-    std::unique_ptr<BoardWidget> window;
+    std::unique_ptr<tvkgui::BoardWidget> window;
     if (options.view == View::Window) {
-        window = std::make_unique<BoardWidget>();
+        window = std::make_unique<tvkgui::BoardWidget>();
         window->setWindowTitle(QString::fromStdString("tvksim — " + line->Path()));
         QObject::connect(&session, &SimSession::FrameArrived, window.get(),
-                         &BoardWidget::ShowFrame);
+                         &tvkgui::BoardWidget::ShowFrame);
         window->show();
-    } else if (options.view == View::Terminal) {
+    }
+    TerminalBoard terminal;
+    std::unique_ptr<QSocketNotifier> resized;
+    if (options.view == View::Terminal) {
         QObject::connect(&session, &SimSession::FrameArrived, app.get(),
-                         [drawn = false](const tvk::DisplayFrame& frame) mutable {
-                             DrawInTerminal(frame, drawn);
-                             drawn = true;
-                         });
+                         [&terminal](const tvk::DisplayFrame& frame) { terminal.Show(frame); });
+        const int resizeSignals = CatchResizeSignal();
+        if (resizeSignals < 0) return Fail("cannot watch for terminal resizes");
+        resized = std::make_unique<QSocketNotifier>(resizeSignals, QSocketNotifier::Read);
+        QObject::connect(resized.get(), &QSocketNotifier::activated, app.get(), [&] {
+            char drained[64];
+            while (read(resizeSignals, drained, sizeof(drained)) > 0) {
+            }
+            terminal.Resized();
+        });
     }
 
     std::printf("%s\n", line->Path().c_str());
@@ -129,7 +186,7 @@ int main(int argc, char** argv) {
     app->exec();
 
     if (!options.pngPath.empty() &&
-        !SaveBoardPicture(QString::fromStdString(options.pngPath), session.LastFrame())) {
+        !tvkgui::SaveBoardPicture(QString::fromStdString(options.pngPath), session.LastFrame())) {
         Fail("cannot write " + options.pngPath);
         exitCode = 1;
     }

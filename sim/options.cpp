@@ -17,6 +17,7 @@ const QString Log = QStringLiteral("log");
 const QString Png = QStringLiteral("png");
 const QString Stats = QStringLiteral("stats");
 const QString Help = QStringLiteral("help");
+const QString Version = QStringLiteral("version");
 
 // Every option is described once, here; the usage text comes from the same descriptions.
 void DescribeOptions(QCommandLineParser& parser) {
@@ -30,7 +31,8 @@ void DescribeOptions(QCommandLineParser& parser) {
         {Device,
          QStringLiteral("Listen on an existing serial device instead of a pseudo-terminal."),
          QStringLiteral("PATH")},
-        {Term, QStringLiteral("Draw the board in the terminal (braille, 90 x 2 characters).")},
+        {Term, QStringLiteral("Draw the board in the terminal (braille, up to 90 x 2 characters, "
+                              "fitted to its width).")},
         {Headless, QStringLiteral("Draw nothing.")},
         {Gap,
          QStringLiteral("A silence longer than MS milliseconds drops an unfinished frame (60)."),
@@ -46,6 +48,7 @@ void DescribeOptions(QCommandLineParser& parser) {
          QStringLiteral("FILE")},
         {Stats, QStringLiteral("Print frames per second on standard error once a second.")},
         {{QStringLiteral("h"), Help}, QStringLiteral("Show this text.")},
+        {{QStringLiteral("v"), Version}, QStringLiteral("Show the program's version.")},
     });
 }
 
@@ -106,6 +109,7 @@ bool ParseSimOptions(const QStringList& arguments, SimOptions& options, std::str
                                             : View::Window;
     options.stats = parser.isSet(Stats);
     options.help = parser.isSet(Help);
+    options.version = parser.isSet(Version);
     if (!TakeText(parser, Link, options.linkPath, error) ||
         !TakeText(parser, Device, options.devicePath, error) ||
         !TakeText(parser, Record, options.recordPath, error) ||

@@ -20,6 +20,7 @@ struct SimOptions {
     int baudRate = 14400;
     bool stats = false;
     bool help = false;
+    bool version = false;
 };
 
 // The usage text printed for --help and after a mistake.

@@ -9,13 +9,17 @@
 #include <QFile>
 
 #include "text_conversion.h"
+#include "tvk/data_files.h"
 #include "tvk/files.h"
 #include "tvk/fonts.h"
+#include "tvkgui/command_line.h"
 #include "tvkgui/save_file.h"
 
 namespace tvktext {
 
 namespace {
+
+constexpr tvkgui::Language English = tvkgui::Language::English;
 
 void PrintError(const QString& text) {
     std::fputs(QStringLiteral("tvktext: %1\n").arg(text).toLocal8Bit().constData(), stderr);
@@ -31,21 +35,19 @@ LoadedFace LoadFace(const QString& path) {
     const std::filesystem::path name(path.toStdU16String());
     if (!path.isEmpty() && tvk::IsBdfName(name)) {
         tvk::FontLoad font = tvk::LoadTypeface(name);
-        if (font.error == tvk::FontError::CannotOpen) return {nullptr, CannotOpenMessage(path)};
+        if (font.error == tvk::FontError::CannotOpen)
+            return {nullptr, CannotOpenMessage(path, English)};
         if (font.error != tvk::FontError::None)
-            return {nullptr, BadFontMessage(path, font.message)};
+            return {nullptr, BadFontMessage(path, font.message, English)};
         return {std::move(font.face), {}};
     }
     // Unlike the window, which goes on with dark glyphs, the command line stops: a picture of
     // blank columns written without anyone seeing a warning is of no use.
     tvk::GlyphTable table{};
-    const bool byDefault = path.isEmpty();
-    if (const tvk::FileStatus loaded =
-            byDefault ? tvk::LoadGlyphTable(table) : tvk::LoadGlyphTable(table, name);
-        !loaded) {
-        return {nullptr,
-                tvkgui::CannotOpenText(
-                    byDefault ? QString::fromUtf8(tvk::GlyphTableFileName) : path, loaded)};
+    const std::filesystem::path tablePath = path.isEmpty() ? tvk::FindGlyphTable() : name;
+    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table, tablePath); !loaded) {
+        return {nullptr, tvkgui::CannotOpenText(QString::fromStdU16String(tablePath.u16string()),
+                                                loaded, English)};
     }
     return {std::make_shared<const tvk::Typeface>(tvk::Typeface::FromGlyphTable(table)), {}};
 }
@@ -53,11 +55,11 @@ LoadedFace LoadFace(const QString& path) {
 QString ReadFailureMessage(TextReadError error, const QString& inputName) {
     switch (error) {
         case TextReadError::TooLarge:
-            return TooLargeMessage(inputName, MaxPipedTextBytes);
+            return TooLargeMessage(inputName, MaxPipedTextBytes, English);
         case TextReadError::CannotSpool:
-            return CannotSpoolMessage(inputName);
+            return CannotSpoolMessage(inputName, English);
         default:
-            return CannotOpenMessage(inputName);
+            return CannotOpenMessage(inputName, English);
     }
 }
 
@@ -71,7 +73,7 @@ int Convert(const QString& input, const QString& output, const QString& fontPath
     }
 
     if (input.isEmpty()) {
-        PrintError(tvkgui::CannotOpenText(input, {tvk::FileError::NoName}));
+        PrintError(tvkgui::CannotOpenText(input, {tvk::FileError::NoName}, English));
         return ExitFailed;
     }
     const bool fromStandardInput = input == u"-";
@@ -94,7 +96,7 @@ int Convert(const QString& input, const QString& output, const QString& fontPath
     tvkgui::SaveResult saved =
         toStandardOutput ? picture.OpenStandardOutput() : picture.Open(output);
     if (!saved) {
-        PrintError(CannotWriteMessage(outputName, saved));
+        PrintError(CannotWriteMessage(outputName, saved, English));
         return ExitFailed;
     }
     PictureWriter writer(*loaded.face, [&](std::span<const tvk::ColumnByte> columns) {
@@ -103,17 +105,17 @@ int Convert(const QString& input, const QString& output, const QString& fontPath
         return static_cast<bool>(saved);
     });
     if (text.Read([&](QStringView piece) { return writer.Put(piece); }) != TextReadError::None) {
-        PrintError(CannotOpenMessage(inputName));
+        PrintError(CannotOpenMessage(inputName, English));
         return ExitFailed;
     }
     if (writer.Finish()) saved = picture.Commit();
     if (!saved) {
-        PrintError(CannotWriteMessage(outputName, saved));
+        PrintError(CannotWriteMessage(outputName, saved, English));
         return ExitFailed;
     }
     if (writer.Replaced() > 0) {
-        PrintError(loaded.face->IsProportional() ? MissingInFontMessage(writer.Replaced())
-                                                 : ReplacedMessage(writer.Replaced()));
+        PrintError(loaded.face->IsProportional() ? MissingInFontMessage(writer.Replaced(), English)
+                                                 : ReplacedMessage(writer.Replaced(), English));
     }
     return ExitConverted;
 }
@@ -121,12 +123,13 @@ int Convert(const QString& input, const QString& output, const QString& fontPath
 }  // namespace
 
 int RunCommandLine(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
+    tvkgui::ProgramCommandLine commandLine(
+        QStringLiteral("tvktext"),
         QStringLiteral("Turns a text file (UTF-8 or Windows-1251) into a Tarvik picture file, "
-                       "drawing it with chartable.tvk from the working directory or with the "
-                       "font given. Without arguments the window opens."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
+                       "drawing it with chartable.tvk (from the working folder, else the "
+                       "installed one) or with the font given. Without arguments the window "
+                       "opens."));
+    QCommandLineParser& parser = commandLine.parser;
     const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("The picture file to write."),
                                           QStringLiteral("OUTPUT"));
@@ -138,29 +141,21 @@ int RunCommandLine(const QStringList& arguments) {
         QStringLiteral("FONT"));
     parser.addOption(fontOption);
     parser.addPositionalArgument(QStringLiteral("INPUT"),
-                                 QStringLiteral("The text file to convert, - for standard input."));
+                                 QStringLiteral("The text file to convert, - for standard input."),
+                                 QStringLiteral("INPUT -o OUTPUT"));
 
-    if (!parser.parse(arguments)) {
-        PrintError(parser.errorText());
-        return ExitUsage;
-    }
-    if (parser.isSet(helpOption)) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        return ExitConverted;
-    }
+    if (const auto ended = commandLine.Read(arguments)) return *ended;
     const QStringList inputs = parser.positionalArguments();
     if (inputs.size() != 1 || !parser.isSet(outputOption)) {
-        PrintError(QStringLiteral("usage: tvktext [--font FONT] INPUT -o OUTPUT"));
-        return ExitUsage;
+        return commandLine.Refuse(QStringLiteral("give one INPUT and -o OUTPUT"));
     }
     try {
         if (parser.isSet(fontOption) && parser.value(fontOption).isEmpty()) {
-            PrintError(QStringLiteral("--font needs a file name"));
-            return ExitUsage;
+            return commandLine.Refuse(QStringLiteral("--font needs a file name"));
         }
         return Convert(inputs.front(), parser.value(outputOption), parser.value(fontOption));
     } catch (const std::bad_alloc&) {
-        PrintError(OutOfMemoryMessage());
+        PrintError(OutOfMemoryMessage(English));
         return ExitFailed;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "command_line.h"
 #include "main_window.h"
+#include "tvkgui/application.h"
 
 int main(int argc, char* argv[]) {
     if (argc > 1) {
@@ -13,7 +14,8 @@ int main(int argc, char* argv[]) {
         return tvktext::RunCommandLine(QCoreApplication::arguments());
     }
     QApplication app(argc, argv);
-    tvktext::TForm1 form;
+    tvkgui::SetUpWindowProgram(app, QStringLiteral("tvktext"));
+    tvktext::TForm1 form({}, tvkgui::Memory::ForProgram(QStringLiteral("tvktext")));
     form.show();
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "text_conversion.h"
+#include "tvk/data_files.h"
 #include "tvk/files.h"
 #include "tvkgui/form.h"
 #include "tvkgui/messages.h"
@@ -36,9 +38,10 @@ QString RunFileDialog(QFileDialog* dialog) {
 
 }  // namespace
 
-TForm1::TForm1(tvkgui::Prompts prompts, QWidget* parent)
+TForm1::TForm1(tvkgui::Prompts prompts, tvkgui::Memory memory, QWidget* parent)
     : QWidget(parent, tvkgui::FixedFormFlags),
-      prompts_(tvkgui::WithStandardBoxes(std::move(prompts), this)) {
+      prompts_(tvkgui::WithStandardBoxes(std::move(prompts), this)),
+      memory_(std::move(memory)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Создание текста для Tarvik"));
 
@@ -77,20 +80,31 @@ TForm1::TForm1(tvkgui::Prompts prompts, QWidget* parent)
     SD->setObjectName(QStringLiteral("SD"));
     SD->setAcceptMode(QFileDialog::AcceptSave);
     SD->setNameFilter(QStringLiteral("Tarvik image (*.tvk)"));
+    NoteFolderOf(QString());  // nothing chosen yet: the dialogs open where the last run left off
     SD->selectFile(QStringLiteral("text.tvk"));
 
     if (!prompts_.chooseOpenFile) prompts_.chooseOpenFile = [this] { return RunFileDialog(OD); };
     if (!prompts_.chooseSaveFile) prompts_.chooseSaveFile = [this] { return RunFileDialog(SD); };
 
-    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table); !loaded) {
+    const std::filesystem::path tablePath = tvk::FindGlyphTable();
+    const tvk::FileStatus loaded = tvk::LoadGlyphTable(table, tablePath);
+    tableLoaded_ = static_cast<bool>(loaded);
+    if (!tableLoaded_) {
         prompts_.showError(
-            tvkgui::CannotOpenText(QString::fromUtf8(tvk::GlyphTableFileName), loaded));
+            tvkgui::CannotOpenText(QString::fromStdU16String(tablePath.u16string()), loaded));
     }
+    memory_.RestorePlace(this);
+}
+
+void TForm1::NoteFolderOf(const QString& path) {
+    memory_.NoteFolderOf(path);
+    for (QFileDialog* dialog : {OD, SD}) dialog->setDirectory(memory_.Folder());
 }
 
 void TForm1::BOpenClick() {
     const QString path = prompts_.chooseOpenFile();
     if (path.isEmpty()) return;
+    NoteFolderOf(path);
     // A FIFO or a device would hold the window up, waiting for text that may never come.
     if (const QFileInfo info(path); info.exists() && !info.isFile()) {
         prompts_.showError(tvkgui::CannotOpenText(path, {tvk::FileError::NotRegularFile}));
@@ -109,8 +123,10 @@ void TForm1::BOpenClick() {
 }
 
 void TForm1::BGenerateClick() {
+    if (!tableLoaded_ && !prompts_.confirm(tvkgui::EmptyPictureQuestion())) return;
     const QString path = prompts_.chooseSaveFile();
     if (path.isEmpty()) return;
+    NoteFolderOf(path);
     TextConversion(path);
 }
 
@@ -124,6 +140,11 @@ void TForm1::TextConversion(const QString& outputPath) {
         return;
     }
     if (result.replaced > 0) prompts_.showMessage(ReplacedMessage(result.replaced));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    memory_.Save(this, {});
+    QWidget::closeEvent(event);
 }
 
 }  // namespace tvktext

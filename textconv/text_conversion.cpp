@@ -292,41 +292,65 @@ TextRead ReadText(QFile& file) {
     return {tvkgui::DecodeTextFile(bytes), TextReadError::None};
 }
 
-QString CannotOpenMessage(const QString& path) {
-    return QStringLiteral("Невозможно открыть %1").arg(QDir::toNativeSeparators(path));
+QString CannotOpenMessage(const QString& path, tvkgui::Language language) {
+    const QString name = QDir::toNativeSeparators(path);
+    if (language == tvkgui::Language::English) return QStringLiteral("cannot open %1").arg(name);
+    return QStringLiteral("Невозможно открыть %1").arg(name);
 }
 
-QString TooLargeMessage(const QString& path, qint64 limit) {
-    return QStringLiteral("Текст %1 слишком велик: в нём больше %2 байт")
-        .arg(QDir::toNativeSeparators(path))
-        .arg(limit);
+QString TooLargeMessage(const QString& path, qint64 limit, tvkgui::Language language) {
+    const QString name = QDir::toNativeSeparators(path);
+    if (language == tvkgui::Language::English) {
+        return QStringLiteral("the text %1 is too large: more than %2 bytes").arg(name).arg(limit);
+    }
+    return QStringLiteral("Текст %1 слишком велик: в нём больше %2 байт").arg(name).arg(limit);
 }
 
-QString CannotSpoolMessage(const QString& path) {
-    return QStringLiteral("Невозможно сохранить текст %1 во временный файл")
-        .arg(QDir::toNativeSeparators(path));
+QString CannotSpoolMessage(const QString& path, tvkgui::Language language) {
+    const QString name = QDir::toNativeSeparators(path);
+    if (language == tvkgui::Language::English) {
+        return QStringLiteral("cannot keep the text %1 in a temporary file").arg(name);
+    }
+    return QStringLiteral("Невозможно сохранить текст %1 во временный файл").arg(name);
 }
 
-QString BadFontMessage(const QString& path, const std::string& reason) {
-    return QStringLiteral("Шрифт %1 не подходит: %2")
-        .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason));
+QString BadFontMessage(const QString& path, const std::string& reason, tvkgui::Language language) {
+    const QString name = QDir::toNativeSeparators(path);
+    const QString why = QString::fromStdString(reason);
+    if (language == tvkgui::Language::English) {
+        return QStringLiteral("the font %1 cannot be used: %2").arg(name, why);
+    }
+    return QStringLiteral("Шрифт %1 не подходит: %2").arg(name, why);
 }
 
-QString CannotWriteMessage(const QString& path, const tvkgui::SaveResult& result) {
-    const QString name = path.isEmpty() ? QStringLiteral("файл") : QDir::toNativeSeparators(path);
-    return QStringLiteral("Невозможно записать %1: %2").arg(name, tvkgui::SaveErrorText(result));
+QString CannotWriteMessage(const QString& path, const tvkgui::SaveResult& result,
+                           tvkgui::Language language) {
+    const bool english = language == tvkgui::Language::English;
+    const QString name = !path.isEmpty() ? QDir::toNativeSeparators(path)
+                         : english       ? QStringLiteral("the file")
+                                         : QStringLiteral("файл");
+    const QString why = tvkgui::SaveErrorText(result, language);
+    if (english) return QStringLiteral("cannot write %1: %2").arg(name, why);
+    return QStringLiteral("Невозможно записать %1: %2").arg(name, why);
 }
 
-QString OutOfMemoryMessage() {
-    return QStringLiteral("Не хватает памяти");
+QString OutOfMemoryMessage(tvkgui::Language language) {
+    return language == tvkgui::Language::English ? QStringLiteral("out of memory")
+                                                 : QStringLiteral("Не хватает памяти");
 }
 
-QString ReplacedMessage(qint64 replaced) {
+QString ReplacedMessage(qint64 replaced, tvkgui::Language language) {
+    if (language == tvkgui::Language::English) {
+        return QStringLiteral("characters not in Windows-1251, replaced by '?': %1").arg(replaced);
+    }
     return QStringLiteral("Символов, которых нет в кодировке Windows-1251, заменено на «?»: %1")
         .arg(replaced);
 }
 
-QString MissingInFontMessage(qint64 replaced) {
+QString MissingInFontMessage(qint64 replaced, tvkgui::Language language) {
+    if (language == tvkgui::Language::English) {
+        return QStringLiteral("characters not in the font, replaced by '?': %1").arg(replaced);
+    }
     return QStringLiteral("Символов, которых нет в шрифте, заменено на «?»: %1").arg(replaced);
 }
 

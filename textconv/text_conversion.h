@@ -182,13 +182,19 @@ struct TextRead {
 TextRead ReadText(QFile& file);
 
 // The messages the window shows and the command line prints.
-QString CannotOpenMessage(const QString& path);
-QString TooLargeMessage(const QString& path, qint64 limit = MaxTextBytes);
-QString CannotSpoolMessage(const QString& path);
-QString BadFontMessage(const QString& path, const std::string& reason);
-QString CannotWriteMessage(const QString& path, const tvkgui::SaveResult& result);
-QString OutOfMemoryMessage();
-QString ReplacedMessage(qint64 replaced);
-QString MissingInFontMessage(qint64 replaced);
+QString CannotOpenMessage(const QString& path,
+                          tvkgui::Language language = tvkgui::Language::Russian);
+QString TooLargeMessage(const QString& path, qint64 limit = MaxTextBytes,
+                        tvkgui::Language language = tvkgui::Language::Russian);
+QString CannotSpoolMessage(const QString& path,
+                           tvkgui::Language language = tvkgui::Language::Russian);
+QString BadFontMessage(const QString& path, const std::string& reason,
+                       tvkgui::Language language = tvkgui::Language::Russian);
+QString CannotWriteMessage(const QString& path, const tvkgui::SaveResult& result,
+                           tvkgui::Language language = tvkgui::Language::Russian);
+QString OutOfMemoryMessage(tvkgui::Language language = tvkgui::Language::Russian);
+QString ReplacedMessage(qint64 replaced, tvkgui::Language language = tvkgui::Language::Russian);
+QString MissingInFontMessage(qint64 replaced,
+                             tvkgui::Language language = tvkgui::Language::Russian);
 
 }  // namespace tvktext

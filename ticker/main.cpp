@@ -4,27 +4,32 @@
 
 #include <cstdio>
 
+#include "tvkgui/application.h"
+#include "tvkgui/command_line.h"
 #include "tvkticker/command_line.h"
 #include "tvkticker/ticker_window.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    // Message boxes take the application's name as their caption.
-    QApplication::setApplicationName(QStringLiteral("Tarvik"));
-
+    // Read before the window system starts, so that --help and --version need no display.
     const tvkticker::TickerCommandLine commandLine =
-        tvkticker::ParseTickerArguments(QApplication::arguments());
-    if (commandLine.helpAsked) {
-        std::printf("%s\n", qPrintable(commandLine.usage));
+        tvkticker::ParseTickerArguments(tvkgui::ArgumentList(argc, argv));
+    if (commandLine.helpAsked || !commandLine.version.isEmpty()) {
+        std::fputs(qPrintable(commandLine.helpAsked ? commandLine.usage : commandLine.version),
+                   stdout);
         return 0;
     }
     if (!commandLine.problem.isEmpty()) {
-        std::fprintf(stderr, "tvkticker: %s\n\n%s\n", qPrintable(commandLine.problem),
+        std::fprintf(stderr, "tvkticker: %s\n\n%s", qPrintable(commandLine.problem),
                      qPrintable(commandLine.usage));
-        return 2;
+        return tvkgui::ExitUsage;
     }
 
-    tvkticker::TForm1 form(commandLine.settings);
+    QApplication app(argc, argv);
+    // Message boxes take the application's name as their caption.
+    QApplication::setApplicationName(QStringLiteral("Tarvik"));
+    tvkgui::SetUpWindowProgram(app, QStringLiteral("tvkticker"));
+    tvkticker::TForm1 form(tvkticker::StartSettings(
+        tvkgui::Memory::ForProgram(QStringLiteral("tvkticker")), commandLine));
     form.show();
     form.FormCreate();
     return QApplication::exec();

@@ -48,7 +48,7 @@ echo "The display listens on $LINK (Ctrl-C ends the demo)." >&2
 
 # The clock reads chartable.tvk from its working directory. Its messages go to a file so that
 # they cannot scribble over a board drawn in the terminal.
-(cd "$ROOT/fonts" && exec env "${clock_env[@]}" "$CLOCK" --port "$LINK" --send) 2>"$CLOCK_LOG" &
+(cd "$ROOT/fonts" && exec env "${clock_env[@]}" "$CLOCK" --port "$LINK" --send --position 0) 2>"$CLOCK_LOG" &
 pids+=($!)
 
 # Runs until Ctrl-C, or until either program ends (its window closed), which ends the other.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes a screenshot of each program's window on a virtual X screen (Xvfb), next to the display
-# simulator's window showing what the program sends.
+# Takes a screenshot of each program's window on a virtual X screen (Xvfb) with a window manager
+# (openbox) drawing the windows' frames and titles, next to the display simulator's window
+# showing what the program sends.
 #
 #   tools/screenshots.sh [BUILD_DIR] [OUTPUT_DIR]     (defaults: build, docs/screenshots)
 set -euo pipefail
@@ -10,7 +11,7 @@ BUILD_DIR=$(cd "${1:-$ROOT/build}" && pwd)
 OUT_DIR=${2:-$ROOT/docs/screenshots}
 mkdir -p "$OUT_DIR"
 OUT_DIR=$(cd "$OUT_DIR" && pwd)
-work=$(mktemp -d)
+work=$(mktemp -d /tmp/tvkXXXX)
 pids=()
 
 stop_programs() {
@@ -20,6 +21,7 @@ stop_programs() {
 }
 cleanup() {
     stop_programs
+    [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -29,24 +31,29 @@ trap cleanup EXIT
 # A free display number of our own.
 display=99
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1000x420x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$display" -screen 0 1000x480x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+# The windows start as they do the first time, whatever the user's own runs left remembered.
+export XDG_CONFIG_HOME="$work/config"
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+wm_pid=$!
 
-# Waits for a window whose title contains $1 and moves it to x=$2, y=$3.
+# Waits for a window whose title contains $1 and moves it to x=$2, y=$3: its client area, so
+# that the window manager's title bar stays on the screen above it.
 place() {
     local id
-    id=$(xdotool search --sync --onlyvisible --name "$1" | head -1)
+    id=$(xdotool search --sync --limit 1 --onlyvisible --name "$1")
     xdotool windowmove "$id" "$2" "$3"
 }
 
-# The simulator at the bottom of the screen, listening on $work/display.
+# The simulator at the bottom of the screen, listening on $work/tty.
 start_simulator() {
-    "$BUILD_DIR/sim/tvksim" --link "$work/display" >/dev/null &
+    "$BUILD_DIR/sim/tvksim" --link "$work/tty" >/dev/null &
     pids+=($!)
-    for _ in $(seq 50); do [ -e "$work/display" ] && break; sleep 0.1; done
-    place "tvksim" 0 250
+    for _ in $(seq 50); do [ -e "$work/tty" ] && break; sleep 0.1; done
+    place "tvksim" 10 330
 }
 
 shoot() {
@@ -61,33 +68,35 @@ printf 'Tarvik: бегущая строка' >"$work/text.txt"
 (cd "$ROOT/fonts" && "$BUILD_DIR/textconv/tvktext" "$work/text.txt" -o "$work/picture.tvk")
 
 start_simulator
-(cd "$ROOT/fonts" && exec "$BUILD_DIR/clock/tvkclock" --port "$work/display" --send --position 11) &
+(cd "$ROOT/fonts" && exec "$BUILD_DIR/clock/tvkclock" --port "$work/tty" --send --position 11) &
 pids+=($!)
-place "Tarvik-часы" 0 0
+place "Tarvik-часы" 10 30
 shoot tvkclock
 
 start_simulator
-"$BUILD_DIR/ticker/tvkticker" --port "$work/display" --speed 2 --start "$work/picture.tvk" &
+"$BUILD_DIR/ticker/tvkticker" --port "$work/tty" --speed 2 --start "$work/picture.tvk" &
 pids+=($!)
-place "Бегущая строка" 0 0
+place "Бегущая строка" 10 30
 shoot tvkticker 6
 
 start_simulator
-(cd "$ROOT/fonts" && exec "$BUILD_DIR/live/tvklive" --port "$work/display") &
+(cd "$ROOT/fonts" && exec "$BUILD_DIR/live/tvklive" --port "$work/tty") &
 pids+=($!)
-place "Tarvik realtime" 0 0
-# No window manager gives focus here: click into the text box, then type.
+place "Tarvik realtime" 10 30
+# Give the window the focus, then type into its text box.
 sleep 0.5
-xdotool mousemove 175 50 click 1
+live_window=$(xdotool search --limit 1 --onlyvisible --name "Tarvik realtime")
+xdotool windowactivate --sync "$live_window"
+xdotool mousemove --window "$live_window" 175 50 click 1
 xdotool type --delay 80 "Hello, Tarvik!"
 shoot tvklive
 
 "$BUILD_DIR/editor/tvkeditor" "$work/picture.tvk" &
 pids+=($!)
-place "Создание изображений" 0 0
+place "Создание изображений" 10 30
 shoot tvkeditor
 
 (cd "$ROOT/fonts" && exec "$BUILD_DIR/textconv/tvktext") &
 pids+=($!)
-place "Создание текста" 0 0
+place "Создание текста" 10 30
 shoot tvktext

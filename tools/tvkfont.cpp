@@ -15,6 +15,7 @@
 #include "glyph_table_builder.h"
 #include "tvk/bdf.h"
 #include "tvk/files.h"
+#include "tvkgui/command_line.h"
 #include "tvkgui/save_file.h"
 
 namespace {
@@ -22,23 +23,6 @@ namespace {
 int Fail(const QString& message) {
     std::fprintf(stderr, "tvkfont: %s\n", qPrintable(message));
     return 1;
-}
-
-// Why a save failed, in this tool's language.
-QString SaveFailureText(const tvkgui::SaveResult& result) {
-    switch (result.error) {
-        case tvkgui::SaveError::NoName:
-            return QStringLiteral("no file name given");
-        case tvkgui::SaveError::IsFolder:
-            return QStringLiteral("it is a folder");
-        case tvkgui::SaveError::NoReader:
-            return QStringLiteral("no program reads this FIFO");
-        default:
-            break;
-    }
-    if (result.systemError != 0) return qt_error_string(result.systemError);
-    if (!result.systemText.isEmpty()) return result.systemText;
-    return QStringLiteral("write failed");
 }
 
 // The whole input, or an empty result with `error` set. Reads no more than one byte past the
@@ -76,13 +60,11 @@ std::optional<QByteArray> ReadInput(const QString& path, QString& error) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tvkfont"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Makes a Tarvik glyph table (1536 bytes) from a BDF bitmap font, or previews a table."));
-    parser.addHelpOption();
+    tvkgui::ProgramCommandLine commandLine(
+        QStringLiteral("tvkfont"),
+        QStringLiteral("Makes a Tarvik glyph table (1536 bytes) from a BDF bitmap font, or "
+                       "previews a table."));
+    QCommandLineParser& parser = commandLine.parser;
     parser.addPositionalArgument(
         QStringLiteral("input"),
         QStringLiteral("A BDF font, or with --preview alone a glyph table."));
@@ -95,16 +77,20 @@ int main(int argc, char* argv[]) {
          QStringLiteral("name"), QStringLiteral("windows-1251")});
     parser.addOption({QStringLiteral("preview"),
                       QStringLiteral("Print the table as text ('#' lit, '.' dark).")});
-    parser.process(app);
+    if (const auto ended = commandLine.Read(tvkgui::ArgumentList(argc, argv))) return *ended;
 
     const QStringList inputs = parser.positionalArguments();
-    if (inputs.size() != 1) return Fail(QStringLiteral("give exactly one input file (see --help)"));
+    if (inputs.size() != 1)
+        return commandLine.Refuse(QStringLiteral("give exactly one input file"));
     const QString inputPath = inputs.first();
     const bool preview = parser.isSet(QStringLiteral("preview"));
     const bool hasOutput = parser.isSet(QStringLiteral("output"));
     const QString outputPath = parser.value(QStringLiteral("output"));
-    if (preview && outputPath == QStringLiteral("-"))
-        return Fail(QStringLiteral("--preview and -o - both write standard output"));
+    if (preview && outputPath == QStringLiteral("-")) {
+        return commandLine.Refuse(QStringLiteral("--preview and -o - both write standard output"));
+    }
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tvkfont"));
 
     QString error;
     const std::optional<QByteArray> bytes = ReadInput(inputPath, error);
@@ -118,7 +104,9 @@ int main(int argc, char* argv[]) {
         std::copy_n(bytes->begin(), std::min<qsizetype>(bytes->size(), tvk::GlyphTableBytes),
                     table.begin());
     } else {
-        if (!hasOutput && !preview) return Fail(QStringLiteral("give an output file with -o"));
+        if (!hasOutput && !preview) {
+            return commandLine.Refuse(QStringLiteral("give an output file with -o"));
+        }
         const tvk::font::BdfReadResult font =
             tvk::font::ReadBdf(std::string_view(bytes->data(), bytes->size()));
         if (!font.font) {
@@ -147,7 +135,8 @@ int main(int argc, char* argv[]) {
                                                  : tvkgui::SavePictureFile(outputPath, table);
             if (!saved) {
                 return Fail(
-                    QStringLiteral("cannot write %1: %2").arg(outputPath, SaveFailureText(saved)));
+                    QStringLiteral("cannot write %1: %2")
+                        .arg(outputPath, tvkgui::SaveErrorText(saved, tvkgui::Language::English)));
             }
         }
     }

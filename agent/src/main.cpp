@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tvk/version.h"
 #include "tvkagent/agent.h"
 #include "tvkagent/settings.h"
 
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
             std::fputs(tvk::AgentUsage, stdout);
             return ExitDone;
         case tvk::SettingsError::VersionAsked:
-            std::printf("tvkd %s\n", TVK_VERSION);
+            std::printf("tvkd %s\n", tvk::Version);
             return ExitDone;
         default:
             std::fprintf(stderr, "tvkd: %s\n%s", load.message.c_str(), tvk::AgentUsage);

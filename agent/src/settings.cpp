@@ -28,6 +28,8 @@ const char* const AgentUsage =
     "  --config FILE      a file of `key = value` lines: the options above without their\n"
     "                     dashes, and broker-user, broker-password, broker-cafile,\n"
     "                     broker-certfile, broker-keyfile, http-token\n"
+    "  -h, --help         show this help\n"
+    "  -v, --version      show the version\n"
     "\n"
     "Secrets also come from the environment: TVKD_BROKER_USER, TVKD_BROKER_PASSWORD,\n"
     "TVKD_HTTP_TOKEN.\n";
@@ -108,8 +110,10 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
     std::string configPath;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        if (argument == "--help") return fail(SettingsError::HelpAsked, {});
-        if (argument == "--version") return fail(SettingsError::VersionAsked, {});
+        if (argument == "--help" || argument == "-h") return fail(SettingsError::HelpAsked, {});
+        if (argument == "--version" || argument == "-v") {
+            return fail(SettingsError::VersionAsked, {});
+        }
         const std::string_view key = argument.starts_with("--") ? argument.substr(2) : "";
         const bool isOption =
             key == "config" || std::ranges::find(OptionKeys, key) != std::end(OptionKeys);

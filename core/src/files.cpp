@@ -1,5 +1,7 @@
 #include "tvk/files.h"
 
+#include "tvk/data_files.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -88,6 +90,10 @@ FileStatus LoadGlyphTable(GlyphTable& table, const std::filesystem::path& path) 
     if (std::ferror(opened.file.get())) return {FileError::CannotRead, errno};
     std::copy_n(read.begin(), count, table.begin());
     return {};
+}
+
+FileStatus LoadGlyphTable(GlyphTable& table) {
+    return LoadGlyphTable(table, FindGlyphTable());
 }
 
 std::optional<ColumnImage> ReadPicture(std::FILE* file) {

@@ -3,10 +3,12 @@
 #include <QWidget>
 #include <string_view>
 
+#include "tvk/data_files.h"
 #include "tvk/files.h"
 #include "tvk/render.h"
 #include "tvkgui/messages.h"
 #include "tvkgui/save_file.h"
+#include "tvkgui/send_preview.h"
 
 namespace tvkgui {
 
@@ -18,19 +20,24 @@ void DisplayOutput::Open(const QString& portName) {
     bool failed = false;
     OpenedSink opened = prompts_.openSink(portName);
     sink_ = std::move(opened.sink);
+    portName_ = portName;
     if (!sink_) {
+        openFailed_ = true;
+        failReason_ = opened.reason;
         prompts_.showError(CannotOpenPortMessage(portName, opened.reason));
         failed = true;
     }
-    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table_); !loaded) {
-        prompts_.showError(CannotOpenText(QString::fromLatin1(tvk::GlyphTableFileName), loaded));
+    const std::filesystem::path tablePath = tvk::FindGlyphTable();
+    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table_, tablePath); !loaded) {
+        prompts_.showError(
+            CannotOpenText(QString::fromStdU16String(tablePath.u16string()), loaded));
         failed = true;
     }
     if (!failed) return;
     // Closing the window runs its close handler, which closes the port. During start-up the
     // window is not shown yet and must stay, so only the port is closed.
     if (startingUp_) {
-        ClosePort();
+        sink_.reset();  // the reason an open failed stays in the status line
     } else {
         window_->close();
     }
@@ -44,6 +51,13 @@ void DisplayOutput::StartUp(const std::function<void()>& openAction) {
 
 void DisplayOutput::ClosePort() {
     sink_.reset();
+    openFailed_ = false;
+}
+
+QString DisplayOutput::PortStatus() const {
+    if (sink_) return PortOpenStatus(portName_);
+    if (openFailed_) return PortFailedStatus(portName_, failReason_);
+    return PortClosedStatus();
 }
 
 void DisplayOutput::Render(const QByteArray& displayBytes, std::size_t cellOffset) {
@@ -53,8 +67,11 @@ void DisplayOutput::Render(const QByteArray& displayBytes, std::size_t cellOffse
         cellOffset);
 }
 
-void DisplayOutput::SendFrame() {
-    if (sink_) sink_->Send(frame_);
+tvk::SendStatus DisplayOutput::SendFrame() {
+    if (!sink_) return tvk::SendStatus::NoLine;
+    const tvk::SendStatus status = sink_->Send(frame_);
+    if (status == tvk::SendStatus::Sent && preview_) preview_->ShowSent(frame_);
+    return status;
 }
 
 }  // namespace tvkgui

@@ -13,6 +13,12 @@ void ShowMessage(QWidget* parent, const QString& text) {
     QMessageBox::information(parent, QApplication::applicationName(), text);
 }
 
+bool Confirm(QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, QApplication::applicationName(), question,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 QString PortErrorText(tvk::PortError error, const std::string& systemText) {
     switch (error) {
         case tvk::PortError::None:
@@ -37,6 +43,65 @@ QString CannotOpenPortMessage(const QString& portName, const QString& reason) {
     QString message = QStringLiteral("Невозможно открыть ") + portName;
     if (!reason.isEmpty()) message += QLatin1Char('\n') + reason;
     return message;
+}
+
+QString PortOpenStatus(const QString& portName) {
+    return QStringLiteral("Порт %1 открыт.").arg(portName);
+}
+
+QString PortFailedStatus(const QString& portName, const QString& reason) {
+    QString status = QStringLiteral("Порт %1 не открыт.").arg(portName);
+    if (!reason.isEmpty()) status += QLatin1Char(' ') + reason;
+    return status;
+}
+
+QString PortClosedStatus() {
+    return QStringLiteral("Порт закрыт.");
+}
+
+QString SendingStatus(bool on) {
+    return on ? QStringLiteral("Отображение включено.") : QStringLiteral("Отображение выключено.");
+}
+
+namespace {
+
+// "1 столбец", "3 столбца", "11 столбцов": Russian picks the word by the number's last digits.
+QString ColumnsText(std::size_t columns) {
+    const std::size_t lastTwo = columns % 100;
+    const std::size_t last = columns % 10;
+    const char* word = "столбцов";
+    if (lastTwo < 11 || lastTwo > 14) {
+        if (last == 1) {
+            word = "столбец";
+        } else if (last >= 2 && last <= 4) {
+            word = "столбца";
+        }
+    }
+    return QStringLiteral("%1 %2").arg(columns).arg(QString::fromUtf8(word));
+}
+
+}  // namespace
+
+QString TickerStatus(TickerRun run, const QString& pictureName, std::size_t columns,
+                     const QString& portStatus) {
+    QString status;
+    switch (run) {
+        case TickerRun::Stopped:
+            status = QStringLiteral("Остановлено.");
+            break;
+        case TickerRun::Running:
+            status = QStringLiteral("Идёт.");
+            break;
+        case TickerRun::Paused:
+            status = QStringLiteral("Пауза.");
+            break;
+    }
+    if (pictureName.isEmpty()) {
+        status += QStringLiteral(" Картинка не загружена.");
+    } else {
+        status += QStringLiteral(" Картинка %1, %2.").arg(pictureName, ColumnsText(columns));
+    }
+    return status + QLatin1Char(' ') + portStatus;
 }
 
 QString TickerPortFailedMessage(const QString& portName, const QString& reason) {
@@ -65,22 +130,31 @@ QString SaveChangesQuestion() {
 }
 
 QString NotAWholeNumberMessage(const QString& text) {
-    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+    return QStringLiteral("«%1» — не целое число.").arg(text);
 }
 
 QString TooManyColumnsMessage(int maxColumns) {
     return QStringLiteral("Столбцов не может быть больше %1.").arg(maxColumns);
 }
 
-QString NoFileNameMessage() {
-    return QStringLiteral("Не указано имя файла.");
+QString NoFileNameMessage(Language language) {
+    return language == Language::English ? QStringLiteral("no file name given")
+                                         : QStringLiteral("Не указано имя файла.");
 }
 
-QString PictureCannotOpenMessage(const QString& name, const QString& why) {
+QString PictureCannotOpenMessage(const QString& name, const QString& why, Language language) {
+    if (language == Language::English) return QStringLiteral("cannot open %1: %2").arg(name, why);
     return QStringLiteral("Не удалось открыть файл «%1»:\n%2").arg(name, why);
 }
 
-QString PictureTooLargeMessage(const QString& name, std::int64_t bytes, int maxColumns) {
+QString PictureTooLargeMessage(const QString& name, std::int64_t bytes, int maxColumns,
+                               Language language) {
+    if (language == Language::English) {
+        return QStringLiteral("%1 is too large: %2 bytes, more than the %3 columns a picture holds")
+            .arg(name)
+            .arg(bytes)
+            .arg(maxColumns);
+    }
     return QStringLiteral(
                "Файл «%1» слишком велик: в нём %2 байт, а редактор держит не более %3 "
                "столбцов.")
@@ -89,16 +163,23 @@ QString PictureTooLargeMessage(const QString& name, std::int64_t bytes, int maxC
         .arg(maxColumns);
 }
 
-QString PictureCannotReadMessage(const QString& name, const QString& why) {
+QString PictureCannotReadMessage(const QString& name, const QString& why, Language language) {
+    if (language == Language::English) return QStringLiteral("cannot read %1: %2").arg(name, why);
     return QStringLiteral("Не удалось прочитать файл «%1»:\n%2").arg(name, why);
 }
 
-QString PictureCannotSaveMessage(const QString& name, const QString& why) {
+QString PictureCannotSaveMessage(const QString& name, const QString& why, Language language) {
+    if (language == Language::English) {
+        return QStringLiteral("cannot save %1: %2; the file on disk is as it was").arg(name, why);
+    }
     return QStringLiteral("Не удалось сохранить файл «%1»:\n%2.\nФайл на диске остался прежним.")
         .arg(name, why);
 }
 
-QString ImageCannotReadMessage(const QString& name, const QString& why) {
+QString ImageCannotReadMessage(const QString& name, const QString& why, Language language) {
+    if (language == Language::English) {
+        return QStringLiteral("cannot read the image %1: %2").arg(name, why);
+    }
     return QStringLiteral("Не удалось прочитать изображение «%1»:\n%2").arg(name, why);
 }
 
@@ -114,8 +195,14 @@ QString PngCannotSaveMessage(const QString& name, const QString& why) {
     return QStringLiteral("Не удалось сохранить файл «%1»:\n%2.").arg(name, why);
 }
 
+QString EmptyPictureQuestion() {
+    return QStringLiteral(
+        "Таблица символов не загружена: картинка будет пустой. Всё равно "
+        "сохранить?");
+}
+
 QString ConvertCannotSaveMessage(const QString& name, const QString& why) {
-    return QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(name, why);
+    return QStringLiteral("cannot save %1: %2").arg(name, why);
 }
 
 }  // namespace tvkgui

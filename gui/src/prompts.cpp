@@ -11,6 +11,9 @@ Prompts WithStandardBoxes(Prompts prompts, QWidget* window) {
     if (!prompts.showMessage) {
         prompts.showMessage = [window](const QString& text) { ShowMessage(window, text); };
     }
+    if (!prompts.confirm) {
+        prompts.confirm = [window](const QString& question) { return Confirm(window, question); };
+    }
     if (!prompts.openSink) {
         prompts.openSink = [](const QString& portName) { return OpenSerialSink(portName); };
     }

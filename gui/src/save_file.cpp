@@ -272,55 +272,75 @@ bool IsDiskFull(int systemError) {
 
 }  // namespace
 
-QString SaveErrorText(const SaveResult& result) {
+QString SaveErrorText(const SaveResult& result, Language language) {
+    const bool english = language == Language::English;
     switch (result.error) {
         case SaveError::None:
             return QString();
         case SaveError::NoName:
-            return QStringLiteral("не указано имя файла");
+            return english ? QStringLiteral("no file name given")
+                           : QStringLiteral("не указано имя файла");
         case SaveError::IsFolder:
-            return QStringLiteral("это папка, а не файл");
+            return english ? QStringLiteral("it is a folder")
+                           : QStringLiteral("это папка, а не файл");
         case SaveError::NoReader:
-            return QStringLiteral("из этого канала (FIFO) никто не читает");
+            return english ? QStringLiteral("no program reads this FIFO")
+                           : QStringLiteral("из этого канала (FIFO) никто не читает");
         default:
             break;
     }
-    if (IsDiskFull(result.systemError)) return QStringLiteral("на диске не осталось места");
+    if (IsDiskFull(result.systemError)) {
+        return english ? QStringLiteral("no space left on device")
+                       : QStringLiteral("на диске не осталось места");
+    }
     if (!result.systemText.isEmpty()) return result.systemText;
     if (result.systemError != 0) return qt_error_string(result.systemError);
     switch (result.error) {
         case SaveError::CannotOpen:
-            return QStringLiteral("файл не удалось создать");
+            return english ? QStringLiteral("the file cannot be created")
+                           : QStringLiteral("файл не удалось создать");
         case SaveError::CannotCommit:
-            return QStringLiteral("новый файл не удалось поставить на место старого");
+            return english ? QStringLiteral("the new file cannot replace the old one")
+                           : QStringLiteral("новый файл не удалось поставить на место старого");
         default:
-            return QStringLiteral("данные не удалось записать");
+            return english ? QStringLiteral("the data cannot be written")
+                           : QStringLiteral("данные не удалось записать");
     }
 }
 
-QString FileErrorText(const tvk::FileStatus& status) {
+QString FileErrorText(const tvk::FileStatus& status, Language language) {
+    const bool english = language == Language::English;
     switch (status.error) {
         case tvk::FileError::None:
             return QString();
         case tvk::FileError::NoName:
-            return QStringLiteral("не указано имя файла");
+            return english ? QStringLiteral("no file name given")
+                           : QStringLiteral("не указано имя файла");
         case tvk::FileError::NotRegularFile:
-            return QStringLiteral("это не обычный файл (папка, устройство или канал)");
+            return english ? QStringLiteral("not a regular file (a folder, device or pipe)")
+                           : QStringLiteral("это не обычный файл (папка, устройство или канал)");
         case tvk::FileError::CannotOpen:
         case tvk::FileError::CannotRead:
             break;
     }
     if (status.systemError != 0) return qt_error_string(status.systemError);
-    return status.error == tvk::FileError::CannotOpen ? QStringLiteral("файл не удалось открыть")
-                                                      : QStringLiteral("файл не удалось прочитать");
+    if (status.error == tvk::FileError::CannotOpen) {
+        return english ? QStringLiteral("the file cannot be opened")
+                       : QStringLiteral("файл не удалось открыть");
+    }
+    return english ? QStringLiteral("the file cannot be read")
+                   : QStringLiteral("файл не удалось прочитать");
 }
 
-QString CannotOpenText(const QString& name, const tvk::FileStatus& status) {
+QString CannotOpenText(const QString& name, const tvk::FileStatus& status, Language language) {
+    const bool english = language == Language::English;
+    const QString file =
+        name.isEmpty() ? (english ? QStringLiteral("the file") : QStringLiteral("файл")) : name;
     const QString text =
-        QStringLiteral("Невозможно открыть ") + (name.isEmpty() ? QStringLiteral("файл") : name);
+        (english ? QStringLiteral("cannot open ") : QStringLiteral("Невозможно открыть ")) + file;
     const bool saysWhy =
         status.error == tvk::FileError::NotRegularFile || status.error == tvk::FileError::NoName;
-    return saysWhy ? text + QStringLiteral(": ") + FileErrorText(status) : text;
+    return saysWhy ? text + QStringLiteral(": ") + FileErrorText(status, language) : text;
 }
 
 }  // namespace tvkgui

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tvk/port.h"
+#include "tvk/version.h"
 #include "tvkshow/player.h"
 #include "tvkshow/show_file.h"
 
@@ -25,8 +26,8 @@ constexpr const char* Help =
     "  --port NAME       the serial port (COM1, /dev/ttyUSB0, ...); COM1 by default\n"
     "  --once            play the show through once, then end\n"
     "  --clear-on-exit   leave the display dark when ending\n"
-    "  --help            show this help\n"
-    "  --version         show the version\n"
+    "  -h, --help        show this help\n"
+    "  -v, --version     show the version\n"
     "\n"
     "SIGHUP reads the show file again; SIGINT and SIGTERM end the player.\n";
 
@@ -67,6 +68,15 @@ void Say(const std::string& text) {
     std::fprintf(stderr, "tvkplay: %s\n", text.c_str());
 }
 
+// A wrong command line: the message, then the usage, on standard error.
+int Refuse(const std::string& text) {
+    Say(text);
+    std::fputs("\n", stderr);
+    std::fputs(Usage, stderr);
+    std::fputs(Help, stderr);
+    return ExitRefused;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,13 +84,13 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        if (argument == "--help") {
+        if (argument == "--help" || argument == "-h") {
             std::fputs(Usage, stdout);
             std::fputs(Help, stdout);
             return ExitDone;
         }
-        if (argument == "--version") {
-            std::printf("tvkplay %s\n", TVK_VERSION);
+        if (argument == "--version" || argument == "-v") {
+            std::printf("tvkplay %s\n", tvk::Version);
             return ExitDone;
         }
         if (argument == "--once") {
@@ -91,18 +101,15 @@ int main(int argc, char** argv) {
             options.port = arguments[++i];
         } else if (argument.starts_with("--port=")) {
             options.port = argument.substr(7);
+        } else if (argument == "--port") {
+            return Refuse("--port needs a port name");
         } else if (!argument.starts_with("-") && options.showPath.empty()) {
             options.showPath = argument;
         } else {
-            Say("unexpected argument " + std::string(argument));
-            std::fputs(Usage, stderr);
-            return ExitRefused;
+            return Refuse("unexpected argument " + std::string(argument));
         }
     }
-    if (options.showPath.empty()) {
-        std::fputs(Usage, stderr);
-        return ExitRefused;
-    }
+    if (options.showPath.empty()) return Refuse("no show file given");
 
     tvk::show::ShowLoad loaded = tvk::show::LoadShowFile(options.showPath);
     if (!loaded) {

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tvk/data_files.h"
 #include "tvk/files.h"
 #include "tvk/fonts.h"
 
@@ -249,11 +250,12 @@ class ShowReader {
         return std::move(*picture);
     }
 
-    // The item's font, else the show's, else the glyph table in the working directory.
+    // The item's font, else the show's, else the glyph table (the working folder's, else the
+    // installed one).
     std::shared_ptr<const Typeface> FaceFor(const Json& json, const char* sourceField) {
         if (json.contains("font")) return Face(TextField(json, "font"), "\"font\"", true);
         if (showFace_) return showFace_;
-        return Face(GlyphTableFileName, Quoted(sourceField), false);
+        return Face(FindGlyphTable().string(), Quoted(sourceField), false);
     }
 
     std::shared_ptr<const Typeface> Face(const std::string& name, const std::string& field,

@@ -2,6 +2,7 @@
 // its frames are recorded instead of written; one test sends down the real line end to end.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "clock_window.h"
+#include "tvkgui/send_preview.h"
 #include "tvktest/display_frames.h"
 #include "tvktest/display_rig.h"
 
@@ -38,6 +40,7 @@ class ClockWindowTest : public QObject {
     void laterOpenFailureClosesWindowAndPort();
     void timerTicksOnItsOwn();
     void framesGoDownTheRealLine();
+    void statusLineAndPositionNumber();
     void trayIconIsShownWithoutANotificationArea();
     void minimizingHidesInTrayWhenThereIsOne();
     void minimizingIsOrdinaryWithoutTray_data();
@@ -188,7 +191,7 @@ void ClockWindowTest::startUpFailureIsReportedAndWindowStays() {
 void ClockWindowTest::laterOpenFailureClosesWindowAndPort() {
     auto window = StartClock(PtyPath());
     const QString missingPort = MissingPort();
-    window->findChild<QLineEdit*>(QStringLiteral("PNum"))->setText(missingPort);
+    window->findChild<QComboBox*>(QStringLiteral("PNum"))->lineEdit()->setText(missingPort);
     window->findChild<QPushButton*>(QStringLiteral("BOpen"))->click();
     QCOMPARE(rig_->errors, QStringList{QStringLiteral("Невозможно открыть ") + missingPort +
                                        QStringLiteral("\nНет такого устройства.")});
@@ -215,8 +218,36 @@ void ClockWindowTest::framesGoDownTheRealLine() {
     window.FormCreate();
     window.findChild<QTimer*>(QStringLiteral("T"))->stop();
     Tick(window, QTime(17, 42, 36));
-    QCOMPARE(rig_->ReadLineFrame(), tvktest::Hex(tvktest::FrameOf(table_, "17:42.36", 0)));
+    const QByteArray arrived = rig_->ReadLineFrame();
+    QCOMPARE(arrived, tvktest::Hex(tvktest::FrameOf(table_, "17:42.36", 0)));
+    QCOMPARE(tvktest::Hex(window.preview().Shown()), arrived);
+
+    // With display output off nothing goes out, and the strip keeps the last frame that did.
+    window.findChild<QCheckBox*>(QStringLiteral("Send"))->setChecked(false);
+    Tick(window, QTime(17, 42, 37));
+    QCOMPARE(tvktest::Hex(window.preview().Shown()), arrived);
     QCOMPARE(rig_->errors, QStringList());
+}
+
+void ClockWindowTest::statusLineAndPositionNumber() {
+    const QString missingPort = MissingPort();
+    auto window = StartClock(missingPort, false);
+    QCOMPARE(window->preview().Status(),
+             QStringLiteral("Порт %1 не открыт. Нет такого устройства. Отображение выключено.")
+                 .arg(missingPort));
+    Tick(*window, QTime(8, 0, 0));
+    QCOMPARE(tvktest::Hex(window->preview().Shown()), tvktest::Hex(tvk::DisplayFrame{}));
+
+    window->findChild<QComboBox*>(QStringLiteral("PNum"))->lineEdit()->setText(PtyPath());
+    window->findChild<QPushButton*>(QStringLiteral("BOpen"))->click();
+    window->findChild<QCheckBox*>(QStringLiteral("Send"))->setChecked(true);
+    QCOMPARE(window->preview().Status(),
+             QStringLiteral("Порт %1 открыт. Отображение включено.").arg(PtyPath()));
+
+    auto* position = window->findChild<QLabel*>(QStringLiteral("PositionValue"));
+    QCOMPARE(position->text(), QStringLiteral("0"));
+    window->findChild<QScrollBar*>(QStringLiteral("ofst"))->setValue(17);
+    QCOMPARE(position->text(), QStringLiteral("17"));
 }
 
 // The icon is shown from the start, so that a desktop panel that comes later docks it.

@@ -251,16 +251,16 @@ void EditorWindowTest::badNumbersChangeNothing_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("error");
     QTest::newRow("count: letters") << QByteArray("ColsCount") << QByteArray("BSetCols") << "abc"
-                                    << "'abc' is not a valid integer value";
+                                    << "«abc» — не целое число.";
     QTest::newRow("count: empty") << QByteArray("ColsCount") << QByteArray("BSetCols") << ""
-                                  << "'' is not a valid integer value";
+                                  << "«» — не целое число.";
     QTest::newRow("count: fraction") << QByteArray("ColsCount") << QByteArray("BSetCols") << "1.5"
-                                     << "'1.5' is not a valid integer value";
+                                     << "«1.5» — не целое число.";
     QTest::newRow("count: above the limit")
         << QByteArray("ColsCount") << QByteArray("BSetCols") << "16777217"
         << "Столбцов не может быть больше 16777216.";
     QTest::newRow("column: letters") << QByteArray("CurrCol") << QByteArray("BSetPos") << "x1"
-                                     << "'x1' is not a valid integer value";
+                                     << "«x1» — не целое число.";
 }
 
 void EditorWindowTest::badNumbersChangeNothing() {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "live_window.h"
+#include "tvkgui/send_preview.h"
 #include "tvktest/display_frames.h"
 #include "tvktest/display_rig.h"
 
@@ -36,6 +37,7 @@ class LiveWindowTest : public QObject {
     void init();
     void cleanup();
 
+    void keyboardStartsInTheTextBox();
     void eachKeySendsTheWholeText_data();
     void eachKeySendsTheWholeText();
     void deletingEverythingSendsDarkFrame();
@@ -77,6 +79,16 @@ std::unique_ptr<LiveWindow> LiveWindowTest::StartLive(const QString& port) {
     window->FormCreate();
     window->show();
     return window;
+}
+
+// Started as the program starts it: FormCreate, then show.
+void LiveWindowTest::keyboardStartsInTheTextBox() {
+    auto window = StartLive(PtyPath());
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(QApplication::focusWidget(), TextBox(*window));
+    Type(QApplication::focusWidget(), QStringLiteral("Go"));
+    QCOMPARE(TextBox(*window)->text(), QStringLiteral("Go"));
 }
 
 void LiveWindowTest::eachKeySendsTheWholeText_data() {
@@ -175,8 +187,11 @@ void LiveWindowTest::missingPortAtStartUp() {
     QCOMPARE(rig_->errors, QStringList{QStringLiteral("Невозможно открыть ") + missingPort +
                                        QStringLiteral("\nНет такого устройства.")});
     QVERIFY(window->isVisible());
-    Type(TextBox(*window), QStringLiteral("ok"));  // sent nowhere
+    QCOMPARE(window->preview().Status(),
+             QStringLiteral("Порт %1 не открыт. Нет такого устройства.").arg(missingPort));
+    Type(TextBox(*window), QStringLiteral("ok"));  // sent nowhere, so the strip stays dark
     QCOMPARE(TextBox(*window)->text(), QStringLiteral("ok"));
+    QCOMPARE(tvktest::Hex(window->preview().Shown()), tvktest::Hex(tvk::DisplayFrame{}));
 }
 
 // The one test that lets the window open the port for real: each change arrives on the line.
@@ -186,9 +201,13 @@ void LiveWindowTest::framesGoDownTheRealLine() {
     LiveWindow window(tvklive::LiveSettings{.port = PtyPath()}, prompts);
     window.FormCreate();
     window.show();
+    QCOMPARE(window.preview().Status(), QStringLiteral("Порт %1 открыт.").arg(PtyPath()));
     Type(TextBox(window), QStringLiteral("AB"));
     QCOMPARE(rig_->ReadLineFrame(), Showing("A", 0));
-    QCOMPARE(rig_->ReadLineFrame(), Showing("AB", 0));
+    const QByteArray last = rig_->ReadLineFrame();
+    QCOMPARE(last, Showing("AB", 0));
+    // The strip shows the last frame that went down the line.
+    QCOMPARE(tvktest::Hex(window.preview().Shown()), last);
     QCOMPARE(rig_->errors, QStringList());
 }
 

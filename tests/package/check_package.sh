@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes the Debian package from a finished build, unpacks it into a scratch root, validates its
-# desktop entries, and starts every program from its entry's command and working folder (moved
-# under the scratch root). The clock must draw the time on an installed simulator and the text
-# converter must find the glyph table, which both read from that folder.
+# Makes the Debian package from a finished build, unpacks it into a scratch root, and checks what
+# it holds: stripped programs, a manual page each, the copyright file with the font's notice, the
+# picture file type, and valid desktop entries. Then starts every program from its entry's command
+# in an empty home folder, as a desktop does. The clock must draw the time on an installed
+# simulator and the text converter must find the glyph table, installed beside them.
 set -euo pipefail
 
 build_dir=$1
@@ -24,6 +25,36 @@ grep -q '^ExecStart=/usr/bin/tvkd --config /etc/tvk/tvkd-%i.conf$' "$root/usr/li
 dpkg-deb --field "$package" Recommends | grep -q mosquitto || fail "mosquitto is not recommended"
 "$root/usr/bin/tvkd" --version | grep -q '^tvkd ' || fail "tvkd does not start"
 
+programs=(tvkclock tvkticker tvkeditor tvktext tvklive tvksim tvkfont tvkplay tvkd)
+
+# Stripped programs, each with its manual page.
+for program in "${programs[@]}"; do
+    binary=$root/usr/bin/$program
+    [ -x "$binary" ] || fail "$program is not installed"
+    file "$binary" | grep -q ", stripped" || fail "$program is not stripped: $(file "$binary")"
+    page=$root/usr/share/man/man1/$program.1.gz
+    [ -f "$page" ] || fail "no manual page for $program"
+    zcat "$page" | grep -q "^\.SH NAME" || fail "the manual page of $program has no NAME"
+    zcat "$page" | grep -qF '\-\-help' || fail "the manual page of $program lists no options"
+done
+echo "stripped, with manual pages: ${programs[*]}"
+
+copyright=$root/usr/share/doc/tarvik/copyright
+[ -f "$copyright" ] || fail "no copyright file"
+grep -q "Public domain font" "$copyright" || fail "the copyright file lacks the font's notice"
+grep -q "xfonts-base" "$copyright" || fail "the copyright file does not say where the font is from"
+
+# The picture type: *.tvk is application/x-tarvik-picture, with its icon, in a MIME database
+# built from the package's XML alone.
+mime_xml=$root/usr/share/mime/packages/tarvik.xml
+[ -f "$mime_xml" ] || fail "no MIME type for pictures"
+mkdir -p "$work/mime/packages"
+cp "$mime_xml" "$work/mime/packages/"
+update-mime-database "$work/mime" >"$work/mime.log" 2>&1 || { cat "$work/mime.log"; fail "bad MIME XML"; }
+grep -qx "application/x-tarvik-picture:\*.tvk" "$work/mime/globs" || fail "*.tvk is not a picture"
+[ -f "$root/usr/share/icons/hicolor/scalable/mimetypes/application-x-tarvik-picture.svg" ] ||
+    fail "no icon for pictures"
+
 export QT_QPA_PLATFORM=offscreen
 field() { sed -n "s/^$2=//p" "$1" | head -1; }
 
@@ -34,12 +65,25 @@ for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
 sim_port=$(head -1 "$work/sim.out")
 [ -n "$sim_port" ] || fail "tvksim printed no port"
 
+# A desktop starts programs in the user's home folder: an empty one here.
+export HOME=$work/home XDG_DATA_HOME=$work/xdg XDG_DATA_DIRS=$work/xdg
+mkdir -p "$HOME"
+folder=$HOME
+
 entries=("$root"/usr/share/applications/*.desktop)
 [ ${#entries[@]} -eq 6 ] || fail "expected 6 desktop entries, found ${#entries[@]}"
 for entry in "${entries[@]}"; do
     desktop-file-validate "$entry" || fail "invalid desktop entry $(basename "$entry")"
     command=$(field "$entry" Exec | sed 's/ %[fFuU]//')
-    folder=$root$(field "$entry" Path)
+    [ -z "$(field "$entry" Path)" ] || fail "$(basename "$entry") still sets a working folder"
+    [ "$(field "$entry" StartupWMClass)" = "$command" ] ||
+        fail "$(basename "$entry"): StartupWMClass is not $command"
+    case $command in
+        tvkeditor | tvkticker)
+            field "$entry" MimeType | grep -q "application/x-tarvik-picture;" ||
+                fail "$command does not open pictures"
+            ;;
+    esac
     icon=$(field "$entry" Icon)
     [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no icon for $icon"
     program=$root/usr/bin/$command
@@ -64,7 +108,7 @@ for entry in "${entries[@]}"; do
     echo "started: $command"
 done
 
-# A frame with lit pixels means the clock found chartable.tvk in its entry's folder.
+# A frame with lit pixels means the clock found the installed chartable.tvk.
 grep -q . "$work/frames.log" || fail "the clock sent no frame"
 lit=$(awk '{ if ($2 !~ /^0+$/) n++ } END { print n + 0 }' "$work/frames.log")
 [ "$lit" -gt 0 ] || fail "the clock's frames are dark: it did not find the glyph table"

@@ -5,12 +5,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <numeric>
 #include <string>
+#include <vector>
 
 #include "tvk/port.h"
+#include "tvk/port_list.h"
 
 namespace {
 
@@ -73,6 +76,13 @@ TEST(Win32Port, UnusableNamesGiveTheNoPortValueAndWhy) {
         tvk::SendByte(port, 1);
         tvk::CloseDisplayPort(port);
     }
+}
+
+// The system lists the port the runner mapped, and only COM names.
+TEST(Win32Port, FinderListsTheMappedPort) {
+    const std::vector<std::string> ports = tvk::FindSerialPorts();
+    EXPECT_NE(std::find(ports.begin(), ports.end(), "COM1"), ports.end());
+    for (const std::string& port : ports) EXPECT_EQ(port.rfind("COM", 0), 0u) << port;
 }
 
 // The runner stops the reader on the far side, so the line soon takes nothing more. Each send

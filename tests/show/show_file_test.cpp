@@ -6,6 +6,7 @@
 
 #include "tvk/files.h"
 #include "tvkshow/show_file.h"
+#include "tvktest/data_folders.h"
 #include "tvktest/temp_dir.h"
 
 namespace {
@@ -32,6 +33,7 @@ class ShowFolder : public testing::Test {
         return LoadShowFile(dir.Write("show.json", json));
     }
 
+    tvktest::ScopedNoInstalledData noInstalledData;
     tvktest::TempDir dir;
     tvktest::ScopedWorkingDirectory inFolder{dir.path()};
     tvk::GlyphTable table{};

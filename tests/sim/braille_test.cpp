@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -74,5 +77,59 @@ INSTANTIATE_TEST_SUITE_P(Lights, BrailleLight,
                                          LightCase{2, 4, 1, 1, U'\u2801'},       // lower half
                                          LightCase{179, 7, 1, 89, U'\u2880'},    // last light
                                          LightCase{100, 2, 0, 50, U'\u2804'}));  // dot 3
+
+struct WidthCase {
+    const char* name;
+    int width;                    // asked for
+    std::size_t drawn;            // characters a line
+    std::vector<int> lit;         // board columns lit in every row
+    std::vector<char32_t> first;  // the first line's characters, from its start
+    std::vector<char32_t> last;   // the first line's last characters
+};
+
+class BrailleWidth : public testing::TestWithParam<WidthCase> {};
+
+// Narrower boards keep every lit column visible: a dot column stands for the board columns it
+// covers and is lit when any of them is.
+TEST_P(BrailleWidth, FitsTheWidthAndKeepsEveryLitColumn) {
+    const WidthCase& c = GetParam();
+    tvk::DisplayFrame frame{};
+    for (const int column : c.lit) frame[static_cast<std::size_t>(column)] = 0xFF;
+    const auto lines = Lines(tvksim::BrailleBoard(frame, c.width));
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines) {
+        ASSERT_EQ(line.size(), c.drawn);
+        EXPECT_EQ(line.substr(0, c.first.size()), std::u32string(c.first.begin(), c.first.end()));
+        EXPECT_EQ(line.substr(line.size() - c.last.size()),
+                  std::u32string(c.last.begin(), c.last.end()));
+    }
+    // Nothing lit beyond the cells named.
+    const auto lit = [](const auto& cells) {
+        return std::count_if(cells.begin(), cells.end(), [](char32_t c) { return c != U'\u2800'; });
+    };
+    EXPECT_EQ(lit(lines[0]), lit(c.first) + lit(c.last));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, BrailleWidth,
+    testing::Values(
+        // Full width: column 0 is the left dots of cell 0, column 179 the right dots of cell 89.
+        WidthCase{"full", 90, 90, {0, 179}, {U'\u2847', U'\u2800'}, {U'\u2800', U'\u28B8'}},
+        WidthCase{"wider_is_full", 200, 90, {0, 179}, {U'\u2847'}, {U'\u28B8'}},
+        // 60 characters: 120 dot columns for 180 board columns, one or two each.
+        WidthCase{"sixty", 60, 60, {0, 179}, {U'\u2847', U'\u2800'}, {U'\u2800', U'\u28B8'}},
+        WidthCase{"sixty_neighbours", 60, 60, {1, 2}, {U'\u28B8', U'\u2800'}, {U'\u2800'}},
+        // 45 characters: every dot column stands for two board columns.
+        WidthCase{"forty_five", 45, 45, {3}, {U'\u28B8', U'\u2800'}, {U'\u2800'}},
+        WidthCase{"one", 1, 1, {90}, {U'\u28B8'}, {}},
+        WidthCase{"none_is_one", 0, 1, {0}, {U'\u2847'}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoardWidth, FollowsTheTerminalUpToNinety) {
+    const std::pair<int, int> cases[] = {{0, 90}, {20, 20}, {60, 60}, {90, 90}, {120, 90}};
+    for (const auto& [columns, width] : cases) {
+        EXPECT_EQ(tvksim::BoardWidthFor(columns), width) << columns;
+    }
+}
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "textconv_test_support.h"
+#include "tvktest/data_folders.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ class CommandLineFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(CommandLineFailure, ExitsNonZeroWithAMessageAndNoOutput) {
     const FailureCase& c = GetParam();
+    tvktest::ScopedNoInstalledData noInstalledData;
     TempDir dir;
     if (c.glyphTable) textconvtest::WriteGlyphTable(dir, DistinctTable());
     dir.Write("in.txt", "AB");
@@ -102,7 +104,7 @@ TEST_F(CommandLine, NoNamesGetAPlainMessageNotQtsWarning) {
                                          textconvtest::Arguments{"in.txt", "-o", ""}}) {
         const auto run = RunTvktext(arguments, dir.path());
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("не указано имя файла")))
+        EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("no file name given")))
             << run.errorOutput.toStdString();
         EXPECT_FALSE(run.errorOutput.contains(QStringLiteral("QSaveFile")));
         EXPECT_FALSE(run.errorOutput.contains(QStringLiteral("QFSFileEngine")));
@@ -112,7 +114,7 @@ TEST_F(CommandLine, NoNamesGetAPlainMessageNotQtsWarning) {
 TEST_F(CommandLine, EndlessInputEndsWithAMessage) {
     const auto run = RunTvktext({"/dev/zero", "-o", "out.tvk"}, dir.path());
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("слишком велик")))
+    EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("too large")))
         << run.errorOutput.toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir / "out.tvk"));
 }
@@ -184,7 +186,7 @@ TEST_F(CommandLine, UnderAMemoryLimitLargeTextsConvertAndEndlessOnesEnd) {
                       (largeBytes + 1) * tvk::GlyphColumns);
             std::filesystem::remove(dir / "out.tvk");
         } else {
-            EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("слишком велик")))
+            EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("too large")))
                 << run.errorOutput.toStdString();
             EXPECT_FALSE(std::filesystem::exists(dir / "out.tvk"));
         }

@@ -56,7 +56,7 @@ TEST_F(FontOption, CharactersTheFontLacksAreItsQuestionMarkAndCounted) {
         RunTvktext({"--font", "font.bdf", "-", "-o", "-"}, dir.path(), QByteArray("iЖ"));
     EXPECT_EQ(run.exitCode, 0) << run.errorOutput.toStdString();
     EXPECT_EQ(run.output.toStdString(), I + Question + LineFeedGap);
-    EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("шрифте")))
+    EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("not in the font")))
         << run.errorOutput.toStdString();
     EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("1"))) << run.errorOutput.toStdString();
 }

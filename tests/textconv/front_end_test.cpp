@@ -178,7 +178,8 @@ TEST_P(SaveTargets, CommandLineWritesInPlaceOrSaysWhy) {
         dir.path());
 
     EXPECT_EQ(run.exitCode, c.saved ? 0 : 1) << run.errorOutput.toStdString();
-    EXPECT_TRUE(run.errorOutput.contains(QString::fromUtf8(c.says)))
+    EXPECT_TRUE(run.errorOutput.contains(
+        QString::fromUtf8(c.saysOnCommandLine ? c.saysOnCommandLine : c.says)))
         << run.errorOutput.toStdString();
     EXPECT_TRUE(place.Unchanged());
     if (c.target == SaveTarget::FifoWithReader || c.target == SaveTarget::StandardOutput) {
@@ -190,11 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
     FrontEnds, SaveTargets,
     testing::Values(SaveTargetCase{"null_device", SaveTarget::NullDevice, true, ""},
                     SaveTargetCase{"full_device", SaveTarget::FullDevice, false,
-                                   "не осталось места"},
+                                   "не осталось места", "no space left"},
                     SaveTargetCase{"fifo_with_a_reader", SaveTarget::FifoWithReader, true, ""},
                     SaveTargetCase{"standard_output", SaveTarget::StandardOutput, true, ""},
-                    SaveTargetCase{"folder", SaveTarget::Folder, false, "папка"},
-                    SaveTargetCase{"full_disk", SaveTarget::FullDisk, false, "не осталось места"}),
+                    SaveTargetCase{"folder", SaveTarget::Folder, false, "папка", "a folder"},
+                    SaveTargetCase{"full_disk", SaveTarget::FullDisk, false, "не осталось места",
+                                   "no space left"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

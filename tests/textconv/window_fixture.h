@@ -1,7 +1,7 @@
 #pragma once
 
 // A converter window in a temporary working folder that holds a glyph table, with the window's
-// questions answered by the test and its messages collected.
+// questions answered by the test and its messages and questions collected.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "main_window.h"
 #include "textconv_test_support.h"
+#include "tvktest/data_folders.h"
 
 namespace textconvtest {
 
@@ -27,7 +28,11 @@ class WindowTest : public testing::Test {
         prompts.chooseSaveFile = [this] { return saveAnswer; };
         prompts.showError = [this](const QString& text) { errors << text; };
         prompts.showMessage = [this](const QString& text) { messages << text; };
-        form = std::make_unique<tvktext::TForm1>(prompts);
+        prompts.confirm = [this](const QString& question) {
+            questions << question;
+            return confirmAnswer;
+        };
+        form = std::make_unique<tvktext::TForm1>(prompts, memory);
         form->show();
         return *form;
     }
@@ -52,12 +57,16 @@ class WindowTest : public testing::Test {
         Click("BGenerate");
     }
 
+    tvktest::ScopedNoInstalledData noInstalledData;
     tvktest::TempDir dir;
     tvk::GlyphTable table = DistinctTable();
     QString openAnswer;
     QString saveAnswer;
     QStringList errors;
     QStringList messages;
+    QStringList questions;
+    bool confirmAnswer = true;
+    tvkgui::Memory memory;  // remembers nothing unless a test points it at a file
     std::unique_ptr<tvktext::TForm1> form;
 
   private:

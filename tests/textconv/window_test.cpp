@@ -104,6 +104,35 @@ TEST_F(Window, MissingGlyphTableIsReportedAndTheWindowGoesOnDark) {
     EXPECT_EQ(tvk::ReadPictureFile(dir / "out.tvk"), tvk::ColumnImage(18, 0));
 }
 
+// Without a glyph table every picture is dark, so the user is asked before one is written.
+TEST_F(Window, DarkPictureIsWrittenOnlyWhenTheUserAgrees) {
+    const QString question = QStringLiteral(
+        "Таблица символов не загружена: картинка будет пустой. Всё равно сохранить?");
+    struct Case {
+        bool tableThere;
+        bool answer;
+        bool asked;
+        bool written;
+    };
+    for (const Case c : {Case{false, true, true, true}, Case{false, false, true, false},
+                         Case{true, false, false, true}}) {
+        SCOPED_TRACE(testing::Message() << "table " << c.tableThere << ", answer " << c.answer);
+        if (c.tableThere) {
+            textconvtest::WriteGlyphTable(dir, table);
+        } else {
+            std::filesystem::remove(dir / tvk::GlyphTableFileName);
+        }
+        std::filesystem::remove(dir / "out.tvk");
+        questions.clear();
+        confirmAnswer = c.answer;
+        OpenWindow();
+        Memo().setPlainText(QStringLiteral("AB"));
+        Generate(dir / "out.tvk");
+        EXPECT_EQ(questions, c.asked ? QStringList{question} : QStringList());
+        EXPECT_EQ(std::filesystem::exists(dir / "out.tvk"), c.written);
+    }
+}
+
 TEST_F(Window, OpenReplacesTheMemoWithTheFilesLines) {
     OpenWindow();
     OpenFile(dir.Write("in.txt", "\xCF\xF0\xE8\r\nB\r\n"));  // Windows-1251, CRLF

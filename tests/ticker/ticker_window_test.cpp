@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -24,6 +25,7 @@
 
 #include "tvk/files.h"
 #include "tvk/port.h"
+#include "tvkgui/send_preview.h"
 #include "tvktest/pseudo_terminal.h"
 #include "tvktest/recording_ports.h"
 #include "tvktest/temp_dir.h"
@@ -287,7 +289,7 @@ class TickerWindowTest : public QObject {
                                      << "Скорость бегущей строки:";
         QTest::newRow("StaticText2") << "QLabel"
                                      << "Порт:";
-        QTest::newRow("PNum") << "QLineEdit"
+        QTest::newRow("PNum") << "tvkgui::PortBox"
                               << "COM1";
     }
     void controls() {
@@ -297,14 +299,19 @@ class TickerWindowTest : public QObject {
         auto* control = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(control != nullptr);
         QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
-        QCOMPARE(control->property("text").toString(), text);
+        const char* shown = qobject_cast<QComboBox*>(control) ? "currentText" : "text";
+        QCOMPARE(control->property(shown).toString(), text);
     }
 
     void windowAtStartUp() {
         TForm1 form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Бегущая строка Tarvik"));
-        QCOMPARE(form.minimumSize(), QSize(443, 116));
-        QCOMPARE(form.maximumSize(), QSize(443, 116));
+        // Fixed: the designed 443 x 116 and, below it, the strip of what was sent.
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QCOMPARE(form.minimumSize().width(), 443);
+        const int stripHeight =
+            form.findChild<QWidget*>(QStringLiteral("Preview"))->sizeHint().height();
+        QVERIFY(form.minimumSize().height() >= 116 + stripHeight);
         auto* speed = form.findChild<QSlider*>(QStringLiteral("SpeedBar"));
         QCOMPARE(speed->orientation(), Qt::Horizontal);
         QCOMPARE(speed->minimum(), 0);
@@ -317,6 +324,37 @@ class TickerWindowTest : public QObject {
         QVERIFY(!timer->isActive());
         QVERIFY(!form.PortOpen());
         QCOMPARE(form.Ticker().total, 0);
+        QCOMPARE(form.preview().Status(),
+                 QStringLiteral("Остановлено. Картинка не загружена. Порт закрыт."));
+    }
+
+    // The status line follows the line through its states; the strip shows the last frame sent
+    // and keeps it while the line is paused or stopped, as the board does; the speed bar shows
+    // its number.
+    void statusLineAndStrip() {
+        Rig rig;
+        const QString picture = QStringLiteral("Картинка line.tvk, 40 столбцов.");
+        const QString port = QString::fromStdString(rig.line.PortName());
+        QCOMPARE(rig.form.preview().Status(),
+                 QStringLiteral("Остановлено. %1 Порт закрыт.").arg(picture));
+
+        rig.Start(7);
+        QCOMPARE(rig.form.findChild<QLabel*>(QStringLiteral("SpeedValue"))->text(),
+                 QStringLiteral("7"));
+        QCOMPARE(rig.form.preview().Status(),
+                 QStringLiteral("Идёт. %1 Порт %2 открыт.").arg(picture, port));
+        QVERIFY(rig.PauseAfter(3));
+        QCOMPARE(rig.form.preview().Status(),
+                 QStringLiteral("Пауза. %1 Порт закрыт.").arg(picture));
+        const std::string received = rig.Received();
+        const std::string last = Frame(received, rig.FramesReceived() - 1);
+        const tvk::DisplayFrame& shown = rig.form.preview().Shown();
+        QCOMPARE(std::string(shown.begin(), shown.end()), last);
+
+        rig.Click("BStop");
+        QCOMPARE(rig.form.preview().Status(),
+                 QStringLiteral("Остановлено. %1 Порт закрыт.").arg(picture));
+        QCOMPARE(std::string(shown.begin(), shown.end()), last);
     }
 
     // The speed is read afresh at every tick; a bar moved to 0 repeats the same frame.
@@ -411,7 +449,7 @@ class TickerWindowTest : public QObject {
             QVERIFY(holder.IsOpen());
             name = QString::fromStdString(rig.line.PortName());
         }
-        rig.form.findChild<QLineEdit*>(QStringLiteral("PNum"))->setText(name);
+        rig.form.findChild<QComboBox*>(QStringLiteral("PNum"))->lineEdit()->setText(name);
 
         ModalAnswerer answerer;
         rig.Click("BStartPause");
@@ -423,6 +461,10 @@ class TickerWindowTest : public QObject {
         // The window's own first line, then the port as typed and why.
         QCOMPARE(answerer.boxes[0].text,
                  QStringLiteral("Не удалось открыть порт.\n%1: %2").arg(name, reason));
+        QCOMPARE(
+            rig.form.preview().Status(),
+            QStringLiteral("Остановлено. Картинка line.tvk, 40 столбцов. Порт %1 не открыт. %2")
+                .arg(name, reason));
         QVERIFY(!rig.form.Running());
         QVERIFY(!rig.form.PortOpen());
         QCOMPARE(rig.form.Ticker().position, 0);
@@ -538,10 +580,11 @@ class TickerWindowTest : public QObject {
         const tvkticker::TickerCommandLine parsed = tvkticker::ParseTickerArguments(arguments);
         QCOMPARE(!parsed.problem.isEmpty(), problem);
         if (problem) return;
-        QCOMPARE(parsed.settings.port, port);
-        QCOMPARE(parsed.settings.speed, speed);
-        QCOMPARE(parsed.settings.start, start);
-        QCOMPARE(parsed.settings.file, file);
+        const tvkticker::TickerSettings settings = tvkticker::StartSettings({}, parsed);
+        QCOMPARE(settings.port, port);
+        QCOMPARE(settings.speed, speed);
+        QCOMPARE(settings.start, start);
+        QCOMPARE(settings.file, file);
     }
 
     // The one test that lets the window open the port for real: the frames arrive on the line.
@@ -555,20 +598,24 @@ class TickerWindowTest : public QObject {
                                                    "--speed", "10", "--start", picture.c_str()}));
         QVERIFY(parsed.problem.isEmpty());
 
-        TForm1 form(parsed.settings);
+        TForm1 form(tvkticker::StartSettings({}, parsed));
         form.show();
         form.FormCreate();
         QCOMPARE(form.Ticker().total, 25 + FrameColumns);
         QCOMPARE(form.findChild<QSlider*>(QStringLiteral("SpeedBar"))->value(), 10);
-        QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("PNum"))->text(),
+        QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("PNum"))->currentText(),
                  QString::fromStdString(line.PortName()));
         QVERIFY(!form.Running());  // Start is pressed once the window is up
 
         QVERIFY(RunUntilFrames(line, 3));
         form.BStartPauseClick();
         RunFor(line, 50ms);
-        expected.Send(static_cast<int>(line.Received().size() / FrameColumns), 10);
+        const int frames = static_cast<int>(line.Received().size() / FrameColumns);
+        expected.Send(frames, 10);
         VERIFY_LINE_CARRIED(expected.Bytes(), line.Received());
+        // The strip shows exactly the last frame that reached the line.
+        const tvk::DisplayFrame& shown = form.preview().Shown();
+        QCOMPARE(std::string(shown.begin(), shown.end()), Frame(line.Received(), frames - 1));
     }
 };
 

@@ -57,11 +57,11 @@ TEST_P(TvkfontTarget, WritesInPlaceOrFailsSayingWhyAndNeverReplacesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Targets, TvkfontTarget,
     testing::Values(SaveTargetCase{"NullDevice", SaveTarget::NullDevice, true, ""},
-                    SaveTargetCase{"FullDevice", SaveTarget::FullDevice, false, "No space left"},
+                    SaveTargetCase{"FullDevice", SaveTarget::FullDevice, false, "no space left"},
                     SaveTargetCase{"FifoWithReader", SaveTarget::FifoWithReader, true, ""},
                     SaveTargetCase{"StandardOutput", SaveTarget::StandardOutput, true, ""},
                     SaveTargetCase{"Folder", SaveTarget::Folder, false, "folder"},
-                    SaveTargetCase{"FullDisk", SaveTarget::FullDisk, false, "No space left"}),
+                    SaveTargetCase{"FullDisk", SaveTarget::FullDisk, false, "no space left"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TvkfontInput, EndlessOrTooLargeInputEndsWithAMessage) {

@@ -2,18 +2,19 @@
 
 #include <QCommandLineParser>
 
+#include "tvkgui/command_line.h"
+
 namespace tvkticker {
 
 TickerCommandLine ParseTickerArguments(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Scrolls a picture file across the display."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("The serial port of the display."),
-                                  QStringLiteral("NAME"));
-    const QCommandLineOption speed(QStringLiteral("speed"),
-                                   QStringLiteral("Columns moved per frame, 0 to 10."),
-                                   QStringLiteral("N"));
+    tvkgui::ProgramCommandLine commandLine(
+        QStringLiteral("tvkticker"), QStringLiteral("Scrolls a picture file across the display."));
+    QCommandLineParser& parser = commandLine.parser;
+    const QCommandLineOption port = tvkgui::PortOption();
+    const QCommandLineOption speed(
+        QStringLiteral("speed"),
+        QStringLiteral("Columns moved per frame, 0 to 10 (default: the last used, or 1)."),
+        QStringLiteral("N"));
     const QCommandLineOption start(QStringLiteral("start"),
                                    QStringLiteral("Start the running line at once."));
     parser.addOption(port);
@@ -23,32 +24,48 @@ TickerCommandLine ParseTickerArguments(const QStringList& arguments) {
                                  QStringLiteral("[FILE]"));
 
     TickerCommandLine result;
-    result.usage = parser.helpText();
-    if (!parser.parse(arguments)) {
-        result.problem = parser.errorText();
-        return result;
+    result.usage = commandLine.Usage();
+    switch (commandLine.Parse(arguments)) {
+        case tvkgui::ProgramCommandLine::Outcome::Wrong:
+            result.problem = parser.errorText();
+            return result;
+        case tvkgui::ProgramCommandLine::Outcome::Help:
+            result.helpAsked = true;
+            return result;
+        case tvkgui::ProgramCommandLine::Outcome::Version:
+            result.version = commandLine.VersionText();
+            return result;
+        case tvkgui::ProgramCommandLine::Outcome::GoOn:
+            break;
     }
-    result.helpAsked = parser.isSet(help);
 
-    TickerSettings& settings = result.settings;
-    if (parser.isSet(port)) settings.port = parser.value(port);
+    if (parser.isSet(port)) result.given.port = parser.value(port);
     if (parser.isSet(speed)) {
         bool isNumber = false;
         const int value = parser.value(speed).toInt(&isNumber);
         if (!isNumber || value < 0 || value > MaxSpeed) {
-            result.problem = QStringLiteral("--speed takes a whole number from 0 to 10.");
+            result.problem = QStringLiteral("--speed takes a whole number from 0 to %1, not %2")
+                                 .arg(MaxSpeed)
+                                 .arg(parser.value(speed));
             return result;
         }
-        settings.speed = value;
+        result.given.speed = value;
     }
-    settings.start = parser.isSet(start);
+    result.start = parser.isSet(start);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        result.problem = QStringLiteral("Only one picture file can be given.");
+        result.problem = QStringLiteral("only one picture file can be given");
         return result;
     }
-    if (!files.isEmpty()) settings.file = files.front();
+    if (!files.isEmpty()) result.file = files.front();
     return result;
+}
+
+TickerSettings StartSettings(const tvkgui::Memory& memory, const TickerCommandLine& commandLine) {
+    TickerSettings settings = tvkgui::StartSettings<TickerSettings>(memory, commandLine.given);
+    settings.start = commandLine.start;
+    settings.file = commandLine.file;
+    return settings;
 }
 
 }  // namespace tvkticker

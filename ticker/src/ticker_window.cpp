@@ -3,9 +3,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -17,6 +17,7 @@
 #include "tvkgui/form.h"
 #include "tvkgui/messages.h"
 #include "tvkgui/save_file.h"
+#include "tvkgui/send_preview.h"
 
 namespace tvkticker {
 
@@ -50,14 +51,16 @@ TForm1::TForm1(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget*
     BStop = new QPushButton(QStringLiteral("Стоп"), this);
     StaticText1 = new QLabel(QStringLiteral("Скорость бегущей строки:"), this);
     SpeedBar = new QSlider(Qt::Horizontal, this);
+    SpeedValue = new QLabel(this);
     StaticText2 = new QLabel(QStringLiteral("Порт:"), this);
-    PNum = new QLineEdit(settings.port, this);
+    PNum = new tvkgui::PortBox(settings.port, {}, this);
     T = new QTimer(this);
     BOpen->setObjectName(QStringLiteral("BOpen"));
     BStartPause->setObjectName(QStringLiteral("BStartPause"));
     BStop->setObjectName(QStringLiteral("BStop"));
     StaticText1->setObjectName(QStringLiteral("StaticText1"));
     SpeedBar->setObjectName(QStringLiteral("SpeedBar"));
+    SpeedValue->setObjectName(QStringLiteral("SpeedValue"));
     StaticText2->setObjectName(QStringLiteral("StaticText2"));
     PNum->setObjectName(QStringLiteral("PNum"));
     T->setObjectName(QStringLiteral("T"));
@@ -67,6 +70,11 @@ TForm1::TForm1(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget*
     SpeedBar->setPageStep(2);
     SpeedBar->setTickInterval(1);
     SpeedBar->setTickPosition(QSlider::TicksBelow);
+    // As wide as the largest speed, so that the bar does not move as the number changes.
+    SpeedValue->setMinimumWidth(
+        SpeedValue->fontMetrics().horizontalAdvance(QString::number(MaxSpeed)));
+    SpeedValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SpeedValue->setNum(SpeedBar->value());
 
     // A precise timer falls due again at once after a long tick, so no time is lost between
     // two frames; a coarse one could wait a little.
@@ -80,6 +88,7 @@ TForm1::TForm1(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget*
     auto* speed = new QHBoxLayout;
     speed->addWidget(StaticText1);
     speed->addWidget(SpeedBar, 1);
+    speed->addWidget(SpeedValue);
     auto* port = new QHBoxLayout;
     port->addWidget(StaticText2);
     port->addWidget(PNum);
@@ -88,19 +97,26 @@ TForm1::TForm1(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget*
     rows->addLayout(buttons);
     rows->addLayout(speed);
     rows->addLayout(port);
-    tvkgui::FixClientSize(this, QSize(443, 116));
+    Preview = new tvkgui::SendPreview(this);
+    rows->addWidget(Preview);
+    tvkgui::FixClientSize(this, QSize(443, 116) + tvkgui::SendPreview::RoomBelow(rows));
 
     connect(BOpen, &QPushButton::clicked, this, &TForm1::BOpenClick);
     connect(BStartPause, &QPushButton::clicked, this, &TForm1::BStartPauseClick);
     connect(BStop, &QPushButton::clicked, this, &TForm1::BStopClick);
     connect(T, &QTimer::timeout, this, &TForm1::TTimer);
+    connect(SpeedBar, &QSlider::valueChanged, SpeedValue, qOverload<int>(&QLabel::setNum));
+    ShowStatus();
 
     if (!prompts_.chooseOpenFile) {
         prompts_.chooseOpenFile = [this] {
-            return QFileDialog::getOpenFileName(this, QString(), QStringLiteral("data.tvk"),
-                                                QStringLiteral("Tarvik image (*.tvk)"));
+            return QFileDialog::getOpenFileName(
+                this, QString(),
+                QDir(settings_.memory.Folder()).filePath(QStringLiteral("data.tvk")),
+                QStringLiteral("Tarvik image (*.tvk)"));
         };
     }
+    settings_.memory.RestorePlace(this);
 }
 
 void TForm1::FormCreate() {
@@ -125,39 +141,56 @@ bool TForm1::LoadPicture(const QString& path) {
         prompts_.showError(RefusalText(result, path));
         return false;
     }
+    pictureName_ = QFileInfo(path).fileName();
+    ShowStatus();
     return true;
 }
 
 void TForm1::BOpenClick() {
     const QString path = prompts_.chooseOpenFile();
-    if (!path.isEmpty()) LoadPicture(path);
+    if (path.isEmpty()) return;
+    settings_.memory.NoteFolderOf(path);
+    LoadPicture(path);
 }
 
 void TForm1::BStartPauseClick() {
     if (T->isActive()) {
         T->stop();
         sink_.reset();
+        run_ = tvkgui::TickerRun::Paused;
+        ShowStatus();
         return;
     }
     // The timer starts only once the port is open, so that no tick moves the line while the
     // message about a failed open is on screen.
-    tvkgui::OpenedSink opened = prompts_.openSink(PNum->text());
+    portName_ = PNum->currentText();
+    tvkgui::OpenedSink opened = prompts_.openSink(portName_);
     sink_ = std::move(opened.sink);
+    openFailed_ = !sink_;
+    failReason_ = opened.reason;
+    ShowStatus();
     if (!sink_) {
-        prompts_.showMessage(tvkgui::TickerPortFailedMessage(PNum->text(), opened.reason));
+        prompts_.showMessage(tvkgui::TickerPortFailedMessage(portName_, opened.reason));
         return;
     }
     T->start();
+    run_ = tvkgui::TickerRun::Running;
+    ShowStatus();
 }
 
 void TForm1::BStopClick() {
     T->stop();
     sink_.reset();
+    openFailed_ = false;
     tvk::ResetTicker(ticker_);
+    run_ = tvkgui::TickerRun::Stopped;
+    ShowStatus();
 }
 
 void TForm1::TTimer() {
-    if (sink_) sink_->Send(ticker_.frame);
+    if (sink_ && sink_->Send(ticker_.frame) == tvk::SendStatus::Sent) {
+        Preview->ShowSent(ticker_.frame);
+    }
     tvk::StepTicker(ticker_, SpeedBar->value());
 }
 
@@ -167,8 +200,21 @@ void TForm1::cleanup() {
     tvk::ReleaseTicker(ticker_);
 }
 
+void TForm1::ShowStatus() {
+    QString port = tvkgui::PortClosedStatus();
+    if (sink_) {
+        port = tvkgui::PortOpenStatus(portName_);
+    } else if (openFailed_) {
+        port = tvkgui::PortFailedStatus(portName_, failReason_);
+    }
+    const std::size_t columns =
+        ticker_.total > tvk::LeadInColumns ? std::size_t(ticker_.total - tvk::LeadInColumns) : 0;
+    Preview->SetStatus(tvkgui::TickerStatus(run_, pictureName_, columns, port));
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     cleanup();
+    settings_.memory.Save(this, {.port = PNum->currentText(), .speed = SpeedBar->value()});
     event->accept();
 }
 

@@ -15,7 +15,7 @@
 
 namespace tvk {
 
-// The name under which every program looks for its glyph table, in the working directory.
+// The name under which every program looks for its glyph table (see FindGlyphTable).
 inline constexpr const char* GlyphTableFileName = "chartable.tvk";
 
 struct FileCloser {
@@ -57,11 +57,14 @@ OpenedFile OpenRegularFile(const std::filesystem::path& path);
 // Returns -1 when the stream cannot be measured (a pipe, say, or a directory).
 std::int64_t FileLength(std::FILE* file);
 
-// Loads the glyph table from `path` (by default "chartable.tvk" in the working directory).
-// A short file fills only the slots it has bytes for; bytes beyond 1536 are not read.
-// Fails, with `table` untouched, when the file is not a regular file or cannot be opened or read.
-FileStatus LoadGlyphTable(GlyphTable& table,
-                          const std::filesystem::path& path = GlyphTableFileName);
+// Loads the glyph table from `path`. A short file fills only the slots it has bytes for; bytes
+// beyond 1536 are not read. Fails, with `table` untouched, when the file is not a regular file or
+// cannot be opened or read.
+FileStatus LoadGlyphTable(GlyphTable& table, const std::filesystem::path& path);
+
+// Loads the glyph table found by FindGlyphTable (tvk/data_files.h): the working folder's
+// chartable.tvk first, then the installed one.
+FileStatus LoadGlyphTable(GlyphTable& table);
 
 // Reads a whole picture file. Empty when it is not a regular file or cannot be opened or read.
 std::optional<ColumnImage> ReadPictureFile(const std::filesystem::path& path);

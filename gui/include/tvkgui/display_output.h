@@ -17,6 +17,8 @@ class QWidget;
 
 namespace tvkgui {
 
+class SendPreview;
+
 class DisplayOutput {
   public:
     // `window` is the window whose Open button this serves; a failed Open closes it. Failures
@@ -38,13 +40,17 @@ class DisplayOutput {
     // Closes the port; frames sent afterwards go nowhere.
     void ClosePort();
     bool IsPortOpen() const { return sink_ != nullptr; }
+    // Where frames go, for the status line: the port open, closed, or why it could not open.
+    QString PortStatus() const;
 
     // Draws `displayBytes` (single-byte codes, see ToDisplayBytes) into the frame from cell
     // `cellOffset` onward, replacing what the frame held.
     void Render(const QByteArray& displayBytes, std::size_t cellOffset);
 
     // Writes the frame to the port, or nowhere when no port is open. Returns once it has left.
-    void SendFrame();
+    // A frame handed over whole is shown in the preview, when there is one.
+    tvk::SendStatus SendFrame();
+    void ShowSentFramesIn(SendPreview* preview) { preview_ = preview; }
 
     const tvk::DisplayFrame& frame() const { return frame_; }
 
@@ -53,6 +59,10 @@ class DisplayOutput {
     Prompts prompts_;
     bool startingUp_ = false;
     std::unique_ptr<tvk::FrameSink> sink_;
+    QString portName_;  // as typed at the last Open
+    bool openFailed_ = false;
+    QString failReason_;  // why that Open failed, when known
+    SendPreview* preview_ = nullptr;
     tvk::DisplayFrame frame_{};
     tvk::GlyphTable table_{};
 };

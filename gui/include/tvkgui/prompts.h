@@ -19,14 +19,16 @@ struct Prompts {
     std::function<QString()> chooseSaveFile;  // a file to save to; empty when the user cancels
     std::function<void(const QString& text)> showError;    // captioned "Ошибка"
     std::function<void(const QString& text)> showMessage;  // captioned with the program's name
+    // A question answered Yes (true) or No, captioned with the program's name.
+    std::function<bool(const QString& question)> confirm;
     // Unsaved changes: Save, Discard or Cancel.
     std::function<QMessageBox::StandardButton()> askSaveChanges;
     // Opens where frames go, by the name typed in the port box.
     SinkOpener openSink;
 };
 
-// Fills the empty message members with boxes over `window`, and an empty openSink with the
-// serial port. The file choosers and askSaveChanges belong to each window, which fills them.
+// Fills the empty message members and confirm with boxes over `window`, and an empty openSink with
+// the serial port. The file choosers and askSaveChanges belong to each window, which fills them.
 Prompts WithStandardBoxes(Prompts prompts, QWidget* window);
 
 }  // namespace tvkgui

@@ -10,6 +10,7 @@
 
 #include "tvk/display.h"
 #include "tvk/files.h"
+#include "tvkgui/language.h"
 
 namespace tvkgui {
 
@@ -73,13 +74,14 @@ class SaveStream {
 };
 
 // Why a save failed, as a phrase for people: "на диске не осталось места", say.
-QString SaveErrorText(const SaveResult& result);
+QString SaveErrorText(const SaveResult& result, Language language = Language::Russian);
 
 // Why a file could not be opened or read, as a phrase for people.
-QString FileErrorText(const tvk::FileStatus& status);
+QString FileErrorText(const tvk::FileStatus& status, Language language = Language::Russian);
 
 // "Невозможно открыть NAME", the programs' message for a file they could not take, followed by
 // the reason where the file is there but no regular file or no name was given.
-QString CannotOpenText(const QString& name, const tvk::FileStatus& status);
+QString CannotOpenText(const QString& name, const tvk::FileStatus& status,
+                       Language language = Language::Russian);
 
 }  // namespace tvkgui

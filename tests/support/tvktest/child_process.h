@@ -110,13 +110,16 @@ class ChildProcess {
         return status_;
     }
 
-    // Everything the child has written so far.
+    // Everything the child has written so far; once it has ended, everything it wrote (the
+    // pipes are read to their end first).
     std::string Output() {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        AwaitPipesIfEnded(lock);
         return out_;
     }
     std::string Errors() {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        AwaitPipesIfEnded(lock);
         return err_;
     }
 
@@ -170,6 +173,16 @@ class ChildProcess {
             changed_.notify_all();
         }
         close(fd);
+        std::lock_guard lock(mutex_);
+        ++pipesAtEnd_;
+        changed_.notify_all();
+    }
+
+    // A child that has ended may still have output in its pipes that the readers have not taken.
+    // (A grandchild holding a pipe open would keep it from ending: the wait is bounded.)
+    void AwaitPipesIfEnded(std::unique_lock<std::mutex>& lock) {
+        if (!status_) return;
+        changed_.wait_for(lock, std::chrono::seconds(5), [this] { return pipesAtEnd_ == 2; });
     }
 
     pid_t pid_ = -1;
@@ -178,6 +191,7 @@ class ChildProcess {
     std::condition_variable changed_;
     std::string out_;
     std::string err_;
+    int pipesAtEnd_ = 0;
     std::thread outReader_;
     std::thread errReader_;
     std::thread inWriter_;

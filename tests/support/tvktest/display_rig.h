@@ -13,6 +13,7 @@
 
 #include "tvk/display.h"
 #include "tvk/files.h"
+#include "tvktest/data_folders.h"
 #include "tvkgui/prompts.h"
 #include "tvktest/display_frames.h"
 #include "tvktest/pseudo_terminal.h"
@@ -22,6 +23,9 @@
 namespace tvktest {
 
 class DisplayRig {
+    // Only the working folder's table counts: one installed on the machine stays unseen.
+    ScopedNoInstalledData noInstalledData_;
+
   public:
     explicit DisplayRig(const tvk::GlyphTable& table) { WriteTable(table); }
 

@@ -30,7 +30,8 @@ struct SaveTargetCase {
     const char* name;
     SaveTarget target;
     bool saved;
-    const char* says;
+    const char* says;                         // what the message says, in the window's Russian
+    const char* saysOnCommandLine = nullptr;  // the command line's English, where it differs
 };
 
 inline void PrintTo(const SaveTargetCase& c, std::ostream* out) {

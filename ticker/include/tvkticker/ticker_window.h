@@ -18,24 +18,31 @@
 #include <memory>
 
 #include "tvk/frame_sink.h"
+#include "tvkgui/messages.h"
+#include "tvkgui/port_box.h"
 #include "tvkgui/prompts.h"
+#include "tvkgui/remembered.h"
 #include "tvkticker/scroller.h"
 
 class QCloseEvent;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QSlider;
 class QTimer;
 
+namespace tvkgui {
+class SendPreview;
+}
+
 namespace tvkticker {
 
-// How the window starts; the command line can change each of these.
+// How the window starts: what it remembers, and the command line can change each of these.
 struct TickerSettings {
     QString port = QStringLiteral("COM1");
-    int speed = 1;       // the speed bar, 0 to MaxSpeed
-    bool start = false;  // press Start/Pause once the window is up
-    QString file;        // a picture file to load at start; none when empty
+    int speed = 1;               // the speed bar, 0 to MaxSpeed
+    bool start = false;          // press Start/Pause once the window is up
+    QString file;                // a picture file to load at start; none when empty
+    tvkgui::Memory memory = {};  // where the window puts itself and keeps its values when it closes
 };
 
 inline constexpr int MaxSpeed = 10;
@@ -60,6 +67,7 @@ class TForm1 : public QWidget {
     const tvk::TickerState& Ticker() const { return ticker_; }
     bool Running() const;
     bool PortOpen() const { return sink_ != nullptr; }
+    const tvkgui::SendPreview& preview() const { return *Preview; }
 
   public slots:
     void BOpenClick();
@@ -69,9 +77,12 @@ class TForm1 : public QWidget {
     void cleanup();
 
   protected:
+    // Stops the line, releases the port and remembers what the user set.
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void ShowStatus();
+
     TickerSettings settings_;
     tvkgui::Prompts prompts_;
     QPushButton* BOpen;
@@ -79,12 +90,19 @@ class TForm1 : public QWidget {
     QPushButton* BStop;
     QLabel* StaticText1;
     QSlider* SpeedBar;
+    QLabel* SpeedValue;
     QLabel* StaticText2;
-    QLineEdit* PNum;
+    tvkgui::PortBox* PNum;
     QTimer* T;
+    tvkgui::SendPreview* Preview;
 
     tvk::TickerState ticker_;
     std::unique_ptr<tvk::FrameSink> sink_;
+    tvkgui::TickerRun run_ = tvkgui::TickerRun::Stopped;
+    QString pictureName_;  // the loaded file's name, without its folder
+    QString portName_;     // as typed at the last Start
+    bool openFailed_ = false;
+    QString failReason_;
 };
 
 }  // namespace tvkticker

@@ -1,16 +1,23 @@
 #pragma once
 
-// The board on screen: 8 x 180 round lights, lit or unlit, scaled to the space given.
+// The board on screen: 8 x 180 round lights, lit or unlit, scaled to the space given. The
+// simulator's window is one; the windows that send to the display show what they sent in one.
 
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <span>
 
 #include "tvk/display.h"
 
 class QPainter;
 
-namespace tvksim {
+namespace tvkgui {
+
+// Paints `columns` as the board shows them, one light every `pitch` pixels, from the top left
+// corner of `area`, on black; what does not fit in `area` is left out.
+void PaintLights(QPainter& painter, const QRectF& area, std::span<const tvk::ColumnByte> columns,
+                 double pitch);
 
 // Paints the board centred in `area`, as large as fits, on black.
 void PaintBoard(QPainter& painter, const QRectF& area, const tvk::DisplayFrame& frame);
@@ -21,7 +28,8 @@ bool SaveBoardPicture(const QString& path, const tvk::DisplayFrame& frame, int p
 class BoardWidget : public QWidget {
     Q_OBJECT
   public:
-    explicit BoardWidget(QWidget* parent = nullptr);
+    // `pixelsPerLight` is the size it asks for; it draws at any size it is given.
+    explicit BoardWidget(int pixelsPerLight = 7, QWidget* parent = nullptr);
 
     void ShowFrame(const tvk::DisplayFrame& frame);
     const tvk::DisplayFrame& Frame() const { return frame_; }
@@ -32,7 +40,8 @@ class BoardWidget : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    int pixelsPerLight_;
     tvk::DisplayFrame frame_{};
 };
 
-}  // namespace tvksim
+}  // namespace tvkgui

@@ -1,0 +1,43 @@
+#pragma once
+
+// Where the programs find the files they share, such as the glyph table: the working folder
+// first, then the installed data folder next to the program (<bindir>/../share/tvk), the XDG
+// data folders ($XDG_DATA_HOME/tvk, then each of $XDG_DATA_DIRS + /tvk), and last the program's
+// own folder.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tvk {
+
+// The running program's own file: /proc/self/exe on Linux, GetModuleFileName on Windows.
+// Empty when the system does not say.
+std::filesystem::path ProgramFile();
+
+// What the search depends on, taken apart so that it can be given.
+struct DataSearch {
+    std::filesystem::path programFolder;  // empty when unknown
+    std::string dataHome;                 // $XDG_DATA_HOME; empty when unset
+    std::string dataDirs;                 // $XDG_DATA_DIRS; empty when unset
+    std::string home;                     // $HOME; empty when unset
+
+    // This program's folder and environment.
+    static DataSearch OfThisProgram();
+};
+
+// The folders looked in, in order. The working folder is the empty path, so that a file found
+// there keeps its bare name. Relative XDG entries are skipped, as the XDG rules say; unset XDG
+// variables take their usual defaults (~/.local/share; /usr/local/share and /usr/share), on
+// POSIX systems only.
+std::vector<std::filesystem::path> DataFolders(const DataSearch& search);
+
+// `name` in the first folder that holds an entry of that name (a FIFO or a folder there is taken
+// too, and refused when it is opened, rather than passed over); the bare name when none does.
+std::filesystem::path FindDataFile(const std::filesystem::path& name,
+                                   const DataSearch& search = DataSearch::OfThisProgram());
+
+// The glyph table every program draws text with: FindDataFile(GlyphTableFileName).
+std::filesystem::path FindGlyphTable(const DataSearch& search = DataSearch::OfThisProgram());
+
+}  // namespace tvk
