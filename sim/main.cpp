@@ -172,12 +172,14 @@ int main(int argc, char** argv) {
         const int resizeSignals = CatchResizeSignal();
         if (resizeSignals < 0) return Fail("cannot watch for terminal resizes");
         resized = std::make_unique<QSocketNotifier>(resizeSignals, QSocketNotifier::Read);
-        QObject::connect(resized.get(), &QSocketNotifier::activated, app.get(), [&] {
-            char drained[64];
-            while (read(resizeSignals, drained, sizeof(drained)) > 0) {
-            }
-            terminal.Resized();
-        });
+        // The pipe's descriptor by value: this block's locals are gone when the signal comes.
+        QObject::connect(resized.get(), &QSocketNotifier::activated, app.get(),
+                         [&terminal, resizeSignals] {
+                             char drained[64];
+                             while (read(resizeSignals, drained, sizeof(drained)) > 0) {
+                             }
+                             terminal.Resized();
+                         });
     }
 
     std::printf("%s\n", line->Path().c_str());
