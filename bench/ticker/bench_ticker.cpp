@@ -7,9 +7,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QSlider>
 #include <QTimer>
 
 #include <algorithm>
@@ -140,11 +138,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_ticker: %s\n", qPrintable(text));
     };
     prompts.showError = prompts.showMessage;
-    tvkticker::TForm1 form({}, prompts);
+    tvkticker::TForm1 form({.port = QString::fromStdString(port),
+                            .speed = Speed,
+                            .start = false,
+                            .file = {},
+                            .memory = {}},
+                           prompts);
     form.show();
     form.LoadPicture(QString::fromStdString(picturePath.string()));
-    form.findChild<QLineEdit*>(QStringLiteral("PNum"))->setText(QString::fromStdString(port));
-    form.findChild<QSlider*>(QStringLiteral("SpeedBar"))->setValue(Speed);
     int ticks = 0;
     QObject::connect(form.findChild<QTimer*>(QStringLiteral("T")), &QTimer::timeout,
                      [&] { ++ticks; });
