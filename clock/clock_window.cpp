@@ -72,7 +72,7 @@ ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& p
     rows->addLayout(portRow);
     rows->addLayout(positionRow);
     rows->addWidget(Preview);
-    tvkgui::FixClientSize(this, QSize(347, 115) + tvkgui::SendPreview::RoomBelow(rows));
+    tvkgui::FixClientSize(this, QSize(347, 115) + Preview->RoomBelow(rows));
 
     T = Named(new QTimer(this), "T");
     T->setTimerType(Qt::PreciseTimer);

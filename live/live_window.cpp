@@ -51,7 +51,7 @@ LiveWindow::LiveWindow(const LiveSettings& settings, const tvkgui::Prompts& prom
     output_.ShowSentFramesIn(Preview);
     Preview->SetStatus(output_.PortStatus());
     grid->addWidget(Preview, 3, 0, 1, 3);
-    tvkgui::FixClientSize(this, QSize(305, 99) + tvkgui::SendPreview::RoomBelow(grid));
+    tvkgui::FixClientSize(this, QSize(305, 99) + Preview->RoomBelow(grid));
 
     connect(BReInit, &QPushButton::clicked, this, &LiveWindow::BReInitClick);
     connect(RealtimeText, &QLineEdit::textChanged, this, &LiveWindow::RealtimeTextChange);

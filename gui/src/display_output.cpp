@@ -20,10 +20,8 @@ void DisplayOutput::Open(const QString& portName) {
     bool failed = false;
     OpenedSink opened = prompts_.openSink(portName);
     sink_ = std::move(opened.sink);
-    portName_ = portName;
+    port_.Tried(portName, sink_ != nullptr, opened.reason);
     if (!sink_) {
-        openFailed_ = true;
-        failReason_ = opened.reason;
         prompts_.showError(CannotOpenPortMessage(portName, opened.reason));
         failed = true;
     }
@@ -51,13 +49,11 @@ void DisplayOutput::StartUp(const std::function<void()>& openAction) {
 
 void DisplayOutput::ClosePort() {
     sink_.reset();
-    openFailed_ = false;
+    port_.Closed();
 }
 
 QString DisplayOutput::PortStatus() const {
-    if (sink_) return PortOpenStatus(portName_);
-    if (openFailed_) return PortFailedStatus(portName_, failReason_);
-    return PortClosedStatus();
+    return port_.Status(sink_ != nullptr);
 }
 
 void DisplayOutput::Render(const QByteArray& displayBytes, std::size_t cellOffset) {

@@ -10,6 +10,12 @@
 
 namespace tvkgui {
 
+QString PortState::Status(bool open) const {
+    if (open) return PortOpenStatus(name_);
+    if (failed_) return PortFailedStatus(name_, reason_);
+    return PortClosedStatus();
+}
+
 OpenedSink OpenSerialSink(const QString& portName) {
 #ifdef TVK_WITH_MQTT
     // mqtt://HOST[:PORT]/ID: the frames go to that board's agent instead of a serial line.

@@ -53,10 +53,8 @@ QString SendPreview::Status() const {
     return status_->text();
 }
 
-QSize SendPreview::RoomBelow(const QLayout* layout) {
-    const SendPreview* preview = layout->parentWidget()->findChild<SendPreview*>();
-    if (!preview) return {};
-    return {0, preview->sizeHint().height() + std::max(layout->spacing(), 0)};
+QSize SendPreview::RoomBelow(const QLayout* layout) const {
+    return {0, sizeHint().height() + std::max(layout->spacing(), 0)};
 }
 
 }  // namespace tvkgui

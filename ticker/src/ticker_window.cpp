@@ -99,7 +99,7 @@ TForm1::TForm1(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget*
     rows->addLayout(port);
     Preview = new tvkgui::SendPreview(this);
     rows->addWidget(Preview);
-    tvkgui::FixClientSize(this, QSize(443, 116) + tvkgui::SendPreview::RoomBelow(rows));
+    tvkgui::FixClientSize(this, QSize(443, 116) + Preview->RoomBelow(rows));
 
     connect(BOpen, &QPushButton::clicked, this, &TForm1::BOpenClick);
     connect(BStartPause, &QPushButton::clicked, this, &TForm1::BStartPauseClick);
@@ -163,14 +163,13 @@ void TForm1::BStartPauseClick() {
     }
     // The timer starts only once the port is open, so that no tick moves the line while the
     // message about a failed open is on screen.
-    portName_ = PNum->currentText();
-    tvkgui::OpenedSink opened = prompts_.openSink(portName_);
+    const QString portName = PNum->currentText();
+    tvkgui::OpenedSink opened = prompts_.openSink(portName);
     sink_ = std::move(opened.sink);
-    openFailed_ = !sink_;
-    failReason_ = opened.reason;
+    port_.Tried(portName, sink_ != nullptr, opened.reason);
     ShowStatus();
     if (!sink_) {
-        prompts_.showMessage(tvkgui::TickerPortFailedMessage(portName_, opened.reason));
+        prompts_.showMessage(tvkgui::TickerPortFailedMessage(portName, opened.reason));
         return;
     }
     T->start();
@@ -181,7 +180,7 @@ void TForm1::BStartPauseClick() {
 void TForm1::BStopClick() {
     T->stop();
     sink_.reset();
-    openFailed_ = false;
+    port_.Closed();
     tvk::ResetTicker(ticker_);
     run_ = tvkgui::TickerRun::Stopped;
     ShowStatus();
@@ -201,15 +200,10 @@ void TForm1::cleanup() {
 }
 
 void TForm1::ShowStatus() {
-    QString port = tvkgui::PortClosedStatus();
-    if (sink_) {
-        port = tvkgui::PortOpenStatus(portName_);
-    } else if (openFailed_) {
-        port = tvkgui::PortFailedStatus(portName_, failReason_);
-    }
     const std::size_t columns =
         ticker_.total > tvk::LeadInColumns ? std::size_t(ticker_.total - tvk::LeadInColumns) : 0;
-    Preview->SetStatus(tvkgui::TickerStatus(run_, pictureName_, columns, port));
+    Preview->SetStatus(
+        tvkgui::TickerStatus(run_, pictureName_, columns, port_.Status(sink_ != nullptr)));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

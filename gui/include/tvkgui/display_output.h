@@ -59,9 +59,7 @@ class DisplayOutput {
     Prompts prompts_;
     bool startingUp_ = false;
     std::unique_ptr<tvk::FrameSink> sink_;
-    QString portName_;  // as typed at the last Open
-    bool openFailed_ = false;
-    QString failReason_;  // why that Open failed, when known
+    PortState port_;
     SendPreview* preview_ = nullptr;
     tvk::DisplayFrame frame_{};
     tvk::GlyphTable table_{};

@@ -28,9 +28,9 @@ class SendPreview : public QWidget {
     void SetStatus(const QString& text);
     QString Status() const;
 
-    // What a window's designed size grows by when `layout` ends in a preview: its height and
+    // What a window's designed size grows by when this preview ends `layout`: its height and
     // the layout's spacing above it.
-    static QSize RoomBelow(const QLayout* layout);
+    QSize RoomBelow(const QLayout* layout) const;
 
   private:
     BoardWidget* strip_;

@@ -100,9 +100,7 @@ class TForm1 : public QWidget {
     std::unique_ptr<tvk::FrameSink> sink_;
     tvkgui::TickerRun run_ = tvkgui::TickerRun::Stopped;
     QString pictureName_;  // the loaded file's name, without its folder
-    QString portName_;     // as typed at the last Start
-    bool openFailed_ = false;
-    QString failReason_;
+    tvkgui::PortState port_;
 };
 
 }  // namespace tvkticker
