@@ -219,6 +219,19 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+std::string ValidUtf8(std::string_view text) {
+    std::string valid;
+    valid.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 1;
+        const bool bad = DecodeOne(text, at, length) == ReplacementCharacter && length == 1 &&
+                         static_cast<unsigned char>(text[at]) >= 0x80;
+        valid += bad ? std::string_view("\xEF\xBF\xBD") : text.substr(at, length);
+        at += length;
+    }
+    return valid;
+}
+
 DisplayBytes EncodeForDisplay(std::u32string_view text) {
     DisplayBytes result;
     result.bytes.resize(text.size());

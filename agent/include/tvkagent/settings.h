@@ -27,6 +27,7 @@ struct AgentSettings {
     std::string brokerKeyFile;
     std::optional<HostPort> http;  // none: no HTTP console
     std::string httpToken;
+    std::vector<std::string> httpHosts;  // names the console also answers to (a LAN name)
     std::filesystem::path stateDir;
     std::filesystem::path webDir;
     std::filesystem::path font;

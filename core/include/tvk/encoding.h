@@ -27,6 +27,9 @@ std::u32string DecodeUtf8(std::string_view utf8);
 // Whether `text` is well-formed UTF-8 throughout.
 bool IsValidUtf8(std::string_view text);
 
+// `text` with each malformed sequence replaced by U+FFFD, so that it can go into JSON or a log.
+std::string ValidUtf8(std::string_view text);
+
 struct DisplayBytes {
     std::string bytes;  // one Windows-1251 byte per character of the source
     int replaced = 0;   // characters the code page lacks, written as '?'

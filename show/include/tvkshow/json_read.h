@@ -1,0 +1,27 @@
+#pragma once
+
+// JSON from outside (a show file, an order, another board's state) read without trusting it:
+// no exception leaves the reader, nesting deeper than any show needs is refused before the
+// document is built (so nothing later recurses through it), numbers beyond a double are refused
+// with their place, and every message is valid UTF-8 whatever the text held.
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace tvk {
+
+// A show is a few levels deep; the deepest thing we read is a show inside an order.
+inline constexpr int MaxJsonDepth = 32;
+
+struct JsonRead {
+    nlohmann::json value;
+    std::string error;  // "line L, column C: what is wrong"; empty when the text was read
+
+    explicit operator bool() const { return error.empty(); }
+};
+
+JsonRead ReadJson(std::string_view text);
+
+}  // namespace tvk
