@@ -1,6 +1,7 @@
 #include "tvkagent/agent.h"
 
 #include <cstdio>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -9,13 +10,11 @@
 namespace tvk {
 
 std::string StateJson(const std::string& board, const SignStatus& status,
-                      const std::string& console) {
-    nlohmann::json state = {{"online", true},
-                            {"board", board},
-                            {"port", status.port},
-                            {"paused", status.paused},
-                            {"cleared", status.cleared},
-                            {"frames", status.frames}};
+                      const std::string& console, const std::string& instance) {
+    nlohmann::json state = {
+        {"online", true},        {"board", board},          {"instance", instance},
+        {"port", status.port},   {"paused", status.paused}, {"cleared", status.cleared},
+        {"alert", status.alert}, {"live", status.live},     {"frames", status.frames}};
     if (status.live) {
         state["item"] = "live";
     } else if (status.alert) {
@@ -27,17 +26,30 @@ std::string StateJson(const std::string& board, const SignStatus& status,
     }
     state["error"] = status.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(status.error);
     if (!console.empty()) state["console"] = console;
-    return state.dump();
+    // Messages quote what came from outside; a byte that is not UTF-8 must not end the agent.
+    return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Agent::Agent(AgentSettings settings) : settings_(std::move(settings)) {}
+namespace {
+
+// A number drawn at start that tells this agent from another started with the same board id.
+std::string DrawInstance() {
+    std::random_device random;
+    char text[17];
+    std::snprintf(text, sizeof text, "%08x%08x", random(), random());
+    return text;
+}
+
+}  // namespace
+
+Agent::Agent(AgentSettings settings) : settings_(std::move(settings)), instance_(DrawInstance()) {}
 
 Agent::~Agent() {
     Stop();
 }
 
 std::string Agent::State() const {
-    return StateJson(settings_.board, sign_->Status(), console_);
+    return StateJson(settings_.board, sign_->Status(), console_, instance_);
 }
 
 AgentError Agent::Start(std::string& message) {
@@ -72,22 +84,25 @@ AgentError Agent::Start(std::string& message) {
         std::make_unique<OrderDesk>(std::move(reader), std::move(store), *sign_, std::move(kept));
 
     if (settings_.http) {
-        http_ =
-            std::make_unique<HttpConsole>(*settings_.http, settings_.httpToken, settings_.webDir,
-                                          *desk_, feed_, [this] { return State(); });
+        http_ = std::make_unique<HttpConsole>(*settings_.http, settings_.httpToken,
+                                              settings_.httpHosts, settings_.webDir, *desk_, feed_,
+                                              [this] { return State(); });
         previewReader_ = std::make_unique<OrderReader>(settings_.font);
-        keptShow_ = std::make_unique<ShowStore>(settings_.stateDir);
         http_->SetMoreRoutes([this](httplib::Server& server) {
-            RouteConsoleRequests(server, {*previewReader_, *keptShow_, boards_});
+            RouteConsoleRequests(server, {*previewReader_, [this] { return desk_->CurrentShow(); },
+                                          boards_, stopping_});
         });
-        if (http_->Bind() != ConsoleError::None) {
-            message = "the HTTP console cannot listen on " + settings_.http->host + ":" +
-                      std::to_string(settings_.http->port);
+        std::string why;
+        if (http_->Bind(why) != ConsoleError::None) {
+            message =
+                settings_.http->host + ":" + std::to_string(settings_.http->port) + ": " + why;
             return AgentError::NoConsole;
         }
         console_ = http_->Address();
     }
-    mqtt_ = std::make_unique<MqttLink>(settings_, *desk_, *sign_, [this] { return State(); });
+    mqtt_ = std::make_unique<MqttLink>(settings_, instance_, *desk_, *sign_,
+                                       [this] { return State(); });
+    desk_->OnShowAccepted([this](const std::string& show) { mqtt_->PublishCurrentShow(show); });
     mqtt_->WatchBoards(boards_);
     if (const MqttError error = mqtt_->Start(); error != MqttError::None) {
         message = std::string(DescribeMqttError(error));
@@ -99,7 +114,9 @@ AgentError Agent::Start(std::string& message) {
 }
 
 void Agent::Stop() {
+    stopping_ = true;
     if (http_) http_->Stop();
+    if (desk_) desk_->Stop();
     if (sign_) sign_->Stop();
     if (mqtt_) mqtt_->Stop();
 }

@@ -1,8 +1,9 @@
 #include "tvkagent/boards.h"
 
-#include <nlohmann/json.hpp>
+#include <algorithm>
 
-#include "tvkagent/mqtt_sink.h"
+#include "tvkagent/address.h"
+#include "tvkshow/json_read.h"
 
 namespace tvk {
 
@@ -10,45 +11,103 @@ namespace {
 
 using Json = nlohmann::json;
 
+constexpr std::size_t MaxConsoleAddress = 300;
+constexpr std::size_t MaxItemWord = 16;
+
 // The board id in "tarvik/ID/state"; empty for any other topic.
 std::string_view BoardOf(std::string_view topic) {
     constexpr std::string_view Prefix = "tarvik/";
     constexpr std::string_view Suffix = "/state";
     if (!topic.starts_with(Prefix) || !topic.ends_with(Suffix)) return {};
+    if (topic.size() < Prefix.size() + Suffix.size()) return {};
     const std::string_view id =
         topic.substr(Prefix.size(), topic.size() - Prefix.size() - Suffix.size());
     return IsValidBoardId(id) ? id : std::string_view{};
 }
 
-// A field of the state as JSON, null when missing.
-std::string FieldJson(const Json& state, const char* field) {
-    const auto found = state.find(field);
-    return found == state.end() ? "null" : found->dump();
+// What a board shows: an item number, or a short word ("alert", "live"); anything else is null.
+Json ItemOf(const Json& state) {
+    const auto item = state.find("item");
+    if (item == state.end()) return nullptr;
+    if (item->is_number_unsigned()) return *item;
+    if (item->is_string() && item->get_ref<const std::string&>().size() <= MaxItemWord) {
+        return *item;
+    }
+    return nullptr;
+}
+
+Json ConsoleOf(const Json& state) {
+    const auto console = state.find("console");
+    if (console == state.end() || !console->is_string()) return nullptr;
+    const auto& address = console->get_ref<const std::string&>();
+    return IsConsoleAddress(address) ? *console : Json(nullptr);
 }
 
 }  // namespace
 
+bool IsConsoleAddress(std::string_view address) {
+    if (address.size() > MaxConsoleAddress) return false;
+    for (const std::string_view scheme : {"http://", "https://"}) {
+        if (!address.starts_with(scheme)) continue;
+        std::string_view rest = address.substr(scheme.size());
+        if (!rest.ends_with(":") && rest.ends_with("/")) rest.remove_suffix(1);
+        const auto colon = rest.rfind(':');
+        if (colon == std::string_view::npos || colon == 0) return false;
+        const std::string_view port = rest.substr(colon + 1);
+        if (port.empty() || port.size() > 5 ||
+            !std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; })) {
+            return false;
+        }
+        std::string_view host = rest.substr(0, colon);
+        if (host.starts_with('[') && host.ends_with(']') && host.size() > 2) {
+            host = host.substr(1, host.size() - 2);
+            return std::ranges::all_of(host, [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
+                       c == ':' || c == '.';
+            });
+        }
+        return std::ranges::all_of(host, [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '-' || c == '.';
+        });
+    }
+    return false;
+}
+
 void BoardDirectory::Take(std::string_view topic, std::string_view payload) {
     const std::string_view id = BoardOf(topic);
-    if (id.empty()) return;
+    if (id.empty() || payload.size() > MaxStateBytes) return;
     std::lock_guard lock(mutex_);
     if (payload.empty()) {
         if (const auto found = boards_.find(id); found != boards_.end()) boards_.erase(found);
         return;
     }
     Board board;
-    const Json state = Json::parse(payload, nullptr, false);
-    if (state.is_object()) {
+    board.heard = ++messages_;
+    const JsonRead read = ReadJson(payload);
+    if (read && read.value.is_object()) {
+        const Json& state = read.value;
         const auto online = state.find("online");
         board.online = online == state.end() || (online->is_boolean() && online->get<bool>());
-        board.item = FieldJson(state, "item");
-        board.console = FieldJson(state, "console");
+        board.item = ItemOf(state);
+        board.console = ConsoleOf(state);
     } else {
         // A plain word: the will's "offline", or "online".
         board.online = payload == "online" || payload == "\"online\"";
-        board.item = board.console = "null";
     }
+    if (!boards_.contains(id)) MakeRoom();
     boards_.insert_or_assign(std::string(id), std::move(board));
+}
+
+void BoardDirectory::MakeRoom() {
+    while (boards_.size() >= MaxBoards) {
+        // The board silent longest goes, an offline one before any online one.
+        const auto gone = std::ranges::min_element(boards_, [](const auto& a, const auto& b) {
+            if (a.second.online != b.second.online) return !a.second.online;
+            return a.second.heard < b.second.heard;
+        });
+        boards_.erase(gone);
+    }
 }
 
 std::string BoardDirectory::ListJson() const {
@@ -57,10 +116,10 @@ std::string BoardDirectory::ListJson() const {
     for (const auto& [id, board] : boards_) {
         list.push_back({{"id", id},
                         {"online", board.online},
-                        {"item", Json::parse(board.item)},
-                        {"console", Json::parse(board.console)}});
+                        {"item", board.item},
+                        {"console", board.console}});
     }
-    return list.dump();
+    return list.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace tvk

@@ -9,19 +9,20 @@ namespace tvk {
 void RouteConsoleRequests(httplib::Server& server, ConsoleSources sources) {
     constexpr const char* Json = "application/json";
 
-    // The show as it was last accepted; an empty one before any.
+    // The show that plays; an empty one before any.
     server.Get("/api/show", [sources](const httplib::Request&, httplib::Response& response) {
-        response.set_content(sources.store.Load().value_or(R"({"items": []})"), Json);
+        const std::string show = sources.currentShow();
+        response.set_content(show.empty() ? R"({"items": []})" : show, Json);
     });
 
-    server.Post("/api/preview", [sources](const httplib::Request& request,
-                                          httplib::Response& response) {
-        const PreviewAnswer answer =
-            AnswerPreview(sources.reader, request.body, request.get_param_value("frames"),
-                          request.get_param_value("start"));
-        response.status = answer.status;
-        response.set_content(answer.body, Json);
-    });
+    server.Post(
+        "/api/preview", [sources](const httplib::Request& request, httplib::Response& response) {
+            const PreviewAnswer answer =
+                AnswerPreview(sources.reader, request.body, request.get_param_value("frames"),
+                              request.get_param_value("start"), &sources.stopping);
+            response.status = answer.status;
+            response.set_content(answer.body, Json);
+        });
 
     server.Get("/api/boards", [sources](const httplib::Request&, httplib::Response& response) {
         response.set_content(sources.boards.ListJson(), Json);

@@ -1,13 +1,21 @@
 #include "tvkagent/http_console.h"
-#include "tvkagent/preview.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include <nlohmann/json.hpp>
+
+#include "tvkagent/guarded_server.h"
+#include "tvkagent/preview.h"
 
 namespace tvk {
 
@@ -16,14 +24,40 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::size_t MaxWebFileBytes = 16 * 1024 * 1024;
+// Workers for connections: every event stream, and room for many slow clients besides (each
+// held at most a few seconds) with the console's own requests still served. Idle workers cost
+// only their stacks' address space.
+constexpr std::size_t Workers = HttpConsole::MaxStreams + 64;
+// An order's body plus its request line and headers.
+constexpr std::size_t MaxRequestBytes = MaxOrderBytes + 64 * 1024;
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower;
+}
+
+bool IsNumericAddress(const std::string& host) {
+    unsigned char bytes[sizeof(in6_addr)];
+    return inet_pton(AF_INET, host.c_str(), bytes) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), bytes) == 1;
+}
+
+bool ChangesSomething(const httplib::Request& request) {
+    return request.method != "GET" && request.method != "HEAD" && request.method != "OPTIONS";
+}
 
 void Answer(httplib::Response& response, int status, const Json& body) {
     response.status = status;
-    response.set_content(body.dump(), "application/json");
+    response.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace),
+                         "application/json");
 }
 
 void Refuse(httplib::Response& response, int status, const std::string& reason) {
     Answer(response, status, Json{{"error", reason}});
+    // The body of a refused request may be left unread.
+    response.set_header("Connection", "close");
+    GuardedServer::CloseAfterThisRequest();
 }
 
 const char* ContentType(const std::filesystem::path& file) {
@@ -46,6 +80,14 @@ bool IsPlainSegment(std::string_view segment) {
 }
 
 }  // namespace
+
+bool CarriesToken(std::string_view header, std::string_view token) {
+    constexpr std::string_view Scheme = "bearer ";
+    if (header.size() < Scheme.size() || Lower(header.substr(0, Scheme.size())) != Scheme) {
+        return false;
+    }
+    return SameSecret(header.substr(Scheme.size()), token);
+}
 
 bool SameSecret(std::string_view given, std::string_view expected) {
     unsigned difference = given.size() == expected.size() ? 0 : 1;
@@ -84,30 +126,64 @@ std::optional<std::filesystem::path> WebFile(const std::filesystem::path& root,
     return file;
 }
 
-HttpConsole::HttpConsole(HostPort address, std::string token, std::filesystem::path webDir,
-                         OrderDesk& desk, FrameFeed& feed, std::function<std::string()> stateJson)
+HttpConsole::HttpConsole(HostPort address, std::string token, std::vector<std::string> hostNames,
+                         std::filesystem::path webDir, OrderDesk& desk, FrameFeed& feed,
+                         std::function<std::string()> stateJson)
     : address_(std::move(address)),
       token_(std::move(token)),
+      hostNames_(std::move(hostNames)),
       webDir_(std::move(webDir)),
       desk_(desk),
       feed_(feed),
       stateJson_(std::move(stateJson)),
-      server_(std::make_unique<httplib::Server>()) {}
+      server_(std::make_unique<GuardedServer>(MaxRequestBytes)) {
+    server_->new_task_queue = [] { return new httplib::ThreadPool(Workers); };
+    // The library's default also sets SO_REUSEPORT, which would let a second agent listen on
+    // the same port and take half the requests.
+    server_->set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+}
 
 HttpConsole::~HttpConsole() {
     Stop();
 }
 
-ConsoleError HttpConsole::Bind() {
+ConsoleError HttpConsole::Bind(std::string& why) {
     Route();
+    errno = 0;
+    bool bound = false;
     if (address_.port == 0) {
         const int port = server_->bind_to_any_port(address_.host);
-        if (port <= 0) return ConsoleError::CannotListen;
-        address_.port = port;
-    } else if (!server_->bind_to_port(address_.host, address_.port)) {
-        return ConsoleError::CannotListen;
+        bound = port > 0;
+        if (bound) address_.port = port;
+    } else {
+        bound = server_->bind_to_port(address_.host, address_.port);
     }
-    return ConsoleError::None;
+    if (bound) return ConsoleError::None;
+    why = errno != 0 ? Lower(std::strerror(errno)) : "the address cannot be used";
+    return ConsoleError::CannotListen;
+}
+
+bool HttpConsole::KnownHost(std::string_view host) const {
+    // HOST:PORT, [V6]:PORT, or a name alone for port 80.
+    std::string name(host);
+    std::string port = "80";
+    const auto colon = host.rfind(':');
+    const auto bracket = host.rfind(']');
+    if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+        name = host.substr(0, colon);
+        port = host.substr(colon + 1);
+    }
+    if (port != std::to_string(address_.port)) return false;
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
+        name = name.substr(1, name.size() - 2);
+    }
+    name = Lower(name);
+    if (name == "localhost" || name == Lower(address_.host) || IsNumericAddress(name)) return true;
+    return std::ranges::any_of(hostNames_,
+                               [&](const std::string& known) { return Lower(known) == name; });
 }
 
 void HttpConsole::Serve() {
@@ -130,20 +206,35 @@ void HttpConsole::Route() {
     httplib::Server& server = *server_;
     server.set_payload_max_length(MaxOrderBytes);
 
+    // Every check is made on the request's head, before any body is read.
     server.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
-            // The console's files hold no secret; the page asks for the token itself.
-            if (token_.empty() || !request.path.starts_with("/api/")) {
-                return httplib::Server::HandlerResponse::Unhandled;
+            using Outcome = httplib::Server::HandlerResponse;
+            auto refuse = [&](int status, const std::string& reason) {
+                Refuse(response, status, reason);
+                return Outcome::Handled;
+            };
+            const std::string host = request.get_header_value("Host");
+            if (!KnownHost(host)) {
+                return refuse(421, "\"Host\": not a name of this console (see http-host)");
             }
-            const std::string header = request.get_header_value("Authorization");
-            constexpr std::string_view Scheme = "Bearer ";
-            const bool good = header.starts_with(Scheme) &&
-                              SameSecret(std::string_view(header).substr(Scheme.size()), token_);
-            if (good) return httplib::Server::HandlerResponse::Unhandled;
+            if (ChangesSomething(request) && request.has_header("Origin") &&
+                Lower(request.get_header_value("Origin")) != "http://" + Lower(host)) {
+                return refuse(403, "\"Origin\": orders come only from the console's own pages");
+            }
+            // The console's files hold no secret; the page asks for the token itself.
+            const bool needsToken = request.path.starts_with("/api/") || ChangesSomething(request);
+            if (token_.empty() || !needsToken ||
+                CarriesToken(request.get_header_value("Authorization"), token_)) {
+                return Outcome::Unhandled;
+            }
             response.set_header("WWW-Authenticate", "Bearer");
-            Refuse(response, 401, "\"Authorization\": a valid bearer token is needed");
-            return httplib::Server::HandlerResponse::Handled;
+            return refuse(401, "\"Authorization\": a valid bearer token is needed");
+        });
+
+    server.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+            Refuse(response, 500, "the request cannot be served");
         });
 
     server.Get("/api/state", [this](const httplib::Request&, httplib::Response& response) {
@@ -158,7 +249,9 @@ void HttpConsole::Route() {
                                               httplib::Response& response) {
             const OrderOutcome outcome = desk_.Take(kind, request.body);
             if (outcome.Accepted()) {
-                Answer(response, 200, Json{{"ok", true}});
+                Json answer = {{"ok", true}, {"kept", outcome.kept}};
+                if (!outcome.kept) answer["error"] = outcome.message;
+                Answer(response, 200, answer);
             } else {
                 Refuse(response, 400, outcome.message);
             }
@@ -166,6 +259,11 @@ void HttpConsole::Route() {
     }
 
     server.Get("/api/frames", [this](const httplib::Request&, httplib::Response& response) {
+        if (++streams_ > MaxStreams) {
+            --streams_;
+            Refuse(response, 503, "too many frame streams at once");
+            return;
+        }
         response.set_header("Cache-Control", "no-cache");
         response.set_chunked_content_provider(
             "text/event-stream",
@@ -182,7 +280,8 @@ void HttpConsole::Route() {
                 // Nothing to show just now; a comment finds out whether the watcher is gone.
                 constexpr std::string_view KeepAlive = ": waiting\n\n";
                 return sink.write(KeepAlive.data(), KeepAlive.size());
-            });
+            },
+            [this](bool) { --streams_; });
     });
 
     if (moreRoutes_) moreRoutes_(server);

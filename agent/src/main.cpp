@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "tvkd: board %s on %s, broker %s:%d\n", settings.board.c_str(),
                  settings.port.c_str(), settings.broker.host.c_str(), settings.broker.port);
+    if (!agent.ConsoleAddress().empty()) {
+        std::fprintf(stderr, "tvkd: console at %s\n", agent.ConsoleAddress().c_str());
+    }
 
     int signal = 0;
     sigwait(&endSignals, &signal);

@@ -2,6 +2,8 @@
 
 #include <mosquitto.h>
 
+#include <cstdio>
+#include <exception>
 #include <mutex>
 
 namespace tvk {
@@ -117,21 +119,30 @@ void MqttClient::OnConnect(mosquitto*, void* self, int code) {
     if (client->handlers_.connected) client->handlers_.connected();
 }
 
-void MqttClient::OnDisconnect(mosquitto*, void* self, int) {
+void MqttClient::SetReconnectDelay(int seconds) {
+    if (handle_) mosquitto_reconnect_delay_set(handle_.get(), seconds, seconds, false);
+}
+
+void MqttClient::OnDisconnect(mosquitto*, void* self, int code) {
     auto* client = static_cast<MqttClient*>(self);
     client->connected_ = false;
-    if (client->handlers_.disconnected) client->handlers_.disconnected();
+    if (client->handlers_.disconnected) client->handlers_.disconnected(code == 0);
 }
 
 void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
     auto* client = static_cast<MqttClient*>(self);
     if (!client->handlers_.message) return;
-    MqttMessage taken{message->topic, {}, message->retain};
-    if (message->payloadlen > 0) {
-        taken.payload.assign(static_cast<const char*>(message->payload),
-                             static_cast<std::size_t>(message->payloadlen));
+    // Nothing may leave this callback by an exception: it would end the whole program.
+    try {
+        MqttMessage taken{message->topic, {}, message->retain};
+        if (message->payloadlen > 0) {
+            taken.payload.assign(static_cast<const char*>(message->payload),
+                                 static_cast<std::size_t>(message->payloadlen));
+        }
+        client->handlers_.message(taken);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "MQTT message on %s not taken: %s\n", message->topic, error.what());
     }
-    client->handlers_.message(taken);
 }
 
 }  // namespace tvk

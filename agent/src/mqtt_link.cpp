@@ -1,7 +1,10 @@
 #include "tvkagent/mqtt_link.h"
 
+#include <algorithm>
 #include <cstdio>
+
 #include <optional>
+#include "tvkshow/json_read.h"
 
 namespace tvk {
 
@@ -35,15 +38,17 @@ std::optional<OrderKind> KindOf(std::string_view name) {
 
 }  // namespace
 
-MqttLink::MqttLink(const AgentSettings& settings, OrderDesk& desk, Sign& sign,
+MqttLink::MqttLink(const AgentSettings& settings, std::string instance, OrderDesk& desk, Sign& sign,
                    std::function<std::string()> stateJson)
     : boardTopic_("tarvik/" + settings.board + "/"),
       desk_(desk),
       sign_(sign),
       stateJson_(std::move(stateJson)),
       client_(BrokerSettings(settings),
-              {[this] { OnConnected(); }, [] {},
-               [this](const MqttMessage& message) { OnMessage(message); }}) {
+              {[this] { OnConnected(); }, [this](bool expected) { OnDisconnected(expected); },
+               [this](const MqttMessage& message) { OnMessage(message); }}),
+      board_(settings.board),
+      instance_(std::move(instance)) {
     for (const std::string& group : settings.groups) {
         groupTopics_.push_back("tarvik/group/" + group + "/");
     }
@@ -92,16 +97,54 @@ void MqttLink::PublishFrame(const DisplayFrame& frame) {
                     false);
 }
 
+void MqttLink::PublishCurrentShow(const std::string& showJson) {
+    client_.Publish(boardTopic_ + "show/current", showJson, 1, true);
+}
+
 void MqttLink::OnConnected() {
-    std::fprintf(stderr, "tvkd: connected to the broker\n");
-    // Subscribing again on every connection also covers a broker that lost its sessions.
+    std::fprintf(stderr, wasConnected_ ? "tvkd: connected to the broker again\n"
+                                       : "tvkd: connected to the broker\n");
+    wasConnected_ = true;
+    // Subscribing again on every connection also covers a broker that lost its sessions. The
+    // board's own state comes first, so that another agent's is seen before ours replaces it.
+    client_.Subscribe({boardTopic_ + "state"}, 0);
     client_.Subscribe(OrderTopics(), 1);
     if (boards_) client_.Subscribe({std::string(BoardStateTopics)}, 0);
     PublishState();
+    if (const std::string show = desk_.CurrentShow(); !show.empty()) PublishCurrentShow(show);
+}
+
+void MqttLink::OnDisconnected(bool expected) {
+    if (expected) return;
+    lostConnection_ = true;
+    std::fprintf(stderr, "tvkd: lost the broker; connecting again\n");
+}
+
+void MqttLink::CheckOwnState(std::string_view payload) {
+    const JsonRead read = ReadJson(payload);
+    if (!read || !read.value.is_object()) return;
+    const auto instance = read.value.find("instance");
+    const auto online = read.value.find("online");
+    if (instance == read.value.end() || !instance->is_string() || *instance == instance_) return;
+    if (online == read.value.end() || *online != true) return;
+    // A state of our own last run, ended by a crash, is there until the broker notices; another
+    // agent has also just taken our connection away.
+    if (!lostConnection_) return;
+    // Each time it happens again the wait doubles, from 30 s up to 10 minutes.
+    conflictDelay_ = conflictDelay_ == 0 ? 30 : std::min(conflictDelay_ * 2, 600);
+    client_.SetReconnectDelay(conflictDelay_);
+    const std::string error = "another agent uses board id " + board_;
+    std::fprintf(stderr, "tvkd: %s; connecting again in %d s\n", error.c_str(), conflictDelay_);
+    sign_.SetError(error);
 }
 
 void MqttLink::OnMessage(const MqttMessage& message) {
     std::string_view topic = message.topic;
+    if (topic == boardTopic_ + "state") {
+        CheckOwnState(message.payload);
+        if (boards_) boards_->Take(topic, message.payload);
+        return;
+    }
     if (boards_ && topic.ends_with("/state")) {
         boards_->Take(topic, message.payload);
         return;
@@ -124,7 +167,9 @@ void MqttLink::OnMessage(const MqttMessage& message) {
         sign_.ShowLive(frame);
         return;
     }
-    if (const auto order = KindOf(kind)) desk_.Take(*order, message.payload, message.retained);
+    if (const auto order = KindOf(kind)) {
+        desk_.Post({*order, message.payload, message.topic, message.retained});
+    }
 }
 
 void MqttLink::Heartbeat() {

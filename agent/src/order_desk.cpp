@@ -1,35 +1,171 @@
 #include "tvkagent/order_desk.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "tvk/encoding.h"
+#include "tvkshow/json_read.h"
 
 namespace tvk {
 
-OrderOutcome OrderDesk::Take(OrderKind kind, std::string_view payload, bool retained) {
-    const bool keepsShow = kind == OrderKind::Show || kind == OrderKind::Text;
-    if (retained && !keepsShow) return {};
+namespace {
+
+constexpr std::string_view RetainedNote = "retained.json";
+// Orders taken per topic that are remembered: the broker keeps the last one published retained,
+// which need not be the last one published.
+constexpr std::size_t RememberedPerTopic = 16;
+
+bool KeepsShow(OrderKind kind) {
+    return kind == OrderKind::Show || kind == OrderKind::Text;
+}
+
+}  // namespace
+
+OrderDesk::OrderDesk(OrderReader reader, ShowStore store, Sign& sign, std::string keptShow)
+    : reader_(std::move(reader)),
+      store_(std::move(store)),
+      sign_(sign),
+      currentShow_(std::move(keptShow)) {
+    if (const auto note = store_.LoadNote(RetainedNote)) {
+        const JsonRead read = ReadJson(*note);
+        if (read && read.value.is_object()) {
+            for (const auto& [topic, fingerprints] : read.value.items()) {
+                if (!fingerprints.is_array()) continue;
+                for (const auto& fingerprint : fingerprints) {
+                    if (fingerprint.is_number_unsigned()) {
+                        takenOnTopic_[topic].push_back(fingerprint.get<std::uint64_t>());
+                    }
+                }
+            }
+        }
+    }
+    worker_ = std::thread([this] { Work(); });
+}
+
+OrderDesk::~OrderDesk() {
+    Stop();
+}
+
+void OrderDesk::Stop() {
+    {
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
+    }
+    queueChanged_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+std::uint64_t OrderDesk::Fingerprint(std::string_view payload) {
+    // FNV-1a: the same on every build and machine, as it is kept across restarts.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : payload) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+OrderOutcome OrderDesk::Take(OrderKind kind, std::string_view payload) {
     OrderRead read = reader_.Read(kind, payload);
     if (!read.Accepted()) {
         Refuse(read.message);
         return {read.error, read.message};
     }
     std::lock_guard lock(mutex_);
-    std::string error;
+    return Apply(read);
+}
+
+OrderOutcome OrderDesk::Apply(OrderRead& read) {
+    OrderOutcome outcome;
     if (auto* show = std::get_if<ShowOrder>(&read.order)) {
-        if (retained && show->source == currentShow_) return {};
-        if (store_.Save(show->source) != StoreError::None) {
-            error = "the show plays but cannot be kept in " + store_.ShowPath().string();
-            std::fprintf(stderr, "tvkd: %s\n", error.c_str());
+        std::string why;
+        if (store_.Save(show->source, &why) != StoreError::None) {
+            outcome.kept = false;
+            outcome.message =
+                "the show plays but cannot be kept in " + store_.ShowPath().string() + ": " + why;
+            std::fprintf(stderr, "tvkd: %s\n", outcome.message.c_str());
         }
         currentShow_ = show->source;
+        if (showAccepted_) showAccepted_(currentShow_);
     }
     sign_.Submit(std::move(read.order));
-    sign_.SetError(error);
-    return {};
+    sign_.SetError(outcome.message);
+    return outcome;
+}
+
+void OrderDesk::Post(PostedOrder order) {
+    // Old news is passed over here, on the broker's thread, before anything is read.
+    if (order.retained && !KeepsShow(order.kind)) return;
+    if (order.retained && order.payload.empty()) return;  // a retained order cleared
+    {
+        std::lock_guard lock(queueMutex_);
+        if (KeepsShow(order.kind)) {
+            newestShow_ = std::move(order);
+        } else {
+            if (waiting_.size() >= MaxWaiting) waiting_.pop_front();
+            waiting_.push_back(std::move(order));
+        }
+    }
+    queueChanged_.notify_all();
+}
+
+void OrderDesk::Work() {
+    for (;;) {
+        std::optional<PostedOrder> show;
+        std::deque<PostedOrder> others;
+        {
+            std::unique_lock lock(queueMutex_);
+            queueChanged_.wait(lock,
+                               [this] { return stopping_ || newestShow_ || !waiting_.empty(); });
+            if (stopping_) return;
+            show.swap(newestShow_);
+            others.swap(waiting_);
+        }
+        if (show) TakePosted(*show);
+        for (PostedOrder& order : others) TakePosted(order);
+    }
+}
+
+void OrderDesk::TakePosted(PostedOrder& order) {
+    const std::uint64_t fingerprint = Fingerprint(order.payload);
+    if (order.retained) {
+        std::lock_guard lock(mutex_);
+        const auto taken = takenOnTopic_.find(order.topic);
+        if (taken != takenOnTopic_.end() && std::ranges::count(taken->second, fingerprint) > 0) {
+            return;
+        }
+    }
+    OrderRead read = reader_.Read(order.kind, order.payload);
+    if (!read.Accepted()) {
+        Refuse(read.message);
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    if (KeepsShow(order.kind)) Remember(order.topic, fingerprint);
+    // A kept show equal to the one playing is let be, so a reconnection does not start it over.
+    const auto* show = std::get_if<ShowOrder>(&read.order);
+    if (order.retained && show && show->source == currentShow_) return;
+    Apply(read);
+}
+
+void OrderDesk::Remember(const std::string& topic, std::uint64_t fingerprint) {
+    std::deque<std::uint64_t>& taken = takenOnTopic_[topic];
+    if (std::ranges::count(taken, fingerprint) > 0) return;
+    taken.push_back(fingerprint);
+    if (taken.size() > RememberedPerTopic) taken.pop_front();
+    nlohmann::json note = nlohmann::json::object();
+    for (const auto& [name, fingerprints] : takenOnTopic_) note[name] = fingerprints;
+    store_.SaveNote(RetainedNote, note.dump());
 }
 
 void OrderDesk::Refuse(std::string message) {
-    std::fprintf(stderr, "tvkd: refused: %s\n", message.c_str());
+    std::fprintf(stderr, "tvkd: refused: %s\n", ValidUtf8(message).c_str());
     sign_.SetError(std::move(message));
+}
+
+std::string OrderDesk::CurrentShow() const {
+    std::lock_guard lock(mutex_);
+    return currentShow_;
 }
 
 }  // namespace tvk

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tvk/encoding.h"
+#include "tvkshow/json_read.h"
 #include "tvkshow/show_file.h"
 
 namespace tvk {
@@ -19,18 +20,39 @@ OrderRead Accepted(Order order) {
     return {std::move(order), OrderError::None, {}};
 }
 
+// The longest clock format an order may give: a preview of it costs its length in every frame.
+constexpr std::size_t MaxClockFormat = 64;
+
 // Finds a field that would make the agent read a file; empty when there is none.
 std::string FileField(const Json& show) {
-    if (show.contains("font")) return "\"font\"";
+    if (show.contains("font")) return "\"font\": an order may not name a file";
     const auto items = show.find("items");
     if (items == show.end() || !items->is_array()) return {};
     for (std::size_t i = 0; i < items->size(); ++i) {
         const Json& item = (*items)[i];
         if (!item.is_object()) continue;
+        const std::string place = "item " + std::to_string(i + 1) + ": ";
         for (const char* field : {"picture", "font"}) {
             if (item.contains(field)) {
-                return "item " + std::to_string(i + 1) + ": \"" + field + "\"";
+                return place + "\"" + field +
+                       "\": an order may not name a file (send pictures inline as \"data\")";
             }
+        }
+    }
+    return {};
+}
+
+// Finds a clock format longer than any clock needs; empty when there is none.
+std::string LongClockField(const Json& show) {
+    const auto items = show.find("items");
+    if (items == show.end() || !items->is_array()) return {};
+    for (std::size_t i = 0; i < items->size(); ++i) {
+        const Json& item = (*items)[i];
+        const auto clock = item.is_object() ? item.find("clock") : item.end();
+        if (clock != item.end() && clock->is_string() &&
+            clock->get_ref<const std::string&>().size() > MaxClockFormat) {
+            return "item " + std::to_string(i + 1) + ": \"clock\": at most " +
+                   std::to_string(MaxClockFormat) + " characters";
         }
     }
     return {};
@@ -51,9 +73,10 @@ OrderRead ReadShowJson(Json json, std::string source, const std::filesystem::pat
                        const std::string& name) {
     if (!json.is_object()) return Refused(OrderError::Invalid, name + ": must be a JSON object");
     if (const std::string field = FileField(json); !field.empty()) {
-        return Refused(OrderError::NamesAFile,
-                       name + ": " + field +
-                           ": an order may not name a file (send pictures inline as \"data\")");
+        return Refused(OrderError::NamesAFile, name + ": " + field);
+    }
+    if (const std::string field = LongClockField(json); !field.empty()) {
+        return Refused(OrderError::Invalid, name + ": " + field);
     }
     json["font"] = font.string();
     show::ShowLoad load = show::ParseShow(json.dump(), name);
@@ -84,17 +107,17 @@ OrderRead OrderReader::Read(OrderKind kind, std::string_view payload) const {
 
 OrderRead OrderReader::ReadShow(std::string_view text) const {
     if (text.size() > MaxOrderBytes) return TooLargeFor("show");
-    Json json = Json::parse(text, nullptr, false);
-    if (json.is_discarded()) {
-        // The show reader names the line and column.
-        return Refused(OrderError::NotJson, show::ParseShow(text, "show").message);
-    }
-    return ReadShowJson(std::move(json), std::string(text), font_, "show");
+    JsonRead json = ReadJson(text);
+    if (!json) return Refused(OrderError::NotJson, "show: not valid JSON at " + json.error);
+    return ReadShowJson(std::move(json.value), std::string(text), font_, "show");
 }
 
 OrderRead OrderReader::ReadText(std::string_view text) const {
     if (text.size() > MaxOrderBytes) return TooLargeFor("text");
     if (!IsValidUtf8(text)) return Refused(OrderError::NotText, "text: not UTF-8");
+    if (Trimmed(text).empty()) {
+        return Refused(OrderError::Invalid, "text: empty (the command clear blanks the board)");
+    }
     Json show = {{"items", Json::array({{{"text", text}}})}};
     std::string source = show.dump();
     return ReadShowJson(std::move(show), std::move(source), font_, "text");
@@ -102,10 +125,13 @@ OrderRead OrderReader::ReadText(std::string_view text) const {
 
 OrderRead OrderReader::ReadAlert(std::string_view text) const {
     if (text.size() > MaxOrderBytes) return TooLargeFor("alert");
-    Json item = Json::parse(text, nullptr, false);
-    if (item.is_discarded()) return Refused(OrderError::NotJson, "alert: not valid JSON");
-    if (!item.is_object()) return Refused(OrderError::Invalid, "alert: must be a JSON object");
-    OrderRead read = ReadShowJson(Json{{"items", Json::array({item})}}, {}, font_, "alert");
+    JsonRead item = ReadJson(text);
+    if (!item) return Refused(OrderError::NotJson, "alert: not valid JSON at " + item.error);
+    if (!item.value.is_object()) {
+        return Refused(OrderError::Invalid, "alert: must be a JSON object");
+    }
+    OrderRead read =
+        ReadShowJson(Json{{"items", Json::array({std::move(item.value)})}}, {}, font_, "alert");
     if (!read.Accepted()) return read;
     return Accepted(AlertOrder{std::move(std::get<ShowOrder>(read.order).show.items.front())});
 }
@@ -113,12 +139,13 @@ OrderRead OrderReader::ReadAlert(std::string_view text) const {
 OrderRead OrderReader::ReadCommand(std::string_view text) const {
     std::string word(Trimmed(text));
     if (word.starts_with("{")) {
-        const Json json = Json::parse(word, nullptr, false);
-        if (json.is_discarded()) return Refused(OrderError::NotJson, "command: not valid JSON");
-        if (!json.is_object() || !json.contains("command") || !json["command"].is_string()) {
+        const JsonRead json = ReadJson(word);
+        if (!json) return Refused(OrderError::NotJson, "command: not valid JSON at " + json.error);
+        const Json& order = json.value;
+        if (!order.is_object() || !order.contains("command") || !order["command"].is_string()) {
             return Refused(OrderError::Invalid, "\"command\": must be a string");
         }
-        word = json["command"].get<std::string>();
+        word = order["command"].get<std::string>();
     }
     for (const auto& [name, command] :
          {std::pair{"pause", Command::Pause}, std::pair{"resume", Command::Resume},

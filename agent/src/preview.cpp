@@ -22,7 +22,8 @@ std::optional<long long> WholeNumber(std::string_view text) {
 }
 
 PreviewAnswer Refusal(const std::string& message) {
-    return {400, nlohmann::json{{"error", message}}.dump()};
+    return {400, nlohmann::json{{"error", message}}.dump(-1, ' ', false,
+                                                         nlohmann::json::error_handler_t::replace)};
 }
 
 }  // namespace
@@ -38,8 +39,8 @@ std::string FrameHex(const DisplayFrame& frame) {
     return hex;
 }
 
-PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson,
-                          std::size_t frames, show::TimePoint start) {
+PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson, std::size_t frames,
+                          show::TimePoint start, const std::atomic<bool>* stop) {
     OrderRead read = reader.ReadShow(showJson);
     if (!read.Accepted()) return {{}, read.message};
     show::ShowEngine engine(std::move(std::get<ShowOrder>(read.order).show));
@@ -47,6 +48,7 @@ PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson,
     PreviewResult result;
     show::TimePoint now = start;
     for (std::size_t i = 0; i < frames; ++i, now += show::LineFrameTime) {
+        if (stop && *stop) return {{}, "the agent is ending"};
         const DisplayFrame frame = engine.NextFrame(now);
         if (engine.Finished()) break;
         result.frames.push_back(FrameHex(frame));
@@ -55,7 +57,8 @@ PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson,
 }
 
 PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson,
-                            std::string_view framesValue, std::string_view startValue) {
+                            std::string_view framesValue, std::string_view startValue,
+                            const std::atomic<bool>* stop) {
     std::size_t frames = 400;
     if (!framesValue.empty()) {
         const auto value = WholeNumber(framesValue);
@@ -68,10 +71,12 @@ PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson
     show::TimePoint start = std::chrono::system_clock::now();
     if (!startValue.empty()) {
         const auto value = WholeNumber(startValue);
-        if (!value) return Refusal("\"start\": must be milliseconds since 1970");
+        if (!value || *value < 0 || *value > MaxPreviewStartMs) {
+            return Refusal("\"start\": must be milliseconds since 1970, before the year 10000");
+        }
         start = show::TimePoint(std::chrono::milliseconds(*value));
     }
-    const PreviewResult result = PreviewShow(reader, showJson, frames, start);
+    const PreviewResult result = PreviewShow(reader, showJson, frames, start, stop);
     if (!result.Accepted()) return Refusal(result.error);
     return {200, nlohmann::json{{"frames", result.frames}}.dump()};
 }

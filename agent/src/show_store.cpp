@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -43,27 +44,50 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-StoreError ShowStore::Save(std::string_view showJson) const {
+int ShowStore::DiskSync(int fd) {
+    return fsync(fd);
+}
+
+StoreError ShowStore::Save(std::string_view showJson, std::string* why) const {
+    return Write(ShowPath(), showJson, why);
+}
+
+StoreError ShowStore::SaveNote(std::string_view name, std::string_view text) const {
+    return Write(folder_ / name, text, nullptr);
+}
+
+StoreError ShowStore::Write(const std::filesystem::path& target, std::string_view bytes,
+                            std::string* why) const {
+    auto fail = [&](const std::filesystem::path& temporary) {
+        const int reason = errno;
+        if (!temporary.empty()) unlink(temporary.c_str());
+        if (why) *why = std::strerror(reason);
+        return StoreError::CannotWrite;
+    };
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
-    const std::filesystem::path temporary = folder_ / "show.json.new";
+    const std::filesystem::path temporary = target.string() + ".new";
     {
         Descriptor file(
             open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (file.Get() < 0 || !WriteAll(file.Get(), showJson) || fsync(file.Get()) != 0 ||
-            !file.Close()) {
-            unlink(temporary.c_str());
-            return StoreError::CannotWrite;
+        if (file.Get() < 0) return fail({});
+        if (!WriteAll(file.Get(), bytes) || sync_(file.Get()) != 0 || !file.Close()) {
+            return fail(temporary);
         }
     }
-    if (rename(temporary.c_str(), ShowPath().c_str()) != 0) {
-        unlink(temporary.c_str());
-        return StoreError::CannotWrite;
-    }
+    if (rename(temporary.c_str(), target.c_str()) != 0) return fail(temporary);
     // The rename itself is on the disk only once the folder is.
     Descriptor folder(open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() < 0 || fsync(folder.Get()) != 0) return StoreError::CannotWrite;
+    if (folder.Get() < 0 || sync_(folder.Get()) != 0) return fail({});
     return StoreError::None;
+}
+
+std::optional<std::string> ShowStore::LoadNote(std::string_view name) const {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) return std::nullopt;
+    return text;
 }
 
 std::optional<std::string> ShowStore::Load() const {

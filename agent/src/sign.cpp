@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tvk/encoding.h"
+
 namespace tvk {
 
 namespace {
@@ -58,7 +60,7 @@ void Sign::ShowLive(const DisplayFrame& frame) {
 }
 
 void Sign::SetError(std::string error) {
-    UpdateStatus([&](SignStatus& status) { status.error = std::move(error); });
+    UpdateStatus([&](SignStatus& status) { status.error = ValidUtf8(error); });
 }
 
 SignStatus Sign::Status() const {

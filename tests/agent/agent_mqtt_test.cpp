@@ -8,11 +8,6 @@
 namespace agenttest {
 namespace {
 
-// "AQ==", "Ag==", "Aw==" are pictures of one column: 0x01, 0x02, 0x03.
-const DisplayFrame First = OneColumn(0x01);
-const DisplayFrame Second = OneColumn(0x02);
-const DisplayFrame Third = OneColumn(0x03);
-
 class AgentOverMqtt : public ::testing::Test {
   protected:
     void SetUp() override {

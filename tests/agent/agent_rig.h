@@ -161,6 +161,12 @@ class Probe {
         return AwaitAcknowledged(mid);
     }
 
+    // Hands the message to the library without waiting for the broker, as a script would.
+    bool PublishNoWait(const std::string& topic, std::string_view payload) {
+        return mosquitto_publish(handle_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                                 payload.data(), 1, false) == MOSQ_ERR_SUCCESS;
+    }
+
     std::vector<Message> Messages(const std::string& topic) {
         std::lock_guard lock(mutex_);
         std::vector<Message> found;
@@ -287,6 +293,16 @@ class Agent {
 
     std::string Errors() { return process_ ? process_->Errors() : std::string(); }
 
+    // Whether the agent still runs.
+    bool Running() { return process_ && !process_->Wait(0ms); }
+
+    // Sends `signal` and waits up to `patience` for the agent to end; whether it did.
+    bool EndsWithin(int signal, std::chrono::milliseconds patience) {
+        if (!process_) return true;
+        process_->Signal(signal);
+        return process_->Wait(patience).has_value();
+    }
+
   private:
     std::optional<ChildProcess> process_;
 };
@@ -343,6 +359,11 @@ inline DisplayFrame TextFrame(std::string_view text, int column = 0) {
 inline DisplayFrame OneColumn(tvk::ColumnByte byte) {
     return FrameWith({byte}, 0);
 }
+
+// What the pictures "AQ==", "Ag==" and "Aw==" (one column each: 0x01, 0x02, 0x03) show.
+inline const DisplayFrame First = OneColumn(0x01);
+inline const DisplayFrame Second = OneColumn(0x02);
+inline const DisplayFrame Third = OneColumn(0x03);
 
 // A show of pictures given as base64, each shown `seconds`.
 inline std::string PictureShow(const std::vector<std::string>& pictures, double seconds = 60) {

@@ -2,6 +2,7 @@
 
 // tvkd put together: the sign, the order desk, the MQTT link and the HTTP console of one board.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -23,7 +24,7 @@ enum class AgentError {
 
 // The state document: what the board shows, for MQTT's `state` and HTTP's /api/state.
 std::string StateJson(const std::string& board, const SignStatus& status,
-                      const std::string& console);
+                      const std::string& console, const std::string& instance);
 
 class Agent {
   public:
@@ -36,15 +37,19 @@ class Agent {
     AgentError Start(std::string& message);
     void Stop();
 
+    // The console's address, http://HOST:PORT/; empty without one.
+    const std::string& ConsoleAddress() const { return console_; }
+
   private:
     std::string State() const;
 
     AgentSettings settings_;
+    std::string instance_;
     std::string console_;
+    std::atomic<bool> stopping_{false};
     FrameFeed feed_;
     BoardDirectory boards_;
     std::unique_ptr<OrderReader> previewReader_;
-    std::unique_ptr<ShowStore> keptShow_;
     std::unique_ptr<Sign> sign_;
     std::unique_ptr<OrderDesk> desk_;
     std::unique_ptr<MqttLink> mqtt_;

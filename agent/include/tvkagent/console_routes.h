@@ -4,9 +4,12 @@
 // (GET /api/show), a show's frames without sending them to the board (POST /api/preview, see
 // preview.h) and every board the broker knows (GET /api/boards, see boards.h).
 
+#include <atomic>
+#include <functional>
+#include <string>
+
 #include "tvkagent/boards.h"
 #include "tvkagent/orders.h"
-#include "tvkagent/show_store.h"
 
 namespace httplib {
 class Server;
@@ -16,8 +19,9 @@ namespace tvk {
 
 struct ConsoleSources {
     const OrderReader& reader;
-    const ShowStore& store;
+    std::function<std::string()> currentShow;  // the show that plays, as JSON; empty before any
     const BoardDirectory& boards;
+    const std::atomic<bool>& stopping;  // set when the agent ends: running previews give up
 };
 
 // Adds the routes to `server`; the sources must outlive it.

@@ -4,13 +4,21 @@
 // (Server-Sent Events), and the web console's static files. With a token configured every
 // request must carry `Authorization: Bearer TOKEN`; without one the console is only served on a
 // loopback address (the settings refuse any other).
+//
+// No other web page may use the console through the owner's browser: a request that changes
+// something is refused (403) when its Origin is not the console's own, and any request whose
+// Host is not one of the console's names (421), so that a name made to point at the loopback
+// address (DNS rebinding) reaches nothing. The names: the address it listens on, localhost,
+// any address written as numbers, and the `http-host` names, each with the console's port.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tvkagent/frame_feed.h"
 #include "tvkagent/order_desk.h"
@@ -29,14 +37,19 @@ enum class ConsoleError {
 
 class HttpConsole {
   public:
-    HttpConsole(HostPort address, std::string token, std::filesystem::path webDir, OrderDesk& desk,
-                FrameFeed& feed, std::function<std::string()> stateJson);
+    // At most this many event streams at once; more are answered 503.
+    static constexpr int MaxStreams = 32;
+
+    HttpConsole(HostPort address, std::string token, std::vector<std::string> hostNames,
+                std::filesystem::path webDir, OrderDesk& desk, FrameFeed& feed,
+                std::function<std::string()> stateJson);
     ~HttpConsole();
     HttpConsole(const HttpConsole&) = delete;
     HttpConsole& operator=(const HttpConsole&) = delete;
 
-    // Takes the address; then Serve answers requests on a thread of its own until Stop.
-    ConsoleError Bind();
+    // Takes the address, alone (a second agent cannot share it); `why` says what failed. Then
+    // Serve answers requests on threads of its own until Stop.
+    ConsoleError Bind(std::string& why);
     void Serve();
     void Stop();
 
@@ -44,13 +57,18 @@ class HttpConsole {
     std::string Address() const;
 
     // Called with the server as the routes are set up (before Bind), ahead of the web files.
-    void SetMoreRoutes(std::function<void(httplib::Server&)> routes) { moreRoutes_ = std::move(routes); }
+    void SetMoreRoutes(std::function<void(httplib::Server&)> routes) {
+        moreRoutes_ = std::move(routes);
+    }
 
   private:
     void Route();
+    bool KnownHost(std::string_view host) const;
 
     HostPort address_;
     std::string token_;
+    std::vector<std::string> hostNames_;
+    std::atomic<int> streams_{0};
     std::filesystem::path webDir_;
     OrderDesk& desk_;
     FrameFeed& feed_;
@@ -59,6 +77,10 @@ class HttpConsole {
     std::function<void(httplib::Server&)> moreRoutes_;
     std::thread thread_;
 };
+
+// Whether the Authorization header `header` carries the bearer token `token` (the scheme's name
+// in any case).
+bool CarriesToken(std::string_view header, std::string_view token);
 
 // Whether `given` equals `expected`, taking the same time whatever the first difference.
 bool SameSecret(std::string_view given, std::string_view expected);

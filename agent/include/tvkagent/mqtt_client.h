@@ -55,7 +55,7 @@ class MqttClient {
   public:
     struct Handlers {
         std::function<void()> connected;
-        std::function<void()> disconnected;
+        std::function<void(bool expected)> disconnected;  // expected: we asked for it
         std::function<void(const MqttMessage&)> message;
     };
 
@@ -72,6 +72,8 @@ class MqttClient {
     bool Publish(const std::string& topic, std::string_view payload, int qos, bool retain);
     bool Subscribe(const std::vector<std::string>& topics, int qos);
     bool Connected() const;
+    // How long to wait before connecting again after a connection is lost.
+    void SetReconnectDelay(int seconds);
 
     // Publishes nothing more, disconnects cleanly (so no will is sent) and joins the thread.
     void Stop();

@@ -6,7 +6,12 @@
 //
 // The session is persistent (clean_session off, the client id made from the board id) and
 // subscriptions are QoS 1, so orders published while the agent was away are delivered when it
-// is back.
+// is back. Every show the board takes, whatever way it came, is published retained on
+// tarvik/ID/show/current.
+//
+// Two agents started with one board id would take the session from each other for ever. Each
+// agent's state carries a number it drew at start ("instance"); an agent that finds its board's
+// state online with another number says so and waits longer and longer before connecting again.
 
 #include <condition_variable>
 #include <functional>
@@ -26,8 +31,8 @@ namespace tvk {
 
 class MqttLink {
   public:
-    // `stateJson` gives the state document to publish.
-    MqttLink(const AgentSettings& settings, OrderDesk& desk, Sign& sign,
+    // `stateJson` gives the state document to publish; `instance` is this agent's number.
+    MqttLink(const AgentSettings& settings, std::string instance, OrderDesk& desk, Sign& sign,
              std::function<std::string()> stateJson);
     ~MqttLink();
     MqttLink(const MqttLink&) = delete;
@@ -39,6 +44,7 @@ class MqttLink {
 
     void PublishState();
     void PublishFrame(const DisplayFrame& frame);
+    void PublishCurrentShow(const std::string& showJson);
 
     // Hands every board's state (tarvik/+/state) to `boards` from the next connection on.
     void WatchBoards(BoardDirectory& boards) { boards_ = &boards; }
@@ -48,7 +54,9 @@ class MqttLink {
 
   private:
     void OnConnected();
+    void OnDisconnected(bool expected);
     void OnMessage(const MqttMessage& message);
+    void CheckOwnState(std::string_view payload);
     void Heartbeat();
 
     std::string boardTopic_;  // "tarvik/ID/"
@@ -63,6 +71,11 @@ class MqttLink {
     bool stopping_ = false;
     std::thread heartbeat_;
     BoardDirectory* boards_ = nullptr;
+    std::string board_;
+    std::string instance_;
+    int conflictDelay_ = 0;  // seconds; 0 while no other agent has been seen
+    bool wasConnected_ = false;
+    bool lostConnection_ = false;  // a connection ended that we did not end
 };
 
 }  // namespace tvk

@@ -3,10 +3,26 @@
 // Where orders come in, from MQTT and HTTP alike: each is read and checked, a new show is kept in
 // the state folder, and then it is handed to the sign. A refused order is noted as the sign's
 // last error and changes nothing.
+//
+// HTTP orders are taken at once, as the caller waits for the answer. MQTT orders are only queued
+// by the broker's thread and taken on the desk's own, so a burst never holds the broker's thread
+// on a disk: of the show and text orders waiting, only the newest is read and kept.
+//
+// The newest order wins, whatever way it came. A retained show or text comes again from the
+// broker on every connection, also after newer orders came another way; the desk remembers
+// (in the state folder) the last show and text orders it took on each topic, and a retained one
+// among them is old news. Retained alerts and commands are always old news.
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "tvkagent/orders.h"
 #include "tvkagent/show_store.h"
@@ -16,31 +32,68 @@ namespace tvk {
 
 struct OrderOutcome {
     OrderError error = OrderError::None;
-    std::string message;
+    std::string message;  // the refusal, or why an accepted show could not be kept
+    bool kept = true;     // false: the show plays, but a restart would not bring it back
 
     bool Accepted() const { return error == OrderError::None; }
 };
 
+// An order as it came over MQTT.
+struct PostedOrder {
+    OrderKind kind;
+    std::string payload;
+    std::string topic;
+    bool retained = false;  // delivered from the broker's store, not as it was published
+};
+
 class OrderDesk {
   public:
-    OrderDesk(OrderReader reader, ShowStore store, Sign& sign, std::string keptShow = {})
-        : reader_(std::move(reader)),
-          store_(std::move(store)),
-          sign_(sign),
-          currentShow_(std::move(keptShow)) {}
+    // At most this many alerts and commands wait; older ones give way.
+    static constexpr std::size_t MaxWaiting = 64;
 
-    // `retained`: a message the broker kept, which comes again on every subscription. A kept
-    // show or text equal to the one playing is let be, so that reconnecting does not start the
-    // show over; kept alerts and commands are old news and are passed over.
-    OrderOutcome Take(OrderKind kind, std::string_view payload, bool retained = false);
+    // `keptShow`: the show the sign plays from the state folder, as JSON.
+    OrderDesk(OrderReader reader, ShowStore store, Sign& sign, std::string keptShow = {});
+    ~OrderDesk();  // stops
+    OrderDesk(const OrderDesk&) = delete;
+    OrderDesk& operator=(const OrderDesk&) = delete;
+
+    // Called with each show accepted, as JSON, on the thread that took it.
+    void OnShowAccepted(std::function<void(const std::string&)> accepted) {
+        showAccepted_ = std::move(accepted);
+    }
+
+    // Ends the desk's thread; orders posted from then on are let be.
+    void Stop();
+
+    OrderOutcome Take(OrderKind kind, std::string_view payload);
+    void Post(PostedOrder order);
     void Refuse(std::string message);
 
+    // The show that plays, as JSON; empty before any.
+    std::string CurrentShow() const;
+
   private:
+    void Work();
+    void TakePosted(PostedOrder& order);
+    OrderOutcome Apply(OrderRead& read);
+    void Remember(const std::string& topic, std::uint64_t fingerprint);
+    static std::uint64_t Fingerprint(std::string_view payload);
+
     OrderReader reader_;
     ShowStore store_;
     Sign& sign_;
-    std::mutex mutex_;         // one order at a time, so the kept show is the last one played
-    std::string currentShow_;  // as kept in the state folder
+    std::function<void(const std::string&)> showAccepted_;
+
+    mutable std::mutex mutex_;  // one order at a time, so the kept show is the last one played
+    std::string currentShow_;   // as kept in the state folder
+    std::map<std::string, std::deque<std::uint64_t>> takenOnTopic_;  // the newest last
+
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::optional<PostedOrder> newestShow_;  // a show or text order
+    std::deque<PostedOrder> waiting_;        // alerts and commands
+    bool stopping_ = false;
+    std::thread worker_;
 };
 
 }  // namespace tvk

@@ -5,6 +5,7 @@
 // the same engine on a simulated clock that starts at a given moment and moves one line frame
 // time per frame, so the frames are those the agent would send.
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@
 namespace tvk {
 
 inline constexpr std::size_t MaxPreviewFrames = 2400;  // five minutes of frames
+// A preview starts between 1970 and the end of 9999.
+inline constexpr long long MaxPreviewStartMs = 253'402'300'799'999;
 
 struct PreviewResult {
     std::vector<std::string> frames;  // 360 lowercase hex digits each
@@ -25,8 +28,9 @@ struct PreviewResult {
 };
 
 // One pass of the show (at most `frames` frames) from `start`.
-PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson,
-                          std::size_t frames, show::TimePoint start);
+// Gives up with an error when `stop` is set.
+PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson, std::size_t frames,
+                          show::TimePoint start, const std::atomic<bool>* stop = nullptr);
 
 // The preview order as the console sends it: the show as the body, "frames" and "start"
 // (milliseconds since 1970, UTC) as query values, both optional. The answer's JSON body:
@@ -37,7 +41,8 @@ struct PreviewAnswer {
 };
 
 PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson,
-                            std::string_view framesValue, std::string_view startValue);
+                            std::string_view framesValue, std::string_view startValue,
+                            const std::atomic<bool>* stop = nullptr);
 
 // A frame as 360 lowercase hex digits, as the frame stream sends it.
 std::string FrameHex(const DisplayFrame& frame);

@@ -1,0 +1,207 @@
+// Which order the board obeys when orders come several ways and the broker hands some of them
+// out again: the newest accepted order wins over a restart of the agent or of the broker, and
+// retained alerts and commands are never obeyed again. Also: one agent per HTTP port and per
+// board id.
+
+#include <httplib.h>
+
+#include "agent_rig.h"
+
+namespace agenttest {
+namespace {
+
+class NewestOrderWins : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(probe.Connected());
+        ASSERT_TRUE(probe.Subscribe("tarvik/b1/state"));
+        ASSERT_TRUE(probe.Subscribe("tarvik/b1/show/current"));
+    }
+
+    std::vector<std::string> Options() const {
+        return {"--http", "127.0.0.1:" + std::to_string(httpPort)};
+    }
+
+    void StartBoard() {
+        board.emplace(dir, "b1", broker.Port(), Options());
+        AwaitOpen();
+    }
+
+    void AwaitOpen() {
+        ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
+            return s["port"] == "open" && s["online"] == true;
+        })) << board->agent->Errors();
+        ASSERT_TRUE(Eventually([&] { return Listening(httpPort); }));
+    }
+
+    void RestartAgent() {
+        board->agent->Stop(SIGTERM);
+        ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["online"] == false; }));
+        board->agent.emplace("b1", board->sim.Port(), broker.Port(), board->state, Options());
+        AwaitOpen();
+    }
+
+    // The probe connects again by itself, but its session was not kept: it subscribes again.
+    void RestartBroker() {
+        broker.Stop();
+        broker.Start({broker.Port()});
+        ASSERT_TRUE(Eventually([&] { return probe.Subscribe("tarvik/b1/state"); }, 20s));
+        ASSERT_TRUE(probe.Subscribe("tarvik/b1/show/current"));
+        ASSERT_TRUE(AwaitState(
+            probe, "b1", [](const Json& s) { return s["port"] == "open" && s["online"] == true; },
+            45s));
+    }
+
+    // After a restart the board shows `wanted` for a good while, and never `old` meanwhile.
+    void ExpectStays(const DisplayFrame& wanted, const DisplayFrame& old) {
+        const std::size_t from = board->sim.Count();
+        ASSERT_TRUE(Eventually([&] { return board->sim.Count() >= from + 16; }));
+        const auto frames = board->sim.Frames();
+        for (std::size_t i = from; i < frames.size(); ++i) {
+            ASSERT_NE(frames[i], old) << "frame " << i;
+        }
+        EXPECT_EQ(frames.back(), wanted);
+    }
+
+    TempDir dir;
+    Broker broker{/*persistent=*/true};
+    Probe probe{broker.Port()};
+    int httpPort = FreePort();
+    httplib::Client client{"127.0.0.1", httpPort};
+    std::optional<Board> board;
+};
+
+TEST_F(NewestOrderWins, AShowSavedInTheConsoleOutlivesAnOlderRetainedShow) {
+    StartBoard();
+    // As the README teaches: the board's show published retained...
+    ASSERT_TRUE(probe.Publish("tarvik/b1/show", PictureShow({"AQ=="}), /*retain=*/true));
+    ASSERT_TRUE(board->sim.AwaitFrame(First));
+    // ...then a newer one saved in the console.
+    const auto saved = client.Post("/api/show", PictureShow({"Ag=="}), "application/json");
+    ASSERT_TRUE(saved && saved->status == 200);
+    ASSERT_TRUE(board->sim.AwaitFrame(Second, board->sim.Count()));
+
+    RestartAgent();
+    ExpectStays(Second, First);
+    RestartBroker();
+    ExpectStays(Second, First);
+
+    // The show that plays is published for everyone to see.
+    EXPECT_TRUE(Eventually([&] {
+        const auto current = probe.Messages("tarvik/b1/show/current");
+        return !current.empty() && current.back().payload == PictureShow({"Ag=="});
+    }));
+
+    // A retained show published later is newer again, and wins in its turn.
+    ASSERT_TRUE(probe.Publish("tarvik/b1/show", PictureShow({"Aw=="}), /*retain=*/true));
+    ASSERT_TRUE(board->sim.AwaitFrame(Third, board->sim.Count()));
+    RestartAgent();
+    ExpectStays(Third, Second);
+}
+
+TEST_F(NewestOrderWins, ATextSentByHttpOutlivesARetainedGroupShow) {
+    board.emplace(dir, "b1", broker.Port(),
+                  std::vector<std::string>{"--http", "127.0.0.1:" + std::to_string(httpPort),
+                                           "--group", "lobby"});
+    AwaitOpen();
+    ASSERT_TRUE(probe.Publish("tarvik/group/lobby/show", PictureShow({"AQ=="}), true));
+    ASSERT_TRUE(board->sim.AwaitFrame(First));
+    const auto text = client.Post("/api/text", "HI", "text/plain");
+    ASSERT_TRUE(text && text->status == 200);
+    ASSERT_TRUE(board->sim.AwaitFrame(TextFrame("HI")));
+    board->agent->Stop(SIGTERM);
+    board->agent.emplace("b1", board->sim.Port(), broker.Port(), board->state,
+                         std::vector<std::string>{"--http", "127.0.0.1:" + std::to_string(httpPort),
+                                                  "--group", "lobby"});
+    AwaitOpen();
+    ExpectStays(TextFrame("HI"), First);
+}
+
+TEST_F(NewestOrderWins, RetainedCommandsAndAlertsAreNotObeyedAgain) {
+    StartBoard();
+    ASSERT_TRUE(probe.Publish("tarvik/b1/show", PictureShow({"AQ=="})));
+    ASSERT_TRUE(board->sim.AwaitFrame(First));
+    // An automation tool that retains by default: obeyed once, as it is published.
+    ASSERT_TRUE(probe.Publish("tarvik/b1/command", "clear", /*retain=*/true));
+    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["cleared"] == true; }));
+    ASSERT_TRUE(probe.Publish("tarvik/b1/command", "resume"));
+    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["cleared"] == false; }));
+    ASSERT_TRUE(probe.Publish("tarvik/b1/alert", R"({"data": "Aw==", "seconds": 0.5})", true));
+    const auto alerted = board->sim.AwaitFrame(Third);
+    ASSERT_TRUE(alerted);
+    ASSERT_TRUE(board->sim.AwaitFrame(First, *alerted));
+
+    for (const char* restart : {"agent", "broker"}) {
+        SCOPED_TRACE(restart);
+        if (std::string(restart) == "agent") {
+            RestartAgent();
+        } else {
+            RestartBroker();
+        }
+        ExpectStays(First, Third);
+        EXPECT_EQ(LatestState(probe, "b1")["cleared"], false);
+    }
+}
+
+TEST_F(NewestOrderWins, AnEmptyTextIsRefusedAndTheBoardKeepsItsShow) {
+    StartBoard();
+    ASSERT_TRUE(probe.Publish("tarvik/b1/show", PictureShow({"AQ=="})));
+    ASSERT_TRUE(board->sim.AwaitFrame(First));
+    const auto empty = client.Post("/api/text", "", "text/plain");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->status, 400) << empty->body;
+    ASSERT_TRUE(probe.Publish("tarvik/b1/text", ""));
+    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
+        return s["error"].is_string() &&
+               s["error"].get<std::string>().find("empty") != std::string::npos;
+    }));
+    ExpectStays(First, DisplayFrame{});
+}
+
+TEST(OneAgentEach, ASecondAgentOnTheSameHttpPortEndsAtOnce) {
+    TempDir dir;
+    Broker broker;
+    Board first(dir, "b1", broker.Port());
+    const int port = FreePort();
+    Agent one("b1", first.sim.Port(), broker.Port(), dir / "one",
+              {"--http", "127.0.0.1:" + std::to_string(port)});
+    ASSERT_TRUE(Eventually([&] { return Listening(port); }));
+    Simulator sim(dir, "b2");
+    ChildProcess two({TVKD_PATH, "--board", "b2", "--port", sim.Port(), "--broker",
+                      "127.0.0.1:" + std::to_string(broker.Port()), "--state-dir",
+                      (dir / "two").string(), "--http", "127.0.0.1:" + std::to_string(port)});
+    const auto status = two.RunToEnd(5s);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(two.Errors().find("127.0.0.1:" + std::to_string(port) + ": address already in use"),
+              std::string::npos)
+        << two.Errors();
+}
+
+TEST(OneAgentEach, TwoAgentsWithOneBoardIdSaySoAndBackOff) {
+    TempDir dir;
+    Broker broker;
+    Probe probe(broker.Port());
+    ASSERT_TRUE(probe.Subscribe("tarvik/b1/state"));
+    Board first(dir, "b1", broker.Port());
+    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "open"; }));
+    Simulator sim(dir, "other");
+    Agent second("b1", sim.Port(), broker.Port(), dir / "other-state");
+    const std::string said = "another agent uses board id b1";
+    EXPECT_TRUE(AwaitState(
+        probe, "b1", [&](const Json& s) { return s["error"].is_string() && s["error"] == said; },
+        20s));
+    EXPECT_TRUE(Eventually(
+        [&] {
+            return first.agent->Errors().find(said) != std::string::npos ||
+                   second.Errors().find(said) != std::string::npos;
+        },
+        5s));
+    // Backing off, the agents stop taking the session from each other every second (each new
+    // connection publishes a state).
+    const std::size_t states = probe.Messages("tarvik/b1/state").size();
+    std::this_thread::sleep_for(10s);
+    EXPECT_LT(probe.Messages("tarvik/b1/state").size(), states + 6);
+}
+
+}  // namespace
+}  // namespace agenttest
