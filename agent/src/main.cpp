@@ -88,8 +88,8 @@ std::string StateFolderProblem(const std::filesystem::path& folder) {
             return std::generic_category().message(written);
         }
     }
-    if (!std::filesystem::remove(probe, error)) return error.message();
-    return {};
+    std::filesystem::remove(probe, error);
+    return error ? error.message() : std::string();
 }
 
 }  // namespace
