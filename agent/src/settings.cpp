@@ -136,8 +136,8 @@ bool ReadConfig(const std::filesystem::path& path, Values& values, std::string& 
 }
 
 // The secrets systemd passed the service as credentials (LoadCredential=), each a file named
-// after its key; a missing one is simply not given. A line end closing the file is not part of
-// the secret.
+// after its key; a missing one is simply not given. A line end closing the file does not belong
+// to the secret.
 bool ReadCredentials(const std::filesystem::path& folder, Values& values, std::string& message) {
     for (const OutsideSecret& secret : OutsideSecrets) {
         const std::filesystem::path file = folder / secret.key;

@@ -173,7 +173,7 @@ TEST(AgentSettings, LoopbackMeansOnlyAnAddressOfThisMachine) {
         {"127.attacker.example", false},
         {"127.0.0.1.attacker.example", false},
         {"localhost.attacker.example", false},
-        {"127.1", false},  // only the four-part form: anything else goes through a resolver
+        {"127.1", false},  // only a dotted quad: any other form goes through a resolver
         {"::ffff:127.0.0.1", false},
         {"0.0.0.0", false},
         {"::", false},
