@@ -1,8 +1,29 @@
 #include "tvkagent/address.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace tvk {
+
+namespace {
+
+bool IsIpv6Literal(const std::string& text) {
+    in6_addr address{};
+    return inet_pton(AF_INET6, text.c_str(), &address) == 1;
+}
+
+bool IsDnsLabel(std::string_view label) {
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+        return false;
+    }
+    return std::ranges::all_of(
+        label, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
+}
+
+}  // namespace
 
 std::optional<HostPort> ParseHostPort(std::string_view text) {
     const auto colon = text.rfind(':');
@@ -22,10 +43,18 @@ std::optional<HostPort> ParseHostPort(std::string_view text) {
 }
 
 bool IsLoopbackHost(std::string_view host) {
-    return host == "localhost" || host == "::1" || host.starts_with("127.");
+    if (host == "localhost") return true;
+    const std::string text(host);
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    }
+    in6_addr v6{};
+    return inet_pton(AF_INET6, text.c_str(), &v6) == 1 &&
+           std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
 }
 
-bool IsValidBoardId(std::string_view id) {
+bool IsValidTopicLevel(std::string_view id) {
     if (id.empty() || id.size() > 64) return false;
     for (const char c : id) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -33,6 +62,29 @@ bool IsValidBoardId(std::string_view id) {
         if (!plain) return false;
     }
     return true;
+}
+
+bool IsValidBoardId(std::string_view id) {
+    return IsValidTopicLevel(id) && id != "group";
+}
+
+std::optional<std::string> NormalHostName(std::string_view text) {
+    std::string name(text);
+    std::ranges::transform(name, name.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
+        name = name.substr(1, name.size() - 2);
+        return IsIpv6Literal(name) ? std::optional(name) : std::nullopt;
+    }
+    if (IsIpv6Literal(name)) return name;
+    if (name.empty() || name.size() > 253) return std::nullopt;
+    for (std::string_view rest = name;;) {
+        const auto dot = rest.find('.');
+        if (!IsDnsLabel(rest.substr(0, dot))) return std::nullopt;
+        if (dot == std::string_view::npos) return name;
+        rest = rest.substr(dot + 1);
+    }
 }
 
 }  // namespace tvk

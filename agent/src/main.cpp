@@ -1,13 +1,18 @@
 // tvkd: the sign agent of one Tarvik board. Plays the current show and takes orders over MQTT
 // and HTTP until SIGINT or SIGTERM.
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "tvk/data_files.h"
+#include "tvk/files.h"
 #include "tvk/version.h"
 #include "tvkagent/agent.h"
 #include "tvkagent/settings.h"
@@ -18,22 +23,86 @@ constexpr int ExitDone = 0;
 constexpr int ExitFailed = 1;  // the console or the MQTT client cannot be set up
 constexpr int ExitBadSettings = 2;
 
-// The installed share/tvk folder: the program lives in PREFIX/bin, its data in PREFIX/share/tvk,
-// whether a package put it under /usr or `cmake --install` under another prefix.
-std::filesystem::path InstalledDataDir() {
+constexpr const char* WebFolderName = "web";
+
+// The places the data search looks in, for a message: "the working folder (/srv), /usr/share/tvk".
+// A folder the search comes to twice (/usr/share/tvk, for /usr/bin and in $XDG_DATA_DIRS) is
+// named once.
+std::string Places(const tvk::DataSearch& search) {
+    std::vector<std::filesystem::path> named;
+    std::string places;
+    for (const std::filesystem::path& folder : tvk::DataFolders(search)) {
+        if (std::ranges::find(named, folder) != named.end()) continue;
+        named.push_back(folder);
+        if (!places.empty()) places += ", ";
+        if (folder.empty()) {
+            std::error_code ignored;
+            places +=
+                "the working folder (" + std::filesystem::current_path(ignored).string() + ")";
+        } else {
+            places += folder.string();
+        }
+    }
+    return places;
+}
+
+// Says what tvkd could not find of its own data, when no option named it instead. It runs on:
+// the board plays pictures and the console answers its requests without them.
+void ReportMissingData(const tvk::AgentSettings& settings, const tvk::SettingsDefaults& found,
+                       const tvk::DataSearch& search) {
+    std::error_code ignored;
+    const bool noFont =
+        settings.font == found.font &&
+        !std::filesystem::exists(std::filesystem::symlink_status(found.font, ignored));
+    const bool noWeb = settings.http && settings.webDir == found.webDir &&
+                       !std::filesystem::is_directory(found.webDir, ignored);
+    if (noFont) {
+        std::fprintf(stderr,
+                     "tvkd: no glyph table: %s is in none of %s; texts cannot be shown until one "
+                     "is there or --font names one\n",
+                     tvk::GlyphTableFileName, Places(search).c_str());
+    }
+    if (noWeb) {
+        std::fprintf(stderr,
+                     "tvkd: no web console: the folder %s is in none of %s; the console serves "
+                     "no page (only /api/) until one is there or --web names one\n",
+                     WebFolderName, Places(search).c_str());
+    }
+}
+
+// Makes the state folder when it is missing and writes a file there and removes it, so that a
+// folder the agent may not write is said at start, not at the first order it cannot keep.
+// Empty when the folder can be written, else the system's reason.
+std::string StateFolderProblem(const std::filesystem::path& folder) {
     std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "/usr/share/tvk";
-    return program.parent_path().parent_path() / "share" / "tvk";
+    std::filesystem::create_directories(folder, error);
+    if (error) return error.message();
+    const std::filesystem::path probe = folder / ".tvkd-write-check";
+    {
+        errno = 0;
+        const tvk::File file = tvk::OpenFile(probe, "wb");
+        if (!file) return std::generic_category().message(errno);
+        if (std::fputc('\n', file.get()) == EOF || std::fflush(file.get()) != 0) {
+            const int written = errno;
+            std::filesystem::remove(probe, error);
+            return std::generic_category().message(written);
+        }
+    }
+    std::filesystem::remove(probe, error);
+    return error ? error.message() : std::string();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    const std::filesystem::path data = InstalledDataDir();
-    tvk::SettingsLoad load = tvk::LoadSettings(arguments, {data / "web", data / "chartable.tvk"},
-                                               tvk::ProcessEnvironment);
+    // The glyph table and the web folder are found as every program of the suite finds its data,
+    // so that a build run from its build folder takes build/share/tvk as an installed one takes
+    // /usr/share/tvk.
+    const tvk::DataSearch search = tvk::DataSearch::OfThisProgram();
+    const tvk::SettingsDefaults found{tvk::FindDataFolder(WebFolderName, search),
+                                      tvk::FindGlyphTable(search)};
+    tvk::SettingsLoad load = tvk::LoadSettings(arguments, found, tvk::ProcessEnvironment);
     switch (load.error) {
         case tvk::SettingsError::None:
             break;
@@ -43,10 +112,22 @@ int main(int argc, char** argv) {
         case tvk::SettingsError::VersionAsked:
             std::printf("tvkd %s\n", tvk::Version);
             return ExitDone;
-        default:
+        case tvk::SettingsError::BadConfig:
+            // The command line was right: the usage would not help.
+            std::fprintf(stderr, "tvkd: %s\n", load.message.c_str());
+            return ExitBadSettings;
+        case tvk::SettingsError::BadArgument:
+        case tvk::SettingsError::BadValue:
             std::fprintf(stderr, "tvkd: %s\n%s", load.message.c_str(), tvk::AgentUsage);
             return ExitBadSettings;
     }
+    const tvk::AgentSettings& settings = load.settings;
+    if (const std::string problem = StateFolderProblem(settings.stateDir); !problem.empty()) {
+        std::fprintf(stderr, "tvkd: %s: cannot write the state folder: %s\n",
+                     settings.stateDir.c_str(), problem.c_str());
+        return ExitBadSettings;
+    }
+    ReportMissingData(settings, found, search);
 
     // The signals that end the agent are taken by sigwait below, never by a handler, so every
     // thread started from here on leaves them to this one.
@@ -57,7 +138,6 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    const tvk::AgentSettings& settings = load.settings;
     tvk::Agent agent(load.settings);
     std::string message;
     if (agent.Start(message) != tvk::AgentError::None) {

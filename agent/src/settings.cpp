@@ -1,46 +1,63 @@
 #include "tvkagent/settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <map>
+#include <system_error>
 
-#include "tvkagent/mqtt_sink.h"
+#include "tvk/files.h"
 
 namespace tvk {
 
 const char* const AgentUsage =
     "usage: tvkd --port NAME --board ID [--group G]... [--broker HOST:PORT] [--http ADDR:PORT]\n"
-    "            [--state-dir DIR] [--web DIR] [--font FILE] [--config FILE]\n"
+    "            [--http-host NAME]... [--state-dir DIR] [--web DIR] [--font FILE]\n"
+    "            [--config FILE]\n"
     "\n"
     "Plays shows on one Tarvik board and takes orders over MQTT (tarvik/ID/... and\n"
     "tarvik/group/G/...) and, with --http, over HTTP.\n"
     "\n"
     "  --port NAME        the board's serial port (COM1, /dev/ttyUSB0, ...)\n"
-    "  --board ID         the board's id: letters, digits, '-' and '_'\n"
+    "  --board ID         the board's id: letters, digits, '-' and '_' (not \"group\")\n"
     "  --group G          a group the board belongs to (repeatable)\n"
     "  --broker HOST:PORT the MQTT broker (127.0.0.1:1883)\n"
     "  --http ADDR:PORT   serve the HTTP console there (off by default; an address other than\n"
     "                     the loopback needs an http-token)\n"
+    "  --http-host NAME   another host name the console answers to, such as\n"
+    "                     shop-board.local (repeatable)\n"
     "  --state-dir DIR    where the current show is kept (/var/lib/tvkd/ID)\n"
-    "  --web DIR          the console's web files\n"
-    "  --font FILE        the glyph table or BDF font for texts\n"
+    "  --web DIR          the console's web files (share/tvk/web, found as the glyph table is)\n"
+    "  --font FILE        the glyph table or BDF font for texts (chartable.tvk, found in the\n"
+    "                     working folder, share/tvk beside the program's folder, the XDG data\n"
+    "                     folders or the program's folder)\n"
     "  --config FILE      a file of `key = value` lines: the options above without their\n"
     "                     dashes, and broker-user, broker-password, broker-cafile,\n"
     "                     broker-certfile, broker-keyfile, http-token\n"
     "  -h, --help         show this help\n"
     "  -v, --version      show the version\n"
     "\n"
-    "Secrets also come from the environment: TVKD_BROKER_USER, TVKD_BROKER_PASSWORD,\n"
-    "TVKD_HTTP_TOKEN.\n";
+    "Secrets also come from systemd's credentials (files broker-user, broker-password,\n"
+    "http-token and broker-keyfile in $CREDENTIALS_DIRECTORY) and, over those, from the\n"
+    "environment: TVKD_BROKER_USER, TVKD_BROKER_PASSWORD, TVKD_HTTP_TOKEN.\n";
 
 namespace {
 
 // The keys a config file may set; the first group may also be given as options.
-constexpr std::string_view OptionKeys[] = {"port", "board",     "group", "broker",
-                                           "http", "state-dir", "web",   "font"};
+constexpr std::string_view OptionKeys[] = {"port",      "board",     "group", "broker", "http",
+                                           "http-host", "state-dir", "web",   "font"};
 constexpr std::string_view SecretKeys[] = {"broker-user",     "broker-password", "broker-cafile",
                                            "broker-certfile", "broker-keyfile",  "http-token"};
+
+// The secrets that may also come from outside the config file: a credential file of the key's
+// name, and over that an environment variable.
+struct OutsideSecret {
+    const char* key;
+    const char* variable;
+};
+constexpr OutsideSecret OutsideSecrets[] = {{"broker-user", "TVKD_BROKER_USER"},
+                                            {"broker-password", "TVKD_BROKER_PASSWORD"},
+                                            {"http-token", "TVKD_HTTP_TOKEN"}};
 
 std::string_view Trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -54,39 +71,109 @@ bool Known(std::string_view key) {
            std::ranges::find(SecretKeys, key) != std::end(SecretKeys);
 }
 
-// Settings as key and values, in the order given; "group" may have many.
-using Values = std::map<std::string, std::vector<std::string>, std::less<>>;
+// A setting's value and where it came from: "PATH:LINE: " for a line of the config file, so that
+// a value it cannot take names that line; empty for the command line and the rest.
+struct Value {
+    std::string text;
+    std::string where;
+};
+
+// Settings as key and values, in the order given; "group" and "http-host" may have many.
+using Values = std::map<std::string, std::vector<Value>, std::less<>>;
+
+std::string SystemReason(int error) {
+    return std::generic_category().message(error);
+}
+
+// The whole of a file; none, with the system's error, when it cannot be read (a folder opens,
+// and only its read fails).
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, int& error) {
+    errno = 0;
+    const File file = OpenFile(path, "rb");
+    if (!file) {
+        error = errno;
+        return std::nullopt;
+    }
+    std::string text;
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
+    if (std::ferror(file.get())) {
+        error = errno;
+        return std::nullopt;
+    }
+    return text;
+}
 
 bool ReadConfig(const std::filesystem::path& path, Values& values, std::string& message) {
-    std::ifstream in(path);
-    if (!in) {
-        message = path.string() + ": cannot read the config file";
+    int error = 0;
+    const std::optional<std::string> text = ReadWholeFile(path, error);
+    if (!text) {
+        message = path.string() + ": cannot read the config file: " + SystemReason(error);
         return false;
     }
     int number = 0;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string_view rest = *text; !rest.empty();) {
+        const auto end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = Trim(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
         ++number;
-        const std::string_view text = Trim(line);
-        if (text.empty() || text.front() == '#') continue;
-        const auto equals = text.find('=');
+        if (line.empty() || line.front() == '#') continue;
         const std::string where = path.string() + ":" + std::to_string(number) + ": ";
+        const auto equals = line.find('=');
         if (equals == std::string_view::npos) {
             message = where + "expected `key = value`";
             return false;
         }
-        const std::string key(Trim(text.substr(0, equals)));
+        const std::string key(Trim(line.substr(0, equals)));
         if (!Known(key)) {
             message = where + "unknown key \"" + key + "\"";
             return false;
         }
-        values[key].emplace_back(Trim(text.substr(equals + 1)));
+        values[key].push_back({std::string(Trim(line.substr(equals + 1))), where});
     }
     return true;
 }
 
-std::string Last(const Values& values, std::string_view key) {
+// The secrets systemd passed the service as credentials (LoadCredential=), each a file named
+// after its key; a missing one is simply not given. A line end closing the file does not belong
+// to the secret.
+bool ReadCredentials(const std::filesystem::path& folder, Values& values, std::string& message) {
+    for (const OutsideSecret& secret : OutsideSecrets) {
+        const std::filesystem::path file = folder / secret.key;
+        int error = 0;
+        std::optional<std::string> text = ReadWholeFile(file, error);
+        if (!text && error == ENOENT) continue;
+        if (!text) {
+            message = file.string() + ": cannot read the credential: " + SystemReason(error);
+            return false;
+        }
+        if (text->ends_with('\n')) text->pop_back();
+        if (text->ends_with('\r')) text->pop_back();
+        values[secret.key] = {{std::move(*text), {}}};
+    }
+    // The broker's private key is a file the dynamic user could not read where it lies; given as
+    // a credential, tvkd reads it there.
+    const std::filesystem::path key = folder / "broker-keyfile";
+    std::error_code ignored;
+    if (std::filesystem::exists(key, ignored)) values["broker-keyfile"] = {{key.string(), {}}};
+    return true;
+}
+
+const Value* Last(const Values& values, std::string_view key) {
     const auto found = values.find(key);
-    return found == values.end() || found->second.empty() ? std::string() : found->second.back();
+    return found == values.end() || found->second.empty() ? nullptr : &found->second.back();
+}
+
+std::string LastText(const Values& values, std::string_view key) {
+    const Value* value = Last(values, key);
+    return value ? value->text : std::string();
+}
+
+const std::vector<Value>& All(const Values& values, std::string_view key) {
+    static const std::vector<Value> none;
+    const auto found = values.find(key);
+    return found == values.end() ? none : found->second;
 }
 
 }  // namespace
@@ -104,6 +191,11 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
         load.error = error;
         load.message = std::move(message);
         return load;
+    };
+    // A value that cannot be used: a wrong command line, or a wrong line of the config file.
+    auto refuse = [&fail](const Value& value, const std::string& what) {
+        return fail(value.where.empty() ? SettingsError::BadValue : SettingsError::BadConfig,
+                    value.where + what);
     };
 
     Values given;  // from the command line
@@ -127,74 +219,91 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
         if (key == "config") {
             configPath = value;
         } else {
-            given[std::string(key)].push_back(value);
+            given[std::string(key)].push_back({value, {}});
         }
     }
 
     Values values;
-    if (!configPath.empty()) {
-        std::string message;
-        if (!ReadConfig(configPath, values, message)) {
+    std::string message;
+    if (!configPath.empty() && !ReadConfig(configPath, values, message)) {
+        return fail(SettingsError::BadConfig, message);
+    }
+    for (auto& [key, list] : given) values[key] = list;  // the command line wins
+    if (const auto credentials = environment("CREDENTIALS_DIRECTORY")) {
+        if (!ReadCredentials(*credentials, values, message)) {
             return fail(SettingsError::BadConfig, message);
         }
     }
-    for (auto& [key, list] : given) values[key] = list;  // the command line wins
-    for (const auto& [key, variable] : {std::pair{"broker-user", "TVKD_BROKER_USER"},
-                                        std::pair{"broker-password", "TVKD_BROKER_PASSWORD"},
-                                        std::pair{"http-token", "TVKD_HTTP_TOKEN"}}) {
-        if (auto value = environment(variable)) values[key] = {*value};
+    for (const OutsideSecret& secret : OutsideSecrets) {
+        if (auto value = environment(secret.variable)) values[secret.key] = {{*value, {}}};
     }
 
     AgentSettings& s = load.settings;
-    s.port = Last(values, "port");
-    s.board = Last(values, "board");
+    s.port = LastText(values, "port");
     if (s.port.empty()) return fail(SettingsError::BadValue, "--port is needed");
-    if (!IsValidBoardId(s.board)) {
+    const Value* board = Last(values, "board");
+    if (!board || board->text.empty()) {
         return fail(SettingsError::BadValue,
                     "--board is needed: letters, digits, '-' and '_', at most 64");
     }
-    if (values.contains("group")) s.groups = values["group"];
-    for (const std::string& group : s.groups) {
-        if (!IsValidBoardId(group)) {
-            return fail(SettingsError::BadValue,
-                        "group \"" + group + "\": letters, digits, '-' and '_', at most 64");
-        }
+    if (board->text == "group") {
+        return refuse(*board,
+                      "board \"group\": that name is the groups' (tarvik/group/...), so such a "
+                      "board would never get its orders");
     }
-    if (const std::string broker = Last(values, "broker"); !broker.empty()) {
-        const auto address = ParseHostPort(broker);
+    if (!IsValidBoardId(board->text)) {
+        return refuse(*board,
+                      "board \"" + board->text + "\": letters, digits, '-' and '_', at most 64");
+    }
+    s.board = board->text;
+    for (const Value& group : All(values, "group")) {
+        if (!IsValidTopicLevel(group.text)) {
+            return refuse(group,
+                          "group \"" + group.text + "\": letters, digits, '-' and '_', at most 64");
+        }
+        s.groups.push_back(group.text);
+    }
+    if (const Value* broker = Last(values, "broker"); broker && !broker->text.empty()) {
+        const auto address = ParseHostPort(broker->text);
         if (!address || address->port == 0) {
-            return fail(SettingsError::BadValue, "broker \"" + broker + "\": expected HOST:PORT");
+            return refuse(*broker, "broker \"" + broker->text + "\": expected HOST:PORT");
         }
         s.broker = *address;
     }
-    s.brokerUser = Last(values, "broker-user");
-    s.brokerPassword = Last(values, "broker-password");
-    s.brokerCaFile = Last(values, "broker-cafile");
-    s.brokerCertFile = Last(values, "broker-certfile");
-    s.brokerKeyFile = Last(values, "broker-keyfile");
-    s.httpToken = Last(values, "http-token");
-    if (const std::string http = Last(values, "http"); !http.empty()) {
-        s.http = ParseHostPort(http);
-        if (!s.http) {
-            return fail(SettingsError::BadValue, "http \"" + http + "\": expected ADDR:PORT");
-        }
+    s.brokerUser = LastText(values, "broker-user");
+    s.brokerPassword = LastText(values, "broker-password");
+    s.brokerCaFile = LastText(values, "broker-cafile");
+    s.brokerCertFile = LastText(values, "broker-certfile");
+    s.brokerKeyFile = LastText(values, "broker-keyfile");
+    s.httpToken = LastText(values, "http-token");
+    if (const Value* http = Last(values, "http"); http && !http->text.empty()) {
+        s.http = ParseHostPort(http->text);
+        if (!s.http) return refuse(*http, "http \"" + http->text + "\": expected ADDR:PORT");
         if (!IsLoopbackHost(s.http->host) && s.httpToken.empty()) {
-            return fail(
-                SettingsError::BadValue,
-                "http \"" + http + "\": an address other than the loopback needs an http-token");
+            return refuse(*http, "http \"" + http->text +
+                                     "\": an address other than the loopback needs an http-token");
         }
     }
+    for (const Value& host : All(values, "http-host")) {
+        const std::optional<std::string> name = NormalHostName(host.text);
+        if (!name) {
+            return refuse(host, "http-host \"" + host.text +
+                                    "\": expected a host name alone, such as shop-board.local "
+                                    "(letters, digits, '-' and '.'; no port, path or spaces)");
+        }
+        s.httpHosts.push_back(*name);
+    }
 
-    s.stateDir = Last(values, "state-dir");
+    s.stateDir = LastText(values, "state-dir");
     if (s.stateDir.empty()) {
         // systemd's StateDirectory= names the folder it made for the unit.
         const auto given = environment("STATE_DIRECTORY");
         s.stateDir = given ? std::filesystem::path(*given)
                            : std::filesystem::path("/var/lib/tvkd") / s.board;
     }
-    s.webDir = Last(values, "web");
+    s.webDir = LastText(values, "web");
     if (s.webDir.empty()) s.webDir = defaults.webDir;
-    s.font = Last(values, "font");
+    s.font = LastText(values, "font");
     if (s.font.empty()) s.font = defaults.font;
     return load;
 }

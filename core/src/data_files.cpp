@@ -105,6 +105,14 @@ std::filesystem::path FindDataFile(const std::filesystem::path& name, const Data
     return name;
 }
 
+std::filesystem::path FindDataFolder(const std::filesystem::path& name, const DataSearch& search) {
+    for (const std::filesystem::path& folder : DataFolders(search)) {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(folder / name, ignored)) return folder / name;
+    }
+    return name;
+}
+
 std::filesystem::path FindGlyphTable(const DataSearch& search) {
     return FindDataFile(GlyphTableFileName, search);
 }

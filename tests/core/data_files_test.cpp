@@ -98,6 +98,34 @@ TEST(FindGlyphTable, AnEntryThatIsNoFileStillStopsTheSearch) {
     EXPECT_EQ(tvk::LoadGlyphTable(table, found).error, tvk::FileError::NotRegularFile);
 }
 
+// A folder is looked for in the same places; an entry of its name that is no folder (a file in
+// the working folder) is passed over, a link to a folder is taken.
+TEST(FindDataFolder, TakesTheFirstPlaceThatHoldsAFolderOfThatName) {
+    TempDir dir;
+    const fs::path work = dir / "work";
+    const fs::path installed = dir / "prefix" / "share" / "tvk";
+    const fs::path home = dir / "home" / "tvk";
+    const fs::path dirs = dir / "dirs" / "tvk";
+    for (const fs::path& place : {work, installed, home, dirs}) fs::create_directories(place);
+    const DataSearch search{dir / "prefix" / "bin", (dir / "home").string(),
+                            (dir / "dirs").string(), ""};
+    tvktest::ScopedWorkingDirectory inWork(work);
+
+    EXPECT_EQ(tvk::FindDataFolder("web", search), fs::path("web")) << "none anywhere";
+    fs::create_directory(dirs / "web");
+    EXPECT_EQ(tvk::FindDataFolder("web", search), dirs / "web");
+    fs::create_directory(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", home / "web");
+    EXPECT_EQ(tvk::FindDataFolder("web", search), home / "web");
+    dir.Write("work/web", "not a folder");
+    EXPECT_EQ(tvk::FindDataFolder("web", search), home / "web");
+    fs::create_directory(installed / "web");
+    EXPECT_EQ(tvk::FindDataFolder("web", search), installed / "web");
+    fs::remove(work / "web");
+    fs::create_directory(work / "web");
+    EXPECT_EQ(tvk::FindDataFolder("web", search), fs::path("web"));
+}
+
 #endif
 
 }  // namespace

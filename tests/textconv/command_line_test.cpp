@@ -84,7 +84,17 @@ TEST_P(CommandLineFailure, ExitsNonZeroWithAMessageAndNoOutput) {
     dir.Write("in.txt", "AB");
     std::filesystem::create_directory(dir / "folder");
 
-    textconvtest::ExpectRefused(RunTvktext(c.arguments, dir.path()), c.exitCode, c.mentioned, dir);
+    // The built tvktext finds the table the build lays out beside it (build/share/tvk); to find
+    // none, a copy runs from a folder with nothing beside it.
+    std::filesystem::path program = TVKTEXT_PROGRAM;
+    if (!c.glyphTable) {
+        std::filesystem::create_directory(dir / "bin");
+        std::filesystem::copy_file(program, dir / "bin" / "tvktext");
+        program = dir / "bin" / "tvktext";
+    }
+    textconvtest::ExpectRefused(tvktest::RunProgram(textconvtest::ToQString(program), c.arguments,
+                                                    textconvtest::ToQString(dir.path())),
+                                c.exitCode, c.mentioned, dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(

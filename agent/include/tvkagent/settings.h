@@ -1,8 +1,9 @@
 #pragma once
 
-// tvkd's settings: the command line, a config file of `key = value` lines, and the environment.
-// Secrets (the broker's password, the HTTP token) come only from the config file or the
-// environment, never from the command line, so that they never show in a process list.
+// tvkd's settings: the command line, a config file of `key = value` lines, systemd's credentials
+// and the environment. Secrets (the broker's password, the HTTP token) come only from the config
+// file, the credentials or the environment, never from the command line, so that they never show
+// in a process list.
 
 #include <filesystem>
 #include <functional>
@@ -27,7 +28,8 @@ struct AgentSettings {
     std::string brokerKeyFile;
     std::optional<HostPort> http;  // none: no HTTP console
     std::string httpToken;
-    std::vector<std::string> httpHosts;  // names the console also answers to (a LAN name)
+    std::vector<std::string> httpHosts;  // names the console also answers to (a LAN name), as
+                                         // NormalHostName gives them
     std::filesystem::path stateDir;
     std::filesystem::path webDir;
     std::filesystem::path font;
@@ -38,8 +40,10 @@ enum class SettingsError {
     HelpAsked,
     VersionAsked,
     BadArgument,  // an unknown option, or one without its value
-    BadConfig,    // the config file cannot be read, or a line in it is wrong
-    BadValue,     // a setting with a value that cannot be used
+    BadConfig,    // the config file or a credential cannot be read, or a line of the file is wrong
+                  // (no usage is shown for these: the command line was right)
+    BadValue,     // a setting given on the command line with a value that cannot be used, or
+                  // one that is needed and missing
 };
 
 struct SettingsLoad {
@@ -58,6 +62,10 @@ struct SettingsDefaults {
     std::filesystem::path font;
 };
 
+// The config file gives way to the command line; the broker's user and password and the HTTP
+// token also come from $CREDENTIALS_DIRECTORY/broker-user, broker-password and http-token, and
+// over those from TVKD_BROKER_USER, TVKD_BROKER_PASSWORD and TVKD_HTTP_TOKEN. A credential
+// broker-keyfile is taken as the broker's key file.
 SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
                           const SettingsDefaults& defaults,
                           const EnvironmentLookup& environment = ProcessEnvironment);

@@ -1,9 +1,9 @@
 #pragma once
 
-// Where the programs find the files they share, such as the glyph table: the working folder
-// first, then the installed data folder next to the program (<bindir>/../share/tvk), the XDG
-// data folders ($XDG_DATA_HOME/tvk, then each of $XDG_DATA_DIRS + /tvk), and last the program's
-// own folder.
+// Where the programs find the files and folders they share, such as the glyph table and the
+// agent's web console: the working folder first, then the installed data folder next to the
+// program (<bindir>/../share/tvk), the XDG data folders ($XDG_DATA_HOME/tvk, then each of
+// $XDG_DATA_DIRS + /tvk), and last the program's own folder.
 
 #include <filesystem>
 #include <string>
@@ -36,6 +36,12 @@ std::vector<std::filesystem::path> DataFolders(const DataSearch& search);
 // too, and refused when it is opened, rather than passed over); the bare name when none does.
 std::filesystem::path FindDataFile(const std::filesystem::path& name,
                                    const DataSearch& search = DataSearch::OfThisProgram());
+
+// `name` as a folder: in the first folder that holds a folder of that name (or a link to one);
+// the bare name when none does. An entry of that name that is no folder is passed over, as a
+// folder could never be served from it.
+std::filesystem::path FindDataFolder(const std::filesystem::path& name,
+                                     const DataSearch& search = DataSearch::OfThisProgram());
 
 // The glyph table every program draws text with: FindDataFile(GlyphTableFileName).
 std::filesystem::path FindGlyphTable(const DataSearch& search = DataSearch::OfThisProgram());
