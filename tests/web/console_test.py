@@ -8,8 +8,11 @@ With TVK_SCREENSHOTS_DIR set, the desktop and phone layouts are saved there as P
 
 import argparse
 import base64
+import errno
+import http.client
 import json
 import os
+import pwd
 import shutil
 import signal
 import socket
@@ -52,7 +55,8 @@ def wait_for(condition, what, seconds=WAIT_SECONDS):
 
 def glyph_frame(text, font):
     """The frame of `text` set at the left in the glyph table `font`, as tvktext draws it."""
-    table = open(font, "rb").read()
+    with open(font, "rb") as glyphs:
+        table = glyphs.read()
     columns = b"".join(table[(code - 1) * 6:code * 6] for code in text.encode("cp1251"))
     return (columns + bytes(180))[:180]
 
@@ -80,6 +84,107 @@ def runs(frames):
 def contains_run(haystack, needle):
     return any(haystack[i:i + len(needle)] == needle
                for i in range(len(haystack) - len(needle) + 1))
+
+
+def request(port, method, path, body=None, headers=None):
+    """(status, body) of a plain HTTP request to 127.0.0.1:`port` carrying the headers given and
+    no others but Host (127.0.0.1:`port` unless given) and Content-Length."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    try:
+        connection.request(method, path, body=body.encode() if isinstance(body, str) else body,
+                           headers=headers or {})
+        response = connection.getresponse()
+        return response.status, response.read()
+    finally:
+        connection.close()
+
+
+def get_json(port, path):
+    status, body = request(port, "GET", path)
+    assert status == 200, f"GET {path}: {status} {body!r}"
+    return json.loads(body)
+
+
+class FullDisk:
+    """The state folder is a small tmpfs in a mount namespace of the agent's own (so it goes with
+    the agent), filled up once the agent has kept a show; root writes no more there than anyone."""
+
+    name, board = "a full disk", "full"
+
+    def unavailable(self, folder):
+        probe = tempfile.mkdtemp(dir=folder)
+        try:
+            result = subprocess.run(["unshare", "--mount", "--", "mount", "-t", "tmpfs",
+                                     "tvk-probe", probe], capture_output=True, text=True)
+        except FileNotFoundError as error:
+            return f"no {error.filename} to mount a tmpfs with"
+        if result.returncode != 0:
+            return f"cannot mount a tmpfs in a mount namespace: {result.stderr.strip()}"
+        return None
+
+    def prepare(self, folder, state_dir, serial_port):
+        os.mkdir(state_dir)
+
+    def wrapper(self, state_dir):
+        return ["unshare", "--mount", "--", "sh", "-c",
+                'mount -t tmpfs -o size=256k tvk-state "$0" && exec "$@"', state_dir]
+
+    def kept_file(self, agent):
+        # The agent's own view of its folder: the tmpfs is mounted only in its namespace.
+        return f"/proc/{agent.process.pid}/root{agent.state_dir}/show.json"
+
+    def refuse(self, agent):
+        filler = os.open(f"/proc/{agent.process.pid}/root{agent.state_dir}/filler",
+                         os.O_WRONLY | os.O_CREAT, 0o600)
+        try:
+            while True:
+                os.write(filler, bytes(65536))
+        except OSError as error:
+            assert error.errno == errno.ENOSPC, error
+        finally:
+            os.close(filler)
+
+
+class ReadOnlyFolder:
+    """The state folder and the kept show made read-only once the agent has kept a show; as root,
+    for whom modes stop nothing, the agent runs as nobody."""
+
+    name, board = "a read-only folder", "read-only"
+    as_nobody = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+    def unavailable(self, folder):
+        if os.geteuid() != 0:
+            return None
+        try:
+            result = subprocess.run([*self.as_nobody, ARGS.tvkd, "--version"],
+                                    capture_output=True, text=True)
+        except FileNotFoundError as error:
+            return f"root writes into read-only folders, and there is no {error.filename}"
+        if result.returncode != 0:
+            return ("root writes into read-only folders, and tvkd cannot run as nobody here: "
+                    f"{(result.stderr or result.stdout).strip()}")
+        return None
+
+    def prepare(self, folder, state_dir, serial_port):
+        os.mkdir(state_dir)
+        if os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            os.chmod(folder, 0o711)
+            os.chown(state_dir, nobody.pw_uid, nobody.pw_gid)
+            os.chown(serial_port, nobody.pw_uid, -1)
+
+    def wrapper(self, state_dir):
+        return self.as_nobody if os.geteuid() == 0 else []
+
+    def kept_file(self, agent):
+        return os.path.join(agent.state_dir, "show.json")
+
+    def refuse(self, agent):
+        os.chmod(self.kept_file(agent), 0o444)
+        os.chmod(agent.state_dir, 0o555)
+        probe = subprocess.run([*self.wrapper(agent.state_dir), "sh", "-c", ': > "$0/probe"',
+                                agent.state_dir], capture_output=True)
+        assert probe.returncode != 0, "the folder still takes files"
 
 
 class Processes:
@@ -117,8 +222,8 @@ class Processes:
 class Simulator:
     """tvksim --headless on its pseudo-terminal, with its frame log."""
 
-    def __init__(self, processes, folder):
-        self.log = os.path.join(folder, "frames.log")
+    def __init__(self, processes, folder, name="frames"):
+        self.log = os.path.join(folder, f"{name}.log")
         self.process = processes.start(
             [ARGS.tvksim, "--headless", "--log", self.log], stdout=subprocess.PIPE, text=True)
         self.port = self.process.stdout.readline().strip()
@@ -138,21 +243,33 @@ class Simulator:
 
 
 class Agent:
-    def __init__(self, processes, folder, board, broker_port, serial_port, token=None):
+    """tvkd on a free loopback port. `options` go after the usual ones; `wrapper` is a command
+    that runs tvkd (in a mount namespace of its own, as another user)."""
+
+    def __init__(self, processes, folder, board, broker_port, serial_port, token=None,
+                 state_dir=None, options=(), wrapper=()):
         self.http_port = free_port()
         self.url = f"http://127.0.0.1:{self.http_port}/"
+        self.state_dir = state_dir or os.path.join(folder, f"state-{board}")
         environment = dict(os.environ)
         environment.pop("TVKD_HTTP_TOKEN", None)
         if token:
             environment["TVKD_HTTP_TOKEN"] = token
+        errors = os.path.join(folder, f"tvkd-{board}.err")
         self.process = processes.start(
-            [ARGS.tvkd, "--port", serial_port, "--board", board,
+            [*wrapper, ARGS.tvkd, "--port", serial_port, "--board", board,
              "--broker", f"127.0.0.1:{broker_port}", "--http", f"127.0.0.1:{self.http_port}",
-             "--state-dir", os.path.join(folder, f"state-{board}"), "--web", ARGS.web,
-             "--font", ARGS.font],
-            env=environment, stderr=processes.output(os.path.join(folder, f"tvkd-{board}.err")))
+             "--state-dir", self.state_dir, "--web", ARGS.web, "--font", ARGS.font, *options],
+            env=environment, stderr=processes.output(errors))
         headers = {"Authorization": f"Bearer {token}"} if token else {}
-        wait_for(lambda: self.answers("api/state", headers), f"tvkd {board} to answer")
+
+        def up():
+            if self.process.poll() is not None:
+                with open(errors) as log:
+                    raise AssertionError(f"tvkd {board} ended with status "
+                                         f"{self.process.returncode}: {log.read().strip()}")
+            return self.answers("api/state", headers)
+        wait_for(up, f"tvkd {board} to answer")
 
     def answers(self, path, headers):
         try:
@@ -169,7 +286,7 @@ class ConsoleTest(unittest.TestCase):
         cls.folder = tempfile.mkdtemp(prefix="tvk-web-")
         cls.processes = Processes()
         try:
-            broker_port = free_port()
+            cls.broker_port = broker_port = free_port()
             config = os.path.join(cls.folder, "mosquitto.conf")
             with open(config, "w") as out:
                 out.write(f"listener {broker_port} 127.0.0.1\nallow_anonymous true\n"
@@ -281,6 +398,19 @@ class ConsoleTest(unittest.TestCase):
             "return preview.show === JSON.stringify(window.tvk.editor.toJSON()) &&"
             " !preview.error && preview.frames.length > 0 ? preview.frames : null"),
             "the preview")
+
+    def board_now(self, agent):
+        """What the board plays, read over HTTP without an Origin: the show, and the state's
+        item (an index, "alert" or "live"), pause and clear."""
+        state = get_json(agent.http_port, "/api/state")
+        return {"show": get_json(agent.http_port, "/api/show"),
+                **{field: state.get(field) for field in ("item", "paused", "cleared")}}
+
+    def play_kept_show(self, agent, text):
+        """Gives `agent` a one-item show of `text` over HTTP, without an Origin, and resumes."""
+        show = json.dumps({"items": [{"text": text}]})
+        self.assertEqual(request(agent.http_port, "POST", "/api/show", show)[0], 200)
+        self.assertEqual(request(agent.http_port, "POST", "/api/command", "resume")[0], 200)
 
     # ---- the tests, in the order a user meets them -----------------------------------
     def test_1_page_loads_and_shows_what_the_board_shows(self):
@@ -397,6 +527,21 @@ class ConsoleTest(unittest.TestCase):
             out.write(bytes([1, 2, 3]))
         self.by_id("picture-file").send_keys(tvk)
         wait_for(lambda: columns() == "010203", "the .tvk picture")
+
+        # At the threshold is lit: columns of grey 127, 128, 254 and white, top to bottom.
+        boundary = os.path.join(self.folder, "boundary.png")
+        with open(boundary, "wb") as out:
+            out.write(png([[127, 128, 254, 255]] * 8))
+        self.by_id("picture-file").send_keys(boundary)
+        wait_for(lambda: len(columns()) == 8, "the boundary picture")
+        for threshold, expected in ((128, "00ffffff"), (127, "ffffffff"), (255, "000000ff"),
+                                    (254, "0000ffff"), (1, "ffffffff")):
+            with self.subTest(threshold=threshold):
+                # The slider's input event converts the picture there and then.
+                self.script("const slider = document.getElementById('threshold');"
+                            "slider.value = arguments[0]; slider.dispatchEvent(new Event('input'));",
+                            threshold)
+                self.assertEqual(columns(), expected)
         self.assertEqual(self.console_errors(), [])
 
     def test_4_boards_and_tokens(self):
@@ -464,6 +609,90 @@ class ConsoleTest(unittest.TestCase):
         finally:
             self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         self.assertEqual(self.console_errors(), [])
+
+    def test_6_the_board_list_links_only_to_consoles_as_agents_give_them(self):
+        # Any broker client may write a board's state; only an agent's console address, as an
+        # agent publishes it, becomes a link, and the link says where it leads.
+        publish = shutil.which("mosquitto_pub")
+        if not publish:
+            self.skipTest("no mosquitto_pub (Debian's mosquitto-clients) to publish states with")
+        good = free_port()
+        consoles = {  # board: (its state's console, the link's text or None for no link)
+            "x-script": ("javascript:alert(1)", None),
+            "x-phish": ("http://evil.example/phish?x", None),
+            "x-user": ("http://user:pw@10.0.0.1:8080/", None),
+            "x-fragment": ("http://10.0.0.1:8080/#top", None),
+            "x-data": ("data:text/html,<script>alert(1)</script>", None),
+            "x-odd-ip": ("http://0x7f.1:8080/", None),
+            "x-number": (8080, None),
+            "x-good": (f"http://127.0.0.1:{good}/", f"127.0.0.1:{good}"),
+            "x-name": ("https://shop-board.local:8443/", "shop-board.local:8443"),
+            "x-ipv6": ("http://[::1]:8080/", "[::1]:8080"),
+        }
+
+        def put(board, payload):
+            subprocess.run([publish, "-h", "127.0.0.1", "-p", str(self.broker_port), "-q", "1",
+                            "-r", "-t", f"tarvik/{board}/state", *payload], check=True,
+                           timeout=WAIT_SECONDS)
+        for board, (console, _) in consoles.items():
+            put(board, ["-m", json.dumps({"online": True, "board": board, "item": 0,
+                                          "console": console})])
+            self.addCleanup(put, board, ["-n"])  # the retained state taken away again
+        wait_for(lambda: set(consoles) <= {board["id"] for board in
+                                           get_json(self.agent.http_port, "/api/boards")},
+                 "the states in the agent's board list")
+
+        self.open_console(self.agent)
+        listed = lambda board: self.browser.find_elements(
+            By.CSS_SELECTOR, f'#boards li[data-board="{board}"]')
+        wait_for(lambda: all(listed(board) for board in consoles), "the boards listed")
+        for board, (console, text) in consoles.items():
+            with self.subTest(console=console):
+                links = listed(board)[0].find_elements(By.TAG_NAME, "a")
+                self.assertEqual([(link.text, link.get_attribute("href")) for link in links],
+                                 [] if text is None else [(text, console)])
+        self.assertEqual(self.console_errors(), [])
+
+    def test_7_a_show_that_plays_but_cannot_be_kept_is_a_warning(self):
+        # Ways a state folder refuses the show, as root too, and the language the page speaks.
+        ways = ((FullDisk(), "", "Программа идёт, но не сохранена: "),
+                (ReadOnlyFolder(), "?lang=en", "The show plays but is not saved: "))
+        for way, query, warning in ways:
+            with self.subTest(way.name):
+                reason = way.unavailable(self.folder)
+                if reason:
+                    print(f"\n{way.name}: skipped: {reason}", file=sys.stderr)
+                    self.skipTest(reason)
+                board = way.board
+                sim = Simulator(self.processes, self.folder, f"frames-{board}")
+                state_dir = os.path.join(self.folder, f"state-{board}")
+                way.prepare(self.folder, state_dir, sim.port)
+                self.addCleanup(os.chmod, state_dir, 0o700)  # for the folder's removal
+                agent = Agent(self.processes, self.folder, board, self.broker_port, sim.port,
+                              state_dir=state_dir, wrapper=way.wrapper(state_dir))
+                self.play_kept_show(agent, "kept")
+                sim.await_last(glyph_frame("kept", ARGS.font), "the kept show")
+                with open(way.kept_file(agent)) as kept:
+                    kept_show = json.load(kept)
+                self.assertEqual(kept_show, get_json(agent.http_port, "/api/show"))
+                way.refuse(agent)
+
+                self.open_console(agent, query)
+                wait_for(lambda: self.items() == [{"text": "kept"}], "the kept show in the editor")
+                self.set_field(0, "text", "played")
+                self.by_id("save-show").click()
+                status = self.by_id("show-status")
+                wait_for(lambda: status.text.startswith(warning), "the warning that it is not kept")
+                self.assertIn(state_dir, status.text)  # the reason names the folder
+                self.assertIn("warn", status.get_attribute("class").split())
+                # It plays, the agent gives it as the current show, and the folder keeps the old.
+                sim.await_last(glyph_frame("played", ARGS.font), "the new show on the board")
+                self.assertEqual(get_json(agent.http_port, "/api/show"), self.script(
+                    "return window.tvk.editor.toJSON()"))
+                with open(way.kept_file(agent)) as kept:
+                    self.assertEqual(json.load(kept), kept_show)
+                self.assertEqual(self.console_errors(), [])
+
 
 
 def main():
