@@ -224,9 +224,11 @@ $('reload-show').addEventListener('click', loadShow);
 $('save-show').addEventListener('click', async () => {
   editor.clearErrors();
   try {
-    await api.post('/api/show', editor.toJSON());
+    const answer = await api.post('/api/show', editor.toJSON());
     currentShow = editor.toJSON();
-    say($('show-status'), t('saved'), 'good');
+    // The agent plays the show but may fail to keep it for its next start (a full disk).
+    if (answer?.kept === false) say($('show-status'), t('notKept', { m: answer.error ?? '' }), 'warn');
+    else say($('show-status'), t('saved'), 'good');
     refreshState();
   } catch (error) {
     const placed = error instanceof api.Refused && editor.showError(error.message);
@@ -289,10 +291,13 @@ const refreshBoards = poller('/api/boards', 5000, (boards) => {
     const status = document.createElement('span');
     status.textContent = `${board.online ? t('online') : t('offline')}, ${describeItemOf(board.item)}`;
     li.append(name, status);
+    const address = consoleAddress(board.console);
     if (board.console && board.console === own) {
       li.append(Object.assign(document.createElement('em'), { textContent: t('thisBoard') }));
-    } else if (board.console && /^https?:\/\//.test(board.console)) {
-      const link = Object.assign(document.createElement('a'), { href: board.console, textContent: t('openConsole') });
+    } else if (address) {
+      const link = Object.assign(document.createElement('a'), {
+        href: board.console, textContent: address, title: t('openConsole'),
+      });
       if (lang === 'en') link.search = '?lang=en';
       li.append(link);
     }
@@ -300,6 +305,22 @@ const refreshBoards = poller('/api/boards', 5000, (boards) => {
   }));
   say($('boards-status'), boards.length ? '' : t('noBoards'));
 }, (error) => say($('boards-status'), error instanceof api.Refused ? t('noBoardList') : t('failed'), 'bad'));
+
+// The HOST:PORT of a console address exactly as an agent publishes it, `http://HOST:PORT/` or
+// `https://HOST:PORT/` (HOST a name or an IP literal, no user, path, query or fragment); null for
+// anything else, since any broker client may write a board's state.
+function consoleAddress(value) {
+  if (typeof value !== 'string') return null;
+  let url;
+  try {
+    url = new URL(value);
+  } catch {
+    return null;
+  }
+  if (url.protocol !== 'http:' && url.protocol !== 'https:') return null;
+  const address = `${url.hostname}:${url.port || (url.protocol === 'http:' ? 80 : 443)}`;
+  return value === `${url.protocol}//${address}/` ? address : null;
+}
 
 function describeItemOf(item) {
   if (typeof item === 'number') return t('itemNumber', { n: item + 1 });

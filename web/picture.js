@@ -26,9 +26,11 @@ export function imageColumns(image, threshold) {
     let byte = 0;
     for (let y = 0; y < 8; y++) {
       const at = (y * width + x) * 4;
+      // In whole numbers (thousandths of a grey step, times alpha), so that grey 128 reaches a
+      // threshold of 128 exactly.
       const brightness =
-        ((0.299 * pixels[at] + 0.587 * pixels[at + 1] + 0.114 * pixels[at + 2]) * pixels[at + 3]) / 255;
-      if (brightness >= threshold) byte |= 0x80 >> y;
+        (299 * pixels[at] + 587 * pixels[at + 1] + 114 * pixels[at + 2]) * pixels[at + 3];
+      if (brightness >= threshold * 1000 * 255) byte |= 0x80 >> y;
     }
     columns[x] = byte;
   }

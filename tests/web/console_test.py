@@ -8,8 +8,13 @@ With TVK_SCREENSHOTS_DIR set, the desktop and phone layouts are saved there as P
 
 import argparse
 import base64
+import errno
+import functools
+import http.client
+import http.server
 import json
 import os
+import pwd
 import shutil
 import signal
 import socket
@@ -17,6 +22,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.request
@@ -52,7 +58,8 @@ def wait_for(condition, what, seconds=WAIT_SECONDS):
 
 def glyph_frame(text, font):
     """The frame of `text` set at the left in the glyph table `font`, as tvktext draws it."""
-    table = open(font, "rb").read()
+    with open(font, "rb") as glyphs:
+        table = glyphs.read()
     columns = b"".join(table[(code - 1) * 6:code * 6] for code in text.encode("cp1251"))
     return (columns + bytes(180))[:180]
 
@@ -80,6 +87,153 @@ def runs(frames):
 def contains_run(haystack, needle):
     return any(haystack[i:i + len(needle)] == needle
                for i in range(len(haystack) - len(needle) + 1))
+
+
+def request(port, method, path, body=None, headers=None):
+    """(status, body) of a plain HTTP request to 127.0.0.1:`port` carrying the headers given and
+    no others but Host (127.0.0.1:`port` unless given) and Content-Length."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    try:
+        connection.request(method, path, body=body.encode() if isinstance(body, str) else body,
+                           headers=headers or {})
+        response = connection.getresponse()
+        return response.status, response.read()
+    finally:
+        connection.close()
+
+
+def get_json(port, path):
+    status, body = request(port, "GET", path)
+    assert status == 200, f"GET {path}: {status} {body!r}"
+    return json.loads(body)
+
+
+class FullDisk:
+    """The state folder is a small tmpfs in a mount namespace of the agent's own (so it goes with
+    the agent), filled up once the agent has kept a show; root writes no more there than anyone."""
+
+    name, board = "a full disk", "full"
+
+    def unavailable(self, folder):
+        probe = tempfile.mkdtemp(dir=folder)
+        try:
+            result = subprocess.run(["unshare", "--mount", "--", "mount", "-t", "tmpfs",
+                                     "tvk-probe", probe], capture_output=True, text=True)
+        except FileNotFoundError as error:
+            return f"no {error.filename} to mount a tmpfs with"
+        if result.returncode != 0:
+            return f"cannot mount a tmpfs in a mount namespace: {result.stderr.strip()}"
+        return None
+
+    def prepare(self, folder, state_dir, serial_port):
+        os.mkdir(state_dir)
+
+    def wrapper(self, state_dir):
+        return ["unshare", "--mount", "--", "sh", "-c",
+                'mount -t tmpfs -o size=256k tvk-state "$0" && exec "$@"', state_dir]
+
+    def kept_file(self, agent):
+        # The agent's own view of its folder: the tmpfs is mounted only in its namespace.
+        return f"/proc/{agent.process.pid}/root{agent.state_dir}/show.json"
+
+    def refuse(self, agent):
+        filler = os.open(f"/proc/{agent.process.pid}/root{agent.state_dir}/filler",
+                         os.O_WRONLY | os.O_CREAT, 0o600)
+        try:
+            while True:
+                os.write(filler, bytes(65536))
+        except OSError as error:
+            assert error.errno == errno.ENOSPC, error
+        finally:
+            os.close(filler)
+
+
+class ReadOnlyFolder:
+    """The state folder and the kept show made read-only once the agent has kept a show; as root,
+    for whom modes stop nothing, the agent runs as nobody."""
+
+    name, board = "a read-only folder", "read-only"
+    as_nobody = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+    def unavailable(self, folder):
+        if os.geteuid() != 0:
+            return None
+        try:
+            result = subprocess.run([*self.as_nobody, ARGS.tvkd, "--version"],
+                                    capture_output=True, text=True)
+        except FileNotFoundError as error:
+            return f"root writes into read-only folders, and there is no {error.filename}"
+        if result.returncode != 0:
+            return ("root writes into read-only folders, and tvkd cannot run as nobody here: "
+                    f"{(result.stderr or result.stdout).strip()}")
+        return None
+
+    def prepare(self, folder, state_dir, serial_port):
+        os.mkdir(state_dir)
+        if os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            os.chmod(folder, 0o711)
+            os.chown(state_dir, nobody.pw_uid, nobody.pw_gid)
+            os.chown(serial_port, nobody.pw_uid, -1)
+
+    def wrapper(self, state_dir):
+        return self.as_nobody if os.geteuid() == 0 else []
+
+    def kept_file(self, agent):
+        return os.path.join(agent.state_dir, "show.json")
+
+    def refuse(self, agent):
+        os.chmod(self.kept_file(agent), 0o444)
+        os.chmod(agent.state_dir, 0o555)
+        probe = subprocess.run([*self.wrapper(agent.state_dir), "sh", "-c", ': > "$0/probe"',
+                                agent.state_dir], capture_output=True)
+        assert probe.returncode != 0, "the folder still takes files"
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *arguments):
+        pass
+
+
+EVIL_PAGE = """<!doctype html>
+<meta charset="utf-8">
+<title>Not the board</title>
+<iframe name="sink"></iframe>
+<form id="form" method="post" enctype="text/plain" target="sink"><input id="field" type="hidden"></form>
+"""
+
+
+class EvilSite:
+    """A page of another origin (another loopback port) that tries to give the agent orders."""
+
+    def __init__(self, folder):
+        root = tempfile.mkdtemp(prefix="evil-", dir=folder)
+        with open(os.path.join(root, "index.html"), "w") as out:
+            out.write(EVIL_PAGE)
+        self.server = http.server.ThreadingHTTPServer(
+            ("127.0.0.1", 0), functools.partial(QuietHandler, directory=root))
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+# Run in the evil page; each calls back "answered" once the agent's answer is in.
+FETCH_ATTACK = """
+const [url, body, done] = arguments;
+fetch(url, {method: 'POST', mode: 'no-cors', body}).then(() => done('answered'), (e) => done(String(e)));
+"""
+FORM_ATTACK = """
+const [url, name, value, done] = arguments;
+const form = document.getElementById('form'), field = document.getElementById('field');
+form.action = url;
+field.name = name;
+field.value = value;
+document.querySelector('iframe').addEventListener('load', () => done('answered'), {once: true});
+form.submit();
+"""
 
 
 class Processes:
@@ -117,8 +271,8 @@ class Processes:
 class Simulator:
     """tvksim --headless on its pseudo-terminal, with its frame log."""
 
-    def __init__(self, processes, folder):
-        self.log = os.path.join(folder, "frames.log")
+    def __init__(self, processes, folder, name="frames"):
+        self.log = os.path.join(folder, f"{name}.log")
         self.process = processes.start(
             [ARGS.tvksim, "--headless", "--log", self.log], stdout=subprocess.PIPE, text=True)
         self.port = self.process.stdout.readline().strip()
@@ -138,21 +292,33 @@ class Simulator:
 
 
 class Agent:
-    def __init__(self, processes, folder, board, broker_port, serial_port, token=None):
+    """tvkd on a free loopback port. `options` go after the usual ones; `wrapper` is a command
+    that runs tvkd (in a mount namespace of its own, as another user)."""
+
+    def __init__(self, processes, folder, board, broker_port, serial_port, token=None,
+                 state_dir=None, options=(), wrapper=()):
         self.http_port = free_port()
         self.url = f"http://127.0.0.1:{self.http_port}/"
+        self.state_dir = state_dir or os.path.join(folder, f"state-{board}")
         environment = dict(os.environ)
         environment.pop("TVKD_HTTP_TOKEN", None)
         if token:
             environment["TVKD_HTTP_TOKEN"] = token
+        errors = os.path.join(folder, f"tvkd-{board}.err")
         self.process = processes.start(
-            [ARGS.tvkd, "--port", serial_port, "--board", board,
+            [*wrapper, ARGS.tvkd, "--port", serial_port, "--board", board,
              "--broker", f"127.0.0.1:{broker_port}", "--http", f"127.0.0.1:{self.http_port}",
-             "--state-dir", os.path.join(folder, f"state-{board}"), "--web", ARGS.web,
-             "--font", ARGS.font],
-            env=environment, stderr=processes.output(os.path.join(folder, f"tvkd-{board}.err")))
+             "--state-dir", self.state_dir, "--web", ARGS.web, "--font", ARGS.font, *options],
+            env=environment, stderr=processes.output(errors))
         headers = {"Authorization": f"Bearer {token}"} if token else {}
-        wait_for(lambda: self.answers("api/state", headers), f"tvkd {board} to answer")
+
+        def up():
+            if self.process.poll() is not None:
+                with open(errors) as log:
+                    raise AssertionError(f"tvkd {board} ended with status "
+                                         f"{self.process.returncode}: {log.read().strip()}")
+            return self.answers("api/state", headers)
+        wait_for(up, f"tvkd {board} to answer")
 
     def answers(self, path, headers):
         try:
@@ -169,7 +335,7 @@ class ConsoleTest(unittest.TestCase):
         cls.folder = tempfile.mkdtemp(prefix="tvk-web-")
         cls.processes = Processes()
         try:
-            broker_port = free_port()
+            cls.broker_port = broker_port = free_port()
             config = os.path.join(cls.folder, "mosquitto.conf")
             with open(config, "w") as out:
                 out.write(f"listener {broker_port} 127.0.0.1\nallow_anonymous true\n"
@@ -281,6 +447,26 @@ class ConsoleTest(unittest.TestCase):
             "return preview.show === JSON.stringify(window.tvk.editor.toJSON()) &&"
             " !preview.error && preview.frames.length > 0 ? preview.frames : null"),
             "the preview")
+
+    def board_now(self, agent):
+        """What the board plays, read over HTTP without an Origin: the show, and the state's
+        item (an index, "alert" or "live"), pause and clear."""
+        state = get_json(agent.http_port, "/api/state")
+        return {"show": get_json(agent.http_port, "/api/show"),
+                **{field: state.get(field) for field in ("item", "paused", "cleared")}}
+
+    def settle(self, agent):
+        """Returns once the board has sent two more frames: the agent applies the orders it has
+        taken between frames, so an order taken before this call is then in the state."""
+        frames = lambda: get_json(agent.http_port, "/api/state")["frames"]
+        start = frames()
+        wait_for(lambda: frames() >= start + 2, "two more frames")
+
+    def play_kept_show(self, agent, text):
+        """Gives `agent` a one-item show of `text` over HTTP, without an Origin, and resumes."""
+        show = json.dumps({"items": [{"text": text}]})
+        self.assertEqual(request(agent.http_port, "POST", "/api/show", show)[0], 200)
+        self.assertEqual(request(agent.http_port, "POST", "/api/command", "resume")[0], 200)
 
     # ---- the tests, in the order a user meets them -----------------------------------
     def test_1_page_loads_and_shows_what_the_board_shows(self):
@@ -397,6 +583,21 @@ class ConsoleTest(unittest.TestCase):
             out.write(bytes([1, 2, 3]))
         self.by_id("picture-file").send_keys(tvk)
         wait_for(lambda: columns() == "010203", "the .tvk picture")
+
+        # At the threshold is lit: columns of grey 127, 128, 254 and white, top to bottom.
+        boundary = os.path.join(self.folder, "boundary.png")
+        with open(boundary, "wb") as out:
+            out.write(png([[127, 128, 254, 255]] * 8))
+        self.by_id("picture-file").send_keys(boundary)
+        wait_for(lambda: len(columns()) == 8, "the boundary picture")
+        for threshold, expected in ((128, "00ffffff"), (127, "ffffffff"), (255, "000000ff"),
+                                    (254, "0000ffff"), (1, "ffffffff")):
+            with self.subTest(threshold=threshold):
+                # The slider's input event converts the picture there and then.
+                self.script("const slider = document.getElementById('threshold');"
+                            "slider.value = arguments[0]; slider.dispatchEvent(new Event('input'));",
+                            threshold)
+                self.assertEqual(columns(), expected)
         self.assertEqual(self.console_errors(), [])
 
     def test_4_boards_and_tokens(self):
@@ -464,6 +665,200 @@ class ConsoleTest(unittest.TestCase):
         finally:
             self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         self.assertEqual(self.console_errors(), [])
+
+    def test_6_the_board_list_links_only_to_consoles_as_agents_give_them(self):
+        # Any broker client may write a board's state; only an agent's console address, as an
+        # agent publishes it, becomes a link, and the link says where it leads.
+        publish = shutil.which("mosquitto_pub")
+        if not publish:
+            self.skipTest("no mosquitto_pub (Debian's mosquitto-clients) to publish states with")
+        good = free_port()
+        consoles = {  # board: (its state's console, the link's text or None for no link)
+            "x-script": ("javascript:alert(1)", None),
+            "x-phish": ("http://evil.example/phish?x", None),
+            "x-user": ("http://user:pw@10.0.0.1:8080/", None),
+            "x-fragment": ("http://10.0.0.1:8080/#top", None),
+            "x-data": ("data:text/html,<script>alert(1)</script>", None),
+            "x-odd-ip": ("http://0x7f.1:8080/", None),
+            "x-number": (8080, None),
+            "x-good": (f"http://127.0.0.1:{good}/", f"127.0.0.1:{good}"),
+            "x-name": ("https://shop-board.local:8443/", "shop-board.local:8443"),
+            "x-ipv6": ("http://[::1]:8080/", "[::1]:8080"),
+        }
+
+        def put(board, payload):
+            subprocess.run([publish, "-h", "127.0.0.1", "-p", str(self.broker_port), "-q", "1",
+                            "-r", "-t", f"tarvik/{board}/state", *payload], check=True,
+                           timeout=WAIT_SECONDS)
+        for board, (console, _) in consoles.items():
+            put(board, ["-m", json.dumps({"online": True, "board": board, "item": 0,
+                                          "console": console})])
+            self.addCleanup(put, board, ["-n"])  # the retained state taken away again
+        wait_for(lambda: set(consoles) <= {board["id"] for board in
+                                           get_json(self.agent.http_port, "/api/boards")},
+                 "the states in the agent's board list")
+
+        self.open_console(self.agent)
+        listed = lambda board: self.browser.find_elements(
+            By.CSS_SELECTOR, f'#boards li[data-board="{board}"]')
+        wait_for(lambda: all(listed(board) for board in consoles), "the boards listed")
+        for board, (console, text) in consoles.items():
+            with self.subTest(console=console):
+                links = listed(board)[0].find_elements(By.TAG_NAME, "a")
+                self.assertEqual([(link.text, link.get_attribute("href")) for link in links],
+                                 [] if text is None else [(text, console)])
+        self.assertEqual(self.console_errors(), [])
+
+    def test_7_a_show_that_plays_but_cannot_be_kept_is_a_warning(self):
+        # Ways a state folder refuses the show, as root too, and the language the page speaks.
+        ways = ((FullDisk(), "", "Программа идёт, но не сохранена: "),
+                (ReadOnlyFolder(), "?lang=en", "The show plays but is not saved: "))
+        for way, query, warning in ways:
+            with self.subTest(way.name):
+                reason = way.unavailable(self.folder)
+                if reason:
+                    print(f"\n{way.name}: skipped: {reason}", file=sys.stderr)
+                    self.skipTest(reason)
+                board = way.board
+                sim = Simulator(self.processes, self.folder, f"frames-{board}")
+                state_dir = os.path.join(self.folder, f"state-{board}")
+                way.prepare(self.folder, state_dir, sim.port)
+                self.addCleanup(os.chmod, state_dir, 0o700)  # for the folder's removal
+                agent = Agent(self.processes, self.folder, board, self.broker_port, sim.port,
+                              state_dir=state_dir, wrapper=way.wrapper(state_dir))
+                self.play_kept_show(agent, "kept")
+                sim.await_last(glyph_frame("kept", ARGS.font), "the kept show")
+                with open(way.kept_file(agent)) as kept:
+                    kept_show = json.load(kept)
+                self.assertEqual(kept_show, get_json(agent.http_port, "/api/show"))
+                way.refuse(agent)
+
+                self.open_console(agent, query)
+                wait_for(lambda: self.items() == [{"text": "kept"}], "the kept show in the editor")
+                self.set_field(0, "text", "played")
+                self.by_id("save-show").click()
+                status = self.by_id("show-status")
+                wait_for(lambda: status.text.startswith(warning), "the warning that it is not kept")
+                self.assertIn(state_dir, status.text)  # the reason names the folder
+                self.assertIn("warn", status.get_attribute("class").split())
+                # It plays, the agent gives it as the current show, and the folder keeps the old.
+                sim.await_last(glyph_frame("played", ARGS.font), "the new show on the board")
+                self.assertEqual(get_json(agent.http_port, "/api/show"), self.script(
+                    "return window.tvk.editor.toJSON()"))
+                with open(way.kept_file(agent)) as kept:
+                    self.assertEqual(json.load(kept), kept_show)
+                self.assertEqual(self.console_errors(), [])
+
+    def test_8_a_page_from_elsewhere_gives_the_board_no_orders(self):
+        # A page of another origin in the same browser tries every order on the agent, which has
+        # no token; each attempt reaches the agent (the page sees an answer) and changes nothing.
+        evil = EvilSite(self.folder)
+        self.addCleanup(evil.close)
+        self.play_kept_show(self.agent, "kept")
+        playing = {"item": 0, "paused": False, "cleared": False}
+        wait_for(lambda: self.board_now(self.agent).items() >= playing.items(),
+                 "the kept show playing")
+        self.sim.await_last(glyph_frame("kept", ARGS.font), "the kept show on the board")
+        before = self.board_now(self.agent)
+        agent = self.agent.url.rstrip("/")
+        attacks = (
+            ("text by fetch", FETCH_ATTACK, f"{agent}/api/text", "pwned"),
+            ("show by fetch", FETCH_ATTACK, f"{agent}/api/show", '{"items": [{"text": "pwned"}]}'),
+            ("alert by fetch", FETCH_ATTACK, f"{agent}/api/alert",
+             '{"text": "pwned", "seconds": 3}'),
+            ("command by fetch", FETCH_ATTACK, f"{agent}/api/command", "clear"),
+            # text/plain sends `name=value`: a JSON show with the "=" inside its text.
+            ("show by a form", FORM_ATTACK, f"{agent}/api/show", '{"items": [{"text": "pwn',
+             'ed"}]}'),
+        )
+        self.browser.set_script_timeout(WAIT_SECONDS)
+        self.browser.get(evil.url)
+        for name, attack, *arguments in attacks:
+            with self.subTest(name):
+                self.assertEqual(self.browser.execute_async_script(attack, *arguments), "answered")
+                self.settle(self.agent)
+                after = self.board_now(self.agent)
+                if after != before:  # put the board back for the next attempt
+                    self.play_kept_show(self.agent, "kept")
+                    wait_for(lambda: self.board_now(self.agent) == before, "the kept show again")
+                self.assertEqual(after, before)
+
+    def test_9_orders_from_elsewhere_and_strange_host_names_are_refused(self):
+        # Plain HTTP, no browser: what a page elsewhere (Origin) or a name that resolves to the
+        # agent but is none of its own (Host, as in DNS rebinding) can send, route by route.
+        port = self.agent.http_port
+        own = f"http://127.0.0.1:{port}"
+        # Each route with a JSON body and with a plain text one, as a page's fetch() or form
+        # would send it; a text or show that got through would change the show.
+        show, alert = '{{"items": [{{"text": "evil {}"}}]}}', '{{"text": "evil {}", "seconds": 1}}'
+        orders = (("/api/text", "evil {}", "evil {}"), ("/api/show", show, show),
+                  ("/api/alert", alert, alert), ("/api/command", '{{"command": "resume"}}', "resume"))
+        origins = (("http://evil.example", 403), ("null", 403),
+                   (f"http://127.0.0.1:{free_port()}", 403), (own, 200), (None, 200))
+        number = 0
+        for path, *bodies in orders:
+            for kind, body in zip(("application/json", "text/plain;charset=UTF-8"), bodies):
+                for origin, expected in origins:
+                    number += 1
+                    with self.subTest(path=path, type=kind, origin=origin):
+                        headers = {"Content-Type": kind, **({"Origin": origin} if origin else {})}
+                        text = body.format(number)
+                        show = get_json(port, "/api/show")
+                        status, answer = request(port, "POST", path, text, headers)
+                        self.assertEqual(status, expected, answer[:200])
+                        if expected == 403:
+                            self.assertEqual(get_json(port, "/api/show"), show)
+
+        # Host: the agent's own names with its port, and no other, on every route.
+        hosts = ((f"evil.example:{port}", False), (f"127.0.0.1:{port}.evil.example", False),
+                 (f"127.0.0.1:{port}", True), (f"localhost:{port}", True), (f"[::1]:{port}", True))
+        for host, own_name in hosts:
+            for method, path, body in (("GET", "/api/state", None), ("GET", "/", None),
+                                       ("POST", "/api/text", "evil host")):
+                with self.subTest(host=host, method=method, path=path):
+                    show = get_json(port, "/api/show")
+                    status, answer = request(port, method, path, body, {"Host": host})
+                    if own_name:
+                        self.assertEqual(status, 200, answer[:200])
+                    else:
+                        self.assertIn(status, (421, 403), answer[:200])
+                        self.assertEqual(get_json(port, "/api/show"), show)
+
+        # More names from --http-host (repeatable) or the config's http-host: the console opened
+        # by that name works, and other names are still refused.
+        config = os.path.join(self.folder, "named.conf")
+        with open(config, "w") as out:
+            out.write("http-host = door.local\n")
+        named = ((("--http-host", "shop-board.local", "--http-host", "sign.lan"),
+                  ("shop-board.local", "sign.lan")),
+                 (("--config", config), ("door.local",)))
+        for number, (options, names) in enumerate(named):
+            with self.subTest(options=options):
+                agent = Agent(self.processes, self.folder, f"named-{number}", self.broker_port,
+                              os.path.join(self.folder, "no-such-port"), options=options)
+                for name in names:
+                    host = f"{name}:{agent.http_port}"
+                    self.assertEqual(request(agent.http_port, "GET", "/api/state", None,
+                                             {"Host": host})[0], 200, host)
+                    self.assertEqual(request(agent.http_port, "GET", "/", None, {"Host": host})[0],
+                                     200, host)
+                    self.assertEqual(request(agent.http_port, "POST", "/api/command", "resume",
+                                             {"Host": host, "Origin": f"http://{host}"})[0], 200, host)
+                self.assertIn(request(agent.http_port, "GET", "/api/state", None,
+                                      {"Host": f"evil.example:{agent.http_port}"})[0], (421, 403))
+
+        # With a token: the same rules as before, the scheme's name in any case.
+        port, own = self.locked.http_port, f"http://127.0.0.1:{self.locked.http_port}"
+        tokens = ((None, None, 401), (f"Bearer {TOKEN}", None, 200), (f"bearer {TOKEN}", None, 200),
+                  ("Bearer wrong", None, 401), (f"Bearer {TOKEN}", own, 200),
+                  (f"Bearer {TOKEN}", "http://evil.example", 403))
+        for authorization, origin, expected in tokens:
+            with self.subTest(authorization=authorization, origin=origin):
+                headers = {key: value for key, value in (("Authorization", authorization),
+                                                         ("Origin", origin)) if value}
+                method, path, body = ("POST", "/api/command", "resume") if origin else \
+                    ("GET", "/api/state", None)
+                self.assertEqual(request(port, method, path, body, headers)[0], expected)
 
 
 def main():
