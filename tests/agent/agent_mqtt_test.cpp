@@ -57,13 +57,17 @@ TEST_F(AgentOverMqtt, AlertInterruptsTheShowWhichThenGoesOnWhereItWas) {
     ASSERT_TRUE(Order("alert", R"({"data": "Aw==", "seconds": 1})"));
     const auto alert = board->sim.AwaitFrame(Third, *before);
     ASSERT_TRUE(alert);
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["item"] == "alert"; }));
+    // The state says it as the README does.
+    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
+        return s["item"] == "alert" && s["alert"] == true && s["live"] == false;
+    }));
     // Back to the first item, not the second: its 30 seconds are far from over.
     const auto after = board->sim.AwaitFrame(First, *alert);
     ASSERT_TRUE(after);
     const auto frames = board->sim.Frames();
     for (std::size_t i = *after; i < frames.size(); ++i) EXPECT_NE(frames[i], Second);
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["item"] == 0; }));
+    EXPECT_TRUE(AwaitState(probe, "b1",
+                           [](const Json& s) { return s["item"] == 0 && s["alert"] == false; }));
 }
 
 TEST_F(AgentOverMqtt, CommandsPauseClearResumeAndSkip) {
