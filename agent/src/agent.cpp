@@ -1,5 +1,6 @@
 #include "tvkagent/agent.h"
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 
@@ -15,6 +16,8 @@ std::string StateJson(const std::string& board, const SignStatus& status,
         {"online", true},        {"board", board},          {"instance", instance},
         {"port", status.port},   {"paused", status.paused}, {"cleared", status.cleared},
         {"alert", status.alert}, {"live", status.live},     {"frames", status.frames}};
+    const double busy = std::round(status.lineBusy * 1000) / 1000;
+    state["line"] = nlohmann::json::object({{"busy", busy}, {"idle", 1 - busy}});
     if (status.live) {
         state["item"] = "live";
     } else if (status.alert) {
@@ -78,7 +81,8 @@ AgentError Agent::Start(std::string& message) {
                                                  },
                                                  [this] {
                                                      if (mqtt_) mqtt_->PublishState();
-                                                 }});
+                                                 }},
+                                   settings_.refresh);
     if (!keptError.empty()) sign_->SetError(keptError);
     desk_ =
         std::make_unique<OrderDesk>(std::move(reader), std::move(store), *sign_, std::move(kept));

@@ -267,7 +267,9 @@ void HttpConsole::Route() {
         response.set_header("Cache-Control", "no-cache");
         response.set_chunked_content_provider(
             "text/event-stream",
-            [this, seen = feed_.Latest()](std::size_t, httplib::DataSink& sink) mutable {
+            // The frame on the board first: it may stand for a long time before the next.
+            [this, seen = std::max<std::uint64_t>(feed_.Latest(), 1) - 1](
+                std::size_t, httplib::DataSink& sink) mutable {
                 DisplayFrame frame;
                 if (feed_.Next(seen, frame, std::chrono::seconds(1))) {
                     const std::string event = "data: " + FrameHex(frame) + "\n\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <map>
 #include <system_error>
@@ -13,7 +14,7 @@ namespace tvk {
 const char* const AgentUsage =
     "usage: tvkd --port NAME --board ID [--group G]... [--broker HOST:PORT] [--http ADDR:PORT]\n"
     "            [--http-host NAME]... [--state-dir DIR] [--web DIR] [--font FILE]\n"
-    "            [--config FILE]\n"
+    "            [--refresh SECONDS] [--config FILE]\n"
     "\n"
     "Plays shows on one Tarvik board and takes orders over MQTT (tarvik/ID/... and\n"
     "tarvik/group/G/...) and, with --http, over HTTP.\n"
@@ -31,6 +32,8 @@ const char* const AgentUsage =
     "  --font FILE        the glyph table or BDF font for texts (chartable.tvk, found in the\n"
     "                     working folder, share/tvk beside the program's folder, the XDG data\n"
     "                     folders or the program's folder)\n"
+    "  --refresh SECONDS  send the board's picture again after this long without a change,\n"
+    "                     for a board switched off and on (30; 0: never)\n"
     "  --config FILE      a file of `key = value` lines: the options above without their\n"
     "                     dashes, and broker-user, broker-password, broker-cafile,\n"
     "                     broker-certfile, broker-keyfile, http-token\n"
@@ -45,7 +48,7 @@ namespace {
 
 // The keys a config file may set; the first group may also be given as options.
 constexpr std::string_view OptionKeys[] = {"port",      "board",     "group", "broker", "http",
-                                           "http-host", "state-dir", "web",   "font"};
+                                           "http-host", "state-dir", "web",   "font",   "refresh"};
 constexpr std::string_view SecretKeys[] = {"broker-user",     "broker-password", "broker-cafile",
                                            "broker-certfile", "broker-keyfile",  "http-token"};
 
@@ -292,6 +295,18 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
                                     "(letters, digits, '-' and '.'; no port, path or spaces)");
         }
         s.httpHosts.push_back(*name);
+    }
+
+    if (const Value* refresh = Last(values, "refresh"); refresh && !refresh->text.empty()) {
+        int seconds = -1;
+        const auto [end, error] = std::from_chars(
+            refresh->text.data(), refresh->text.data() + refresh->text.size(), seconds);
+        if (error != std::errc() || end != refresh->text.data() + refresh->text.size() ||
+            seconds < 0 || seconds > 86400) {
+            return refuse(*refresh, "refresh \"" + refresh->text +
+                                        "\": a whole number of seconds from 0 (never) to 86400");
+        }
+        s.refresh = std::chrono::seconds(seconds);
     }
 
     s.stateDir = LastText(values, "state-dir");

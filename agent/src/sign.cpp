@@ -1,5 +1,6 @@
 #include "tvkagent/sign.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tvk/encoding.h"
@@ -23,8 +24,11 @@ bool SignStatus::SameAs(const SignStatus& other) const {
            paused == other.paused && cleared == other.cleared && error == other.error;
 }
 
-Sign::Sign(std::string portName, show::Show show, Outputs outputs)
-    : portName_(std::move(portName)), outputs_(std::move(outputs)), engine_(std::move(show)) {
+Sign::Sign(std::string portName, show::Show show, Outputs outputs, std::chrono::seconds refresh)
+    : portName_(std::move(portName)),
+      outputs_(std::move(outputs)),
+      refresh_(refresh),
+      engine_(std::move(show)) {
     status_.port = "not opened yet";
 }
 
@@ -54,9 +58,13 @@ void Sign::Submit(Order order) {
 }
 
 void Sign::ShowLive(const DisplayFrame& frame) {
-    std::lock_guard lock(mutex_);
-    liveFrame_ = frame;
-    liveUntil_ = SteadyClock::now() + LiveHold;
+    {
+        std::lock_guard lock(mutex_);
+        liveFrame_ = frame;
+        liveArrived_ = true;
+        liveUntil_ = SteadyClock::now() + LiveHold;
+    }
+    wake_.notify_all();
 }
 
 void Sign::SetError(std::string error) {
@@ -94,10 +102,18 @@ void Sign::Loop() {
                            [this] { return stopping_ || !orders_.empty(); });
             continue;
         }
+        const auto now = SteadyClock::now();
         const DisplayFrame frame = NextFrame();
-        const SendStatus sent = port_.Send(frame);
+        const bool due = !lastSent_ || frame != *lastSent_ ||
+                         (refresh_.count() > 0 && now - lastSentAt_ >= refresh_);
+        if (!due && !LineIsGone(port_)) {
+            Rest(now + show::LineFrameTime);
+            continue;
+        }
+        const SendStatus sent = LineIsGone(port_) ? SendStatus::NoLine : port_.Send(frame);
         if (sent == SendStatus::NoLine) {
             CloseDisplayPort(port_);
+            lastSent_.reset();
             nextOpenAt_ = SteadyClock::now() + PortRetry;
             std::fprintf(stderr, "tvkd: %s: the line has gone; trying again every %lld ms\n",
                          portName_.c_str(), static_cast<long long>(PortRetry.count()));
@@ -105,13 +121,34 @@ void Sign::Loop() {
             continue;
         }
         if (sent == SendStatus::Sent) {
-            {
-                std::lock_guard lock(mutex_);
-                ++status_.frames;
-            }
-            if (outputs_.frameSent) outputs_.frameSent(frame);
+            Sent(frame, now);
+        } else {
+            // A stalled line takes nothing: look again a frame time later.
+            Rest(now + show::LineFrameTime);
         }
     }
+}
+
+void Sign::Rest(SteadyClock::time_point until) {
+    std::unique_lock lock(mutex_);
+    wake_.wait_until(lock, until, [this] { return stopping_ || !orders_.empty() || liveArrived_; });
+}
+
+void Sign::Sent(const DisplayFrame& frame, SteadyClock::time_point at) {
+    lastSent_ = frame;
+    lastSentAt_ = at;
+    sentInLastMinute_.push_back(at);
+    while (at - sentInLastMinute_.front() >= std::chrono::minutes(1)) {
+        sentInLastMinute_.pop_front();
+    }
+    const double busy = std::chrono::duration<double>(show::LineFrameTime).count() *
+                        static_cast<double>(sentInLastMinute_.size()) / 60.0;
+    {
+        std::lock_guard lock(mutex_);
+        ++status_.frames;
+        status_.lineBusy = std::min(busy, 1.0);
+    }
+    if (outputs_.frameSent) outputs_.frameSent(frame);
 }
 
 void Sign::TryOpen() {
@@ -179,6 +216,7 @@ DisplayFrame Sign::NextFrame() {
     std::optional<DisplayFrame> live;
     {
         std::lock_guard lock(mutex_);
+        liveArrived_ = false;
         if (liveFrame_ && SteadyClock::now() < liveUntil_) {
             live = liveFrame_;
         } else {

@@ -235,4 +235,10 @@ void CloseNative(NativePortHandle fd, const SavedLine* saved) {
 
 }  // namespace detail
 
+bool LineIsGone(const DisplayPort& port) {
+    if (!port.IsOpen()) return false;
+    pollfd line{port.Handle(), POLLOUT, 0};
+    return poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 }  // namespace tvk

@@ -154,4 +154,12 @@ void CloseNative(NativePortHandle handle, const SavedLine* saved) {
 
 }  // namespace detail
 
+bool LineIsGone(const DisplayPort& port) {
+    if (!port.IsOpen()) return false;
+    // A device that was removed answers no query any more.
+    DWORD errors = 0;
+    COMSTAT status{};
+    return ClearCommError(port.Handle(), &errors, &status) == 0;
+}
+
 }  // namespace tvk

@@ -29,8 +29,7 @@ TEST(AgentFaults, OrderQueuedWhileTheBrokerRestartedArrives) {
         ASSERT_TRUE(publisher.Publish("tarvik/b1/show", PictureShow({"Ag=="})));
     }
     // The board plays on meanwhile.
-    const std::size_t during = board.sim.Count();
-    EXPECT_TRUE(board.sim.AwaitFrame(OneColumn(0x01), during + 2));
+    EXPECT_TRUE(board.sim.Holds(OneColumn(0x01), board.sim.Count(), 500ms));
 
     // Ended and started again with the order still queued, now where the agent can reach it.
     broker.Stop();
@@ -83,8 +82,8 @@ TEST(AgentFaults, BoardPlaysWithoutABrokerAndConnectsWhenOneComes) {
     const int port = FreePort();
     Simulator sim(dir, "sim");
     Agent agent("b1", sim.Port(), port, dir / "state");
-    // The agent plays its (empty) show: dark frames go out with no broker at all.
-    EXPECT_TRUE(Eventually([&] { return sim.Count() >= 4; }));
+    // The agent plays its (empty) show: a dark frame goes out with no broker at all.
+    EXPECT_TRUE(Eventually([&] { return sim.Count() >= 1; }));
 
     Broker broker(false, port);
     Probe probe(port);

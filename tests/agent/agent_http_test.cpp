@@ -110,10 +110,7 @@ TEST_F(AgentOverHttp, BadInputGets400NamingTheFieldAndChangesNothing) {
     }
     EXPECT_EQ(State()["paused"], false);
     EXPECT_EQ(TempDir::Read(board->state / "show.json"), PictureShow({"AQ=="}));
-    const std::size_t from = board->sim.Count();
-    ASSERT_TRUE(Eventually([&] { return board->sim.Count() >= from + 4; }));
-    const auto frames = board->sim.Frames();
-    for (std::size_t i = from; i < frames.size(); ++i) EXPECT_EQ(frames[i], OneColumn(0x01));
+    EXPECT_TRUE(board->sim.Holds(OneColumn(0x01), board->sim.Count()));
 }
 
 TEST_F(AgentOverHttp, WebFilesAreServedAndNothingOutsideTheirFolder) {

@@ -106,10 +106,9 @@ TEST_F(AgentOverMqtt, PausedBoardHoldsItsFrame) {
     ASSERT_TRUE(board->sim.AwaitFrame(FrameWith({0xFF, 0x81, 0xFF}, 170)));
     ASSERT_TRUE(Order("command", "pause"));
     ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["paused"] == true; }));
-    const std::size_t from = board->sim.Count() + 1;  // one frame may have been on its way
-    ASSERT_TRUE(Eventually([&] { return board->sim.Count() >= from + 8; }));
-    const auto frames = board->sim.Frames();
-    for (std::size_t i = from; i < frames.size(); ++i) EXPECT_EQ(frames[i], frames[from]);
+    std::this_thread::sleep_for(300ms);  // a frame may have been on its way
+    const std::size_t from = board->sim.Count();
+    EXPECT_TRUE(board->sim.Holds(board->sim.Frames().back(), from));
 }
 
 TEST_F(AgentOverMqtt, GroupOrdersReachEveryBoardOfTheGroup) {
@@ -211,10 +210,7 @@ TEST_F(AgentOverMqtt, BadOrdersAreRefusedAndTheShowGoesOn) {
         ASSERT_TRUE(Order("command", "resume"));
         ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["error"].is_null(); }));
     }
-    const std::size_t from = board->sim.Count();
-    ASSERT_TRUE(Eventually([&] { return board->sim.Count() >= from + 4; }));
-    const auto frames = board->sim.Frames();
-    for (std::size_t i = from; i < frames.size(); ++i) EXPECT_EQ(frames[i], First);
+    EXPECT_TRUE(board->sim.Holds(First, board->sim.Count()));
     // The kept show is still the good one.
     EXPECT_EQ(TempDir::Read(board->state / "show.json"), PictureShow({"AQ=="}));
 }

@@ -195,9 +195,10 @@ class Simulator {
   public:
     Simulator(const TempDir& dir, const std::string& name,
               std::optional<std::filesystem::path> link = std::nullopt)
-        : log_(dir / (name + ".log")), link_(std::move(link)) {
+        : log_(dir / (name + ".log")), record_(dir / (name + ".bytes")), link_(std::move(link)) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        std::vector<std::string> command = {TVKSIM_PATH, "--headless", "--log", log_.string()};
+        std::vector<std::string> command = {TVKSIM_PATH,   "--headless", "--log",
+                                            log_.string(), "--record",   record_.string()};
         if (link_) {
             command.push_back("--link");
             command.push_back(link_->string());
@@ -256,8 +257,40 @@ class Simulator {
 
     std::size_t Count() const { return Frames().size(); }
 
+    // How many bytes the simulator has read from the line; it reads a byte as soon as the wire
+    // has carried it.
+    std::uintmax_t BytesRead() const {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(record_, error);
+        return error ? 0 : size;
+    }
+
+    // When each frame arrived, in milliseconds since the simulator started.
+    std::vector<long long> Times() const {
+        std::vector<long long> times;
+        std::istringstream in(TempDir::Read(log_));
+        for (std::string line; std::getline(in, line);) {
+            if (line.size() > 2 * tvk::FrameColumns) times.push_back(std::stoll(line));
+        }
+        return times;
+    }
+
+    // Waits `time`; then whether the board shows `wanted` and every frame from number `from`
+    // on was `wanted`. A board that shows a still picture is sent it once, not again and again.
+    bool Holds(const DisplayFrame& wanted, std::size_t from,
+               std::chrono::milliseconds time = 1500ms) const {
+        std::this_thread::sleep_for(time);
+        const auto frames = Frames();
+        if (frames.empty() || frames.back() != wanted) return false;
+        for (std::size_t i = from; i < frames.size(); ++i) {
+            if (frames[i] != wanted) return false;
+        }
+        return true;
+    }
+
   private:
     std::filesystem::path log_;
+    std::filesystem::path record_;
     std::optional<std::filesystem::path> link_;
     std::optional<ChildProcess> process_;
     std::string pty_;

@@ -456,11 +456,11 @@ class ConsoleTest(unittest.TestCase):
                 **{field: state.get(field) for field in ("item", "paused", "cleared")}}
 
     def settle(self, agent):
-        """Returns once the board has sent two more frames: the agent applies the orders it has
-        taken between frames, so an order taken before this call is then in the state."""
-        frames = lambda: get_json(agent.http_port, "/api/state")["frames"]
-        start = frames()
-        wait_for(lambda: frames() >= start + 2, "two more frames")
+        """Returns once an order taken before this call is in the state: the agent applies an
+        order within a frame's wire time (125 ms), at once when its line rests; a request
+        answered through the console then comes after it."""
+        time.sleep(0.5)
+        get_json(agent.http_port, "/api/state")
 
     def play_kept_show(self, agent, text):
         """Gives `agent` a one-item show of `text` over HTTP, without an Origin, and resumes."""

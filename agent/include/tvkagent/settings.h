@@ -5,6 +5,7 @@
 // file, the credentials or the environment, never from the command line, so that they never show
 // in a process list.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -33,6 +34,8 @@ struct AgentSettings {
     std::filesystem::path stateDir;
     std::filesystem::path webDir;
     std::filesystem::path font;
+    // A picture that stands still is sent again after this long; zero: never.
+    std::chrono::seconds refresh{30};
 };
 
 enum class SettingsError {

@@ -1,8 +1,13 @@
 #pragma once
 
-// One board's frame loop: the show engine's frames sent to the serial port at the line's pace,
-// on a thread of its own. Orders come from other threads (MQTT, HTTP) through a queue and are
-// applied between frames, so the engine is only ever touched by the loop.
+// One board's frame loop: the show engine's frames sent to the serial port, on a thread of its
+// own. The board keeps the last frame it was sent, so a frame is sent only when it differs from
+// the last one, or when `refresh` has passed since (for a board switched off and on); a running
+// line thus goes back to back at the line's pace, a clock once a second, a still picture once.
+// While the line rests the loop looks at the show once a frame time, and wakes at once for an
+// order, whose first frame then starts without waiting for a tick. Orders come from other
+// threads (MQTT, HTTP) through a queue and are applied between frames, so the engine is only
+// ever touched by the loop.
 //
 // A port that cannot be opened, or that goes away (the device is unplugged), is tried again
 // every 2 seconds, and the show goes on when it is back. Frames that arrive as a live source
@@ -34,6 +39,7 @@ struct SignStatus {
     bool paused = false;
     bool cleared = false;
     std::uint64_t frames = 0;  // sent since the agent started
+    double lineBusy = 0;       // the share of the last minute the line spent sending
     std::string error;         // the last refusal or failure; empty when the last order was fine
 
     // Equal in everything but the frame count, which changes with every frame.
@@ -50,7 +56,9 @@ class Sign {
         std::function<void()> statusChanged;                 // on whichever thread changed it
     };
 
-    Sign(std::string portName, show::Show show, Outputs outputs);
+    // `refresh`: zero for never.
+    Sign(std::string portName, show::Show show, Outputs outputs,
+         std::chrono::seconds refresh = std::chrono::seconds(30));
     ~Sign();  // stops the loop
     Sign(const Sign&) = delete;
     Sign& operator=(const Sign&) = delete;
@@ -70,6 +78,8 @@ class Sign {
     using SteadyClock = std::chrono::steady_clock;
 
     void Loop();
+    void Rest(SteadyClock::time_point until);
+    void Sent(const DisplayFrame& frame, SteadyClock::time_point at);
     void TryOpen();
     void ApplyOrders();
     void Apply(Order& order);
@@ -79,6 +89,7 @@ class Sign {
 
     const std::string portName_;
     const Outputs outputs_;
+    const std::chrono::seconds refresh_;
 
     // The loop's own.
     show::ShowEngine engine_;
@@ -86,11 +97,15 @@ class Sign {
     Hold hold_ = Hold::None;
     bool liveShowing_ = false;
     SteadyClock::time_point nextOpenAt_{};
+    std::optional<DisplayFrame> lastSent_;  // none: the board's picture is not known
+    SteadyClock::time_point lastSentAt_{};
+    std::deque<SteadyClock::time_point> sentInLastMinute_;
 
     mutable std::mutex mutex_;  // guards everything below
     std::condition_variable wake_;
     std::deque<Order> orders_;
     std::optional<DisplayFrame> liveFrame_;
+    bool liveArrived_ = false;  // a live frame came since the loop last looked
     SteadyClock::time_point liveUntil_{};
     SignStatus status_;
     bool stopping_ = false;

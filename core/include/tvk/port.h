@@ -127,4 +127,9 @@ SendStatus SendFrame(DisplayPort& port, const DisplayFrame& frame);
 // afterwards `port` holds the no-port value.
 void CloseDisplayPort(DisplayPort& port);
 
+// Whether the device behind an open port has gone (unplugged, its far side closed), without
+// sending anything: for a program whose line rests, which would otherwise only find out at its
+// next send. Where the system cannot tell, false.
+bool LineIsGone(const DisplayPort& port);
+
 }  // namespace tvk
