@@ -77,18 +77,21 @@ OrderOutcome OrderDesk::Take(OrderKind kind, std::string_view payload) {
 
 OrderOutcome OrderDesk::Apply(OrderRead& read) {
     OrderOutcome outcome;
-    if (auto* show = std::get_if<ShowOrder>(&read.order)) {
+    auto* show = std::get_if<ShowOrder>(&read.order);
+    std::string source = show ? std::move(show->source) : std::string();
+    // The board first: a save waits for the disk, and the board need not.
+    sign_.Submit(std::move(read.order));
+    if (show) {
         std::string why;
-        if (store_.Save(show->source, &why) != StoreError::None) {
+        if (store_.Save(source, &why) != StoreError::None) {
             outcome.kept = false;
             outcome.message =
                 "the show plays but cannot be kept in " + store_.ShowPath().string() + ": " + why;
             std::fprintf(stderr, "tvkd: %s\n", outcome.message.c_str());
         }
-        currentShow_ = show->source;
+        currentShow_ = std::move(source);
         if (showAccepted_) showAccepted_(currentShow_);
     }
-    sign_.Submit(std::move(read.order));
     sign_.SetError(outcome.message);
     return outcome;
 }

@@ -1,6 +1,8 @@
-// 20 agents driving 20 display simulators through one Mosquitto broker on this machine: how long
-// a group `text` takes from its publishing to the new frame on each simulator (p50, p99), the
-// frame rate each board keeps, and the CPU time the agents take. Prints the figures.
+// Agents driving as many display simulators through one Mosquitto broker on this machine (20, or
+// the number given; `bench_agents 100` for a hundred boards): how long a group `text` takes from
+// its publishing to the first byte and to the whole new frame on each board (p50, p99), the CPU
+// time the agents take with every board still and with every board running a line, and the
+// frame rate a running line keeps. Prints the figures.
 
 #include <mosquitto.h>
 #include <pwd.h>
@@ -32,6 +34,14 @@ using tvktest::TempDir;
 constexpr int Rounds = 20;
 constexpr auto RateWindow = 10s;
 constexpr auto CpuWindow = 20s;
+
+// How many bytes a simulator has read from its line: it reads a byte as soon as the wire has
+// carried it, so the file grows when a frame's first byte arrives.
+std::uintmax_t BytesRead(const std::filesystem::path& record) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(record, error);
+    return error ? 0 : size;
+}
 
 // The hex form of the frame that shows ASCII `text` at column 0, as tvksim logs it.
 std::string TextFrameHex(const tvk::GlyphTable& glyphs, const std::string& text) {
@@ -120,10 +130,13 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<ChildProcess>> sims;
     std::vector<std::unique_ptr<ChildProcess>> agents;
     std::vector<LogTail> logs;
+    std::vector<std::filesystem::path> records;
     for (int i = 0; i < Boards; ++i) {
         const auto log = dir / ("sim" + std::to_string(i) + ".log");
+        records.push_back(dir / ("sim" + std::to_string(i) + ".bytes"));
         sims.push_back(std::make_unique<ChildProcess>(
-            std::vector<std::string>{TVKSIM_PATH, "--headless", "--log", log.string()}));
+            std::vector<std::string>{TVKSIM_PATH, "--headless", "--log", log.string(), "--record",
+                                     records.back().string()}));
         const std::string pty = sims.back()->FirstLine();
         agents.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
             TVKD_PATH, "--board", "b" + std::to_string(i), "--group", "all", "--port", pty,
@@ -169,12 +182,16 @@ int main(int argc, char** argv) {
     if (mosquitto_connect(publisher, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS) return 1;
     mosquitto_subscribe(publisher, nullptr, "tarvik/+/frame", 0);
     mosquitto_loop_start(publisher);
-    std::this_thread::sleep_for(2s);  // every agent connected and subscribed
+    std::this_thread::sleep_for(std::chrono::seconds(2 + Boards / 20));  // all connected
 
     std::vector<double> latencies;
+    std::vector<double> firstBytes;
     int missed = 0;
     for (int round = 0; round < Rounds; ++round) {
         for (LogTail& log : logs) log.NewLines();
+        std::vector<std::uintmax_t> bytesBefore;
+        for (const auto& record : records) bytesBefore.push_back(BytesRead(record));
+        std::vector<bool> started(Boards, false);
         const std::string text = "R" + std::to_string(round);
         const std::string wanted = TextFrameHex(glyphs, text);
         const auto start = Clock::now();
@@ -190,6 +207,11 @@ int main(int argc, char** argv) {
         int left = Boards;
         while (left > 0 && Clock::now() - start < 5s) {
             for (int i = 0; i < Boards; ++i) {
+                if (!started[i] && BytesRead(records[i]) != bytesBefore[i]) {
+                    started[i] = true;
+                    firstBytes.push_back(
+                        std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                }
                 if (seen[i]) continue;
                 for (const std::string& line : logs[i].NewLines()) {
                     if (line.substr(line.find(' ') + 1) != wanted) continue;
@@ -206,31 +228,52 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(300ms);
     }
 
-    // Frame rate: frames logged by each simulator over a window.
-    for (LogTail& log : logs) log.NewLines();
-    std::vector<long long> cpuBefore;
-    for (auto& agent : agents) cpuBefore.push_back(CpuTicks(agent->Pid()));
-    std::this_thread::sleep_for(RateWindow);
-    double lowest = 1e9, highest = 0;
-    for (LogTail& log : logs) {
-        const double rate = static_cast<double>(log.NewLines().size()) /
-                            std::chrono::duration<double>(RateWindow).count();
-        lowest = std::min(lowest, rate);
-        highest = std::max(highest, rate);
-    }
-    std::this_thread::sleep_for(CpuWindow - RateWindow);
-    long long ticks = 0;
-    for (std::size_t i = 0; i < agents.size(); ++i) {
-        ticks += CpuTicks(agents[i]->Pid()) - cpuBefore[i];
-    }
-    const double cpuSecondsPerMinute = static_cast<double>(ticks) / sysconf(_SC_CLK_TCK) *
-                                       (60.0 / std::chrono::duration<double>(CpuWindow).count());
+    // The agents' CPU time over a window, as seconds per minute for all of them; the frame
+    // rate of the slowest and fastest board over its first RateWindow.
+    struct Load {
+        double cpuSecondsPerMinute = 0;
+        double lowestRate = 1e9;
+        double highestRate = 0;
+    };
+    auto measure = [&] {
+        Load load;
+        for (LogTail& log : logs) log.NewLines();
+        std::vector<long long> cpuBefore;
+        for (auto& agent : agents) cpuBefore.push_back(CpuTicks(agent->Pid()));
+        std::this_thread::sleep_for(RateWindow);
+        for (LogTail& log : logs) {
+            const double rate = static_cast<double>(log.NewLines().size()) /
+                                std::chrono::duration<double>(RateWindow).count();
+            load.lowestRate = std::min(load.lowestRate, rate);
+            load.highestRate = std::max(load.highestRate, rate);
+        }
+        std::this_thread::sleep_for(CpuWindow - RateWindow);
+        long long ticks = 0;
+        for (std::size_t i = 0; i < agents.size(); ++i) {
+            ticks += CpuTicks(agents[i]->Pid()) - cpuBefore[i];
+        }
+        load.cpuSecondsPerMinute = static_cast<double>(ticks) / sysconf(_SC_CLK_TCK) *
+                                   (60.0 / std::chrono::duration<double>(CpuWindow).count());
+        return load;
+    };
+    const Load still = measure();  // every board shows the last text
+    const std::string running = R"({"items": [{"text": "Running line", "effect": "scroll"}]})";
+    mosquitto_publish(publisher, nullptr, "tarvik/group/all/show", static_cast<int>(running.size()),
+                      running.data(), 1, false);
+    std::this_thread::sleep_for(1s);
+    const Load moving = measure();
 
     std::printf("%d agents, %d simulators, one broker; %d group texts\n", Boards, Boards, Rounds);
+    if (!firstBytes.empty()) {
+        std::printf(
+            "group text to the first byte of the new frame on the line: p50 %.0f ms, p99 %.0f ms "
+            "(goal p99 under 30 ms on a resting line)\n",
+            Percentile(firstBytes, 0.5), Percentile(firstBytes, 0.99));
+    }
     if (!latencies.empty()) {
         std::printf(
-            "group text to frame on the simulator: p50 %.0f ms, p99 %.0f ms, max %.0f ms "
-            "(%zu frames, %d missed; goal p99 under 250 ms)\n",
+            "group text to the whole frame on the simulator (a 14400-baud line): p50 %.0f ms, "
+            "p99 %.0f ms, max %.0f ms (%zu frames, %d missed; goal p99 under 155 ms)\n",
             Percentile(latencies, 0.5), Percentile(latencies, 0.99),
             *std::max_element(latencies.begin(), latencies.end()), latencies.size(), missed);
     }
@@ -241,9 +284,16 @@ int main(int argc, char** argv) {
                         Percentile(watch.latencies, 0.5), Percentile(watch.latencies, 0.99));
         }
     }
-    std::printf("frames a second per board: %.2f to %.2f (the line allows 8.0)\n", lowest, highest);
-    std::printf("agents' CPU time: %.2f s per minute in all, %.3f s per agent\n",
-                cpuSecondsPerMinute, cpuSecondsPerMinute / Boards);
+    std::printf(
+        "every board still: agents' CPU time %.2f s per minute in all, %.4f s per board "
+        "(goal under 0.05 s); frames a second per board %.2f to %.2f\n",
+        still.cpuSecondsPerMinute, still.cpuSecondsPerMinute / Boards, still.lowestRate,
+        still.highestRate);
+    std::printf(
+        "every board running a line: agents' CPU time %.2f s per minute in all, %.4f s per "
+        "board; frames a second per board %.2f to %.2f (the line allows 8.0)\n",
+        moving.cpuSecondsPerMinute, moving.cpuSecondsPerMinute / Boards, moving.lowestRate,
+        moving.highestRate);
 
     mosquitto_disconnect(publisher);
     mosquitto_loop_stop(publisher, false);
