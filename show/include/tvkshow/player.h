@@ -1,9 +1,14 @@
 #pragma once
 
-// The player's loop: the engine's frames sent to a sink back to back. The sink sets the pace (a
-// port returns once a frame has left the line), so the loop itself never waits.
+// The player's loop: the engine's frames sent to a sink. The board keeps the last frame it was
+// sent, so a frame goes out only when it differs from the last one sent, or when `refresh` has
+// passed since (for a board switched off and on); a running line thus goes back to back, paced by
+// the sink (a port returns once a frame has left the line), a clock once a second, a still
+// picture once. In between the loop looks at the show once a line frame time.
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "tvk/frame_sink.h"
 #include "tvkshow/engine.h"
@@ -15,6 +20,12 @@ struct PlayerHooks {
     std::function<TimePoint()> clock = [] { return std::chrono::system_clock::now(); };
     // Asked before every frame; false ends the loop. The place to look at signals and reloads.
     std::function<bool()> goOn = [] { return true; };
+    // Waits while the picture stands still, until the given time.
+    std::function<void(TimePoint)> rest = [](TimePoint until) {
+        std::this_thread::sleep_until(until);
+    };
+    // A picture that stands still is sent again after this long; zero: never.
+    std::chrono::seconds refresh{30};
 };
 
 // Sends frames until `hooks.goOn` says stop or, with looping off, the show has finished (the
