@@ -129,8 +129,10 @@ std::optional<ColumnImage> ReadPictureFile(const std::filesystem::path& path) {
 bool WritePictureFile(const std::filesystem::path& path, std::span<const ColumnByte> columns) {
     File file = OpenFile(path, "wb");
     if (!file) return false;
-    const bool written =
-        std::fwrite(columns.data(), 1, columns.size(), file.get()) == columns.size();
+    // An empty picture's span may hold a null pointer, which fwrite must never be given, even
+    // for no bytes.
+    const bool written = columns.empty() || std::fwrite(columns.data(), 1, columns.size(),
+                                                        file.get()) == columns.size();
     // fclose flushes, and a failed flush is a failed write.
     return std::fclose(file.release()) == 0 && written;
 }
