@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <new>
 
@@ -89,6 +90,18 @@ FileStatus LoadGlyphTable(GlyphTable& table, const std::filesystem::path& path) 
     const std::size_t count = std::fread(read.data(), 1, read.size(), opened.file.get());
     if (std::ferror(opened.file.get())) return {FileError::CannotRead, errno};
     std::copy_n(read.begin(), count, table.begin());
+    return {};
+}
+
+FileStatus LoadWholeGlyphTable(GlyphTable& table, const std::filesystem::path& path) {
+    OpenedFile opened = OpenRegularFile(path);
+    if (!opened.file) return opened.status;
+    // One byte more than a table has, so that a longer file shows itself without being read.
+    std::array<ColumnByte, GlyphTableBytes + 1> read{};
+    const std::size_t count = std::fread(read.data(), 1, read.size(), opened.file.get());
+    if (std::ferror(opened.file.get())) return {FileError::CannotRead, errno};
+    if (count != static_cast<std::size_t>(GlyphTableBytes)) return {FileError::WrongSize};
+    std::copy_n(read.begin(), GlyphTableBytes, table.begin());
     return {};
 }
 

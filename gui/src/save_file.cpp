@@ -319,6 +319,12 @@ QString FileErrorText(const tvk::FileStatus& status, Language language) {
         case tvk::FileError::NotRegularFile:
             return english ? QStringLiteral("not a regular file (a folder, device or pipe)")
                            : QStringLiteral("это не обычный файл (папка, устройство или канал)");
+        case tvk::FileError::WrongSize:
+            // The one kind of file that must have a size: the glyph table.
+            return english ? QStringLiteral("a glyph table is exactly %1 bytes")
+                                 .arg(tvk::GlyphTableBytes)
+                           : QStringLiteral("таблица символов должна занимать ровно %1 байт")
+                                 .arg(tvk::GlyphTableBytes);
         case tvk::FileError::CannotOpen:
         case tvk::FileError::CannotRead:
             break;
@@ -338,8 +344,9 @@ QString CannotOpenText(const QString& name, const tvk::FileStatus& status, Langu
         name.isEmpty() ? (english ? QStringLiteral("the file") : QStringLiteral("файл")) : name;
     const QString text =
         (english ? QStringLiteral("cannot open ") : QStringLiteral("Невозможно открыть ")) + file;
-    const bool saysWhy =
-        status.error == tvk::FileError::NotRegularFile || status.error == tvk::FileError::NoName;
+    const bool saysWhy = status.error == tvk::FileError::NotRegularFile ||
+                         status.error == tvk::FileError::NoName ||
+                         status.error == tvk::FileError::WrongSize;
     return saysWhy ? text + QStringLiteral(": ") + FileErrorText(status, language) : text;
 }
 
