@@ -48,7 +48,14 @@ TEST_P(TvkfontTarget, WritesInPlaceOrFailsSayingWhyAndNeverReplacesIt) {
     SaveTargetPlace place(dir, c.target);
     if (!place.Skip().empty()) GTEST_SKIP() << place.Skip();
 
-    const auto run = RunTvkfont({TinyFont, QStringLiteral("-o"), Q(place.Argument())});
+    const QStringList arguments{TinyFont, QStringLiteral("-o"), Q(place.Argument())};
+    QStringList runner;
+    for (const std::string& word : place.Runner()) runner << Q(word);
+    const auto run =
+        runner.isEmpty()
+            ? RunTvkfont(arguments)
+            : tvktest::RunProgram(runner.front(), runner.mid(1)
+                                                      << QStringLiteral(TVKFONT_PATH) << arguments);
 
     EXPECT_EQ(run.exitCode, c.saved ? 0 : 1) << run.errorOutput.toStdString();
     EXPECT_TRUE(run.errorOutput.contains(QString::fromUtf8(c.says)))
@@ -65,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SaveTargetCase{"FullDevice", SaveTarget::FullDevice, false, "no space left"},
                     SaveTargetCase{"FifoWithReader", SaveTarget::FifoWithReader, true, ""},
                     SaveTargetCase{"StandardOutput", SaveTarget::StandardOutput, true, ""},
+                    SaveTargetCase{"StandardOutputIsDevFull", SaveTarget::FullStandardOutput, false,
+                                   "no space left"},
                     SaveTargetCase{"Folder", SaveTarget::Folder, false, "folder"},
                     SaveTargetCase{"FullDisk", SaveTarget::FullDisk, false, "no space left"}),
     [](const auto& info) { return std::string(info.param.name); });
