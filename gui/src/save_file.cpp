@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QtGlobal>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -33,6 +34,18 @@ class SaveStream::Target {
 };
 
 namespace {
+
+#ifdef Q_OS_UNIX
+int SystemSync(int descriptor) {
+    return fsync(descriptor);
+}
+#else
+int SystemSync(int) {
+    return 0;  // QSaveFile::commit() flushes the file to disk itself
+}
+#endif
+
+std::atomic<SyncToDisk> syncToDisk{SystemSync};
 
 // Qt keeps its own text, but may have made further calls since the failing one: the errno
 // value is taken by the caller straight after it.
@@ -80,7 +93,9 @@ class TemporaryFileTarget : public SaveStream::Target {
         if (!file_.flush()) return Failed(SaveError::CannotWrite, errno, file_);
 #ifdef Q_OS_UNIX
         // commit() syncs too, but does not check it: a delayed write can fail only here.
-        if (fsync(file_.handle()) != 0) return Failed(SaveError::CannotWrite, errno, file_);
+        if (syncToDisk.load()(file_.handle()) != 0) {
+            return Failed(SaveError::CannotWrite, errno, file_);
+        }
 #endif
         // An uncommitted QSaveFile removes its temporary file when it goes.
         if (!file_.commit()) return Failed(SaveError::CannotCommit, errno, file_);
@@ -194,6 +209,10 @@ class InPlaceTarget : public SaveStream::Target {
 #endif
 
 }  // namespace
+
+SyncToDisk SetSyncToDisk(SyncToDisk sync) {
+    return syncToDisk.exchange(sync ? sync : SystemSync);
+}
 
 SaveStream::SaveStream() = default;
 SaveStream::~SaveStream() = default;
