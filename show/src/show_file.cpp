@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <limits>
 #include <map>
 #include <new>
 #include <set>
@@ -34,8 +33,8 @@ struct Refusal {
 constexpr std::array ItemFields = {"text",   "picture", "data",    "clock", "font",
                                    "effect", "align",   "seconds", "speed", "repeat",
                                    "period", "days",    "from",    "to",    "until"};
-// Durations and blink periods: a frame time and more (0.05 s rounds to no frame at all only on
-// a line far faster than the board's), at most a day.
+// Durations and blink periods: from 0.05 s, under a frame's time on the board's line yet far
+// from a period that rounds to no time at all (which the engine would divide by), to a day.
 constexpr double MinSeconds = 0.05;
 constexpr double MaxSeconds = 24 * 60 * 60;
 
