@@ -14,7 +14,8 @@ function(tvk_add_test name)
     set(environment QT_QPA_PLATFORM=offscreen)
     if(TVK_SANITIZE)
         # Qt and the system libraries keep memory until the end of the program on purpose.
-        list(APPEND environment ASAN_OPTIONS=detect_leaks=0)
+        list(APPEND environment ASAN_OPTIONS=detect_leaks=0
+             UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1)
     endif()
 
     if(arg_COMMAND)

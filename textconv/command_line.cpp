@@ -42,10 +42,11 @@ LoadedFace LoadFace(const QString& path) {
         return {std::move(font.face), {}};
     }
     // Unlike the window, which goes on with dark glyphs, the command line stops: a picture of
-    // blank columns written without anyone seeing a warning is of no use.
+    // blank columns written without anyone seeing a warning is of no use. So does a table of
+    // the wrong size, which is no glyph table or a cut-short one.
     tvk::GlyphTable table{};
     const std::filesystem::path tablePath = path.isEmpty() ? tvk::FindGlyphTable() : name;
-    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table, tablePath); !loaded) {
+    if (const tvk::FileStatus loaded = tvk::LoadWholeGlyphTable(table, tablePath); !loaded) {
         return {nullptr, tvkgui::CannotOpenText(QString::fromStdU16String(tablePath.u16string()),
                                                 loaded, English)};
     }

@@ -5,9 +5,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,33 +26,29 @@ int Fail(const QString& message) {
     return 1;
 }
 
-// The whole input, or an empty result with `error` set. Reads no more than one byte past the
-// limit, so that an endless input (/dev/zero, say) ends too.
+// The whole input, or an empty result with `error` set. Only a regular file is read: a FIFO or
+// a device is refused at once, never waited on. Reads no more than one byte past the limit.
 std::optional<QByteArray> ReadInput(const QString& path, QString& error) {
     if (path.isEmpty()) {
         error = QStringLiteral("no input file name given");
         return std::nullopt;
     }
-    QFile input(path);
-    if (!input.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read %1: %2").arg(path, input.errorString());
+    const auto cannotRead = [&](const tvk::FileStatus& status) {
+        error = QStringLiteral("cannot read %1: %2")
+                    .arg(path, tvkgui::FileErrorText(status, tvkgui::Language::English));
         return std::nullopt;
-    }
+    };
+    const tvk::OpenedFile input =
+        tvk::OpenRegularFile(std::filesystem::path(path.toStdU16String()));
+    if (!input.file) return cannotRead(input.status);
     constexpr auto Limit = static_cast<qsizetype>(tvk::font::MaxBdfBytes);
-    QByteArray bytes;
-    for (;;) {
-        const QByteArray piece = input.read(1024 * 1024);
-        if (piece.isEmpty()) break;
-        bytes += piece;
-        if (bytes.size() > Limit) {
-            error = QStringLiteral("%1 is larger than %2 bytes, too large for a font")
-                        .arg(path)
-                        .arg(Limit);
-            return std::nullopt;
-        }
-    }
-    if (input.error() != QFileDevice::NoError) {
-        error = QStringLiteral("cannot read %1: %2").arg(path, input.errorString());
+    QByteArray bytes(Limit + 1, Qt::Uninitialized);
+    bytes.resize(static_cast<qsizetype>(
+        std::fread(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), input.file.get())));
+    if (std::ferror(input.file.get())) return cannotRead({tvk::FileError::CannotRead, errno});
+    if (bytes.size() > Limit) {
+        error =
+            QStringLiteral("%1 is larger than %2 bytes, too large for a font").arg(path).arg(Limit);
         return std::nullopt;
     }
     return bytes;

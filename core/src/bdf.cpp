@@ -32,6 +32,15 @@ int HexDigit(char c) {
     return -1;
 }
 
+// A line that can only be one more bitmap row: a single word of hex digits.
+bool IsHexRow(const std::vector<std::string_view>& words) {
+    if (words.size() != 1) return false;
+    for (const char c : words[0]) {
+        if (HexDigit(c) < 0) return false;
+    }
+    return true;
+}
+
 bool IsCoordinate(int value) {
     return value >= -MaxGlyphCoordinate && value <= MaxGlyphCoordinate;
 }
@@ -75,8 +84,13 @@ class Parser {
     bool Number(std::string_view word, int& value) {
         const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
         if (error != std::errc() || end != word.data() + word.size()) {
+            // A word may be as long as the font: a message quotes the start of it only.
+            constexpr std::size_t Quoted = 24;
+            const std::string shown = word.size() > Quoted
+                                          ? std::string(word.substr(0, Quoted)) + "..."
+                                          : std::string(word);
             return Fail(BdfErrorKind::BadNumber,
-                        "expected a whole number, found \"" + std::string(word) + "\"");
+                        "expected a whole number, found \"" + shown + "\"");
         }
         return true;
     }
@@ -139,6 +153,8 @@ class Parser {
                 haveDescent = true;
             } else if (keyword == "DWIDTH") {
                 if (!Advance(words, fontAdvance)) return false;
+            } else if (keyword == "STARTPROPERTIES") {
+                if (!ReadProperties(font, haveAscent, haveDescent)) return false;
             } else if (keyword == "STARTCHAR") {
                 const int startLine = line_;
                 BdfGlyph glyph;
@@ -161,6 +177,35 @@ class Parser {
                         "the font has no FONT_ASCENT or FONT_DESCENT");
         }
         return true;
+    }
+
+    // From after STARTPROPERTIES to its ENDPROPERTIES. FONT_ASCENT and FONT_DESCENT are taken
+    // here as anywhere else; a section that the text, a character or the font ends before its
+    // ENDPROPERTIES is refused, naming the line that opened it.
+    bool ReadProperties(BdfFont& font, bool& haveAscent, bool& haveDescent) {
+        const int startLine = line_;
+        Words words;
+        std::array<int, 1> one{};
+        for (;;) {
+            if (!Next(words)) {
+                return FailAt(startLine, BdfErrorKind::UnendedProperties,
+                              "STARTPROPERTIES without ENDPROPERTIES (the file ends first)");
+            }
+            const std::string_view keyword = words[0];
+            if (keyword == "ENDPROPERTIES") return true;
+            if (keyword == "FONT_ASCENT") {
+                if (!Coordinate(words, one, font.ascent)) return false;
+                haveAscent = true;
+            } else if (keyword == "FONT_DESCENT") {
+                if (!Coordinate(words, one, font.descent)) return false;
+                haveDescent = true;
+            } else if (keyword == "STARTPROPERTIES" || keyword == "CHARS" ||
+                       keyword == "STARTCHAR" || keyword == "ENDFONT") {
+                return FailAt(startLine, BdfErrorKind::UnendedProperties,
+                              "STARTPROPERTIES without ENDPROPERTIES (" + std::string(keyword) +
+                                  " on line " + std::to_string(line_) + " comes first)");
+            }
+        }
     }
 
     bool ReadGlyph(BdfGlyph& glyph, std::optional<int>& encoding, std::optional<int> advance) {
@@ -218,6 +263,10 @@ class Parser {
             } else if (keyword == "STARTCHAR" || keyword == "ENDFONT") {
                 return Fail(BdfErrorKind::MissingEndChar,
                             "missing ENDCHAR before " + std::string(keyword));
+            } else if (haveBitmap && IsHexRow(words)) {
+                return Fail(
+                    BdfErrorKind::WrongRowCount,
+                    "more than the " + std::to_string(glyph.height) + " bitmap rows BBX gives");
             }
         }
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <new>
 
@@ -92,6 +93,18 @@ FileStatus LoadGlyphTable(GlyphTable& table, const std::filesystem::path& path) 
     return {};
 }
 
+FileStatus LoadWholeGlyphTable(GlyphTable& table, const std::filesystem::path& path) {
+    OpenedFile opened = OpenRegularFile(path);
+    if (!opened.file) return opened.status;
+    // One byte more than a table has, so that a longer file shows itself without being read.
+    std::array<ColumnByte, GlyphTableBytes + 1> read{};
+    const std::size_t count = std::fread(read.data(), 1, read.size(), opened.file.get());
+    if (std::ferror(opened.file.get())) return {FileError::CannotRead, errno};
+    if (count != static_cast<std::size_t>(GlyphTableBytes)) return {FileError::WrongSize};
+    std::copy_n(read.begin(), GlyphTableBytes, table.begin());
+    return {};
+}
+
 FileStatus LoadGlyphTable(GlyphTable& table) {
     return LoadGlyphTable(table, FindGlyphTable());
 }
@@ -129,8 +142,10 @@ std::optional<ColumnImage> ReadPictureFile(const std::filesystem::path& path) {
 bool WritePictureFile(const std::filesystem::path& path, std::span<const ColumnByte> columns) {
     File file = OpenFile(path, "wb");
     if (!file) return false;
-    const bool written =
-        std::fwrite(columns.data(), 1, columns.size(), file.get()) == columns.size();
+    // An empty picture's span may hold a null pointer, which fwrite must never be given, even
+    // for no bytes.
+    const bool written = columns.empty() || std::fwrite(columns.data(), 1, columns.size(),
+                                                        file.get()) == columns.size();
     // fclose flushes, and a failed flush is a failed write.
     return std::fclose(file.release()) == 0 && written;
 }

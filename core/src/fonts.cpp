@@ -21,6 +21,14 @@ FontLoad Loaded(Typeface face) {
 
 }  // namespace
 
+std::string WrongTableSize(const std::filesystem::path& path) {
+    std::string text = "a glyph table is exactly " + std::to_string(GlyphTableBytes) + " bytes";
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!error) text += " (this file has " + std::to_string(size) + ")";
+    return text;
+}
+
 bool IsBdfName(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
     std::ranges::transform(extension, extension.begin(),
@@ -68,7 +76,7 @@ FontLoad TypefaceFromBdfText(std::string_view bdfText) {
     return Loaded(Typeface::Proportional(std::move(glyphs)));
 }
 
-FontLoad LoadTypeface(const std::filesystem::path& path) {
+FontLoad LoadTypeface(const std::filesystem::path& path, TableReading reading) {
     if (IsBdfName(path)) {
         const OpenedFile opened = OpenRegularFile(path);
         if (!opened.status) return Failure(FontError::CannotOpen, "cannot open the font");
@@ -80,9 +88,12 @@ FontLoad LoadTypeface(const std::filesystem::path& path) {
         return TypefaceFromBdfText(text);
     }
     GlyphTable table{};
-    if (!LoadGlyphTable(table, path)) {
-        return Failure(FontError::CannotOpen, "cannot open the glyph table");
+    const FileStatus loaded = reading == TableReading::Exact ? LoadWholeGlyphTable(table, path)
+                                                             : LoadGlyphTable(table, path);
+    if (loaded.error == FileError::WrongSize) {
+        return Failure(FontError::WrongSize, WrongTableSize(path));
     }
+    if (!loaded) return Failure(FontError::CannotOpen, "cannot open the glyph table");
     return Loaded(Typeface::FromGlyphTable(table));
 }
 

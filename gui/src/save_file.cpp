@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QtGlobal>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -33,6 +34,18 @@ class SaveStream::Target {
 };
 
 namespace {
+
+#ifdef Q_OS_UNIX
+int SystemSync(int descriptor) {
+    return fsync(descriptor);
+}
+#else
+int SystemSync(int) {
+    return 0;  // QSaveFile::commit() flushes the file to disk itself
+}
+#endif
+
+std::atomic<SyncToDisk> syncToDisk{SystemSync};
 
 // Qt keeps its own text, but may have made further calls since the failing one: the errno
 // value is taken by the caller straight after it.
@@ -80,7 +93,9 @@ class TemporaryFileTarget : public SaveStream::Target {
         if (!file_.flush()) return Failed(SaveError::CannotWrite, errno, file_);
 #ifdef Q_OS_UNIX
         // commit() syncs too, but does not check it: a delayed write can fail only here.
-        if (fsync(file_.handle()) != 0) return Failed(SaveError::CannotWrite, errno, file_);
+        if (syncToDisk.load()(file_.handle()) != 0) {
+            return Failed(SaveError::CannotWrite, errno, file_);
+        }
 #endif
         // An uncommitted QSaveFile removes its temporary file when it goes.
         if (!file_.commit()) return Failed(SaveError::CannotCommit, errno, file_);
@@ -194,6 +209,10 @@ class InPlaceTarget : public SaveStream::Target {
 #endif
 
 }  // namespace
+
+SyncToDisk SetSyncToDisk(SyncToDisk sync) {
+    return syncToDisk.exchange(sync ? sync : SystemSync);
+}
 
 SaveStream::SaveStream() = default;
 SaveStream::~SaveStream() = default;
@@ -319,6 +338,12 @@ QString FileErrorText(const tvk::FileStatus& status, Language language) {
         case tvk::FileError::NotRegularFile:
             return english ? QStringLiteral("not a regular file (a folder, device or pipe)")
                            : QStringLiteral("это не обычный файл (папка, устройство или канал)");
+        case tvk::FileError::WrongSize:
+            // The one kind of file that must have a size: the glyph table.
+            return english ? QStringLiteral("a glyph table is exactly %1 bytes")
+                                 .arg(tvk::GlyphTableBytes)
+                           : QStringLiteral("таблица символов должна занимать ровно %1 байт")
+                                 .arg(tvk::GlyphTableBytes);
         case tvk::FileError::CannotOpen:
         case tvk::FileError::CannotRead:
             break;
@@ -338,8 +363,9 @@ QString CannotOpenText(const QString& name, const tvk::FileStatus& status, Langu
         name.isEmpty() ? (english ? QStringLiteral("the file") : QStringLiteral("файл")) : name;
     const QString text =
         (english ? QStringLiteral("cannot open ") : QStringLiteral("Невозможно открыть ")) + file;
-    const bool saysWhy =
-        status.error == tvk::FileError::NotRegularFile || status.error == tvk::FileError::NoName;
+    const bool saysWhy = status.error == tvk::FileError::NotRegularFile ||
+                         status.error == tvk::FileError::NoName ||
+                         status.error == tvk::FileError::WrongSize;
     return saysWhy ? text + QStringLiteral(": ") + FileErrorText(status, language) : text;
 }
 

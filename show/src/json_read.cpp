@@ -25,6 +25,19 @@ std::string Place(std::string_view text, std::size_t consumed) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// The library quotes the token it stopped at ("last read: '...'", "number overflow parsing
+// '...'"), which may be as long as the text: at most this many bytes of it are kept.
+constexpr std::size_t QuotedTokenBytes = 40;
+
+std::string BoundedQuote(std::string what) {
+    const auto open = what.find('\'');
+    const auto close = what.rfind('\'');
+    if (open != std::string::npos && close > open + 1 + QuotedTokenBytes) {
+        what.replace(open + 1 + QuotedTokenBytes, close - open - 1 - QuotedTokenBytes, "...");
+    }
+    return ValidUtf8(what);
+}
+
 // Where a container first lies deeper than MaxJsonDepth; strings are skipped.
 std::size_t TooDeepAt(std::string_view text) {
     int depth = 0;
@@ -124,7 +137,7 @@ class GuardedBuilder {
         } else {
             what = Place(text_, position) + ": " + what;
         }
-        error_ = ValidUtf8(what);
+        error_ = BoundedQuote(std::move(what));
     }
 
     std::string_view text_;
@@ -143,7 +156,7 @@ JsonRead ReadJson(std::string_view text) {
     try {
         whole = Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const std::exception& error) {
-        read.error = ValidUtf8(error.what());
+        read.error = BoundedQuote(error.what());
     }
     if (whole) return read;
     read.value = nullptr;

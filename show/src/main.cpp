@@ -29,7 +29,11 @@ constexpr const char* Help =
     "  -h, --help        show this help\n"
     "  -v, --version     show the version\n"
     "\n"
-    "SIGHUP reads the show file again; SIGINT and SIGTERM end the player.\n";
+    "The show file is a regular file of at most 8 MiB. On standard error tvkplay says what it\n"
+    "plays and on which port, and each time it reloads the show.\n"
+    "\n"
+    "SIGHUP reads the show file again (a show that cannot be read or played leaves the old one\n"
+    "playing, and says why); SIGINT and SIGTERM end the player.\n";
 
 struct Options {
     std::string showPath;
@@ -66,6 +70,11 @@ void InstallSignalHandlers() {
 
 void Say(const std::string& text) {
     std::fprintf(stderr, "tvkplay: %s\n", text.c_str());
+}
+
+std::string Items(const tvk::show::Show& show) {
+    const std::size_t count = show.items.size();
+    return std::to_string(count) + (count == 1 ? " item" : " items");
 }
 
 // A wrong command line: the message, then the usage, on standard error.
@@ -127,6 +136,7 @@ int main(int argc, char** argv) {
     tvk::FrameSink& sink = port;
 
     InstallSignalHandlers();
+    Say("playing " + options.showPath + " (" + Items(loaded.show) + ") on " + options.port);
     tvk::show::ShowEngine engine(std::move(loaded.show));
     engine.SetLooping(!options.once);
 
@@ -134,8 +144,10 @@ int main(int argc, char** argv) {
     hooks.goOn = [&] {
         if (reloadRequested) {
             reloadRequested = 0;
+            // A show that cannot be read or played changes nothing: the old one goes on.
             tvk::show::ShowLoad again = tvk::show::LoadShowFile(options.showPath);
             if (again) {
+                Say("reloaded " + options.showPath + " (" + Items(again.show) + ")");
                 engine.Replace(std::move(again.show));
             } else {
                 Say(again.message + " (the old show goes on)");

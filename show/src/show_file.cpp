@@ -1,17 +1,22 @@
 #include "tvkshow/show_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <map>
+#include <new>
 #include <set>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "tvk/data_files.h"
+#include "tvk/encoding.h"
 #include "tvk/files.h"
 #include "tvk/fonts.h"
+#include "tvkshow/json_read.h"
 
 namespace tvk::show {
 
@@ -28,10 +33,56 @@ struct Refusal {
 constexpr std::array ItemFields = {"text",   "picture", "data",    "clock", "font",
                                    "effect", "align",   "seconds", "speed", "repeat",
                                    "period", "days",    "from",    "to",    "until"};
+// Durations and blink periods: from 0.05 s, under a frame's time on the board's line yet far
+// from a period that rounds to no time at all (which the engine would divide by), to a day.
+constexpr double MinSeconds = 0.05;
 constexpr double MaxSeconds = 24 * 60 * 60;
 
+// How much of a text from outside (a field name, a value, a file name) a message quotes.
+constexpr std::size_t ExcerptCharacters = 40;
+
+// At most `limit` characters of `text`, valid UTF-8 on one line: control characters become "?",
+// and a cut is marked with "…". A message never quotes more of what it refuses than this.
+std::string Excerpt(std::string_view text, std::size_t limit = ExcerptCharacters) {
+    const std::string valid = ValidUtf8(text);
+    std::string excerpt;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(valid[i]);
+        if ((byte & 0xC0) != 0x80 && characters++ == limit) return excerpt + "\u2026";
+        if (byte < 0x20 || byte == 0x7F) {
+            excerpt += '?';
+        } else if (byte == 0xC2 && i + 1 < valid.size() &&
+                   static_cast<unsigned char>(valid[i + 1]) < 0xA0) {
+            excerpt += '?';  // U+0080 to U+009F, the C1 controls
+            ++i;
+        } else {
+            excerpt += valid[i];
+        }
+    }
+    return excerpt;
+}
+
 std::string Quoted(std::string_view field) {
-    return "\"" + std::string(field) + "\"";
+    return "\"" + Excerpt(field) + "\"";
+}
+
+// A value as a message shows it: a string quoted and cut short, a number or the like as JSON,
+// a list or an object by its kind only.
+std::string Shown(const nlohmann::json& value) {
+    if (value.is_string()) return Quoted(value.get_ref<const std::string&>());
+    if (value.is_array()) return "a list";
+    if (value.is_object()) return "an object";
+    return Excerpt(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+    constexpr std::array<int, 12> days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : days[static_cast<std::size_t>(month - 1)];
 }
 
 std::optional<int> DigitsAt(std::string_view text, std::size_t at, std::size_t count) {
@@ -66,7 +117,10 @@ std::optional<CivilTime> ParseDateTime(std::string_view text) {
     std::optional<int> second = 0;
     if (text.size() == 19) second = text[16] == ':' ? DigitsAt(text, 17, 2) : std::nullopt;
     if (!time || !year || !month || !day || !second) return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *second > 59) return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month) ||
+        *second > 59) {
+        return std::nullopt;  // 31 April and 29 February of a common year among them
+    }
     return CivilTime{*year, *month, *day, *time / 60, *time % 60, *second};
 }
 
@@ -146,21 +200,26 @@ class ShowReader {
         const Json& value = item[field];
         const std::string range = " from " + std::to_string(low) + " to " + std::to_string(high);
         if (!value.is_number_integer()) Fail(Quoted(field) + ": must be a whole number" + range);
-        const auto number = value.get<std::int64_t>();
-        if (number < low || number > high) {
-            Fail(Quoted(field) + ": must be" + range + " (found " + value.dump() + ")");
-        }
-        return static_cast<int>(number);
+        // An unsigned number beyond int64 is out of range too, not wrapped round into it.
+        const bool inRange =
+            value.is_number_unsigned()
+                ? value.get<std::uint64_t>() >= static_cast<std::uint64_t>(std::max(low, 0)) &&
+                      value.get<std::uint64_t>() <= static_cast<std::uint64_t>(high)
+                : value.get<std::int64_t>() >= low && value.get<std::int64_t>() <= high;
+        if (!inRange) Fail(Quoted(field) + ": must be" + range + " (found " + Shown(value) + ")");
+        return static_cast<int>(value.get<std::int64_t>());
     }
 
     std::chrono::nanoseconds Seconds(const Json& item, const char* field) const {
         const Json& value = item[field];
-        if (!value.is_number() || !(value.get<double>() > 0) || value.get<double>() > MaxSeconds) {
-            Fail(Quoted(field) + ": must be a number of seconds above 0, at most " +
-                 std::to_string(static_cast<int>(MaxSeconds)));
+        const std::string range = ": must be a number of seconds from 0.05 to " +
+                                  std::to_string(static_cast<int>(MaxSeconds));
+        if (!value.is_number()) Fail(Quoted(field) + range);
+        const double seconds = value.get<double>();
+        if (!(seconds >= MinSeconds && seconds <= MaxSeconds)) {
+            Fail(Quoted(field) + range + " (found " + Shown(value) + ")");
         }
-        return std::chrono::round<std::chrono::nanoseconds>(
-            std::chrono::duration<double>(value.get<double>()));
+        return std::chrono::round<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
     }
 
     template <typename Enum, std::size_t N>
@@ -173,7 +232,7 @@ class ShowReader {
             names += names.empty() ? "" : ", ";
             names += name;
         }
-        Fail(Quoted(field) + ": unknown value \"" + text + "\" (one of " + names + ")");
+        Fail(Quoted(field) + ": unknown value " + Quoted(text) + " (one of " + names + ")");
     }
 
     Item ReadItem(const Json& json) {
@@ -233,6 +292,9 @@ class ShowReader {
         }
     }
 
+    // File names are quoted longer than other texts, as paths are.
+    static constexpr std::size_t FileNameCharacters = 120;
+
     static std::string TooWide() {
         return "a picture may have at most " + std::to_string(MaxPictureColumns) + " columns";
     }
@@ -241,12 +303,13 @@ class ShowReader {
         const std::filesystem::path path = folder_ / std::filesystem::path(name);
         std::error_code error;
         const auto size = std::filesystem::file_size(path, error);
-        if (!error && size > MaxPictureColumns) Fail("\"picture\": " + name + ": " + TooWide());
+        const std::string shown = Excerpt(name, FileNameCharacters);
+        if (!error && size > MaxPictureColumns) Fail("\"picture\": " + shown + ": " + TooWide());
         auto picture = ReadPictureFile(path);
         if (error || !picture) {
-            Fail("\"picture\": cannot read " + name, ShowError::MissingFile);
+            Fail("\"picture\": cannot read " + shown, ShowError::MissingFile);
         }
-        if (picture->size() > MaxPictureColumns) Fail("\"picture\": " + name + ": " + TooWide());
+        if (picture->size() > MaxPictureColumns) Fail("\"picture\": " + shown + ": " + TooWide());
         return std::move(*picture);
     }
 
@@ -267,12 +330,14 @@ class ShowReader {
         const auto known = faces_.find(path);
         if (known != faces_.end()) return known->second;
 
-        FontLoad font = LoadTypeface(path);
+        // A glyph table of the wrong size is refused, not taken as far as it goes.
+        FontLoad font = LoadTypeface(path, TableReading::Exact);
+        const std::string shown = Excerpt(name, FileNameCharacters);
         if (font.error == FontError::CannotOpen) {
-            Fail(field + ": " + name + ": " + font.message, ShowError::MissingFile);
+            Fail(field + ": " + shown + ": " + font.message, ShowError::MissingFile);
         }
         if (!font) {
-            Fail(field + ": " + name + ": " + font.message, ShowError::BadFont);
+            Fail(field + ": " + shown + ": " + font.message, ShowError::BadFont);
         }
         faces_.emplace(path, font.face);
         return font.face;
@@ -290,9 +355,8 @@ class ShowReader {
                                        ? std::ranges::find(names, day.get<std::string>())
                                        : names.end();
                 if (found == names.end()) {
-                    Fail("\"days\": " + day.dump() +
-                         " is not one of mon, tue, wed, thu, fri, "
-                         "sat, sun");
+                    Fail("\"days\": " + Shown(day) +
+                         " is not one of mon, tue, wed, thu, fri, sat, sun");
                 }
                 when.days |= 1u << (found - names.begin());
             }
@@ -305,7 +369,9 @@ class ShowReader {
         }
         if (json.contains("until")) {
             when.until = ParseDateTime(TextField(json, "until"));
-            if (!when.until) Fail("\"until\": must be a date and time as YYYY-MM-DDTHH:MM[:SS]");
+            if (!when.until) {
+                Fail("\"until\": must be a date and time that exists, as YYYY-MM-DDTHH:MM[:SS]");
+            }
         }
     }
 
@@ -319,35 +385,63 @@ class ShowReader {
 }  // namespace
 
 ShowLoad ParseShow(std::string_view json, const std::filesystem::path& showPath) {
-    const std::string name = showPath.filename().string();
-    Json root;
+    std::string name = "the show";
+    // Nothing thrown inside gets out: a refusal, the JSON library's, or memory running out.
     try {
-        root = Json::parse(json);
-    } catch (const Json::parse_error& error) {
-        // The library's message reads "[json.exception.parse_error.101] parse error at line L,
-        // column C: ..."; the part from "line" on names the place.
-        std::string what = error.what();
-        const auto at = what.find("line ");
-        if (at != std::string::npos) what = what.substr(at);
-        return {{}, ShowError::NotJson, name + ": not valid JSON at " + what};
-    }
-    try {
-        return {ShowReader(showPath).Read(root), ShowError::None, {}};
+        name = ValidUtf8(showPath.filename().string());
+        const JsonRead read = ReadJson(json);
+        if (!read) return {{}, ShowError::NotJson, name + ": not valid JSON at " + read.error};
+        return {ShowReader(showPath).Read(read.value), ShowError::None, {}};
     } catch (const Refusal& refusal) {
-        return {{}, refusal.error, refusal.message};
-    } catch (const Json::exception& error) {
-        return {{}, ShowError::Invalid, name + ": " + error.what()};
+        return {{}, refusal.error, ValidUtf8(refusal.message)};
+    } catch (const std::bad_alloc&) {
+        return {{}, ShowError::Invalid, name + ": too large to read"};
+    } catch (const std::exception& error) {
+        return {{}, ShowError::Invalid, name + ": " + Excerpt(error.what(), 200)};
+    } catch (...) {
+        return {{}, ShowError::Invalid, name + ": cannot be read"};
     }
 }
 
-ShowLoad LoadShowFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    if (in) text.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in && !in.eof()) {
-        return {{}, ShowError::CannotRead, path.string() + ": cannot read the show file"};
+namespace {
+
+std::string WhyUnreadable(const FileStatus& status) {
+    if (status.error == FileError::NotRegularFile) {
+        return "not a regular file (a folder, a device or a FIFO)";
     }
-    return ParseShow(text, path);
+    if (status.systemError != 0) return std::generic_category().message(status.systemError);
+    return "cannot be read";
+}
+
+}  // namespace
+
+ShowLoad LoadShowFile(const std::filesystem::path& path) {
+    std::string name = "the show file";
+    try {
+        name = ValidUtf8(path.string());
+        const auto unreadable = [&](const std::string& why) {
+            return ShowLoad{
+                {}, ShowError::CannotRead, name + ": cannot read the show file: " + why};
+        };
+        // A FIFO or a device (/dev/zero) is refused at once, neither waited on nor read.
+        const OpenedFile opened = OpenRegularFile(path);
+        if (!opened.file) return unreadable(WhyUnreadable(opened.status));
+        // One byte more than a show may have, so that a larger file shows itself.
+        std::string text(MaxShowBytes + 1, '\0');
+        text.resize(std::fread(text.data(), 1, text.size(), opened.file.get()));
+        if (std::ferror(opened.file.get())) {
+            return unreadable(WhyUnreadable({FileError::CannotRead, errno}));
+        }
+        if (text.size() > MaxShowBytes) {
+            return unreadable("larger than " + std::to_string(MaxShowBytes / (1024 * 1024)) +
+                              " MiB");
+        }
+        return ParseShow(text, path);
+    } catch (const std::bad_alloc&) {
+        return {{}, ShowError::CannotRead, name + ": too large to read"};
+    } catch (const std::exception& error) {
+        return {{}, ShowError::CannotRead, name + ": " + Excerpt(error.what(), 200)};
+    }
 }
 
 }  // namespace tvk::show

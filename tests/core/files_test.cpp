@@ -129,6 +129,15 @@ TEST(PictureFile, RoundTripsAnyLength) {
     }
 }
 
+// An empty span holds a null pointer: the sanitizer build halts if it reaches fwrite.
+TEST(PictureFile, AnEmptyPictureRoundTrips) {
+    TempDir dir;
+    const auto path = dir.Write("empty.tvk", "old");
+    ASSERT_TRUE(tvk::WritePictureFile(path, std::span<const tvk::ColumnByte>()));
+    EXPECT_EQ(TempDir::Read(path), "");
+    EXPECT_EQ(tvk::ReadPictureFile(path), tvk::ColumnImage());
+}
+
 TEST(PictureFile, FailuresAreReported) {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder.tvk");

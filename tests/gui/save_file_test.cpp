@@ -173,6 +173,63 @@ TEST(SaveFile, OnAFullDiskFailsAndKeepsTheOldFile) {
     }
 }
 
+// A disk whose delayed write fails only when the file is synced: what the page cache took is
+// not yet on disk, and the save must not pass for done.
+int FailingSync(int) {
+    errno = EIO;
+    return -1;
+}
+
+struct SyncCase {
+    const char* name;
+    bool oldFile;   // whether there is a file to replace
+    bool inPieces;  // SaveStream, as tvktext writes; else SaveFile
+};
+
+void PrintTo(const SyncCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FailedSync : public testing::TestWithParam<SyncCase> {};
+
+TEST_P(FailedSync, FailsTheSaveSayingWhyAndLeavesTheOldFileAlone) {
+    const SyncCase& c = GetParam();
+    TempDir dir;
+    const std::string old(5000, 'o');
+    const auto path = dir / "picture.tvk";
+    if (c.oldFile) dir.Write("picture.tvk", old);
+
+    const tvkgui::SyncToDisk system = tvkgui::SetSyncToDisk(FailingSync);
+    tvkgui::SaveResult saved;
+    if (c.inPieces) {
+        tvkgui::SaveStream stream;
+        saved = stream.Open(QPath(path));
+        if (saved) saved = stream.Write(NewBytes);
+        if (saved) saved = stream.Commit();
+    } else {
+        saved = SaveFile(QPath(path), NewBytes);
+    }
+    tvkgui::SetSyncToDisk(system);
+
+    EXPECT_EQ(saved.error, SaveError::CannotWrite);
+    EXPECT_EQ(saved.systemError, EIO);
+    EXPECT_EQ(tvkgui::SaveErrorText(saved, tvkgui::Language::English),
+              QStringLiteral("Input/output error"));
+    if (c.oldFile) {
+        EXPECT_TRUE(TempDir::Read(path) == old) << "the old file changed";
+        EXPECT_EQ(Names(dir.path()), std::set<std::string>{"picture.tvk"}) << "a temporary file";
+    } else {
+        EXPECT_EQ(Names(dir.path()), std::set<std::string>{}) << "a file is left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, FailedSync,
+                         testing::Values(SyncCase{"OldFileAtOnce", true, false},
+                                         SyncCase{"OldFileInPieces", true, true},
+                                         SyncCase{"NewFileAtOnce", false, false},
+                                         SyncCase{"NewFileInPieces", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Runs `save` in a child process as the unprivileged user "nobody"; true when it succeeded.
 bool SavesAsNobody(const std::function<bool()>& save) {
     const pid_t child = fork();

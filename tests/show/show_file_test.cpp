@@ -1,9 +1,16 @@
 // Reading show files: what a good show becomes, and every refusal naming its place.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "tvk/encoding.h"
 #include "tvk/files.h"
 #include "tvkshow/show_file.h"
 #include "tvktest/data_folders.h"
@@ -118,13 +125,84 @@ const Refusal Refusals[] = {
     {"BadBase64", R"({"items": [{"data": "AB$D"}]})", ShowError::Invalid,
      "item 1: \"data\": not valid base64"},
     {"ZeroSeconds", R"({"items": [{"text": "A", "seconds": 0}]})", ShowError::Invalid,
-     "item 1: \"seconds\": must be a number of seconds above 0"},
+     "item 1: \"seconds\": must be a number of seconds from 0.05 to 86400 (found 0)"},
     {"BadDay", R"({"items": [{"text": "A", "days": ["mon", "someday"]}]})", ShowError::Invalid,
      "item 1: \"days\": \"someday\" is not one of"},
     {"BadFrom", R"({"items": [{"text": "A", "from": "25:00"}]})", ShowError::Invalid,
      "item 1: \"from\": must be a time of day as HH:MM"},
     {"BadUntil", R"({"items": [{"text": "A", "until": "tomorrow"}]})", ShowError::Invalid,
      "item 1: \"until\": must be a date and time"},
+    // Numbers in range, not only of the right kind. A period or a duration that rounds to no
+    // time at all would have the engine divide by zero.
+    {"PeriodTooShort", R"({"items": [{"text": "A", "effect": "blink", "period": 1e-10}]})",
+     ShowError::Invalid,
+     "show.json: item 1: \"period\": must be a number of seconds from 0.05 to 86400 (found "
+     "1e-10)"},
+    {"PeriodJustTooShort", R"({"items": [{"text": "A", "period": 0.049}]})", ShowError::Invalid,
+     "item 1: \"period\": must be a number of seconds from 0.05 to 86400"},
+    {"PeriodOverADay", R"({"items": [{"text": "A", "period": 86401}]})", ShowError::Invalid,
+     "item 1: \"period\": must be a number of seconds from 0.05 to 86400 (found 86401)"},
+    {"SecondsTooShort", R"({"items": [{"text": "A", "seconds": 1e-300}]})", ShowError::Invalid,
+     "item 1: \"seconds\": must be a number of seconds from 0.05 to 86400 (found 1e-300)"},
+    {"SecondsNegative", R"({"items": [{"text": "A", "seconds": -5}]})", ShowError::Invalid,
+     "item 1: \"seconds\": must be a number of seconds from 0.05 to 86400 (found -5)"},
+    {"SecondsOverADay", R"({"items": [{"text": "A", "seconds": 86400.5}]})", ShowError::Invalid,
+     "item 1: \"seconds\": must be a number of seconds from 0.05 to 86400 (found 86400.5)"},
+    {"SecondsAsText", R"({"items": [{"text": "A", "seconds": "5"}]})", ShowError::Invalid,
+     "item 1: \"seconds\": must be a number of seconds from 0.05 to 86400"},
+    {"RepeatZero", R"({"items": [{"text": "A", "repeat": 0}]})", ShowError::Invalid,
+     "item 1: \"repeat\": must be from 1 to 1000000 (found 0)"},
+    {"RepeatTooMany", R"({"items": [{"text": "A", "repeat": 1000001}]})", ShowError::Invalid,
+     "item 1: \"repeat\": must be from 1 to 1000000 (found 1000001)"},
+    {"SpeedBeyondInt64", R"({"items": [{"text": "A", "speed": 18446744073709551615}]})",
+     ShowError::Invalid, "item 1: \"speed\": must be from 1 to 10 (found 18446744073709551615)"},
+    {"SpeedNegative", R"({"items": [{"text": "A", "speed": -1}]})", ShowError::Invalid,
+     "item 1: \"speed\": must be from 1 to 10 (found -1)"},
+    {"UntilThirtyFirstOfFebruary", R"({"items": [{"text": "A", "until": "2025-02-31T00:00"}]})",
+     ShowError::Invalid, "item 1: \"until\": must be a date and time that exists"},
+    {"UntilLeapDayOfACommonYear", R"({"items": [{"text": "A", "until": "2023-02-29T12:00"}]})",
+     ShowError::Invalid, "item 1: \"until\": must be a date and time that exists"},
+    {"UntilLeapDayOf1900", R"({"items": [{"text": "A", "until": "1900-02-29 12:00"}]})",
+     ShowError::Invalid, "item 1: \"until\": must be a date and time that exists"},
+    {"UntilThirtyFirstOfApril", R"({"items": [{"text": "A", "until": "2025-04-31T08:00:00"}]})",
+     ShowError::Invalid, "item 1: \"until\": must be a date and time that exists"},
+    // JSON that no show needs: refused with its place before anything is built from it.
+    {"NumberBeyondADouble", R"({"items": [{"text": "A", "speed": 1e309}]})", ShowError::NotJson,
+     // The place is where the reader stopped: just after the number.
+     "show.json: not valid JSON at line 1, column 40: number overflow parsing '1e309'"},
+    {"ItemsNestedFiftyThousandDeep",
+     "{\"items\":" + std::string(50'000, '[') + std::string(50'000, ']') + "}", ShowError::NotJson,
+     "show.json: not valid JSON at line 1, column 41: nested deeper than 32"},
+    {"DaysNestedAHundredThousandDeep",
+     "{\"items\": [\n {\"text\": \"A\", \"days\": " + std::string(100'000, '[') +
+         std::string(100'000, ']') + "}]}",
+     ShowError::NotJson, "show.json: not valid JSON at line 2, column 53: nested deeper than 32"},
+    {"TextNotUtf8", "{\"items\": [{\"text\": \"A\xFF\xFE\"}]}", ShowError::NotJson,
+     "show.json: not valid JSON at line 1, column 23: syntax error"},
+    {"KeyNotUtf8", "{\"items\": [{\"\xC0\xAFtext\": \"A\"}]}", ShowError::NotJson,
+     "show.json: not valid JSON at line 1, column"},
+    // What a refusal quotes of the show is short, one line and valid UTF-8.
+    {"LongUnknownField", R"({"items": [{"text": "A", ")" + std::string(100'000, 'k') + R"(": 1}]})",
+     ShowError::Invalid,
+     "item 1: \"kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk\u2026\": unknown field"},
+    {"LongUnknownEffect",
+     R"({"items": [{"text": "A", "effect": ")" + std::string(100'000, 'e') + R"("}]})",
+     ShowError::Invalid, "item 1: \"effect\": unknown value \"eeeeeeeeee"},
+    {"UnknownEffectWithALineBreak", R"({"items": [{"text": "A", "effect": "blink\nnow"}]})",
+     ShowError::Invalid, "item 1: \"effect\": unknown value \"blink?now\""},
+    {"LongDay", R"({"items": [{"text": "A", "days": [")" + std::string(100'000, 'd') + R"("]}]})",
+     ShowError::Invalid, "item 1: \"days\": \"dddddddddd"},
+    {"DayAsAList", R"({"items": [{"text": "A", "days": [[1, 2, 3]]}]})", ShowError::Invalid,
+     "item 1: \"days\": a list is not one of"},
+    {"LongNumber", R"({"items": [{"text": "A", "speed": 1)" + std::string(100'000, '0') + "}]}",
+     ShowError::NotJson,
+     "show.json: not valid JSON at line 1, column 100036: number overflow parsing "
+     "'1000000000000000000000000000000000000000...'"},
+    {"LongTokenBeforeAnError", R"({"items": [{"text": ")" + std::string(100'000, 'x') + "\x01\"}]}",
+     ShowError::NotJson, "show.json: not valid JSON at line 1, column 100022: syntax error"},
+    {"LongMissingPicture",
+     R"({"items": [{"picture": ")" + std::string(100'000, 'p') + R"(.tvk"}]})",
+     ShowError::MissingFile, "item 1: \"picture\": cannot read ppppp"},
     {"MissingItemFont", R"({"items": [{"text": "A", "font": "gone.bdf"}]})", ShowError::MissingFile,
      "show.json: item 1: \"font\": gone.bdf: cannot open the font"},
     {"MissingShowFont", R"({"font": "gone.tvk", "items": []})", ShowError::MissingFile,
@@ -139,8 +217,12 @@ TEST_P(RefusedShow, NamesThePlace) {
     const Refusal& c = GetParam();
     const auto loaded = Load(c.json);
     EXPECT_EQ(loaded.error, c.error);
-    EXPECT_NE(loaded.message.find(c.message), std::string::npos) << loaded.message;
+    EXPECT_NE(loaded.message.find(c.message), std::string::npos) << loaded.message.substr(0, 500);
     EXPECT_TRUE(loaded.show.items.empty());
+    // A message fit for a log line, whatever the show held.
+    EXPECT_TRUE(tvk::IsValidUtf8(loaded.message));
+    EXPECT_LT(loaded.message.size(), 300u) << loaded.message.substr(0, 500);
+    EXPECT_EQ(loaded.message.find('\n'), std::string::npos) << loaded.message.substr(0, 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shows, RefusedShow, testing::ValuesIn(Refusals),
@@ -175,11 +257,121 @@ TEST_F(ShowFolder, RefusesPicturesWiderThanAMillionColumns) {
     EXPECT_NE(loaded.message.find("at most 1000000 columns"), std::string::npos);
 }
 
+TEST_F(ShowFolder, TakesTheEndsOfEveryRange) {
+    const auto loaded = Load(R"({"items": [
+        {"text": "A", "seconds": 0.05, "period": 0.05, "speed": 10, "repeat": 1000000,
+         "until": "2024-02-29T23:59:59"},
+        {"text": "A", "seconds": 86400, "period": 86400, "speed": 1, "repeat": 1,
+         "until": "2000-02-29 00:00"},
+        {"text": "A", "until": "2025-04-30T00:00"}
+    ]})");
+    ASSERT_TRUE(loaded) << loaded.message;
+    const auto& items = loaded.show.items;
+    EXPECT_EQ(items[0].duration, std::chrono::milliseconds(50));
+    EXPECT_EQ(items[0].period, std::chrono::milliseconds(50));
+    EXPECT_EQ(items[0].repeat, 1'000'000);
+    EXPECT_EQ(items[0].when.until, (tvk::show::CivilTime{2024, 2, 29, 23, 59, 59}));
+    EXPECT_EQ(items[1].duration, std::chrono::hours(24));
+    EXPECT_EQ(items[1].period, std::chrono::hours(24));
+    EXPECT_EQ(items[1].when.until, (tvk::show::CivilTime{2000, 2, 29, 0, 0, 0}));
+}
+
+// The example shows under tests/data/shows (also the show fuzzer's seeds) all load.
+TEST_F(ShowFolder, TheExampleShowsLoad) {
+    int shows = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TVK_TEST_DATA_DIR "/shows")) {
+        const auto loaded = LoadShowFile(entry.path());
+        EXPECT_TRUE(loaded) << loaded.message;
+        EXPECT_FALSE(loaded.show.items.empty()) << entry.path();
+        ++shows;
+    }
+    EXPECT_GE(shows, 3);
+}
+
+struct TableSizeCase {
+    const char* name;
+    std::size_t bytes;
+    bool named;  // given as the show's "font", else the default chartable.tvk
+};
+
+class GlyphTableSize : public ShowFolder, public testing::WithParamInterface<TableSizeCase> {};
+
+// A glyph table is taken only whole: a cut-short file, or something else named by mistake, is
+// refused rather than drawn with as far as it goes.
+TEST_P(GlyphTableSize, OnlyAWholeTableIsTaken) {
+    const TableSizeCase& c = GetParam();
+    const std::string bytes(c.bytes, '\x11');
+    dir.Write(c.named ? "table.tvk" : tvk::GlyphTableFileName, bytes);
+    const auto loaded = Load(c.named ? R"({"font": "table.tvk", "items": [{"text": "A"}]})"
+                                     : R"({"items": [{"clock": "HH:MM"}]})");
+    if (c.bytes == tvk::GlyphTableBytes) {
+        ASSERT_TRUE(loaded) << loaded.message;
+        return;
+    }
+    EXPECT_EQ(loaded.error, ShowError::BadFont);
+    const std::string place = c.named ? "show.json: \"font\": table.tvk: "
+                                      : "show.json: item 1: \"clock\": chartable.tvk: ";
+    EXPECT_EQ(loaded.message, place + "a glyph table is exactly 1536 bytes (this file has " +
+                                  std::to_string(c.bytes) + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, GlyphTableSize,
+                         testing::Values(TableSizeCase{"FontWhole", 1536, true},
+                                         TableSizeCase{"FontOneShort", 1535, true},
+                                         TableSizeCase{"FontOneLong", 1537, true},
+                                         TableSizeCase{"FontEmpty", 0, true},
+                                         TableSizeCase{"FontOfAMegabyte", 1'000'001, true},
+                                         TableSizeCase{"DefaultWhole", 1536, false},
+                                         TableSizeCase{"DefaultOneShort", 1535, false},
+                                         TableSizeCase{"DefaultOfAMegabyte", 1'000'001, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ShowFile, AMissingShowFileIsSaidToBeUnreadable) {
     tvktest::TempDir dir;
     const auto loaded = LoadShowFile(dir / "none.json");
     EXPECT_EQ(loaded.error, ShowError::CannotRead);
     EXPECT_NE(loaded.message.find("none.json"), std::string::npos);
+}
+
+// Only a regular file is read: a device such as /dev/zero would never end, and a FIFO that no
+// program writes to would hold the open for ever.
+TEST(ShowFile, WhatIsNoRegularFileIsRefusedAtOnce) {
+    tvktest::TempDir dir;
+    const auto fifo = dir / "fifo.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    std::filesystem::create_directory(dir / "folder.json");
+    // Should the open wait after all, a writer comes after 5 s, so that the test ends, failing.
+    std::thread rescue([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+    });
+    for (const std::filesystem::path& path :
+         {fifo, std::filesystem::path("/dev/zero"), dir / "folder.json"}) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto loaded = LoadShowFile(path);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << path;
+        EXPECT_EQ(loaded.error, ShowError::CannotRead) << path;
+        EXPECT_EQ(loaded.message,
+                  path.string() +
+                      ": cannot read the show file: not a regular file (a folder, a "
+                      "device or a FIFO)");
+    }
+    rescue.join();
+}
+
+TEST(ShowFile, AShowOfAtMost8MiBIsRead) {
+    tvktest::TempDir dir;
+    // White space fills the rest, as a show with large inline pictures would.
+    const std::string show = R"({"items": [{"data": "AQ=="}]})";
+    const auto whole =
+        dir.Write("whole.json", show + std::string(tvk::show::MaxShowBytes - show.size(), ' '));
+    const auto over =
+        dir.Write("over.json", show + std::string(tvk::show::MaxShowBytes + 1 - show.size(), ' '));
+    EXPECT_TRUE(LoadShowFile(whole)) << LoadShowFile(whole).message;
+    const auto loaded = LoadShowFile(over);
+    EXPECT_EQ(loaded.error, ShowError::CannotRead);
+    EXPECT_EQ(loaded.message, over.string() + ": cannot read the show file: larger than 8 MiB");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // tvkplay as a user runs it: its command line, and shows played to the display simulator.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,16 @@ TEST(TvkplayCommandLine, AnswersAsDocumented) {
     dir.Write("good.json", R"({"items": [{"data": "/w=="}]})");
     dir.Write("bad.json", R"({"items": [{"data": "/w==", "effect": "zoom"}]})");
     dir.Write("lost.json", R"({"items": [{"picture": "lost.tvk"}]})");
+    // Each of these once ended tvkplay by an exception (the number) or by running out of stack.
+    dir.Write("huge.json", R"({"items": [{"data": "/w==", "speed": 1e309}]})");
+    dir.Write("deep.json",
+              "{\"items\":" + std::string(50'000, '[') + std::string(50'000, ']') + "}");
+    dir.Write("days.json", R"({"items": [{"data": "/w==", "days": )" + std::string(100'000, '[') +
+                               std::string(100'000, ']') + "}]}");
+    dir.Write("blink.json", R"({"items": [{"data": "/w==", "effect": "blink", "period": 1e-10}]})");
+    dir.Write("large.json", R"({"items": [{"data": "/w=="}]})" + std::string(8 << 20, ' '));
+    dir.Write("table.tvk", std::string(1535, '\x11'));
+    dir.Write("table.json", R"({"font": "table.tvk", "items": [{"text": "A"}]})");
     const std::string good = (dir / "good.json").string();
     const CommandCase cases[] = {
         {"help", {"--help"}, 0, "usage: tvkplay SHOW.json"},
@@ -131,7 +142,35 @@ TEST(TvkplayCommandLine, AnswersAsDocumented) {
         {"bad show", {(dir / "bad.json").string()}, 2, "bad.json: item 1: \"effect\""},
         {"missing picture", {(dir / "lost.json").string()}, 2, "cannot read lost.tvk"},
         {"missing show", {(dir / "none.json").string()}, 2, "none.json"},
-        {"port missing", {good, "--port", (dir / "ttyNone").string()}, 1, "ttyNone: no such device"},
+        {"number beyond a double",
+         {(dir / "huge.json").string()},
+         2,
+         "huge.json: not valid JSON at line 1, column 43: number overflow parsing '1e309'"},
+        {"items nested deep",
+         {(dir / "deep.json").string()},
+         2,
+         "deep.json: not valid JSON at line 1, column 41: nested deeper than 32 levels"},
+        {"days nested deep",
+         {(dir / "days.json").string()},
+         2,
+         "days.json: not valid JSON at line 1, column"},
+        {"period of no time",
+         {(dir / "blink.json").string()},
+         2,
+         "blink.json: item 1: \"period\": must be a number of seconds from 0.05 to 86400"},
+        {"show over 8 MiB", {(dir / "large.json").string()}, 2, "larger than 8 MiB"},
+        {"show is a device",
+         {"/dev/zero"},
+         2,
+         "/dev/zero: cannot read the show file: not a regular"},
+        {"glyph table cut short",
+         {(dir / "table.json").string()},
+         2,
+         "table.json: \"font\": table.tvk: a glyph table is exactly 1536 bytes"},
+        {"port missing",
+         {good, "--port", (dir / "ttyNone").string()},
+         1,
+         "ttyNone: no such device"},
     };
     for (const CommandCase& c : cases) {
         std::vector<std::string> command = {TVKPLAY_PATH};
@@ -141,6 +180,19 @@ TEST(TvkplayCommandLine, AnswersAsDocumented) {
         const std::string text = c.exitCode == 0 ? play.Output() : play.Errors();
         EXPECT_NE(text.find(c.says), std::string::npos) << c.name << ": " << text;
     }
+}
+
+// A FIFO that no program writes to would hold the open for ever: tvkplay refuses it at once.
+TEST(TvkplayCommandLine, AFifoAsTheShowIsRefusedWithoutWaiting) {
+    TempDir dir;
+    const auto fifo = dir / "show.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ChildProcess play({TVKPLAY_PATH, fifo.string(), "--port", (dir / "ttyNone").string()});
+    const std::optional<int> exitCode = play.RunToEnd(10s);
+    EXPECT_EQ(exitCode, 2) << "still waiting after 10 s, or ended otherwise";
+    EXPECT_NE(play.Errors().find("show.json: cannot read the show file: not a regular file"),
+              std::string::npos)
+        << play.Errors();
 }
 
 TEST(Tvkplay, PlaysAShowOnceThroughToTheDisplay) {
@@ -192,18 +244,51 @@ TEST(Tvkplay, ReloadsOnHangUpKeepsTheOldShowWhenTheNewIsBadAndClearsOnExit) {
     const DisplayFrame first = FrameWith({0x01}, 0);
     const DisplayFrame second = FrameWith({0x02}, 0);
     ASSERT_TRUE(sim.AwaitFrame([&](const DisplayFrame& f) { return f == first; }));
+    // One line when it starts: what it plays, on which port.
+    EXPECT_EQ(play.Errors(),
+              "tvkplay: playing " + showFile.string() + " (1 item) on " + sim.Port() + "\n");
 
-    dir.Write("show.json", R"({"items": [{"data": "Ag==", "speed": 0}]})");
+    // Shows that cannot be read or played, each sent with SIGHUP: the old show goes on, and
+    // tvkplay says why. The number beyond a double once ended tvkplay by an exception.
+    const std::string refusals[][2] = {
+        {R"({"items": [{"data": "Ag==", "speed": 0}]})", "show.json: item 1: \"speed\""},
+        {R"({"items": [{"data": "Ag==", "speed": 1e309}]})",
+         "show.json: not valid JSON at line 1, column 43: number overflow"},
+        {R"({"items": [{"data": "Ag==", "effect": "blink", "period": 1e-10}]})",
+         "show.json: item 1: \"period\": must be a number of seconds from 0.05 to 86400"},
+    };
+    std::size_t said = play.Errors().size();
+    for (const auto& [show, why] : refusals) {
+        dir.Write("show.json", show);
+        play.Signal(SIGHUP);
+        for (int i = 0; i < 500 && play.Errors().find("old show", said) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        const std::string line = play.Errors().substr(said);
+        EXPECT_EQ(line.find("tvkplay: " + why), 0u) << line;
+        EXPECT_NE(line.find("(the old show goes on)\n"), std::string::npos) << line;
+        said = play.Errors().size();
+    }
+    ASSERT_FALSE(play.Wait(0ms)) << "tvkplay ended: " << play.Errors();
+
+    // The show file made a FIFO: refused at once, not waited on.
+    std::filesystem::remove(showFile);
+    ASSERT_EQ(mkfifo(showFile.c_str(), 0666), 0);
     play.Signal(SIGHUP);
-    for (int i = 0; i < 500 && play.Errors().find("old show") == std::string::npos; ++i) {
+    for (int i = 0; i < 500 && play.Errors().find("old show", said) == std::string::npos; ++i) {
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_NE(play.Errors().find("show.json: item 1: \"speed\""), std::string::npos)
-        << play.Errors();
+    EXPECT_NE(play.Errors().find("not a regular file", said), std::string::npos)
+        << play.Errors().substr(said);
+    said = play.Errors().size();
+    std::filesystem::remove(showFile);
 
-    dir.Write("show.json", R"({"items": [{"data": "Ag=="}]})");
+    dir.Write("show.json", R"({"items": [{"data": "Ag=="}, {"data": "Ag=="}]})");
     play.Signal(SIGHUP);
     ASSERT_TRUE(sim.AwaitFrame([&](const DisplayFrame& f) { return f == second; }));
+    // And one line when a reload is taken.
+    EXPECT_EQ(play.Errors().substr(said),
+              "tvkplay: reloaded " + showFile.string() + " (2 items)\n");
 
     play.Signal(SIGTERM);
     EXPECT_EQ(ExitCode(play), 0) << play.Errors();

@@ -115,4 +115,43 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFontCase{"no_name", "", {"in.txt", "-o", "out.tvk", "--font"}, 2, "font"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct TableSizeCase {
+    const char* name;
+    const char* file;  // the table written, of `bytes` bytes
+    std::size_t bytes;
+    textconvtest::Arguments arguments;
+};
+
+void PrintTo(const TableSizeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WrongSizeTable : public testing::TestWithParam<TableSizeCase> {};
+
+// A glyph table is exactly 1536 bytes: a cut-short one, or some other file given by mistake, is
+// refused on the command line rather than drawn with as far as it goes.
+TEST_P(WrongSizeTable, StopsTheCommandLineWithAMessageAndNoOutput) {
+    const TableSizeCase& c = GetParam();
+    TempDir dir;
+    textconvtest::WriteGlyphTable(dir, DistinctTable());
+    dir.Write(c.file, std::string(c.bytes, '\x11'));
+    dir.Write("in.txt", "im");
+    textconvtest::ExpectRefused(RunTvktext(c.arguments, dir.path()), 1,
+                                "a glyph table is exactly 1536 bytes", dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FontOption, WrongSizeTable,
+    testing::Values(
+        TableSizeCase{
+            "font_one_short", "font.tvk", 1535, {"--font", "font.tvk", "in.txt", "-o", "out.tvk"}},
+        TableSizeCase{"font_of_a_megabyte",
+                      "font.tvk",
+                      1'000'001,
+                      {"--font", "font.tvk", "in.txt", "-o", "out.tvk"}},
+        TableSizeCase{"font_empty", "font.tvk", 0, {"--font", "font.tvk", "in.txt", "-o", "-"}},
+        TableSizeCase{"chartable_one_short", "chartable.tvk", 1535, {"in.txt", "-o", "out.tvk"}},
+        TableSizeCase{"chartable_one_long", "chartable.tvk", 1537, {"in.txt", "-o", "out.tvk"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

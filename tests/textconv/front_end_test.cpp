@@ -152,7 +152,9 @@ class SaveTargets : public WindowTest, public testing::WithParamInterface<SaveTa
 
 TEST_P(SaveTargets, WindowWritesInPlaceOrSaysWhy) {
     const SaveTargetCase& c = GetParam();
-    if (c.target == SaveTarget::StandardOutput) GTEST_SKIP() << "the window has no standard output";
+    if (c.target == SaveTarget::StandardOutput || c.target == SaveTarget::FullStandardOutput) {
+        GTEST_SKIP() << "the window has no standard output";
+    }
     SaveTargetPlace place(dir, c.target);
     if (!place.Skip().empty()) GTEST_SKIP() << place.Skip();
     OpenWindow();
@@ -173,9 +175,16 @@ TEST_P(SaveTargets, CommandLineWritesInPlaceOrSaysWhy) {
     SaveTargetPlace place(dir, c.target);
     if (!place.Skip().empty()) GTEST_SKIP() << place.Skip();
 
-    const auto run = RunTvktext(
-        QStringList{QStringLiteral("in.txt"), QStringLiteral("-o"), ToQString(place.Argument())},
-        dir.path());
+    const QStringList arguments{QStringLiteral("in.txt"), QStringLiteral("-o"),
+                                ToQString(place.Argument())};
+    QStringList runner;
+    for (const std::string& word : place.Runner()) runner << QString::fromStdString(word);
+    const auto run =
+        runner.isEmpty()
+            ? RunTvktext(arguments, dir.path())
+            : tvktest::RunProgram(runner.front(),
+                                  runner.mid(1) << QStringLiteral(TVKTEXT_PROGRAM) << arguments,
+                                  ToQString(dir.path()));
 
     EXPECT_EQ(run.exitCode, c.saved ? 0 : 1) << run.errorOutput.toStdString();
     EXPECT_TRUE(run.errorOutput.contains(
@@ -194,6 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "не осталось места", "no space left"},
                     SaveTargetCase{"fifo_with_a_reader", SaveTarget::FifoWithReader, true, ""},
                     SaveTargetCase{"standard_output", SaveTarget::StandardOutput, true, ""},
+                    SaveTargetCase{"standard_output_is_dev_full", SaveTarget::FullStandardOutput,
+                                   false, "не осталось места", "no space left"},
                     SaveTargetCase{"folder", SaveTarget::Folder, false, "папка", "a folder"},
                     SaveTargetCase{"full_disk", SaveTarget::FullDisk, false, "не осталось места",
                                    "no space left"}),

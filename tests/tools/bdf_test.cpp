@@ -50,6 +50,13 @@ const MalformedFixture MalformedFixtures[] = {
     {"offset_past_int.bdf", 6, BdfErrorKind::BadNumber, "99999999999"},
     {"advance_at_int_limit.bdf", 7, BdfErrorKind::OutOfRange, "DWIDTH"},
     {"ascent_at_int_limit.bdf", 2, BdfErrorKind::OutOfRange, "FONT_ASCENT"},
+    // "BBX 8 -1 0 0" and "BBX -1 8 0 0": a negative height would size the bitmap beyond memory.
+    {"negative_height.bdf", 6, BdfErrorKind::OutOfRange, "BBX size"},
+    {"negative_width.bdf", 6, BdfErrorKind::OutOfRange, "BBX size"},
+    {"too_many_rows.bdf", 10, BdfErrorKind::WrongRowCount, "more than the 2 bitmap rows"},
+    {"properties_unended_before_glyph.bdf", 3, BdfErrorKind::UnendedProperties,
+     "STARTCHAR on line 6"},
+    {"properties_unended_at_end.bdf", 3, BdfErrorKind::UnendedProperties, "the file ends"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MalformedFont, testing::ValuesIn(MalformedFixtures),

@@ -1,5 +1,5 @@
 // libFuzzer target for the BDF reader: any text either is refused with a reason or gives glyphs
-// whose every stored pixel can be looked at. Built and run by tools/fuzz_bdf.sh, not by the tests.
+// whose every stored pixel can be looked at. Built and run by tools/fuzz.sh, not by the tests.
 
 #include <cstddef>
 #include <cstdint>

@@ -47,22 +47,23 @@ struct BdfFont {
 
 enum class BdfErrorKind {
     None,
-    TooLarge,          // the text is longer than MaxBdfBytes
-    NotBdf,            // no STARTFONT at the start
-    BadNumber,         // a word that should be a whole number is not one, or does not fit
-    WrongArguments,    // a keyword with the wrong number of words after it
-    OutOfRange,        // a size, offset or metric beyond the bounds above
-    BadBitmapRow,      // a bitmap row that is not hex, or too short for the width
-    WrongRowCount,     // fewer bitmap rows than BBX gives
-    MissingBox,        // BITMAP before BBX
-    BoxAfterBitmap,    // BBX after BITMAP
-    MissingBitmap,     // ENDCHAR without a BITMAP
-    SecondBitmap,      // two BITMAP sections in one character
-    MissingEncoding,   // a character without ENCODING
-    MissingEndChar,    // STARTCHAR or ENDFONT inside a character
-    MisplacedKeyword,  // BITMAP, BBX or ENDCHAR outside a character
-    MissingMetrics,    // no FONT_ASCENT or FONT_DESCENT
-    Truncated,         // the text ends before ENDFONT or ENDCHAR
+    TooLarge,           // the text is longer than MaxBdfBytes
+    NotBdf,             // no STARTFONT at the start
+    BadNumber,          // a word that should be a whole number is not one, or does not fit
+    WrongArguments,     // a keyword with the wrong number of words after it
+    OutOfRange,         // a size, offset or metric beyond the bounds above
+    BadBitmapRow,       // a bitmap row that is not hex, or too short for the width
+    WrongRowCount,      // fewer or more bitmap rows than BBX gives
+    MissingBox,         // BITMAP before BBX
+    BoxAfterBitmap,     // BBX after BITMAP
+    MissingBitmap,      // ENDCHAR without a BITMAP
+    SecondBitmap,       // two BITMAP sections in one character
+    MissingEncoding,    // a character without ENCODING
+    MissingEndChar,     // STARTCHAR or ENDFONT inside a character
+    MisplacedKeyword,   // BITMAP, BBX or ENDCHAR outside a character
+    MissingMetrics,     // no FONT_ASCENT or FONT_DESCENT
+    Truncated,          // the text ends before ENDFONT or ENDCHAR
+    UnendedProperties,  // STARTPROPERTIES with no ENDPROPERTIES before a character or the end
 };
 
 // Why a font was refused: what, on which line (1 = the first), and a sentence for people.

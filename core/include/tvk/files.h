@@ -35,6 +35,7 @@ enum class FileError {
     CannotOpen,      // the system refused to open it: see `systemError`
     NotRegularFile,  // a folder, a device, a FIFO or the like
     CannotRead,      // opened, but a read failed: see `systemError`
+    WrongSize,       // read, but not the size its kind must have (a glyph table's 1536 bytes)
 };
 
 struct FileStatus {
@@ -61,6 +62,12 @@ std::int64_t FileLength(std::FILE* file);
 // beyond 1536 are not read. Fails, with `table` untouched, when the file is not a regular file or
 // cannot be opened or read.
 FileStatus LoadGlyphTable(GlyphTable& table, const std::filesystem::path& path);
+
+// Loads the glyph table from `path` only when the file holds exactly GlyphTableBytes bytes; any
+// other size fails with WrongSize, `table` untouched. For readers that must not take a cut-short
+// file, or something else given by mistake, for a glyph table (tvkplay's shows, tvktext's
+// command line).
+FileStatus LoadWholeGlyphTable(GlyphTable& table, const std::filesystem::path& path);
 
 // Loads the glyph table found by FindGlyphTable (tvk/data_files.h): the working folder's
 // chartable.tvk first, then the installed one.

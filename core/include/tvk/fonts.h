@@ -14,7 +14,11 @@
 
 namespace tvk {
 
-enum class FontError { None, CannotOpen, Malformed, TooTall };
+enum class FontError { None, CannotOpen, Malformed, TooTall, WrongSize };
+
+// How a glyph table file is taken: as far as it goes (the bytes present, up to 1536), or only
+// when it is exactly 1536 bytes long (WrongSize otherwise).
+enum class TableReading { AsFound, Exact };
 
 struct FontLoad {
     std::shared_ptr<const Typeface> face;  // null unless error is None
@@ -24,11 +28,16 @@ struct FontLoad {
     explicit operator bool() const { return error == FontError::None; }
 };
 
+// "a glyph table is exactly 1536 bytes (this file has N)", for a table of the wrong size.
+std::string WrongTableSize(const std::filesystem::path& path);
+
 // Whether `path` names a BDF font: it ends in ".bdf", in any case.
 bool IsBdfName(const std::filesystem::path& path);
 
-// A name ending in ".bdf" (any case) is read as a BDF font, anything else as a glyph table.
-FontLoad LoadTypeface(const std::filesystem::path& path);
+// A name ending in ".bdf" (any case) is read as a BDF font, anything else as a glyph table, read
+// as `reading` says.
+FontLoad LoadTypeface(const std::filesystem::path& path,
+                      TableReading reading = TableReading::AsFound);
 
 // A BDF font as a proportional typeface: each glyph as wide as it advances, standing on the
 // baseline as in the glyph table (the font's descent fills the bottom rows).

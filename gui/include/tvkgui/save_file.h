@@ -73,6 +73,12 @@ class SaveStream {
     SaveResult failure_;
 };
 
+// The call that puts a saved file's bytes on disk before it takes the old file's place (fsync on
+// POSIX systems; the save fails, naming the reason, when it does). A test puts in one that fails;
+// null puts the system's back. Returns the one that was in use.
+using SyncToDisk = int (*)(int descriptor);
+SyncToDisk SetSyncToDisk(SyncToDisk sync);
+
 // Why a save failed, as a phrase for people: "на диске не осталось места", say.
 QString SaveErrorText(const SaveResult& result, Language language = Language::Russian);
 

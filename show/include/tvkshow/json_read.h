@@ -3,7 +3,8 @@
 // JSON from outside (a show file, an order, another board's state) read without trusting it:
 // no exception leaves the reader, nesting deeper than any show needs is refused before the
 // document is built (so nothing later recurses through it), numbers beyond a double are refused
-// with their place, and every message is valid UTF-8 whatever the text held.
+// with their place, and every message is valid UTF-8 whatever the text held and quotes at most
+// a short piece of it.
 
 #include <string>
 #include <string_view>

@@ -4,8 +4,11 @@
 // pictures and fonts included, so that a show that loads plays without a failure.
 //
 // Every message names the place: the show's file name, then the JSON line and column for JSON
-// that does not parse, or the item number (from 1) and the field for a value that is wrong.
+// that does not parse (nested too deeply, a number beyond a double, text that is not UTF-8
+// included), or the item number (from 1) and the field for a value that is wrong. Messages are
+// valid UTF-8 and quote at most a short piece of what they refuse; nothing is thrown.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,8 +34,12 @@ struct ShowLoad {
     explicit operator bool() const { return error == ShowError::None; }
 };
 
-// Reads the show file at `path`. Relative picture paths are taken from its folder; so are
-// relative font paths, before the working directory. The default font is the glyph table
+// The largest show file read, pictures given inline included.
+inline constexpr std::size_t MaxShowBytes = 8 * 1024 * 1024;
+
+// Reads the show file at `path`: only a regular file, of at most MaxShowBytes (a FIFO or a
+// device is refused without being waited on). Relative picture paths are taken from its folder; so
+// are relative font paths, before the working directory. The default font is the glyph table
 // "chartable.tvk" in the working directory.
 ShowLoad LoadShowFile(const std::filesystem::path& path);
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tvktest/special_files.h"
 #include "tvktest/temp_dir.h"
@@ -17,12 +18,13 @@
 namespace tvktest {
 
 enum class SaveTarget {
-    NullDevice,      // a copy of /dev/null: takes everything
-    FullDevice,      // a copy of /dev/full: every write fails with "no space"
-    FifoWithReader,  // a FIFO that someone reads
-    Folder,          // a folder, which no save may replace
-    StandardOutput,  // "-"
-    FullDisk,        // an old file on a full 1 MiB tmpfs
+    NullDevice,          // a copy of /dev/null: takes everything
+    FullDevice,          // a copy of /dev/full: every write fails with "no space"
+    FifoWithReader,      // a FIFO that someone reads
+    Folder,              // a folder, which no save may replace
+    StandardOutput,      // "-"
+    FullDisk,            // an old file on a full 1 MiB tmpfs
+    FullStandardOutput,  // "-", with standard output a copy of /dev/full
 };
 
 // One row of a table of targets: whether the program saves there, and what its error says.
@@ -47,6 +49,7 @@ class SaveTargetPlace {
         switch (kind) {
             case SaveTarget::NullDevice:
             case SaveTarget::FullDevice:
+            case SaveTarget::FullStandardOutput:
                 path_ = dir / "device";
                 if (!MakeDeviceLike(path_,
                                     kind == SaveTarget::NullDevice ? "/dev/null" : "/dev/full")) {
@@ -82,7 +85,16 @@ class SaveTargetPlace {
 
     // What to give the program after -o.
     std::string Argument() const {
-        return kind_ == SaveTarget::StandardOutput ? "-" : path_.string();
+        return kind_ == SaveTarget::StandardOutput || kind_ == SaveTarget::FullStandardOutput
+                   ? "-"
+                   : path_.string();
+    }
+
+    // What to run the program's command line through: nothing, or a shell that points its
+    // standard output at the device first.
+    std::vector<std::string> Runner() const {
+        if (kind_ != SaveTarget::FullStandardOutput) return {};
+        return {"/bin/sh", "-c", "out=$1; shift; exec \"$@\" > \"$out\"", "sh", path_.string()};
     }
 
     // Whether the place is still what it was: the node not replaced, the old file on the full
@@ -91,6 +103,7 @@ class SaveTargetPlace {
         switch (kind_) {
             case SaveTarget::NullDevice:
             case SaveTarget::FullDevice:
+            case SaveTarget::FullStandardOutput:
                 return IsCharacterDevice(path_);
             case SaveTarget::FifoWithReader:
                 return IsFifo(path_);

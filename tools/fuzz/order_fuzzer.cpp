@@ -1,0 +1,38 @@
+// libFuzzer target for the agent's order reader: the first byte picks the kind of order (its
+// value modulo 4: show, text, alert, command), the rest is the payload as it came over MQTT or
+// HTTP. Any payload is either refused with a short message in valid UTF-8, or read into an order
+// whose show holds only numbers in range. Built and run by tools/fuzz.sh, not by the tests;
+// TVK_FUZZ_FONT names the agent's font.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <variant>
+
+#include "fuzz_checks.h"
+#include "tvkagent/orders.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    static const tvk::OrderReader reader(TVK_FUZZ_FONT);
+    constexpr tvk::OrderKind kinds[] = {tvk::OrderKind::Show, tvk::OrderKind::Text,
+                                        tvk::OrderKind::Alert, tvk::OrderKind::Command};
+    const tvk::OrderKind kind = kinds[data[0] % 4];
+    const std::string_view payload(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    const tvk::OrderRead read = reader.Read(kind, payload);
+    if (!read.Accepted()) {
+        tvkfuzz::CheckRefusal(read.message);
+        return 0;
+    }
+    if (const auto* show = std::get_if<tvk::ShowOrder>(&read.order)) {
+        tvkfuzz::Check(kind == tvk::OrderKind::Show || kind == tvk::OrderKind::Text);
+        tvkfuzz::CheckShow(show->show);
+    } else if (const auto* alert = std::get_if<tvk::AlertOrder>(&read.order)) {
+        tvkfuzz::Check(kind == tvk::OrderKind::Alert);
+        tvkfuzz::CheckShow(tvk::show::Show{{alert->item}});
+    } else {
+        tvkfuzz::Check(kind == tvk::OrderKind::Command);
+    }
+    return 0;
+}
