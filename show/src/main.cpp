@@ -1,5 +1,7 @@
-// tvkplay SHOW.json [--port NAME] [--once] [--clear-on-exit]: plays a show on the display.
+// tvkplay SHOW.json [--port NAME] [--once] [--clear-on-exit] [--refresh SECONDS]: plays a show on
+// the display.
 
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -17,7 +19,8 @@ constexpr int ExitDone = 0;
 constexpr int ExitPortFailed = 1;
 constexpr int ExitRefused = 2;  // wrong arguments, or a show that cannot be played
 
-constexpr const char* Usage = "usage: tvkplay SHOW.json [--port NAME] [--once] [--clear-on-exit]\n";
+constexpr const char* Usage =
+    "usage: tvkplay SHOW.json [--port NAME] [--once] [--clear-on-exit] [--refresh SECONDS]\n";
 
 constexpr const char* Help =
     "Plays a show (a JSON list of texts, pictures and clocks with their effects) on the Tarvik\n"
@@ -26,6 +29,9 @@ constexpr const char* Help =
     "  --port NAME       the serial port (COM1, /dev/ttyUSB0, ...); COM1 by default\n"
     "  --once            play the show through once, then end\n"
     "  --clear-on-exit   leave the display dark when ending\n"
+    "  --refresh SECONDS send a picture that stands still again after this long, for a board\n"
+    "                    switched off and on (30; 0: never); a frame goes out only when the\n"
+    "                    picture changes, or then\n"
     "  -h, --help        show this help\n"
     "  -v, --version     show the version\n"
     "\n"
@@ -40,6 +46,7 @@ struct Options {
     std::string port = "COM1";
     bool once = false;
     bool clearOnExit = false;
+    int refreshSeconds = 30;
 };
 
 // Set by the signal handlers, looked at between frames.
@@ -106,6 +113,19 @@ int main(int argc, char** argv) {
             options.once = true;
         } else if (argument == "--clear-on-exit") {
             options.clearOnExit = true;
+        } else if (argument == "--refresh" || argument.starts_with("--refresh=")) {
+            std::string_view value;
+            if (argument.starts_with("--refresh=")) {
+                value = argument.substr(10);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            }
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), options.refreshSeconds);
+            if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
+                options.refreshSeconds < 0 || options.refreshSeconds > 86400) {
+                return Refuse("--refresh needs a whole number of seconds from 0 (never) to 86400");
+            }
         } else if (argument == "--port" && i + 1 < arguments.size()) {
             options.port = arguments[++i];
         } else if (argument.starts_with("--port=")) {
@@ -141,6 +161,7 @@ int main(int argc, char** argv) {
     engine.SetLooping(!options.once);
 
     tvk::show::PlayerHooks hooks;
+    hooks.refresh = std::chrono::seconds(options.refreshSeconds);
     hooks.goOn = [&] {
         if (reloadRequested) {
             reloadRequested = 0;

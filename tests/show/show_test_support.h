@@ -43,18 +43,17 @@ class FakeLine {
   public:
     explicit FakeLine(TimePoint start = At(2024, 3, 4, 12)) : now_(start) {}
 
-    // Plays `count` frames (fewer when a show that does not loop ends first).
+    // The engine's frames at `count` ticks of the line, one frame time apart (fewer when a show
+    // that does not loop ends first): every frame, whether or not a player would send it.
     std::vector<tvk::DisplayFrame> Play(tvk::show::ShowEngine& engine, int count) {
-        tvk::RecordingSink sink;
-        tvk::show::PlayerHooks hooks;
-        hooks.clock = [this] {
-            const TimePoint now = now_;
+        std::vector<tvk::DisplayFrame> frames;
+        while (static_cast<int>(frames.size()) < count) {
+            const tvk::DisplayFrame frame = engine.NextFrame(now_);
             now_ += tvk::show::LineFrameTime;
-            return now;
-        };
-        hooks.goOn = [&] { return static_cast<int>(sink.Entries().size()) < count; };
-        tvk::show::Play(engine, sink, hooks);
-        return sink.Frames();
+            if (engine.Finished()) break;
+            frames.push_back(frame);
+        }
+        return frames;
     }
 
     TimePoint Now() const { return now_; }
