@@ -61,7 +61,9 @@ class HostileClients : public ::testing::Test {
         std::vector<std::string> options = {"--http", "127.0.0.1:" + std::to_string(httpPort)};
         options.insert(options.end(), extra.begin(), extra.end());
         board.emplace(dir, "b1", broker.Port(), options);
-        ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "open"; }))
+        // Generous: under the sanitizers beside other tests an agent starts slowly.
+        ASSERT_TRUE(AwaitState(
+            probe, "b1", [](const Json& s) { return s.value("port", "") == "open"; }, 30s))
             << board->agent->Errors();
         ASSERT_TRUE(Eventually([&] { return Listening(httpPort); }));
     }
@@ -87,11 +89,13 @@ TEST_F(HostileClients, PoisonedOrdersOverMqttAreRefusedAndTheAgentPlaysOn) {
         SCOPED_TRACE(poison.name);
         ASSERT_TRUE(probe.Publish(board->Topic(poison.kind), poison.payload));
         EXPECT_TRUE(AwaitState(probe, "b1", [&](const Json& s) {
-            return s["error"].is_string() &&
+            return s.value("error", Json()).is_string() &&
                    s["error"].get<std::string>().find(poison.says) != std::string::npos;
         })) << LatestState(probe, "b1").dump();
         ExpectAlive("OK");
-        ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["error"].is_null(); }));
+        ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
+            return s.contains("error") && s["error"].is_null();
+        }));
     }
 }
 
@@ -359,7 +363,7 @@ TEST_F(HostileClients, AShowThatCannotBeKeptPlaysAndSaysSo) {
     ASSERT_TRUE(current);
     EXPECT_EQ(current->body, show);
     EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
-        return s["error"].is_string() &&
+        return s.value("error", Json()).is_string() &&
                s["error"].get<std::string>().find("cannot be kept") != std::string::npos;
     }));
 }

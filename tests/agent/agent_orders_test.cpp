@@ -28,15 +28,18 @@ class NewestOrderWins : public ::testing::Test {
     }
 
     void AwaitOpen() {
-        ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
-            return s["port"] == "open" && s["online"] == true;
-        })) << board->agent->Errors();
+        ASSERT_TRUE(AwaitState(
+            probe, "b1",
+            [](const Json& s) { return s.value("port", "") == "open" && s.value("online", false); },
+            30s))
+            << board->agent->Errors();
         ASSERT_TRUE(Eventually([&] { return Listening(httpPort); }));
     }
 
     void RestartAgent() {
         board->agent->Stop(SIGTERM);
-        ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["online"] == false; }));
+        ASSERT_TRUE(
+            AwaitState(probe, "b1", [](const Json& s) { return !s.value("online", true); }));
         board->agent.emplace("b1", board->sim.Port(), broker.Port(), board->state, Options());
         AwaitOpen();
     }
@@ -48,7 +51,8 @@ class NewestOrderWins : public ::testing::Test {
         ASSERT_TRUE(Eventually([&] { return probe.Subscribe("tarvik/b1/state"); }, 20s));
         ASSERT_TRUE(probe.Subscribe("tarvik/b1/show/current"));
         ASSERT_TRUE(AwaitState(
-            probe, "b1", [](const Json& s) { return s["port"] == "open" && s["online"] == true; },
+            probe, "b1",
+            [](const Json& s) { return s.value("port", "") == "open" && s.value("online", false); },
             45s));
     }
 
@@ -123,9 +127,9 @@ TEST_F(NewestOrderWins, RetainedCommandsAndAlertsAreNotObeyedAgain) {
     ASSERT_TRUE(board->sim.AwaitFrame(First));
     // An automation tool that retains by default: obeyed once, as it is published.
     ASSERT_TRUE(probe.Publish("tarvik/b1/command", "clear", /*retain=*/true));
-    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["cleared"] == true; }));
+    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s.value("cleared", false); }));
     ASSERT_TRUE(probe.Publish("tarvik/b1/command", "resume"));
-    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["cleared"] == false; }));
+    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return !s.value("cleared", true); }));
     ASSERT_TRUE(probe.Publish("tarvik/b1/alert", R"({"data": "Aw==", "seconds": 0.5})", true));
     const auto alerted = board->sim.AwaitFrame(Third);
     ASSERT_TRUE(alerted);
@@ -152,7 +156,7 @@ TEST_F(NewestOrderWins, AnEmptyTextIsRefusedAndTheBoardKeepsItsShow) {
     EXPECT_EQ(empty->status, 400) << empty->body;
     ASSERT_TRUE(probe.Publish("tarvik/b1/text", ""));
     EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
-        return s["error"].is_string() &&
+        return s.value("error", Json()).is_string() &&
                s["error"].get<std::string>().find("empty") != std::string::npos;
     }));
     ExpectStays(First, DisplayFrame{});
@@ -188,8 +192,7 @@ TEST(OneAgentEach, TwoAgentsWithOneBoardIdSaySoAndBackOff) {
     Agent second("b1", sim.Port(), broker.Port(), dir / "other-state");
     const std::string said = "another agent uses board id b1";
     EXPECT_TRUE(AwaitState(
-        probe, "b1", [&](const Json& s) { return s["error"].is_string() && s["error"] == said; },
-        20s));
+        probe, "b1", [&](const Json& s) { return s.value("error", Json()) == said; }, 20s));
     EXPECT_TRUE(Eventually(
         [&] {
             return first.agent->Errors().find(said) != std::string::npos ||
