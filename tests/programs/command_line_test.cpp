@@ -5,6 +5,7 @@
 
 #include <QProcessEnvironment>
 #include <string>
+#include <vector>
 
 #include "tvktest/run_program.h"
 
@@ -13,7 +14,7 @@ namespace {
 struct Program {
     const char* name;
     const char* path;
-    QStringList wrongValue;  // arguments whose option or value is wrong
+    std::vector<std::string> wrongValue;  // arguments whose option or value is wrong
 };
 
 const Program Programs[] = {
@@ -40,7 +41,7 @@ QProcessEnvironment WithoutDisplay() {
 
 struct Asked {
     const char* name;
-    QStringList arguments;  // {} stands for the program's wrong value
+    std::vector<std::string> arguments;  // {} stands for the program's wrong value
     int exitCode;
 };
 
@@ -54,7 +55,11 @@ class ProgramCommandLine : public testing::TestWithParam<std::tuple<Program, Ask
 
 TEST_P(ProgramCommandLine, AnswersAlikeWithoutADisplay) {
     const auto& [program, asked] = GetParam();
-    const QStringList arguments = asked.arguments.isEmpty() ? program.wrongValue : asked.arguments;
+    QStringList arguments;
+    for (const std::string& argument :
+         asked.arguments.empty() ? program.wrongValue : asked.arguments) {
+        arguments.append(QString::fromStdString(argument));
+    }
     const tvktest::ProgramRun run =
         tvktest::RunProgram(QString::fromLatin1(program.path), arguments, {}, {}, WithoutDisplay());
     const std::string output = run.output.toStdString();
