@@ -18,6 +18,15 @@
 
 namespace tvkclock {
 
+namespace {
+
+// The clock's "Включить отображение", as the status line tells it.
+QString SendingStatus(bool on) {
+    return on ? QStringLiteral("Отображение включено.") : QStringLiteral("Отображение выключено.");
+}
+
+}  // namespace
+
 using tvkgui::Named;
 
 ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& prompts,
@@ -97,8 +106,7 @@ ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& p
 }
 
 void ClockWindow::ShowStatus() {
-    Preview->SetStatus(output_.PortStatus() + QLatin1Char(' ') +
-                       tvkgui::SendingStatus(Send->isChecked()));
+    Preview->SetStatus(output_.PortStatus() + QLatin1Char(' ') + SendingStatus(Send->isChecked()));
 }
 
 void ClockWindow::FormCreate() {

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "editor_messages.h"
 #include "picture_file.h"
 #include "picture_image.h"
 #include "tvkgui/messages.h"
@@ -21,8 +22,7 @@ bool IsPngName(const QString& path) {
 }
 
 QString SaveFailure(const QString& path, const tvkgui::SaveResult& saved) {
-    return tvkgui::ConvertCannotSaveMessage(
-        path, tvkgui::SaveErrorText(saved, tvkgui::Language::English));
+    return ConvertCannotSaveMessage(path, tvkgui::SaveErrorText(saved, tvkgui::Language::English));
 }
 
 void PrintError(const QString& text) {

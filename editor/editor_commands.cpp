@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "column_clipboard.h"
+#include "editor_messages.h"
 #include "editor_window.h"
 #include "picture_image.h"
 #include "pixel_grid_model.h"
@@ -54,7 +55,7 @@ QString ImageFilters() {
 
 }  // namespace
 
-void TForm1::BuildMenus() {
+void EditorWindow::BuildMenus() {
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("menu"));
     const auto add = [this](QMenu* menu, const QString& text, const QKeySequence& keys, auto slot) {
@@ -123,10 +124,10 @@ void TForm1::BuildMenus() {
     layout()->setMenuBar(bar);
     connect(&picture_->undoStack(), &QUndoStack::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
-    connect(field, &PixelGridView::cellSizeChanged, this, &TForm1::FitHeight);
+    connect(field, &PixelGridView::cellSizeChanged, this, &EditorWindow::FitHeight);
 }
 
-void TForm1::FillCommandPrompts() {
+void EditorWindow::FillCommandPrompts() {
     if (!prompts_.chooseImageFile) {
         prompts_.chooseImageFile = [this] {
             return QFileDialog::getOpenFileName(this, QStringLiteral("Открыть изображение"),
@@ -150,7 +151,7 @@ void TForm1::FillCommandPrompts() {
         prompts_.askTextStamp = [this] { return AskTextStamp(this, settings_.memory.Folder()); };
 }
 
-void TForm1::ShowFileName(const QString& path) {
+void EditorWindow::ShowFileName(const QString& path) {
     fileName_ = path;
     const QString caption = QStringLiteral("Создание изображений для Tarvik");
     setWindowTitle(path.isEmpty()
@@ -160,40 +161,40 @@ void TForm1::ShowFileName(const QString& path) {
 }
 
 // The window keeps a fixed size, as tall as the grid at its zoom needs.
-void TForm1::FitHeight() {
+void EditorWindow::FitHeight() {
     field->setFixedHeight(field->FullHeight());
     layout()->activate();
     tvkgui::FixClientSize(this,
                           QSize(ClientWidth, std::max(BaseHeight, layout()->sizeHint().height())));
 }
 
-TForm1::ColumnRange TForm1::ChosenColumns() const {
+EditorWindow::ColumnRange EditorWindow::ChosenColumns() const {
     if (const auto selected = field->SelectedColumns()) return {selected->first, selected->count};
     return {0, picture_->columnCount()};
 }
 
-int TForm1::CurrentColumn() const {
+int EditorWindow::CurrentColumn() const {
     const QModelIndex current = field->currentIndex();
     return current.isValid() ? current.column() : 0;
 }
 
-void TForm1::ApplyTool(tvk::Tool tool) {
+void EditorWindow::ApplyTool(tvk::Tool tool) {
     const ColumnRange chosen = ChosenColumns();
     picture_->ApplyTool(tool, chosen.first, chosen.count);
 }
 
-void TForm1::InsertColumn() {
+void EditorWindow::InsertColumn() {
     const tvk::ColumnByte dark = 0;
     InsertAtCurrent(std::span(&dark, 1), QStringLiteral("Вставка столбца"));
 }
 
-void TForm1::DeleteColumns() {
+void EditorWindow::DeleteColumns() {
     const ColumnRange chosen =
         field->SelectedColumns() ? ChosenColumns() : ColumnRange{CurrentColumn(), 1};
     RemoveColumns(chosen, QStringLiteral("Удаление столбцов"));
 }
 
-void TForm1::RemoveColumns(ColumnRange range, const QString& name) {
+void EditorWindow::RemoveColumns(ColumnRange range, const QString& name) {
     // A picture keeps at least one column: taking them all out leaves one dark one.
     const tvk::ColumnByte dark = 0;
     const bool all = range.count == picture_->columnCount();
@@ -202,51 +203,50 @@ void TForm1::RemoveColumns(ColumnRange range, const QString& name) {
     ShowColumnCount();
 }
 
-void TForm1::ShowColumnCount() {
+void EditorWindow::ShowColumnCount() {
     ColsCount->setText(QString::number(picture_->columnCount()));
 }
 
-void TForm1::CopyColumns() {
+void EditorWindow::CopyColumns() {
     const ColumnRange chosen = ChosenColumns();
     QApplication::clipboard()->setMimeData(
         ColumnsMimeData(picture_->grid().Columns(chosen.first, chosen.count)).release());
 }
 
-void TForm1::CutColumns() {
+void EditorWindow::CutColumns() {
     const ColumnRange chosen = ChosenColumns();
     CopyColumns();
     RemoveColumns(chosen, QStringLiteral("Вырезание"));
 }
 
-bool TForm1::PasteColumns() {
+bool EditorWindow::PasteColumns() {
     const std::optional<tvk::ColumnImage> columns =
         ColumnsFrom(QApplication::clipboard()->mimeData());
     return columns && InsertAtCurrent(*columns, QStringLiteral("Вставка"));
 }
 
-bool TForm1::StampText(const TextStamp& stamp) {
+bool EditorWindow::StampText(const TextStamp& stamp) {
     const tvk::FontLoad font =
         tvk::LoadTypeface(std::filesystem::path(stamp.font.toStdU16String()));
     if (!font.face) {
-        prompts_.showError(
-            tvkgui::FontCannotOpenMessage(stamp.font, QString::fromStdString(font.message)));
+        prompts_.showError(FontCannotOpenMessage(stamp.font, QString::fromStdString(font.message)));
         return false;
     }
     const tvk::TextImage text = tvk::Typeset(*font.face, stamp.text.toStdString());
     return InsertAtCurrent(text.columns, QStringLiteral("Текст"));
 }
 
-bool TForm1::InsertAtCurrent(std::span<const tvk::ColumnByte> columns, const QString& name) {
+bool EditorWindow::InsertAtCurrent(std::span<const tvk::ColumnByte> columns, const QString& name) {
     if (columns.empty()) return false;
     if (!picture_->Splice(CurrentColumn(), 0, columns, name)) {
-        prompts_.showError(tvkgui::TooManyColumnsMessage(tvk::PixelGrid::MaxColumns));
+        prompts_.showError(TooManyColumnsMessage(tvk::PixelGrid::MaxColumns));
         return false;
     }
     ShowColumnCount();
     return true;
 }
 
-bool TForm1::OpenImage(const QString& path) {
+bool EditorWindow::OpenImage(const QString& path) {
     const ImageRead read = ReadImageFile(path);
     if (read.image.isNull()) {
         prompts_.showError(read.error);
@@ -262,23 +262,23 @@ bool TForm1::OpenImage(const QString& path) {
     return true;
 }
 
-bool TForm1::SavePng(const QString& path, const PngLook& look) {
+bool EditorWindow::SavePng(const QString& path, const PngLook& look) {
     const auto columns = picture_->grid().SaveImage();
     const QImage image =
         look.board ? BoardImage(columns, look.pixelsPerLight) : LightsImage(columns);
     if (image.isNull()) {
-        prompts_.showError(tvkgui::ImageTooLargeMessage());
+        prompts_.showError(ImageTooLargeMessage());
         return false;
     }
     const tvkgui::SaveResult saved = tvkgui::SaveFile(path, PngBytes(image));
     if (!saved) {
-        prompts_.showError(tvkgui::PngCannotSaveMessage(path, tvkgui::SaveErrorText(saved)));
+        prompts_.showError(PngCannotSaveMessage(path, tvkgui::SaveErrorText(saved)));
         return false;
     }
     return true;
 }
 
-bool TForm1::Save() {
+bool EditorWindow::Save() {
     return fileName_.isEmpty() ? SaveWithDialog() : SavePicture(fileName_);
 }
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "editor_messages.h"
 #include "picture_file.h"
 #include "pixel_grid_model.h"
 #include "pixel_grid_view.h"
@@ -72,7 +73,7 @@ EditorPrompts WithStandardBoxes(EditorPrompts prompts, QWidget* window) {
 
 using tvkgui::Named;
 
-TForm1::TForm1(const EditorSettings& settings, EditorPrompts prompts, QWidget* parent)
+EditorWindow::EditorWindow(const EditorSettings& settings, EditorPrompts prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -90,11 +91,11 @@ TForm1::TForm1(const EditorSettings& settings, EditorPrompts prompts, QWidget* p
     settings_.memory.RestorePlace(this);
 }
 
-void TForm1::FormCreate() {
+void EditorWindow::FormCreate() {
     if (!settings_.file.isEmpty()) OpenPicture(settings_.file);
 }
 
-void TForm1::BuildControls() {
+void EditorWindow::BuildControls() {
     field = Named(new PixelGridView, "field");
     field->setModel(picture_);
     field->setFixedHeight(field->FullHeight());
@@ -144,31 +145,31 @@ void TForm1::BuildControls() {
     layout->addStretch();
 }
 
-void TForm1::ConnectControls() {
-    connect(field, &PixelGridView::currentCellMoved, this, &TForm1::fieldClick);
+void EditorWindow::ConnectControls() {
+    connect(field, &PixelGridView::currentCellMoved, this, &EditorWindow::fieldClick);
     connect(field, &PixelGridView::cellDragged, picture_, &PixelGridModel::ContinueStroke);
     connect(field, &PixelGridView::dragEnded, picture_, &PixelGridModel::EndStroke);
-    connect(BSetCols, &QPushButton::clicked, this, &TForm1::BSetColsClick);
-    connect(FillSymbol, &QLineEdit::textChanged, this, &TForm1::FillSymbolChange);
-    connect(BSave, &QPushButton::clicked, this, &TForm1::BSaveClick);
-    connect(BLoad, &QPushButton::clicked, this, &TForm1::BLoadClick);
-    connect(BSetPos, &QPushButton::clicked, this, &TForm1::BSetPosClick);
+    connect(BSetCols, &QPushButton::clicked, this, &EditorWindow::BSetColsClick);
+    connect(FillSymbol, &QLineEdit::textChanged, this, &EditorWindow::FillSymbolChange);
+    connect(BSave, &QPushButton::clicked, this, &EditorWindow::BSaveClick);
+    connect(BLoad, &QPushButton::clicked, this, &EditorWindow::BLoadClick);
+    connect(BSetPos, &QPushButton::clicked, this, &EditorWindow::BSetPosClick);
 }
 
-void TForm1::FillDefaultPrompts() {
+void EditorWindow::FillDefaultPrompts() {
     if (!prompts_.chooseSaveFile) prompts_.chooseSaveFile = [this] { return ChosenFile(SD); };
     if (!prompts_.chooseOpenFile) prompts_.chooseOpenFile = [this] { return ChosenFile(OD); };
     if (!prompts_.askSaveChanges) {
         prompts_.askSaveChanges = [this] {
             return QMessageBox::question(
-                this, QApplication::applicationName(), tvkgui::SaveChangesQuestion(),
+                this, QApplication::applicationName(), SaveChangesQuestion(),
                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
         };
     }
     FillCommandPrompts();
 }
 
-bool TForm1::OpenPicture(const QString& path) {
+bool EditorWindow::OpenPicture(const QString& path) {
     PictureRead read = OpenPictureFile(path);
     if (!read.columns) {
         prompts_.showError(read.error);
@@ -182,7 +183,7 @@ bool TForm1::OpenPicture(const QString& path) {
     return true;
 }
 
-bool TForm1::SavePicture(const QString& path) {
+bool EditorWindow::SavePicture(const QString& path) {
     const QString error = SavePictureFile(path, picture_->grid().SaveImage());
     if (!error.isEmpty()) {
         prompts_.showError(error);
@@ -193,19 +194,19 @@ bool TForm1::SavePicture(const QString& path) {
     return true;
 }
 
-bool TForm1::SaveWithDialog() {
+bool EditorWindow::SaveWithDialog() {
     const QString path = prompts_.chooseSaveFile();
     if (path.isEmpty()) return false;
     NoteFolderOf(path);
     return SavePicture(path);
 }
 
-void TForm1::NoteFolderOf(const QString& path) {
+void EditorWindow::NoteFolderOf(const QString& path) {
     settings_.memory.NoteFolderOf(path);
     for (QFileDialog* dialog : {OD, SD}) dialog->setDirectory(settings_.memory.Folder());
 }
 
-bool TForm1::SaveChangesFirst() {
+bool EditorWindow::SaveChangesFirst() {
     if (!picture_->modified()) return true;
     switch (prompts_.askSaveChanges()) {
         case QMessageBox::Save:
@@ -217,32 +218,32 @@ bool TForm1::SaveChangesFirst() {
     }
 }
 
-void TForm1::fieldClick() {
+void EditorWindow::fieldClick() {
     const QModelIndex cell = field->currentIndex();
     if (!cell.isValid()) return;
     picture_->ToggleCell(cell.column(), cell.row());
     CurrCol->setText(QString::number(cell.column()));
 }
 
-void TForm1::BSetColsClick() {
+void EditorWindow::BSetColsClick() {
     const QString text = ColsCount->text();
     const std::optional<qint64> count = WholeNumber(text);
     if (!count) {
-        prompts_.showError(tvkgui::NotAWholeNumberMessage(text));
+        prompts_.showError(NotAWholeNumberMessage(text));
     } else if (!picture_->SetColumnCount(*count)) {
-        prompts_.showError(tvkgui::TooManyColumnsMessage(tvk::PixelGrid::MaxColumns));
+        prompts_.showError(TooManyColumnsMessage(tvk::PixelGrid::MaxColumns));
     }
 }
 
-void TForm1::FillSymbolChange() {
+void EditorWindow::FillSymbolChange() {
     picture_->ChangeFillSymbol(FillSymbol->text());
 }
 
-void TForm1::BSaveClick() {
+void EditorWindow::BSaveClick() {
     SaveWithDialog();
 }
 
-void TForm1::BLoadClick() {
+void EditorWindow::BLoadClick() {
     if (!SaveChangesFirst()) return;
     const QString path = prompts_.chooseOpenFile();
     if (path.isEmpty()) return;
@@ -250,12 +251,12 @@ void TForm1::BLoadClick() {
     OpenPicture(path);
 }
 
-void TForm1::BSetPosClick() {
+void EditorWindow::BSetPosClick() {
     const QString text = CurrCol->text();
     if (text.isEmpty()) return;
     const std::optional<qint64> column = WholeNumber(text);
     if (!column) {
-        prompts_.showError(tvkgui::NotAWholeNumberMessage(text));
+        prompts_.showError(NotAWholeNumberMessage(text));
         return;
     }
     if (*column < 0 || *column >= picture_->columnCount()) return;
@@ -265,7 +266,7 @@ void TForm1::BSetPosClick() {
     field->selectionModel()->select(wholeColumn, QItemSelectionModel::ClearAndSelect);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void EditorWindow::closeEvent(QCloseEvent* event) {
     event->setAccepted(SaveChangesFirst());
     if (event->isAccepted()) settings_.memory.Save(this, {});
 }

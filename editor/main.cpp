@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
     if (!files.isEmpty()) settings.file = files.first();
     settings.memory = tvkgui::Memory::ForProgram(QStringLiteral("tvkeditor"));
 
-    tvkeditor::TForm1 form(settings);
+    tvkeditor::EditorWindow form(settings);
     form.show();
     form.FormCreate();
     return app.exec();

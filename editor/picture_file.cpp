@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "editor_messages.h"
 #include "pixel_grid.h"
 #include "tvk/files.h"
 #include "tvkgui/messages.h"
@@ -25,23 +26,23 @@ PictureRead OpenPictureFile(const QString& path, tvkgui::Language language) {
     const tvk::OpenedFile opened =
         tvk::OpenRegularFile(std::filesystem::path(path.toStdU16String()));
     if (opened.status.error == tvk::FileError::NoName)
-        return {std::nullopt, tvkgui::NoFileNameMessage(language)};
+        return {std::nullopt, NoFileNameMessage(language)};
     if (!opened.file) {
         return {std::nullopt,
-                tvkgui::PictureCannotOpenMessage(
-                    Shown(path), tvkgui::FileErrorText(opened.status, language), language)};
+                PictureCannotOpenMessage(Shown(path),
+                                         tvkgui::FileErrorText(opened.status, language), language)};
     }
     const std::int64_t length = tvk::FileLength(opened.file.get());
     if (length > tvk::PixelGrid::MaxColumns) {
-        return {std::nullopt, tvkgui::PictureTooLargeMessage(Shown(path), length,
-                                                             tvk::PixelGrid::MaxColumns, language)};
+        return {std::nullopt,
+                PictureTooLargeMessage(Shown(path), length, tvk::PixelGrid::MaxColumns, language)};
     }
     // Exactly as many bytes as the file is long; should it shrink meanwhile, the rest stay dark.
     tvk::ColumnImage columns(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)), 0);
     std::fread(columns.data(), 1, columns.size(), opened.file.get());
     if (length < 0 || std::ferror(opened.file.get())) {
         const tvk::FileStatus failed{tvk::FileError::CannotRead, errno};
-        return {std::nullopt, tvkgui::PictureCannotReadMessage(
+        return {std::nullopt, PictureCannotReadMessage(
                                   Shown(path), tvkgui::FileErrorText(failed, language), language)};
     }
     return {std::move(columns), QString()};
@@ -51,9 +52,8 @@ QString SavePictureFile(const QString& path, std::span<const tvk::ColumnByte> co
                         tvkgui::Language language) {
     const tvkgui::SaveResult saved = tvkgui::SavePictureFile(path, columns);
     if (saved) return QString();
-    if (saved.error == tvkgui::SaveError::NoName) return tvkgui::NoFileNameMessage(language);
-    return tvkgui::PictureCannotSaveMessage(Shown(path), tvkgui::SaveErrorText(saved, language),
-                                            language);
+    if (saved.error == tvkgui::SaveError::NoName) return NoFileNameMessage(language);
+    return PictureCannotSaveMessage(Shown(path), tvkgui::SaveErrorText(saved, language), language);
 }
 
 }  // namespace tvkeditor

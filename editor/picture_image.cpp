@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor_messages.h"
 #include "pixel_grid.h"
 #include "tvkgui/board_view.h"
 #include "tvkgui/messages.h"
@@ -28,8 +29,8 @@ ImageRead ReadImageFile(const QString& path, tvkgui::Language language) {
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull()) {
-        return {QImage(), tvkgui::ImageCannotReadMessage(QDir::toNativeSeparators(path),
-                                                         reader.errorString(), language)};
+        return {QImage(), ImageCannotReadMessage(QDir::toNativeSeparators(path),
+                                                 reader.errorString(), language)};
     }
     return {std::move(image), QString()};
 }

@@ -53,16 +53,14 @@ void PlayStrip::Play(bool on) {
         return;
     }
     const auto columns = picture_.grid().SaveImage();
-    ticker_.data.assign(tvk::LeadInColumns, 0);
-    ticker_.data.insert(ticker_.data.end(), columns.begin(), columns.end());
-    ticker_.total = static_cast<std::int32_t>(ticker_.data.size());
-    tvk::ResetTicker(ticker_);
+    line_.Load({columns.begin(), columns.end()});
+    line_.Rewind();
     timer_.start();
     Step();
 }
 
 void PlayStrip::Step() {
-    tvk::StepTicker(ticker_, speed_->value());
+    line_.Step(speed_->value());
     update(0, 0, BoardWidth, BoardHeight);
 }
 
@@ -74,7 +72,7 @@ QSize PlayStrip::sizeHint() const {
 void PlayStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect board(0, (height() - BoardHeight) / 2, BoardWidth, BoardHeight);
-    tvkgui::PaintLights(painter, board, ticker_.frame, PixelsPerLight);
+    tvkgui::PaintLights(painter, board, line_.Frame(), PixelsPerLight);
 }
 
 }  // namespace tvkeditor

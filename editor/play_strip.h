@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "tvkticker/scroller.h"
+#include "tvk/scroller.h"
 
 class QPushButton;
 class QSpinBox;
@@ -26,7 +26,7 @@ class PlayStrip : public QWidget {
     explicit PlayStrip(PixelGridModel& picture, QWidget* parent = nullptr);
 
     bool playing() const { return timer_.isActive(); }
-    const tvk::DisplayFrame& frame() const { return ticker_.frame; }
+    const tvk::DisplayFrame& frame() const { return line_.Frame(); }
     // Starts from the blank lead-in with the picture as it is now, or stops.
     void Play(bool on);
     // One frame on, as the timer does.
@@ -42,7 +42,7 @@ class PlayStrip : public QWidget {
     QPushButton* play_;
     QSpinBox* speed_;
     QTimer timer_;
-    tvk::TickerState ticker_;
+    tvk::Scroller line_;
 };
 
 }  // namespace tvkeditor

@@ -19,9 +19,9 @@
 #include "recorder.h"
 #include "session.h"
 #include "sim_line.h"
-#include "tvk/version.h"
 #include "tvkgui/application.h"
 #include "tvkgui/board_view.h"
+#include "tvkgui/command_line.h"
 
 namespace {
 
@@ -103,22 +103,9 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     SimOptions options;
+    if (const auto ended = ReadSimOptions(tvkgui::ArgumentList(argc, argv), options)) return *ended;
     std::string error;
-    if (!ParseSimOptions(arguments, options, error)) {
-        std::fprintf(stderr, "tvksim: %s\n\n%s", error.c_str(), SimUsageText().c_str());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(SimUsageText().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("tvksim %s\n", tvk::Version);
-        return 0;
-    }
 
     const int exitSignals = CatchExitSignals();
     if (exitSignals < 0) return Fail("cannot watch for signals");

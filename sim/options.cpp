@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include "tvkgui/command_line.h"
+
 namespace tvksim {
 
 namespace {
@@ -16,14 +18,9 @@ const QString Record = QStringLiteral("record");
 const QString Log = QStringLiteral("log");
 const QString Png = QStringLiteral("png");
 const QString Stats = QStringLiteral("stats");
-const QString Help = QStringLiteral("help");
-const QString Version = QStringLiteral("version");
 
 // Every option is described once, here; the usage text comes from the same descriptions.
 void DescribeOptions(QCommandLineParser& parser) {
-    parser.setApplicationDescription(QStringLiteral(
-        "Stands in for the Tarvik display: reads frames of 180 bytes from a serial line and shows\n"
-        "them. Prints the pseudo-terminal to send to on the first line of standard output."));
     parser.addOptions({
         {Link,
          QStringLiteral("Also make PATH a symbolic link to the pseudo-terminal (removed at exit)."),
@@ -47,8 +44,6 @@ void DescribeOptions(QCommandLineParser& parser) {
         {Png, QStringLiteral("Write the last frame to FILE as a PNG picture at exit."),
          QStringLiteral("FILE")},
         {Stats, QStringLiteral("Print frames per second on standard error once a second.")},
-        {{QStringLiteral("h"), Help}, QStringLiteral("Show this text.")},
-        {{QStringLiteral("v"), Version}, QStringLiteral("Show the program's version.")},
     });
 }
 
@@ -80,22 +75,22 @@ bool TakePositive(const QCommandLineParser& parser, const QString& name, int& ta
 
 }  // namespace
 
-std::string SimUsageText() {
-    QCommandLineParser parser;
-    DescribeOptions(parser);
-    // Without an application object the parser cannot know the program's name.
-    return parser.helpText()
-        .replace(QStringLiteral("<executable_name>"), QStringLiteral("tvksim"))
-        .toStdString();
-}
+namespace {
 
-bool ParseSimOptions(const QStringList& arguments, SimOptions& options, std::string& error) {
-    QCommandLineParser parser;
-    DescribeOptions(parser);
-    if (!parser.parse(arguments)) {
-        error = parser.errorText().toStdString();
-        return false;
+class SimCommandLine : public tvkgui::ProgramCommandLine {
+  public:
+    SimCommandLine()
+        : ProgramCommandLine(
+              QStringLiteral("tvksim"),
+              QStringLiteral("Stands in for the Tarvik display: reads frames of 180 bytes from a "
+                             "serial line and shows\nthem. Prints the pseudo-terminal to send to "
+                             "on the first line of standard output.")) {
+        DescribeOptions(parser);
     }
+};
+
+// The options' values once the line has parsed; false with `error` set when they make no sense.
+bool TakeValues(const QCommandLineParser& parser, SimOptions& options, std::string& error) {
     if (!parser.positionalArguments().isEmpty()) {
         error = "unexpected argument " + parser.positionalArguments().first().toStdString();
         return false;
@@ -108,8 +103,6 @@ bool ParseSimOptions(const QStringList& arguments, SimOptions& options, std::str
                    : parser.isSet(Headless) ? View::None
                                             : View::Window;
     options.stats = parser.isSet(Stats);
-    options.help = parser.isSet(Help);
-    options.version = parser.isSet(Version);
     if (!TakeText(parser, Link, options.linkPath, error) ||
         !TakeText(parser, Device, options.devicePath, error) ||
         !TakeText(parser, Record, options.recordPath, error) ||
@@ -124,6 +117,25 @@ bool ParseSimOptions(const QStringList& arguments, SimOptions& options, std::str
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool ParseSimOptions(const QStringList& arguments, SimOptions& options, std::string& error) {
+    SimCommandLine line;
+    if (line.Parse(arguments) == SimCommandLine::Outcome::Wrong) {
+        error = line.parser.errorText().toStdString();
+        return false;
+    }
+    return TakeValues(line.parser, options, error);
+}
+
+std::optional<int> ReadSimOptions(const QStringList& arguments, SimOptions& options) {
+    SimCommandLine line;
+    if (const auto ended = line.Read(arguments)) return ended;
+    std::string error;
+    if (!TakeValues(line.parser, options, error)) return line.Refuse(QString::fromStdString(error));
+    return std::nullopt;
 }
 
 }  // namespace tvksim

@@ -3,6 +3,7 @@
 // The simulator's command line.
 
 #include <QStringList>
+#include <optional>
 #include <string>
 
 namespace tvksim {
@@ -19,15 +20,15 @@ struct SimOptions {
     int gapMilliseconds = 60;
     int baudRate = 14400;
     bool stats = false;
-    bool help = false;
-    bool version = false;
 };
 
-// The usage text printed for --help and after a mistake.
-std::string SimUsageText();
-
-// Parses the whole command line, the program name first. False, with `error` set, when it makes
-// no sense.
+// Reads the whole command line, the program's path first, without printing anything. False, with
+// `error` set, when it makes no sense.
 bool ParseSimOptions(const QStringList& arguments, SimOptions& options, std::string& error);
+
+// Reads the whole command line, the program's path first, by the rules of every program of the
+// suite. Empty when the simulator runs, with `options` filled; otherwise the exit status to end
+// with at once, the help, the version or the mistake printed.
+std::optional<int> ReadSimOptions(const QStringList& arguments, SimOptions& options);
 
 }  // namespace tvksim

@@ -58,8 +58,7 @@ std::optional<SimLine> SimLine::OpenDevice(const std::string& path, int baudRate
                                            std::string& error) {
     tvk::DisplayPort device = tvk::OpenDisplayPort(path, baudRate);
     if (!device.IsOpen()) {
-        error = "cannot open " + path + ": " + std::string(tvk::DescribePortError(device.Error()));
-        if (device.Error() == tvk::PortError::Other) error += " (" + device.SystemText() + ")";
+        error = "cannot open " + path + ": " + tvk::DescribePortFailure(device);
         return std::nullopt;
     }
     // A receiver must take XON and XOFF as frame bytes, not as flow control.

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 
 #include "command_line.h"
-#include "main_window.h"
+#include "converter_window.h"
 #include "tvkgui/application.h"
 
 int main(int argc, char* argv[]) {
@@ -15,7 +15,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     tvkgui::SetUpWindowProgram(app, QStringLiteral("tvktext"));
-    tvktext::TForm1 form({}, tvkgui::Memory::ForProgram(QStringLiteral("tvktext")));
+    tvktext::ConverterWindow form({}, tvkgui::Memory::ForProgram(QStringLiteral("tvktext")));
     form.show();
     return app.exec();
 }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "tvkagent/address.h"
+#include "tvknet/address.h"
+#include "tvknet/protocol.h"
 #include "tvkshow/json_read.h"
 
 namespace tvk {
@@ -13,17 +14,6 @@ using Json = nlohmann::json;
 
 constexpr std::size_t MaxConsoleAddress = 300;
 constexpr std::size_t MaxItemWord = 16;
-
-// The board id in "tarvik/ID/state"; empty for any other topic.
-std::string_view BoardOf(std::string_view topic) {
-    constexpr std::string_view Prefix = "tarvik/";
-    constexpr std::string_view Suffix = "/state";
-    if (!topic.starts_with(Prefix) || !topic.ends_with(Suffix)) return {};
-    if (topic.size() < Prefix.size() + Suffix.size()) return {};
-    const std::string_view id =
-        topic.substr(Prefix.size(), topic.size() - Prefix.size() - Suffix.size());
-    return IsValidBoardId(id) ? id : std::string_view{};
-}
 
 // What a board shows: an item number, or a short word ("alert", "live"); anything else is null.
 Json ItemOf(const Json& state) {
@@ -75,7 +65,7 @@ bool IsConsoleAddress(std::string_view address) {
 }
 
 void BoardDirectory::Take(std::string_view topic, std::string_view payload) {
-    const std::string_view id = BoardOf(topic);
+    const std::string_view id = topics::BoardOfState(topic);
     if (id.empty() || payload.size() > MaxStateBytes) return;
     std::lock_guard lock(mutex_);
     if (payload.empty()) {

@@ -24,23 +24,15 @@ MqttSettings BrokerSettings(const AgentSettings& settings) {
     mqtt.caFile = settings.brokerCaFile;
     mqtt.certFile = settings.brokerCertFile;
     mqtt.keyFile = settings.brokerKeyFile;
-    mqtt.will = MqttWill{"tarvik/" + settings.board + "/state", OfflineState, true};
+    mqtt.will = MqttWill{topics::OfBoard(settings.board, topics::State), OfflineState, true};
     return mqtt;
-}
-
-std::optional<OrderKind> KindOf(std::string_view name) {
-    if (name == "show") return OrderKind::Show;
-    if (name == "text") return OrderKind::Text;
-    if (name == "alert") return OrderKind::Alert;
-    if (name == "command") return OrderKind::Command;
-    return std::nullopt;
 }
 
 }  // namespace
 
 MqttLink::MqttLink(const AgentSettings& settings, std::string instance, OrderDesk& desk, Sign& sign,
                    std::function<std::string()> stateJson)
-    : boardTopic_("tarvik/" + settings.board + "/"),
+    : boardTopic_(topics::BoardBase(settings.board)),
       desk_(desk),
       sign_(sign),
       stateJson_(std::move(stateJson)),
@@ -50,7 +42,7 @@ MqttLink::MqttLink(const AgentSettings& settings, std::string instance, OrderDes
       board_(settings.board),
       instance_(std::move(instance)) {
     for (const std::string& group : settings.groups) {
-        groupTopics_.push_back("tarvik/group/" + group + "/");
+        groupTopics_.push_back(topics::GroupBase(group));
     }
 }
 
@@ -72,33 +64,35 @@ void MqttLink::Stop() {
     }
     stop_.notify_all();
     if (heartbeat_.joinable()) heartbeat_.join();
-    if (client_.Connected()) client_.Publish(boardTopic_ + "state", OfflineState, 1, true);
+    if (client_.Connected()) client_.Publish(StateTopic(), OfflineState, 1, true);
     client_.Stop();
 }
 
 std::vector<std::string> MqttLink::OrderTopics() const {
-    std::vector<std::string> topics;
+    std::vector<std::string> wanted;
     for (const std::string& base : groupTopics_) {
-        for (const char* kind : {"show", "text", "alert", "command"}) topics.push_back(base + kind);
+        for (const OrderKindName& kind : OrderKinds)
+            wanted.push_back(base + std::string(kind.name));
     }
-    for (const char* kind : {"show", "text", "alert", "command", "live"}) {
-        topics.push_back(boardTopic_ + kind);
+    for (const OrderKindName& kind : OrderKinds) {
+        wanted.push_back(boardTopic_ + std::string(kind.name));
     }
-    return topics;
+    wanted.push_back(boardTopic_ + std::string(topics::Live));
+    return wanted;
 }
 
 void MqttLink::PublishState() {
-    client_.Publish(boardTopic_ + "state", stateJson_(), 1, true);
+    client_.Publish(StateTopic(), stateJson_(), 1, true);
 }
 
 void MqttLink::PublishFrame(const DisplayFrame& frame) {
-    client_.Publish(boardTopic_ + "frame",
+    client_.Publish(boardTopic_ + std::string(topics::Frame),
                     std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()), 0,
                     false);
 }
 
 void MqttLink::PublishCurrentShow(const std::string& showJson) {
-    client_.Publish(boardTopic_ + "show/current", showJson, 1, true);
+    client_.Publish(boardTopic_ + std::string(topics::CurrentShow), showJson, 1, true);
 }
 
 void MqttLink::OnConnected() {
@@ -107,9 +101,9 @@ void MqttLink::OnConnected() {
     wasConnected_ = true;
     // Subscribing again on every connection also covers a broker that lost its sessions. The
     // board's own state comes first, so that another agent's is seen before ours replaces it.
-    client_.Subscribe({boardTopic_ + "state"}, 0);
+    client_.Subscribe({StateTopic()}, 0);
     client_.Subscribe(OrderTopics(), 1);
-    if (boards_) client_.Subscribe({std::string(BoardStateTopics)}, 0);
+    if (boards_) client_.Subscribe({std::string(topics::AllStates)}, 0);
     PublishState();
     if (const std::string show = desk_.CurrentShow(); !show.empty()) PublishCurrentShow(show);
 }
@@ -140,12 +134,12 @@ void MqttLink::CheckOwnState(std::string_view payload) {
 
 void MqttLink::OnMessage(const MqttMessage& message) {
     std::string_view topic = message.topic;
-    if (topic == boardTopic_ + "state") {
+    if (topic == StateTopic()) {
         CheckOwnState(message.payload);
         if (boards_) boards_->Take(topic, message.payload);
         return;
     }
-    if (boards_ && topic.ends_with("/state")) {
+    if (boards_ && !topics::BoardOfState(topic).empty()) {
         boards_->Take(topic, message.payload);
         return;
     }
@@ -157,7 +151,7 @@ void MqttLink::OnMessage(const MqttMessage& message) {
             if (topic.starts_with(base)) kind = topic.substr(base.size());
         }
     }
-    if (kind == "live") {
+    if (kind == topics::Live) {
         if (message.payload.size() != FrameColumns) {
             desk_.Refuse("live: a frame is " + std::to_string(FrameColumns) + " bytes");
             return;
@@ -167,7 +161,7 @@ void MqttLink::OnMessage(const MqttMessage& message) {
         sign_.ShowLive(frame);
         return;
     }
-    if (const auto order = KindOf(kind)) {
+    if (const auto order = OrderKindNamed(kind)) {
         desk_.Post({*order, message.payload, message.topic, message.retained});
     }
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <system_error>
 
+#include "tvk/command_line.h"
 #include "tvk/files.h"
 
 namespace tvk {
@@ -201,29 +202,23 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
                     value.where + what);
     };
 
+    // Secrets are never taken from the command line: they are no options, and an unknown option
+    // is not repeated back, in case it is one.
+    std::vector<OptionSpec> known = {{"config"}};
+    for (const std::string_view key : OptionKeys) known.push_back({key});
+    const auto read = ReadCommandLine(arguments, known);
+    if (!read) {
+        const bool unknown = read.ErrorKind() == CommandLineError::UnknownOption;
+        return fail(SettingsError::BadArgument, unknown ? "unexpected argument" : read.Message());
+    }
+    if (read->ask == CommandLine::Ask::Help) return fail(SettingsError::HelpAsked, {});
+    if (read->ask == CommandLine::Ask::Version) return fail(SettingsError::VersionAsked, {});
+    if (!read->arguments.empty()) return fail(SettingsError::BadArgument, "unexpected argument");
+
     Values given;  // from the command line
-    std::string configPath;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (argument == "--help" || argument == "-h") return fail(SettingsError::HelpAsked, {});
-        if (argument == "--version" || argument == "-v") {
-            return fail(SettingsError::VersionAsked, {});
-        }
-        const std::string_view key = argument.starts_with("--") ? argument.substr(2) : "";
-        const bool isOption =
-            key == "config" || std::ranges::find(OptionKeys, key) != std::end(OptionKeys);
-        // Secrets are never taken from the command line, and an unknown argument is not
-        // repeated back, in case it is one.
-        if (!isOption) return fail(SettingsError::BadArgument, "unexpected argument");
-        if (i + 1 >= arguments.size()) {
-            return fail(SettingsError::BadArgument, std::string(argument) + " needs a value");
-        }
-        const std::string value(arguments[++i]);
-        if (key == "config") {
-            configPath = value;
-        } else {
-            given[std::string(key)].push_back({value, {}});
-        }
+    std::string configPath = read->Last("config").value_or("");
+    for (const auto& [key, value] : read->options) {
+        if (key != "config") given[key].push_back({value, {}});
     }
 
     Values values;

@@ -7,18 +7,6 @@
 
 namespace tvk {
 
-namespace {
-
-std::string PortProblem(const DisplayPort& port) {
-    std::string reason(DescribePortError(port.Error()));
-    if (port.Error() == PortError::Other && !port.SystemText().empty()) {
-        reason += " (" + port.SystemText() + ")";
-    }
-    return reason;
-}
-
-}  // namespace
-
 bool SignStatus::SameAs(const SignStatus& other) const {
     return port == other.port && item == other.item && alert == other.alert && live == other.live &&
            paused == other.paused && cleared == other.cleared && error == other.error;
@@ -156,7 +144,7 @@ void Sign::TryOpen() {
     if (now < nextOpenAt_) return;
     nextOpenAt_ = now + PortRetry;
     port_ = OpenDisplayPort(portName_, PortBaudRate);
-    const std::string state = port_.IsOpen() ? "open" : PortProblem(port_);
+    const std::string state = port_.IsOpen() ? "open" : DescribePortFailure(port_);
     bool changed = false;
     UpdateStatus([&](SignStatus& status) {
         changed = status.port != state;
@@ -182,33 +170,18 @@ void Sign::Apply(Order& order) {
     } else {
         switch (std::get<Command>(order)) {
             case Command::Pause:
-                hold_ = Hold::Paused;
+                engine_.Pause();
                 break;
             case Command::Resume:
-                hold_ = Hold::None;
+                engine_.Resume();
                 break;
             case Command::Clear:
-                hold_ = Hold::Cleared;
+                engine_.Clear();
                 break;
             case Command::Next:
                 engine_.SkipItem();
                 break;
         }
-        if (!liveShowing_) ApplyHold();
-    }
-}
-
-void Sign::ApplyHold() {
-    switch (hold_) {
-        case Hold::None:
-            engine_.Resume();
-            break;
-        case Hold::Paused:
-            engine_.Pause();
-            break;
-        case Hold::Cleared:
-            engine_.Clear();
-            break;
     }
 }
 
@@ -223,17 +196,16 @@ DisplayFrame Sign::NextFrame() {
             liveFrame_.reset();
         }
     }
-    if (live && !liveShowing_) engine_.Pause();  // the show's time stands still meanwhile
-    if (!live && liveShowing_) ApplyHold();
     liveShowing_ = live.has_value();
+    engine_.SetStandingBy(liveShowing_);
 
     const DisplayFrame shown = engine_.NextFrame(std::chrono::system_clock::now());
     UpdateStatus([&](SignStatus& status) {
         status.live = liveShowing_;
         status.alert = engine_.AlertShowing();
         status.item = engine_.CurrentItem();
-        status.paused = hold_ == Hold::Paused;
-        status.cleared = hold_ == Hold::Cleared;
+        status.paused = engine_.Paused();
+        status.cleared = engine_.Cleared();
     });
     return live ? *live : shown;
 }

@@ -123,6 +123,14 @@ std::string_view DescribePortError(PortError error) {
     return "the port cannot be opened";
 }
 
+std::string DescribePortFailure(const DisplayPort& port) {
+    std::string reason(DescribePortError(port.Error()));
+    if (port.Error() == PortError::Other && !port.SystemText().empty()) {
+        reason += " (" + port.SystemText() + ")";
+    }
+    return reason;
+}
+
 DisplayPort::~DisplayPort() {
     CloseDisplayPort(*this);
 }

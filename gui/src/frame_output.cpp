@@ -3,10 +3,7 @@
 #include <QFile>
 
 #include "tvkgui/messages.h"
-
-#ifdef TVK_WITH_MQTT
-#include "tvkagent/open_sink.h"
-#endif
+#include "tvknet/open_sink.h"
 
 namespace tvkgui {
 
@@ -16,28 +13,15 @@ QString PortState::Status(bool open) const {
     return PortClosedStatus();
 }
 
-OpenedSink OpenSerialSink(const QString& portName) {
-#ifdef TVK_WITH_MQTT
-    // mqtt://HOST[:PORT]/ID: the frames go to that board's agent instead of a serial line.
-    const std::string name = portName.toStdString();
-    if (tvk::IsMqttSinkName(name)) {
-        tvk::OpenedFrameSink mqtt = tvk::OpenSinkByName(name);
-        return {std::move(mqtt.sink), QString::fromStdString(mqtt.reason)};
-    }
-#endif
-    return OpenSerialSink(portName, [](std::unique_ptr<tvk::DisplayPort> port) { return port; });
-}
-
 OpenedSink OpenSerialSink(const QString& portName, const PortToSink& asSink) {
-    auto port = std::make_unique<tvk::DisplayPort>(
-        tvk::OpenDisplayPort(QFile::encodeName(portName).toStdString(), tvk::PortBaudRate));
-    OpenedSink opened;
-    if (port->IsOpen()) {
-        opened.sink = asSink(std::move(port));
-    } else {
-        opened.reason = PortErrorText(port->Error(), port->SystemText());
-    }
-    return opened;
+    const std::string name = tvk::IsMqttSinkName(portName.toStdString())
+                                 ? portName.toStdString()
+                                 : QFile::encodeName(portName).toStdString();
+    tvk::OpenedFrameSink opened = tvk::OpenSinkByName(name, asSink);
+    if (opened) return {std::move(*opened), {}};
+    // A board's agent answers in its own words; a port's trouble is told in the window's.
+    if (tvk::IsMqttSinkName(name)) return {nullptr, QString::fromStdString(opened.Message())};
+    return {nullptr, PortErrorText(opened.ErrorKind(), opened.Error().detail)};
 }
 
 }  // namespace tvkgui

@@ -1,6 +1,7 @@
 #include "tvkshow/engine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tvk::show {
 
@@ -42,16 +43,13 @@ bool ItemRun::TimeIsUp(TimePoint now) const {
     return now - start_ >= item_.duration;
 }
 
-// The ticker's line: the image behind the dark lead-in. A clock's image is loaded again when
-// its width changes; the same width keeps the cut where it is.
-void ItemRun::LoadTicker(const ColumnImage& image) {
-    if (tickerLoaded_ && !item_.clockFormat) return;
-    ticker_.data.assign(LeadInColumns, 0);
-    ticker_.data.insert(ticker_.data.end(), image.begin(), image.end());
-    ticker_.total = static_cast<std::int32_t>(ticker_.data.size());
-    if (tickerImageSize_ != image.size()) ticker_.position = 0;
-    tickerImageSize_ = image.size();
-    tickerLoaded_ = true;
+// The running line of the image. A clock's image is loaded again at every frame; while its
+// width stays the same the cut stays where it is, a new width starts the line again.
+void ItemRun::LoadLine(const ColumnImage& image) {
+    if (lineLoaded_ && !item_.clockFormat) return;
+    if (lineLoaded_ && line_.PictureColumns() != image.size()) line_.Rewind();
+    line_.Load(image);
+    lineLoaded_ = true;
 }
 
 std::optional<DisplayFrame> ItemRun::Frame(TimePoint now, const std::tm& local) {
@@ -70,19 +68,19 @@ std::optional<DisplayFrame> ItemRun::Frame(TimePoint now, const std::tm& local) 
 
         case Effect::Scroll:
             if (cyclesLeft_ == 0) return std::nullopt;
-            LoadTicker(image);
-            StepTicker(ticker_, item_.speed);
-            if (ticker_.position == 0) --cyclesLeft_;  // the cut wrapped: a cycle is over
-            return ticker_.frame;
+            LoadLine(image);
+            line_.Step(item_.speed);
+            if (line_.Position() == 0) --cyclesLeft_;  // the cut wrapped: a cycle is over
+            return line_.Frame();
 
         case Effect::ScrollIn: {
             if (!holding_) {
-                LoadTicker(image);
+                LoadLine(image);
                 // The cut at which the image's first column reaches its place on the board.
                 const int arrival = FrameColumns - PlacedColumn(item_.align, image.size());
-                if (ticker_.position < arrival) {
-                    StepTicker(ticker_, item_.speed);
-                    return ticker_.frame;
+                if (std::cmp_less(line_.Position(), arrival)) {
+                    line_.Step(item_.speed);
+                    return line_.Frame();
                 }
                 holding_ = true;
                 start_ = now;
@@ -137,9 +135,9 @@ ItemRun* ShowEngine::ActiveRun() {
 }
 
 DisplayFrame ShowEngine::NextFrame(TimePoint now) {
-    if (hold_ != Hold::None) {
+    if (hold_ != Hold::None || standingBy_) {
         if (ItemRun* run = ActiveRun()) run->Suspend(now);
-        return hold_ == Hold::Paused ? lastFrame_ : DisplayFrame{};
+        return hold_ == Hold::Cleared ? DisplayFrame{} : lastFrame_;
     }
     lastFrame_ = PlayingFrame(now, localTime_(now));
     return lastFrame_;

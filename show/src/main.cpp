@@ -4,12 +4,14 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tvk/port.h"
+#include "tvk/command_line.h"
 #include "tvk/version.h"
+#include "tvknet/open_sink.h"
 #include "tvkshow/player.h"
 #include "tvkshow/show_file.h"
 
@@ -26,7 +28,8 @@ constexpr const char* Help =
     "Plays a show (a JSON list of texts, pictures and clocks with their effects) on the Tarvik\n"
     "display, over and over.\n"
     "\n"
-    "  --port NAME       the serial port (COM1, /dev/ttyUSB0, ...); COM1 by default\n"
+    "  --port NAME       the serial port (COM1, /dev/ttyUSB0, ...), or a board's agent as\n"
+    "                    mqtt://HOST[:PORT]/ID; COM1 by default\n"
     "  --once            play the show through once, then end\n"
     "  --clear-on-exit   leave the display dark when ending\n"
     "  --refresh SECONDS send a picture that stands still again after this long, for a board\n"
@@ -93,51 +96,62 @@ int Refuse(const std::string& text) {
     return ExitRefused;
 }
 
+// The options as read from the command line; empty after a refusal or for --help and --version,
+// which `exitCode` then ends with.
+std::optional<Options> ReadOptions(int argc, char** argv, int& exitCode) {
+    static constexpr tvk::OptionSpec Known[] = {
+        {"port"}, {"refresh"}, {"once", false}, {"clear-on-exit", false}};
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const auto read = tvk::ReadCommandLine(arguments, Known);
+    if (!read) {
+        exitCode = Refuse(read.Message());
+        return std::nullopt;
+    }
+    switch (read->ask) {
+        case tvk::CommandLine::Ask::Help:
+            std::fputs(Usage, stdout);
+            std::fputs(Help, stdout);
+            exitCode = ExitDone;
+            return std::nullopt;
+        case tvk::CommandLine::Ask::Version:
+            std::printf("tvkplay %s\n", tvk::Version);
+            exitCode = ExitDone;
+            return std::nullopt;
+        case tvk::CommandLine::Ask::Run:
+            break;
+    }
+    Options options;
+    if (read->arguments.size() > 1) {
+        exitCode = Refuse("unexpected argument " + read->arguments[1]);
+        return std::nullopt;
+    }
+    if (!read->arguments.empty()) options.showPath = read->arguments.front();
+    options.port = read->Last("port").value_or(options.port);
+    options.once = read->Has("once");
+    options.clearOnExit = read->Has("clear-on-exit");
+    if (const auto refresh = read->Last("refresh")) {
+        const auto [end, error] = std::from_chars(
+            refresh->data(), refresh->data() + refresh->size(), options.refreshSeconds);
+        if (refresh->empty() || error != std::errc() || end != refresh->data() + refresh->size() ||
+            options.refreshSeconds < 0 || options.refreshSeconds > 86400) {
+            exitCode = Refuse("--refresh needs a whole number of seconds from 0 (never) to 86400");
+            return std::nullopt;
+        }
+    }
+    if (options.port.empty()) {
+        exitCode = Refuse("--port needs a port name");
+        return std::nullopt;
+    }
+    return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(Usage, stdout);
-            std::fputs(Help, stdout);
-            return ExitDone;
-        }
-        if (argument == "--version" || argument == "-v") {
-            std::printf("tvkplay %s\n", tvk::Version);
-            return ExitDone;
-        }
-        if (argument == "--once") {
-            options.once = true;
-        } else if (argument == "--clear-on-exit") {
-            options.clearOnExit = true;
-        } else if (argument == "--refresh" || argument.starts_with("--refresh=")) {
-            std::string_view value;
-            if (argument.starts_with("--refresh=")) {
-                value = argument.substr(10);
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            }
-            const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), options.refreshSeconds);
-            if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
-                options.refreshSeconds < 0 || options.refreshSeconds > 86400) {
-                return Refuse("--refresh needs a whole number of seconds from 0 (never) to 86400");
-            }
-        } else if (argument == "--port" && i + 1 < arguments.size()) {
-            options.port = arguments[++i];
-        } else if (argument.starts_with("--port=")) {
-            options.port = argument.substr(7);
-        } else if (argument == "--port") {
-            return Refuse("--port needs a port name");
-        } else if (!argument.starts_with("-") && options.showPath.empty()) {
-            options.showPath = argument;
-        } else {
-            return Refuse("unexpected argument " + std::string(argument));
-        }
-    }
+    int exitCode = ExitDone;
+    const std::optional<Options> read = ReadOptions(argc, argv, exitCode);
+    if (!read) return exitCode;
+    const Options& options = *read;
     if (options.showPath.empty()) return Refuse("no show file given");
 
     tvk::show::ShowLoad loaded = tvk::show::LoadShowFile(options.showPath);
@@ -146,14 +160,12 @@ int main(int argc, char** argv) {
         return ExitRefused;
     }
 
-    tvk::DisplayPort port = tvk::OpenDisplayPort(options.port, tvk::PortBaudRate);
-    if (!port.IsOpen()) {
-        std::string reason(tvk::DescribePortError(port.Error()));
-        if (port.Error() == tvk::PortError::Other) reason += " (" + port.SystemText() + ")";
-        Say("cannot open " + options.port + ": " + reason);
+    tvk::OpenedFrameSink opened = tvk::OpenSinkByName(options.port);
+    if (!opened) {
+        Say("cannot open " + options.port + ": " + opened.Message());
         return ExitPortFailed;
     }
-    tvk::FrameSink& sink = port;
+    tvk::FrameSink& sink = **opened;
 
     InstallSignalHandlers();
     Say("playing " + options.showPath + " (" + Items(loaded.show) + ") on " + options.port);

@@ -2,8 +2,8 @@
 // board's agent, which shows them live and goes back to its show 5 seconds after the last one.
 
 #include "agent_rig.h"
-#include "tvkagent/mqtt_sink.h"
-#include "tvkagent/open_sink.h"
+#include "tvknet/mqtt_sink.h"
+#include "tvknet/open_sink.h"
 
 namespace agenttest {
 namespace {
@@ -39,8 +39,8 @@ TEST(MqttSinkNames, AreTakenApart) {
 TEST(MqttSink, NoBrokerIsAReasonNotAHang) {
     const auto opened =
         tvk::OpenSinkByName("mqtt://127.0.0.1:" + std::to_string(FreePort()) + "/b1");
-    EXPECT_EQ(opened.sink, nullptr);
-    EXPECT_NE(opened.reason.find("no MQTT broker"), std::string::npos) << opened.reason;
+    ASSERT_FALSE(opened);
+    EXPECT_NE(opened.Message().find("no MQTT broker"), std::string::npos) << opened.Message();
 }
 
 TEST(MqttSink, FramesShowLiveThenTheShowResumes) {
@@ -54,13 +54,14 @@ TEST(MqttSink, FramesShowLiveThenTheShowResumes) {
     ASSERT_TRUE(board.sim.AwaitFrame(TextFrame("AB")));
 
     auto opened = tvk::OpenSinkByName("mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/b1");
-    ASSERT_NE(opened.sink, nullptr) << opened.reason;
+    ASSERT_TRUE(opened) << opened.Message();
+    std::unique_ptr<tvk::FrameSink> sink = std::move(*opened);
     const DisplayFrame live = FrameWith({0x18, 0x3C, 0x7E, 0xFF}, 90);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(opened.sink->Send(live), tvk::SendStatus::Sent);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(sink->Send(live), tvk::SendStatus::Sent);
     const auto shown = board.sim.AwaitFrame(live);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["item"] == "live"; }));
-    opened.sink.reset();
+    sink.reset();
 
     // Some seconds after the last live frame the show comes back.
     EXPECT_TRUE(board.sim.AwaitFrame(TextFrame("AB"), *shown, 15s));

@@ -27,6 +27,7 @@
 
 #include "tvk/display.h"
 #include "tvk/files.h"
+#include "tvknet/protocol.h"
 #include "tvktest/child_process.h"
 #include "tvktest/loopback.h"
 #include "tvktest/temp_dir.h"
@@ -342,7 +343,7 @@ class Agent {
 
 // The newest state the board published, parsed; null when none came yet.
 inline Json LatestState(Probe& probe, const std::string& board) {
-    const auto messages = probe.Messages("tarvik/" + board + "/state");
+    const auto messages = probe.Messages(tvk::topics::OfBoard(board, tvk::topics::State));
     if (messages.empty()) return nullptr;
     return Json::parse(messages.back().payload, nullptr, false);
 }
@@ -415,7 +416,7 @@ struct Board {
         agent.emplace(id, sim.Port(), brokerPort, state, extra);
     }
 
-    std::string Topic(const std::string& kind) const { return "tarvik/" + id + "/" + kind; }
+    std::string Topic(const std::string& kind) const { return tvk::topics::OfBoard(id, kind); }
 
     std::string id;
     Simulator sim;

@@ -21,8 +21,8 @@
 #include "tvktest/temp_dir.h"
 
 using tvk::ColumnImage;
+using tvkeditor::EditorWindow;
 using tvkeditor::PixelGridView;
-using tvkeditor::TForm1;
 using tvktest::QPath;
 using tvktest::TempDir;
 
@@ -67,7 +67,7 @@ struct Window {
         return prompts;
     }
 
-    TForm1 form{{}, Prompts()};
+    EditorWindow form{{}, Prompts()};
     PixelGridView* field;
     QStringList errors;
     QString saveAs;

@@ -53,8 +53,8 @@ Window MakeWindow(const QString& program, QStringList options, const tvkgui::Mem
     }
     const tvkticker::TickerCommandLine commandLine = tvkticker::ParseTickerArguments(options);
     if (!commandLine.problem.isEmpty()) return {};
-    return Made(std::make_unique<tvkticker::TForm1>(tvkticker::StartSettings(memory, commandLine),
-                                                    prompts));
+    return Made(std::make_unique<tvkticker::TickerWindow>(
+        tvkticker::StartSettings(memory, commandLine), prompts));
 }
 
 // The remembered values as a window shows them, alike for the three windows.

@@ -8,9 +8,9 @@
 
 #include "show_test_support.h"
 #include "tvk/files.h"
+#include "tvk/scroller.h"
 #include "tvkshow/engine.h"
 #include "tvktest/temp_dir.h"
-#include "tvkticker/scroller.h"
 
 namespace {
 
@@ -56,19 +56,15 @@ std::vector<DisplayFrame> operator+(std::vector<DisplayFrame> a,
     return a;
 }
 
-// The cuts of one cycle of the ticker engine for `picture`, loaded as the ticker loads a file.
+// The cuts of one cycle of the running line for `picture`, as the ticker runs it.
 std::vector<DisplayFrame> TickerCycle(const ColumnImage& picture, int speed) {
-    tvktest::TempDir dir;
-    const auto file = dir / "picture.tvk";
-    EXPECT_TRUE(tvk::WritePictureFile(file, picture));
-    tvk::TickerState ticker;
-    const tvk::File stream = tvk::OpenFile(file, "rb");
-    EXPECT_EQ(tvk::LoadTickerData(ticker, stream.get()), tvk::LoadResult::Loaded);
+    tvk::Scroller line;
+    line.Load(picture);
     std::vector<DisplayFrame> cuts;
     do {
-        tvk::StepTicker(ticker, speed);
-        cuts.push_back(ticker.frame);
-    } while (ticker.position != 0);
+        line.Step(speed);
+        cuts.push_back(line.Frame());
+    } while (line.Position() != 0);
     return cuts;
 }
 
@@ -255,6 +251,23 @@ TEST_F(Controls, PauseHoldsTheFrameAndClearDarkensWhileTheItemsTimeStandsStill) 
 
     EXPECT_EQ(frames, Repeated(frameA, 5) + Repeated(DisplayFrame{}, 2) + Repeated(frameA, 6) +
                           Repeated(frameB, 1));
+}
+
+// Live frames from a sender have the board: the item's time stands still, and a pause ordered
+// meanwhile holds once the show is back, until a resume.
+TEST_F(Controls, StandingByKeepsTheItemsTimeAndAPauseGivenMeanwhileHoldsAfter) {
+    auto frames = line.Play(engine, 2);
+    engine.SetStandingBy(true);
+    line.Play(engine, 20);
+    engine.Pause();
+    line.Play(engine, 2);
+    EXPECT_TRUE(engine.Paused());
+    engine.SetStandingBy(false);
+    frames = frames + line.Play(engine, 3);
+    engine.Resume();
+    frames = frames + line.Play(engine, 7);
+
+    EXPECT_EQ(frames, Repeated(frameA, 11) + Repeated(frameB, 1));
 }
 
 TEST_F(Controls, SkipMovesToTheNextItem) {

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "main_window.h"
+#include "converter_window.h"
 #include "textconv_test_support.h"
 #include "tvktest/data_folders.h"
 
@@ -22,7 +22,7 @@ class WindowTest : public testing::Test {
     WindowTest() : workingDirectory_(dir.path()) { WriteGlyphTable(dir, table); }
 
     // Creates the window, which loads the glyph table from the working folder.
-    tvktext::TForm1& OpenWindow() {
+    tvktext::ConverterWindow& OpenWindow() {
         tvkgui::Prompts prompts;
         prompts.chooseOpenFile = [this] { return openAnswer; };
         prompts.chooseSaveFile = [this] { return saveAnswer; };
@@ -32,7 +32,7 @@ class WindowTest : public testing::Test {
             questions << question;
             return confirmAnswer;
         };
-        form = std::make_unique<tvktext::TForm1>(prompts, memory);
+        form = std::make_unique<tvktext::ConverterWindow>(prompts, memory);
         form->show();
         return *form;
     }
@@ -67,7 +67,7 @@ class WindowTest : public testing::Test {
     QStringList questions;
     bool confirmAnswer = true;
     tvkgui::Memory memory;  // remembers nothing unless a test points it at a file
-    std::unique_ptr<tvktext::TForm1> form;
+    std::unique_ptr<tvktext::ConverterWindow> form;
 
   private:
     tvktest::ScopedWorkingDirectory workingDirectory_;

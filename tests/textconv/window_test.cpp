@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "converter_window.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -27,7 +27,7 @@ void Type(QWidget* widget, const QString& text) {
 }
 
 TEST_F(Window, HasTheNamedControlsAndDialogs) {
-    tvktext::TForm1& window = OpenWindow();
+    tvktext::ConverterWindow& window = OpenWindow();
     EXPECT_EQ(window.objectName(), QStringLiteral("Form1"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Создание текста для Tarvik"));
     EXPECT_EQ(window.minimumSize(), QSize(409, 417));

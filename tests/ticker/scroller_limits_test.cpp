@@ -15,12 +15,13 @@
 
 #include "tvk/files.h"
 #include "tvktest/temp_dir.h"
-#include "tvkticker/scroller.h"
+#include "tvkticker/running_picture.h"
 
 namespace {
 
-using tvk::LoadResult;
+using tvkticker::LoadResult;
 
+constexpr std::int64_t FrameColumns = tvk::FrameColumns;
 constexpr std::int64_t Int32Max = std::numeric_limits<std::int32_t>::max();
 
 // The address space this process uses now, in bytes.
@@ -63,36 +64,35 @@ class TickerLimits : public testing::TestWithParam<LimitCase> {
 
 TEST_P(TickerLimits, RefusesAndKeepsTheRunningPicture) {
     const LimitCase& c = GetParam();
-    tvk::TickerState ticker;
+    tvk::Scroller ticker;
     {
         tvk::File small = tvk::OpenFile(dir.Write("small.tvk", "\x01\x02\x03"), "rb");
-        ASSERT_EQ(tvk::LoadTickerData(ticker, small.get()), LoadResult::Loaded);
+        ASSERT_EQ(tvkticker::LoadRunningPicture(ticker, small.get()), LoadResult::Loaded);
     }
-    for (int i = 0; i < 18; ++i) tvk::StepTicker(ticker, 10);
+    for (int i = 0; i < 18; ++i) ticker.Step(10);
 
     const auto huge = dir.Write("huge.tvk", "");
     std::filesystem::resize_file(huge, static_cast<std::uintmax_t>(c.fileBytes));
     tvk::File file = tvk::OpenFile(huge, "rb");
     ASSERT_TRUE(file);
-    EXPECT_EQ(tvk::LoadTickerData(ticker, file.get()), c.expected);
+    EXPECT_EQ(tvkticker::LoadRunningPicture(ticker, file.get()), c.expected);
 
-    EXPECT_EQ(ticker.total, 183);
-    EXPECT_EQ(ticker.data.size(), 183u);
-    EXPECT_EQ(ticker.position, 180);
-    tvk::StepTicker(ticker, 10);
-    EXPECT_EQ(ticker.frame[0], 1);
-    EXPECT_EQ(ticker.frame[2], 3);
+    EXPECT_EQ(ticker.Length(), 183u);
+    EXPECT_EQ(ticker.Position(), 180u);
+    ticker.Step(10);
+    EXPECT_EQ(ticker.Frame()[0], 1);
+    EXPECT_EQ(ticker.Frame()[2], 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     HugeFiles, TickerLimits,
     testing::Values(
-        // With its lead-in, one column more than `total` can count.
-        LimitCase{"OneColumnTooMany", Int32Max - tvk::LeadInColumns + 1, LoadResult::TooLong},
+        // With its lead-in, one column more than 32 bits can count.
+        LimitCase{"OneColumnTooMany", Int32Max - FrameColumns + 1, LoadResult::TooLong},
         // Would wrap to a total of 10 columns in 32 bits.
         LimitCase{"WrapsToASmallTotal", (std::int64_t{1} << 32) - 170, LoadResult::TooLong},
-        // Fits `total`, but not the memory this process may have.
-        LimitCase{"LargestThatFits", Int32Max - tvk::LeadInColumns, LoadResult::OutOfMemory},
+        // Fits 32 bits, but not the memory this process may have.
+        LimitCase{"LargestThatFits", Int32Max - FrameColumns, LoadResult::OutOfMemory},
         LimitCase{"OneGigabyte", std::int64_t{1} << 30, LoadResult::OutOfMemory}),
     [](const auto& info) { return std::string(info.param.name); });
 

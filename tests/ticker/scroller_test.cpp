@@ -1,4 +1,4 @@
-#include "tvkticker/scroller.h"
+#include "tvkticker/running_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ namespace {
 
 using tvk::DisplayFrame;
 using tvk::FrameColumns;
-using tvk::LoadResult;
 using tvktest::TempDir;
+using tvkticker::LoadResult;
 
 // A picture whose columns are all lit and tell apart: column k holds (k mod 255) + 1.
 std::string Picture(std::size_t columns) {
@@ -42,18 +42,18 @@ class Ticker : public testing::Test {
     LoadResult Load(const std::string& picture) {
         tvk::File file = tvk::OpenFile(dir.Write("picture.tvk", picture), "rb");
         if (!file) ADD_FAILURE() << "cannot open the picture just written";
-        return file ? tvk::LoadTickerData(ticker, file.get()) : LoadResult::Unreadable;
+        return file ? tvkticker::LoadRunningPicture(ticker, file.get()) : LoadResult::Unreadable;
     }
 
     // One timer tick of the window: the prepared frame goes out, then the next one is cut.
     DisplayFrame Tick(int speed) {
-        const DisplayFrame sent = ticker.frame;
-        tvk::StepTicker(ticker, speed);
+        const DisplayFrame sent = ticker.Frame();
+        ticker.Step(speed);
         return sent;
     }
 
     TempDir dir;
-    tvk::TickerState ticker;
+    tvk::Scroller ticker;
 };
 
 struct CycleCase {
@@ -73,14 +73,15 @@ TEST_P(TickerCycle, CutsEveryStepBelowTotalThenWrapsToExactlyZero) {
     const CycleCase& c = GetParam();
     const std::string picture = Picture(c.pictureColumns);
     ASSERT_EQ(Load(picture), LoadResult::Loaded);
-    EXPECT_EQ(ticker.total, static_cast<std::int32_t>(c.pictureColumns) + FrameColumns);
+    EXPECT_EQ(ticker.Length(), c.pictureColumns + tvk::Scroller::LeadIn);
 
     EXPECT_EQ(Tick(c.speed), Dark) << "the frame left from before the start";
     for (int cycle = 0; cycle < 2; ++cycle) {
         for (int k = 0; k < c.cycleFrames; ++k) {
             // This tick sends cut k and makes the next one.
             const int nextCut = (k + 1) % c.cycleFrames * c.speed;
-            ASSERT_EQ(ticker.position, nextCut) << "cycle " << cycle << ", frame " << k;
+            ASSERT_EQ(ticker.Position(), static_cast<std::size_t>(nextCut))
+                << "cycle " << cycle << ", frame " << k;
             ASSERT_EQ(Tick(c.speed), SeenAt(picture, k * c.speed))
                 << "cycle " << cycle << ", frame " << k;
         }
@@ -115,14 +116,14 @@ TEST_F(Ticker, SpeedZeroSendsTheSameCutForEver) {
     Tick(0);
     for (int i = 0; i < 10; ++i) {
         ASSERT_EQ(Tick(0), SeenAt(picture, 12));
-        ASSERT_EQ(ticker.position, 12);
+        ASSERT_EQ(ticker.Position(), 12u);
     }
 }
 
 TEST_F(Ticker, NothingLoadedIsDarkAndStandsStill) {
     for (int i = 0; i < 40; ++i) {
         ASSERT_EQ(Tick(5), Dark);
-        ASSERT_EQ(ticker.position, 0);
+        ASSERT_EQ(ticker.Position(), 0u);
     }
 }
 
@@ -131,8 +132,8 @@ TEST_F(Ticker, RestartAfterResetSendsTheStaleFrameThenTheLeadIn) {
     ASSERT_EQ(Load(picture), LoadResult::Loaded);
     for (int i = 0; i < 5; ++i) Tick(10);  // cuts at 0 .. 40 made; the one at 40 not yet sent
 
-    tvk::ResetTicker(ticker);
-    EXPECT_EQ(ticker.position, 0);
+    ticker.Rewind();
+    EXPECT_EQ(ticker.Position(), 0u);
 
     EXPECT_EQ(Tick(10), SeenAt(picture, 40));
     EXPECT_EQ(Tick(10), Dark);
@@ -147,10 +148,10 @@ TEST_F(Ticker, FailedLoadKeepsThePictureRunning) {
 
     tvk::File folder = tvk::OpenFile(dir.path(), "rb");
     if (!folder) GTEST_SKIP() << "folders cannot be opened as streams here";
-    EXPECT_EQ(tvk::LoadTickerData(ticker, folder.get()), LoadResult::Unreadable);
+    EXPECT_EQ(tvkticker::LoadRunningPicture(ticker, folder.get()), LoadResult::Unreadable);
 
-    EXPECT_EQ(ticker.total, 30 + FrameColumns);
-    EXPECT_EQ(ticker.position, 20);
+    EXPECT_EQ(ticker.Length(), 30 + tvk::Scroller::LeadIn);
+    EXPECT_EQ(ticker.Position(), 20u);
     EXPECT_EQ(Tick(10), SeenAt(picture, 10));
     EXPECT_EQ(Tick(10), SeenAt(picture, 20));
 }
@@ -158,11 +159,11 @@ TEST_F(Ticker, FailedLoadKeepsThePictureRunning) {
 TEST_F(Ticker, ReleaseLeavesADarkEmptyLine) {
     ASSERT_EQ(Load(Picture(30)), LoadResult::Loaded);
     for (int i = 0; i < 20; ++i) Tick(10);
-    tvk::ReleaseTicker(ticker);
-    EXPECT_EQ(ticker.total, 0);
+    ticker.Release();
+    EXPECT_EQ(ticker.Length(), 0u);
     Tick(10);
     EXPECT_EQ(Tick(10), Dark);
-    EXPECT_EQ(ticker.position, 0);
+    EXPECT_EQ(ticker.Position(), 0u);
 }
 
 struct ReloadCase {
@@ -178,24 +179,24 @@ void PrintTo(const ReloadCase& c, std::ostream* out) {
 
 class TickerReload : public Ticker, public testing::WithParamInterface<ReloadCase> {};
 
-// Run under the address sanitizer where it is available: a cut past the new buffer's end fails.
+// The sanitizer build (TVK_SANITIZE) fails a cut past the new buffer's end.
 TEST_P(TickerReload, CarriesOnFromTheOldPositionWithinTheNewBuffer) {
     const ReloadCase& c = GetParam();
     ASSERT_EQ(Load(Picture(c.oldColumns)), LoadResult::Loaded);
     Tick(c.position);
     Tick(10);
-    ASSERT_EQ(ticker.position, c.position + 10);
-    const DisplayFrame prepared = ticker.frame;
+    ASSERT_EQ(ticker.Position(), std::size_t(c.position) + 10);
+    const DisplayFrame prepared = ticker.Frame();
 
     const std::string picture = Picture(c.newColumns);
     std::string reversed(picture.rbegin(), picture.rend());
     ASSERT_EQ(Load(reversed), LoadResult::Loaded);
-    EXPECT_EQ(ticker.position, c.position + 10);
-    EXPECT_EQ(ticker.frame, prepared);
+    EXPECT_EQ(ticker.Position(), std::size_t(c.position) + 10);
+    EXPECT_EQ(ticker.Frame(), prepared);
 
     EXPECT_EQ(Tick(3), prepared);
-    const int next = c.position + 10 + 3;
-    EXPECT_EQ(ticker.position, next < ticker.total ? next : 0);
+    const std::size_t next = c.position + 10 + 3;
+    EXPECT_EQ(ticker.Position(), next < ticker.Length() ? next : 0);
     EXPECT_EQ(Tick(3), SeenAt(reversed, c.position + 10));
 }
 

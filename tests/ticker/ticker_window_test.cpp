@@ -30,7 +30,7 @@
 #include "tvktest/recording_ports.h"
 #include "tvktest/temp_dir.h"
 #include "tvkticker/command_line.h"
-#include "tvkticker/scroller.h"
+#include "tvkticker/running_picture.h"
 #include "tvkticker/ticker_window.h"
 
 namespace {
@@ -38,7 +38,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using tvk::FrameColumns;
-using tvkticker::TForm1;
+using tvkticker::TickerWindow;
 
 // A picture whose columns are all lit and tell apart.
 std::string Picture(std::size_t columns, int first = 1) {
@@ -62,21 +62,22 @@ class ExpectedLine {
   public:
     explicit ExpectedLine(const std::filesystem::path& picture) {
         const tvk::File file = tvk::OpenFile(picture, "rb");
-        if (!file || tvk::LoadTickerData(ticker_, file.get()) != tvk::LoadResult::Loaded) {
+        if (!file ||
+            tvkticker::LoadRunningPicture(line_, file.get()) != tvkticker::LoadResult::Loaded) {
             qFatal("cannot load the expected picture");
         }
     }
     void Send(int frames, int speed) {
         for (int i = 0; i < frames; ++i) {
-            bytes_.append(ticker_.frame.begin(), ticker_.frame.end());
-            tvk::StepTicker(ticker_, speed);
+            bytes_.append(line_.Frame().begin(), line_.Frame().end());
+            line_.Step(speed);
         }
     }
-    void Stop() { tvk::ResetTicker(ticker_); }
+    void Stop() { line_.Rewind(); }
     const std::string& Bytes() const { return bytes_; }
 
   private:
-    tvk::TickerState ticker_;
+    tvk::Scroller line_;
     std::string bytes_;
 };
 
@@ -248,7 +249,7 @@ class Rig {
     std::filesystem::path picturePath;
     ExpectedLine expected;
     QString chosenFile;  // what the file chooser answers
-    TForm1 form{
+    TickerWindow form{
         tvkticker::TickerSettings{.port = QString::fromStdString(line.PortName()), .file = {}},
         Prompts()};
 
@@ -295,7 +296,7 @@ class TickerWindowTest : public QObject {
     void controls() {
         QFETCH(QString, kind);
         QFETCH(QString, text);
-        TForm1 form;
+        TickerWindow form;
         auto* control = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(control != nullptr);
         QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
@@ -304,7 +305,7 @@ class TickerWindowTest : public QObject {
     }
 
     void windowAtStartUp() {
-        TForm1 form;
+        TickerWindow form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Бегущая строка Tarvik"));
         // Fixed: the designed 443 x 116 and, below it, the strip of what was sent.
         QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -323,7 +324,7 @@ class TickerWindowTest : public QObject {
         QCOMPARE(timer->interval(), 10);
         QVERIFY(!timer->isActive());
         QVERIFY(!form.PortOpen());
-        QCOMPARE(form.Ticker().total, 0);
+        QCOMPARE(form.Line().Length(), std::size_t{0});
         QCOMPARE(form.preview().Status(),
                  QStringLiteral("Остановлено. Картинка не загружена. Порт закрыт."));
     }
@@ -408,7 +409,7 @@ class TickerWindowTest : public QObject {
         QVERIFY(rig.RunUntilFrames(4));
         rig.Click("BStop");
         QVERIFY(!rig.form.Running());
-        QCOMPARE(rig.form.Ticker().position, 0);
+        QCOMPARE(rig.form.Line().Position(), std::size_t{0});
         QVERIFY(rig.QuietAndFree(200ms));
         const int stopped = rig.FramesReceived();
 
@@ -467,7 +468,7 @@ class TickerWindowTest : public QObject {
                 .arg(name, reason));
         QVERIFY(!rig.form.Running());
         QVERIFY(!rig.form.PortOpen());
-        QCOMPARE(rig.form.Ticker().position, 0);
+        QCOMPARE(rig.form.Line().Position(), std::size_t{0});
         QCOMPARE(rig.Received().size(), std::size_t{0});
         QCOMPARE(std::filesystem::file_size(plainFile), std::uintmax_t{0});
     }
@@ -509,7 +510,7 @@ class TickerWindowTest : public QObject {
             QVERIFY2(answerer.boxes[0].text.contains(QDir::toNativeSeparators(path)),
                      qPrintable(answerer.boxes[0].text));
         }
-        QCOMPARE(rig.form.Ticker().total, totalAfter);
+        QCOMPARE(rig.form.Line().Length(), std::size_t(totalAfter));
     }
 
     // While the error box is up the line goes on with the picture it had.
@@ -529,7 +530,7 @@ class TickerWindowTest : public QObject {
     }
 
     void openDialogOffersDataTvk() {
-        TForm1 form;
+        TickerWindow form;
         form.show();
         ModalAnswerer answerer;
         QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BOpen")), Qt::LeftButton);
@@ -537,7 +538,7 @@ class TickerWindowTest : public QObject {
         QCOMPARE(answerer.boxes[0].nameFilters,
                  QStringList{QStringLiteral("Tarvik image (*.tvk)")});
         QCOMPARE(answerer.boxes[0].fileName, QStringLiteral("data.tvk"));
-        QCOMPARE(form.Ticker().total, 0);
+        QCOMPARE(form.Line().Length(), std::size_t{0});
     }
 
     void closingReleasesTheLine() {
@@ -547,7 +548,7 @@ class TickerWindowTest : public QObject {
         rig.form.close();
         QVERIFY(!rig.form.Running());
         QVERIFY(rig.PortFree());
-        QCOMPARE(rig.form.Ticker().total, 0);
+        QCOMPARE(rig.form.Line().Length(), std::size_t{0});
     }
 
     void commandLine_data() {
@@ -598,10 +599,10 @@ class TickerWindowTest : public QObject {
                                                    "--speed", "10", "--start", picture.c_str()}));
         QVERIFY(parsed.problem.isEmpty());
 
-        TForm1 form(tvkticker::StartSettings({}, parsed));
+        TickerWindow form(tvkticker::StartSettings({}, parsed));
         form.show();
         form.FormCreate();
-        QCOMPARE(form.Ticker().total, 25 + FrameColumns);
+        QCOMPARE(form.Line().Length(), std::size_t{25 + FrameColumns});
         QCOMPARE(form.findChild<QSlider*>(QStringLiteral("SpeedBar"))->value(), 10);
         QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("PNum"))->currentText(),
                  QString::fromStdString(line.PortName()));

@@ -18,26 +18,27 @@
 #include "tvkgui/messages.h"
 #include "tvkgui/save_file.h"
 #include "tvkgui/send_preview.h"
+#include "tvkticker/ticker_messages.h"
 
 namespace tvkticker {
 
 namespace {
 
-QString RefusalText(tvk::LoadResult result, const QString& path) {
+QString RefusalText(LoadResult result, const QString& path) {
     const QString name = QDir::toNativeSeparators(path);
     switch (result) {
-        case tvk::LoadResult::TooLong:
-            return tvkgui::TickerFileTooLongMessage(name);
-        case tvk::LoadResult::OutOfMemory:
-            return tvkgui::TickerOutOfMemoryMessage(name);
+        case LoadResult::TooLong:
+            return TickerFileTooLongMessage(name);
+        case LoadResult::OutOfMemory:
+            return TickerOutOfMemoryMessage(name);
         default:
-            return tvkgui::TickerCannotReadFileMessage(name);
+            return TickerCannotReadFileMessage(name);
     }
 }
 
 }  // namespace
 
-TForm1::TForm1(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget* parent)
+TickerWindow::TickerWindow(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -101,10 +102,10 @@ TForm1::TForm1(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget*
     rows->addWidget(Preview);
     tvkgui::FixClientSize(this, QSize(443, 116) + Preview->RoomBelow(rows));
 
-    connect(BOpen, &QPushButton::clicked, this, &TForm1::BOpenClick);
-    connect(BStartPause, &QPushButton::clicked, this, &TForm1::BStartPauseClick);
-    connect(BStop, &QPushButton::clicked, this, &TForm1::BStopClick);
-    connect(T, &QTimer::timeout, this, &TForm1::TTimer);
+    connect(BOpen, &QPushButton::clicked, this, &TickerWindow::BOpenClick);
+    connect(BStartPause, &QPushButton::clicked, this, &TickerWindow::BStartPauseClick);
+    connect(BStop, &QPushButton::clicked, this, &TickerWindow::BStopClick);
+    connect(T, &QTimer::timeout, this, &TickerWindow::TTimer);
     connect(SpeedBar, &QSlider::valueChanged, SpeedValue, qOverload<int>(&QLabel::setNum));
     ShowStatus();
 
@@ -119,25 +120,25 @@ TForm1::TForm1(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget*
     settings_.memory.RestorePlace(this);
 }
 
-void TForm1::FormCreate() {
+void TickerWindow::FormCreate() {
     if (!settings_.file.isEmpty()) LoadPicture(settings_.file);
-    if (settings_.start) QTimer::singleShot(0, this, &TForm1::BStartPauseClick);
+    if (settings_.start) QTimer::singleShot(0, this, &TickerWindow::BStartPauseClick);
 }
 
-bool TForm1::Running() const {
+bool TickerWindow::Running() const {
     return T->isActive();
 }
 
-bool TForm1::LoadPicture(const QString& path) {
+bool TickerWindow::LoadPicture(const QString& path) {
     const tvk::OpenedFile opened =
         tvk::OpenRegularFile(std::filesystem::path(path.toStdU16String()));
     if (!opened.file) {
-        prompts_.showError(tvkgui::TickerCannotOpenFileMessage(
-            QDir::toNativeSeparators(path), tvkgui::FileErrorText(opened.status)));
+        prompts_.showError(TickerCannotOpenFileMessage(QDir::toNativeSeparators(path),
+                                                       tvkgui::FileErrorText(opened.status)));
         return false;
     }
-    const tvk::LoadResult result = tvk::LoadTickerData(ticker_, opened.file.get());
-    if (result != tvk::LoadResult::Loaded) {
+    const LoadResult result = LoadRunningPicture(line_, opened.file.get());
+    if (result != LoadResult::Loaded) {
         prompts_.showError(RefusalText(result, path));
         return false;
     }
@@ -146,18 +147,18 @@ bool TForm1::LoadPicture(const QString& path) {
     return true;
 }
 
-void TForm1::BOpenClick() {
+void TickerWindow::BOpenClick() {
     const QString path = prompts_.chooseOpenFile();
     if (path.isEmpty()) return;
     settings_.memory.NoteFolderOf(path);
     LoadPicture(path);
 }
 
-void TForm1::BStartPauseClick() {
+void TickerWindow::BStartPauseClick() {
     if (T->isActive()) {
         T->stop();
         sink_.reset();
-        run_ = tvkgui::TickerRun::Paused;
+        run_ = TickerRun::Paused;
         ShowStatus();
         return;
     }
@@ -169,44 +170,42 @@ void TForm1::BStartPauseClick() {
     port_.Tried(portName, sink_ != nullptr, opened.reason);
     ShowStatus();
     if (!sink_) {
-        prompts_.showMessage(tvkgui::TickerPortFailedMessage(portName, opened.reason));
+        prompts_.showMessage(TickerPortFailedMessage(portName, opened.reason));
         return;
     }
     T->start();
-    run_ = tvkgui::TickerRun::Running;
+    run_ = TickerRun::Running;
     ShowStatus();
 }
 
-void TForm1::BStopClick() {
+void TickerWindow::BStopClick() {
     T->stop();
     sink_.reset();
     port_.Closed();
-    tvk::ResetTicker(ticker_);
-    run_ = tvkgui::TickerRun::Stopped;
+    line_.Rewind();
+    run_ = TickerRun::Stopped;
     ShowStatus();
 }
 
-void TForm1::TTimer() {
-    if (sink_ && sink_->Send(ticker_.frame) == tvk::SendStatus::Sent) {
-        Preview->ShowSent(ticker_.frame);
+void TickerWindow::TTimer() {
+    if (sink_ && sink_->Send(line_.Frame()) == tvk::SendStatus::Sent) {
+        Preview->ShowSent(line_.Frame());
     }
-    tvk::StepTicker(ticker_, SpeedBar->value());
+    line_.Step(SpeedBar->value());
 }
 
-void TForm1::cleanup() {
+void TickerWindow::cleanup() {
     T->stop();
     sink_.reset();
-    tvk::ReleaseTicker(ticker_);
+    line_.Release();
 }
 
-void TForm1::ShowStatus() {
-    const std::size_t columns =
-        ticker_.total > tvk::LeadInColumns ? std::size_t(ticker_.total - tvk::LeadInColumns) : 0;
+void TickerWindow::ShowStatus() {
     Preview->SetStatus(
-        tvkgui::TickerStatus(run_, pictureName_, columns, port_.Status(sink_ != nullptr)));
+        TickerStatus(run_, pictureName_, line_.PictureColumns(), port_.Status(sink_ != nullptr)));
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void TickerWindow::closeEvent(QCloseEvent* event) {
     cleanup();
     settings_.memory.Save(this, {.port = PNum->currentText(), .speed = SpeedBar->value()});
     event->accept();

@@ -19,8 +19,6 @@
 
 namespace tvk {
 
-inline constexpr std::string_view BoardStateTopics = "tarvik/+/state";
-
 class BoardDirectory {
   public:
     static constexpr std::size_t MaxStateBytes = 4096;

@@ -22,10 +22,11 @@
 
 #include "tvk/display.h"
 #include "tvkagent/boards.h"
-#include "tvkagent/mqtt_client.h"
 #include "tvkagent/order_desk.h"
 #include "tvkagent/settings.h"
 #include "tvkagent/sign.h"
+#include "tvknet/mqtt_client.h"
+#include "tvknet/protocol.h"
 
 namespace tvk {
 
@@ -51,6 +52,7 @@ class MqttLink {
 
     // The topics the agent takes orders on.
     std::vector<std::string> OrderTopics() const;
+    std::string StateTopic() const { return boardTopic_ + std::string(topics::State); }
 
   private:
     void OnConnected();

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "tvknet/protocol.h"
 #include "tvkshow/show.h"
 
 namespace tvk {
@@ -50,8 +51,6 @@ struct OrderRead {
 
 // The largest order: a picture of a million columns in base64 fits with room to spare.
 inline constexpr std::size_t MaxOrderBytes = 2 * 1024 * 1024;
-
-enum class OrderKind { Show, Text, Alert, Command };
 
 class OrderReader {
   public:

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tvkagent/address.h"
+#include "tvknet/address.h"
 
 namespace tvk {
 

@@ -74,7 +74,6 @@ class Sign {
     SignStatus Status() const;
 
   private:
-    enum class Hold { None, Paused, Cleared };
     using SteadyClock = std::chrono::steady_clock;
 
     void Loop();
@@ -83,7 +82,6 @@ class Sign {
     void TryOpen();
     void ApplyOrders();
     void Apply(Order& order);
-    void ApplyHold();
     DisplayFrame NextFrame();
     void UpdateStatus(const std::function<void(SignStatus&)>& change);
 
@@ -94,7 +92,6 @@ class Sign {
     // The loop's own.
     show::ShowEngine engine_;
     DisplayPort port_;
-    Hold hold_ = Hold::None;
     bool liveShowing_ = false;
     SteadyClock::time_point nextOpenAt_{};
     std::optional<DisplayFrame> lastSent_;  // none: the board's picture is not known

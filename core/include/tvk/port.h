@@ -113,6 +113,10 @@ class DisplayPort : public FrameSink {
 // On Windows: "COMn" opens \\.\COMn; only character devices open.
 DisplayPort OpenDisplayPort(std::string_view portName, int baudRate);
 
+// Why `port` is not open, in one English sentence: DescribePortError, with the system's own
+// words added when the error is none of the known ones.
+std::string DescribePortFailure(const DisplayPort& port);
+
 // Writes one byte outside any frame, waiting at most about one second for room. Failures are
 // ignored. For tests that need a line out of step on purpose.
 void SendByte(DisplayPort& port, ColumnByte value);

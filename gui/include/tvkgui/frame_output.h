@@ -8,6 +8,7 @@
 
 #include "tvk/frame_sink.h"
 #include "tvk/port.h"
+#include "tvknet/open_sink.h"
 
 namespace tvkgui {
 
@@ -37,14 +38,10 @@ class PortState {
     QString reason_;  // why it failed, when known
 };
 
-// Opens the serial port `portName` as typed, at the display's rate; a name
-// mqtt://HOST[:PORT]/ID sends to that board's agent instead (where the agent is built).
-OpenedSink OpenSerialSink(const QString& portName);
-
-// Opens the port as OpenSerialSink does, and hands it, once open, to `asSink`, which makes the
-// sink of it (tests keep the port open, as busy as in life, and record what is sent).
-using PortToSink =
-    std::function<std::unique_ptr<tvk::FrameSink>(std::unique_ptr<tvk::DisplayPort> port)>;
-OpenedSink OpenSerialSink(const QString& portName, const PortToSink& asSink);
+// Opens the serial port `portName` as typed, at the display's rate, or with a name
+// mqtt://HOST[:PORT]/ID that board's agent; `asSink` makes the sink of an open port (tests
+// record what is sent through it).
+using PortToSink = tvk::PortToSink;
+OpenedSink OpenSerialSink(const QString& portName, const PortToSink& asSink = {});
 
 }  // namespace tvkgui

@@ -1,15 +1,12 @@
 #pragma once
 
-// The message boxes every window uses, and the texts the windows show in them. Every sentence a
-// window tells the user is made here, so that the wording lives in one place.
+// The message boxes every window uses, and the sentences all windows share: about the port and
+// where frames go. Each program's own sentences live in that program.
 
 #include <QString>
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
 #include "tvk/port.h"
-#include "tvkgui/language.h"
 
 class QWidget;
 
@@ -37,47 +34,4 @@ QString CannotOpenPortMessage(const QString& portName, const QString& reason);
 QString PortOpenStatus(const QString& portName);
 QString PortFailedStatus(const QString& portName, const QString& reason);
 QString PortClosedStatus();
-// The clock's "Включить отображение", as the status line tells it.
-QString SendingStatus(bool on);
-// The ticker's status line: what the line is doing, the picture loaded (its file name and
-// columns; none when `pictureName` is empty), and where frames go.
-enum class TickerRun { Stopped, Running, Paused };
-QString TickerStatus(TickerRun run, const QString& pictureName, std::size_t columns,
-                     const QString& portStatus);
-
-// The ticker's box when Start could not open the port: its own first line, then the port as
-// typed and why.
-QString TickerPortFailedMessage(const QString& portName, const QString& reason);
-// The ticker's refusals of a picture file; `name` is shown with the system's separators.
-QString TickerCannotOpenFileMessage(const QString& name, const QString& why);
-QString TickerFileTooLongMessage(const QString& name);
-QString TickerOutOfMemoryMessage(const QString& name);
-QString TickerCannotReadFileMessage(const QString& name);
-
-// The editor's question before unsaved changes would be lost.
-QString SaveChangesQuestion();
-// The editor's refusals of what was typed into its number boxes.
-QString NotAWholeNumberMessage(const QString& text);
-QString TooManyColumnsMessage(int maxColumns);
-// The editor's picture files that could not be taken or saved; `name` as the user sees it.
-QString NoFileNameMessage(Language language = Language::Russian);
-QString PictureCannotOpenMessage(const QString& name, const QString& why,
-                                 Language language = Language::Russian);
-QString PictureTooLargeMessage(const QString& name, std::int64_t bytes, int maxColumns,
-                               Language language = Language::Russian);
-QString PictureCannotReadMessage(const QString& name, const QString& why,
-                                 Language language = Language::Russian);
-QString PictureCannotSaveMessage(const QString& name, const QString& why,
-                                 Language language = Language::Russian);
-// The editor's images, fonts and PNG pictures that could not be taken or made.
-QString ImageCannotReadMessage(const QString& name, const QString& why,
-                               Language language = Language::Russian);
-QString FontCannotOpenMessage(const QString& name, const QString& why);
-QString ImageTooLargeMessage();
-QString PngCannotSaveMessage(const QString& name, const QString& why);
-// The converter's question before it writes a picture with no glyph table loaded.
-QString EmptyPictureQuestion();
-// tvkeditor --convert: the result could not be saved; one line, for standard error.
-QString ConvertCannotSaveMessage(const QString& name, const QString& why);
-
 }  // namespace tvkgui

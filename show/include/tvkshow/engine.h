@@ -12,8 +12,8 @@
 #include <functional>
 #include <optional>
 
+#include "tvk/scroller.h"
 #include "tvkshow/show.h"
-#include "tvkticker/scroller.h"
 
 namespace tvk::show {
 
@@ -43,15 +43,14 @@ class ItemRun {
     const ColumnImage& Image(const std::tm& local);
     DisplayFrame PlacedFrame(const ColumnImage& image) const;
     bool TimeIsUp(TimePoint now) const;
-    void LoadTicker(const ColumnImage& image);
+    void LoadLine(const ColumnImage& image);
 
     Item item_;
     TimePoint start_;  // of the timed part: the whole item, or the hold after a scroll-in
     std::optional<TimePoint> suspendedAt_;
     ColumnImage clockImage_;
-    TickerState ticker_;
-    std::size_t tickerImageSize_ = 0;
-    bool tickerLoaded_ = false;
+    Scroller line_;
+    bool lineLoaded_ = false;
     int cyclesLeft_ = 0;
     bool holding_ = false;  // scroll-in: the image has arrived
 };
@@ -72,6 +71,11 @@ class ShowEngine {
     void Pause();
     void Clear();
     void Resume();
+    bool Paused() const { return hold_ == Hold::Paused; }
+    bool Cleared() const { return hold_ == Hold::Cleared; }
+    // While something else has the board (live frames from a sender) the show's time stands
+    // still, whatever Pause, Clear or Resume say meanwhile; they take effect once it is back.
+    void SetStandingBy(bool standingBy) { standingBy_ = standingBy; }
     // Shows `alert` from the next frame, then goes on with the show where it was interrupted.
     void PlayAlert(Item alert);
 
@@ -101,6 +105,7 @@ class ShowEngine {
     std::optional<Item> pendingAlert_;
     std::optional<ItemRun> alert_;
     Hold hold_ = Hold::None;
+    bool standingBy_ = false;
     DisplayFrame lastFrame_{};
     bool looping_ = true;
     bool finished_ = false;

@@ -22,7 +22,8 @@
 #include "tvkgui/port_box.h"
 #include "tvkgui/prompts.h"
 #include "tvkgui/remembered.h"
-#include "tvkticker/scroller.h"
+#include "tvkticker/running_picture.h"
+#include "tvkticker/ticker_messages.h"
 
 class QCloseEvent;
 class QLabel;
@@ -47,14 +48,14 @@ struct TickerSettings {
 
 inline constexpr int MaxSpeed = 10;
 
-class TForm1 : public QWidget {
+class TickerWindow : public QWidget {
     Q_OBJECT
 
   public:
     // Empty prompts are a file dialog, message boxes over the window and the serial port; the
     // plain message is captioned with the program's name ("Tarvik").
-    explicit TForm1(const TickerSettings& settings = {}, tvkgui::Prompts prompts = {},
-                    QWidget* parent = nullptr);
+    explicit TickerWindow(const TickerSettings& settings = {}, tvkgui::Prompts prompts = {},
+                          QWidget* parent = nullptr);
 
     // Start-up, once the window is shown: loads the settings' file, and presses Start/Pause
     // when they say so.
@@ -64,7 +65,7 @@ class TForm1 : public QWidget {
     // the file is refused the user is told why, the old picture stays and false is returned.
     bool LoadPicture(const QString& path);
 
-    const tvk::TickerState& Ticker() const { return ticker_; }
+    const tvk::Scroller& Line() const { return line_; }
     bool Running() const;
     bool PortOpen() const { return sink_ != nullptr; }
     const tvkgui::SendPreview& preview() const { return *Preview; }
@@ -96,9 +97,9 @@ class TForm1 : public QWidget {
     QTimer* T;
     tvkgui::SendPreview* Preview;
 
-    tvk::TickerState ticker_;
+    tvk::Scroller line_;
     std::unique_ptr<tvk::FrameSink> sink_;
-    tvkgui::TickerRun run_ = tvkgui::TickerRun::Stopped;
+    TickerRun run_ = TickerRun::Stopped;
     QString pictureName_;  // the loaded file's name, without its folder
     tvkgui::PortState port_;
 };

@@ -1,4 +1,6 @@
-#include "tvkagent/mqtt_sink.h"
+#include "tvknet/mqtt_sink.h"
+
+#include "tvknet/protocol.h"
 
 #include <unistd.h>
 
@@ -46,7 +48,7 @@ std::unique_ptr<MqttFrameSink> MqttFrameSink::Open(const MqttSinkAddress& addres
     std::random_device seed;
     settings.clientId = "tvk-live-" + std::to_string(getpid()) + "-" + std::to_string(seed());
     std::unique_ptr<MqttFrameSink> sink(
-        new MqttFrameSink("tarvik/" + address.board + "/live", std::move(settings)));
+        new MqttFrameSink(topics::OfBoard(address.board, topics::Live), std::move(settings)));
     if (const MqttError error = sink->client_.Start(); error != MqttError::None) {
         reason = std::string(DescribeMqttError(error));
         return nullptr;

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "tvk/frame_sink.h"
-#include "tvkagent/address.h"
-#include "tvkagent/mqtt_client.h"
+#include "tvknet/address.h"
+#include "tvknet/mqtt_client.h"
 
 namespace tvk {
 

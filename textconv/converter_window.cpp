@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "converter_window.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -22,6 +22,13 @@ namespace tvktext {
 
 namespace {
 
+// Asked before a picture is written with no glyph table loaded.
+QString EmptyPictureQuestion() {
+    return QStringLiteral(
+        "Таблица символов не загружена: картинка будет пустой. Всё равно "
+        "сохранить?");
+}
+
 // "Courier New" at 17 pixels, or the system's fixed-pitch font where it is not installed.
 QFont MemoFont() {
     QFont font(QStringLiteral("Courier New"));
@@ -38,7 +45,7 @@ QString RunFileDialog(QFileDialog* dialog) {
 
 }  // namespace
 
-TForm1::TForm1(tvkgui::Prompts prompts, tvkgui::Memory memory, QWidget* parent)
+ConverterWindow::ConverterWindow(tvkgui::Prompts prompts, tvkgui::Memory memory, QWidget* parent)
     : QWidget(parent, tvkgui::FixedFormFlags),
       prompts_(tvkgui::WithStandardBoxes(std::move(prompts), this)),
       memory_(std::move(memory)) {
@@ -54,11 +61,11 @@ TForm1::TForm1(tvkgui::Prompts prompts, tvkgui::Memory memory, QWidget* parent)
 
     BOpen = new QPushButton(QStringLiteral("Открыть"), this);
     BOpen->setObjectName(QStringLiteral("BOpen"));
-    connect(BOpen, &QPushButton::clicked, this, &TForm1::BOpenClick);
+    connect(BOpen, &QPushButton::clicked, this, &ConverterWindow::BOpenClick);
 
     BGenerate = new QPushButton(QStringLiteral("Создать"), this);
     BGenerate->setObjectName(QStringLiteral("BGenerate"));
-    connect(BGenerate, &QPushButton::clicked, this, &TForm1::BGenerateClick);
+    connect(BGenerate, &QPushButton::clicked, this, &ConverterWindow::BGenerateClick);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -96,12 +103,12 @@ TForm1::TForm1(tvkgui::Prompts prompts, tvkgui::Memory memory, QWidget* parent)
     memory_.RestorePlace(this);
 }
 
-void TForm1::NoteFolderOf(const QString& path) {
+void ConverterWindow::NoteFolderOf(const QString& path) {
     memory_.NoteFolderOf(path);
     for (QFileDialog* dialog : {OD, SD}) dialog->setDirectory(memory_.Folder());
 }
 
-void TForm1::BOpenClick() {
+void ConverterWindow::BOpenClick() {
     const QString path = prompts_.chooseOpenFile();
     if (path.isEmpty()) return;
     NoteFolderOf(path);
@@ -122,15 +129,15 @@ void TForm1::BOpenClick() {
     txt->setPlainText(TerminatedLines(read.text));
 }
 
-void TForm1::BGenerateClick() {
-    if (!tableLoaded_ && !prompts_.confirm(tvkgui::EmptyPictureQuestion())) return;
+void ConverterWindow::BGenerateClick() {
+    if (!tableLoaded_ && !prompts_.confirm(EmptyPictureQuestion())) return;
     const QString path = prompts_.chooseSaveFile();
     if (path.isEmpty()) return;
     NoteFolderOf(path);
     TextConversion(path);
 }
 
-void TForm1::TextConversion(const QString& outputPath) {
+void ConverterWindow::TextConversion(const QString& outputPath) {
     // The raw text, with U+2029 between paragraphs, which the conversion takes as line breaks;
     // toPlainText() would turn no-break spaces into spaces.
     const TextPicture result = ConvertText(txt->document()->toRawText(), table);
@@ -142,7 +149,7 @@ void TForm1::TextConversion(const QString& outputPath) {
     if (result.replaced > 0) prompts_.showMessage(ReplacedMessage(result.replaced));
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void ConverterWindow::closeEvent(QCloseEvent* event) {
     memory_.Save(this, {});
     QWidget::closeEvent(event);
 }

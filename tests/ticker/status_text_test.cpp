@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tvkgui/messages.h"
+#include "tvkticker/ticker_messages.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ class TickerStatusColumns : public testing::TestWithParam<ColumnsCase> {};
 TEST_P(TickerStatusColumns, NamesTheColumnsInTheRightForm) {
     const ColumnsCase& c = GetParam();
     const QString status =
-        tvkgui::TickerStatus(tvkgui::TickerRun::Running, QStringLiteral("a.tvk"), c.columns,
-                             tvkgui::PortOpenStatus(QStringLiteral("COM1")));
+        tvkticker::TickerStatus(tvkticker::TickerRun::Running, QStringLiteral("a.tvk"), c.columns,
+                                tvkgui::PortOpenStatus(QStringLiteral("COM1")));
     EXPECT_EQ(status.toStdString(),
               std::string("Идёт. Картинка a.tvk, ") + c.words + ". Порт COM1 открыт.");
 }

@@ -1,4 +1,4 @@
-#include "tvkagent/address.h"
+#include "tvknet/address.h"
 
 #include <arpa/inet.h>
 

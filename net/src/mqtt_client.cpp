@@ -1,4 +1,4 @@
-#include "tvkagent/mqtt_client.h"
+#include "tvknet/mqtt_client.h"
 
 #include <mosquitto.h>
 

@@ -1,0 +1,22 @@
+// What one step of the running line costs: a frame cut out of a loaded picture.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "tvk/scroller.h"
+
+namespace {
+
+void BM_ScrollerStep(benchmark::State& state) {
+    tvk::Scroller line;
+    line.Load(std::vector<tvk::ColumnByte>(static_cast<std::size_t>(state.range(0)), 0x55));
+    for (auto _ : state) {
+        line.Step(3);
+        benchmark::DoNotOptimize(line.Frame());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScrollerStep)->Arg(0)->Arg(1000)->Arg(100000);
+
+}  // namespace

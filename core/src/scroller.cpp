@@ -1,0 +1,35 @@
+#include "tvk/scroller.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tvk {
+
+void Scroller::Load(std::vector<ColumnByte> picture) {
+    picture_ = std::move(picture);
+    loaded_ = true;
+}
+
+void Scroller::Step(int speed) {
+    // The line is the lead-in and then the picture; the lead-in is dark and kept nowhere.
+    auto cut = frame_.begin();
+    const std::size_t lead = position_ < LeadIn ? std::min(LeadIn - position_, frame_.size()) : 0;
+    cut = std::fill_n(cut, lead, ColumnByte{0});
+    const std::size_t first = position_ + lead - LeadIn;  // the picture's column cut next
+    if (first < picture_.size()) {
+        const auto shown = std::min<std::size_t>(picture_.size() - first, frame_.end() - cut);
+        cut = std::copy_n(picture_.begin() + static_cast<std::ptrdiff_t>(first), shown, cut);
+    }
+    std::fill(cut, frame_.end(), ColumnByte{0});
+
+    const std::size_t next = position_ + static_cast<std::size_t>(std::max(speed, 0));
+    position_ = next >= Length() ? 0 : next;
+}
+
+void Scroller::Release() {
+    picture_ = {};
+    loaded_ = false;
+    position_ = 0;
+}
+
+}  // namespace tvk

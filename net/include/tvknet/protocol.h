@@ -1,0 +1,58 @@
+#pragma once
+
+// The topics boards and their senders meet on, and the kinds of order a board takes. Everything
+// that speaks to a board over MQTT builds its topics here.
+//
+//   tarvik/ID/show, text, alert, command   orders for board ID
+//   tarvik/group/G/show, text, ...         orders for every board in group G
+//   tarvik/ID/live                         frames from a sender, shown as they come
+//   tarvik/ID/state                        the board's state (retained)
+//   tarvik/ID/frame                        each frame sent to the board
+//   tarvik/ID/show/current                 the show the board plays (retained)
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tvk {
+
+enum class OrderKind { Show, Text, Alert, Command };
+
+struct OrderKindName {
+    OrderKind kind;
+    std::string_view name;  // the last level of its topic
+};
+
+inline constexpr std::array<OrderKindName, 4> OrderKinds{{
+    {OrderKind::Show, "show"},
+    {OrderKind::Text, "text"},
+    {OrderKind::Alert, "alert"},
+    {OrderKind::Command, "command"},
+}};
+
+std::string_view NameOf(OrderKind kind);
+std::optional<OrderKind> OrderKindNamed(std::string_view name);
+
+namespace topics {
+
+inline constexpr std::string_view Live = "live";
+inline constexpr std::string_view State = "state";
+inline constexpr std::string_view Frame = "frame";
+inline constexpr std::string_view CurrentShow = "show/current";
+
+// Every board's state, for those who list the boards.
+inline constexpr std::string_view AllStates = "tarvik/+/state";
+
+// "tarvik/ID/", to which a leaf is added.
+std::string BoardBase(std::string_view board);
+// "tarvik/group/G/".
+std::string GroupBase(std::string_view group);
+
+std::string OfBoard(std::string_view board, std::string_view leaf);
+
+// The board id of "tarvik/ID/state"; empty for any other topic or an id no board may have.
+std::string_view BoardOfState(std::string_view topic);
+
+}  // namespace topics
+}  // namespace tvk

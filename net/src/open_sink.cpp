@@ -1,0 +1,31 @@
+#include "tvknet/open_sink.h"
+
+#include "tvknet/mqtt_sink.h"
+
+namespace tvk {
+
+bool IsMqttSinkName(std::string_view name) {
+    return name.starts_with(MqttScheme);
+}
+
+OpenedFrameSink OpenSinkByName(std::string_view name, const PortToSink& asSink) {
+    if (IsMqttSinkName(name)) {
+        const auto address = ParseMqttSinkAddress(name);
+        if (!address) {
+            return Failure<PortError>{PortError::Other,
+                                      "not a board address: write mqtt://HOST[:PORT]/ID"};
+        }
+        std::string reason;
+        std::unique_ptr<FrameSink> sink = MqttFrameSink::Open(*address, reason);
+        if (!sink) return Failure<PortError>{PortError::Other, reason};
+        return sink;
+    }
+    auto port = std::make_unique<DisplayPort>(OpenDisplayPort(name, PortBaudRate));
+    if (!port->IsOpen()) {
+        return Failure<PortError>{port->Error(), DescribePortFailure(*port), port->SystemText()};
+    }
+    if (asSink) return asSink(std::move(port));
+    return std::unique_ptr<FrameSink>(std::move(port));
+}
+
+}  // namespace tvk

@@ -1,0 +1,51 @@
+#include "tvknet/protocol.h"
+
+#include "tvknet/address.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr std::string_view Root = "tarvik/";
+
+}  // namespace
+
+std::string_view NameOf(OrderKind kind) {
+    for (const OrderKindName& known : OrderKinds) {
+        if (known.kind == kind) return known.name;
+    }
+    return {};
+}
+
+std::optional<OrderKind> OrderKindNamed(std::string_view name) {
+    for (const OrderKindName& known : OrderKinds) {
+        if (known.name == name) return known.kind;
+    }
+    return std::nullopt;
+}
+
+namespace topics {
+
+std::string BoardBase(std::string_view board) {
+    return std::string(Root).append(board).append("/");
+}
+
+std::string GroupBase(std::string_view group) {
+    return std::string(Root).append("group/").append(group).append("/");
+}
+
+std::string OfBoard(std::string_view board, std::string_view leaf) {
+    return BoardBase(board).append(leaf);
+}
+
+std::string_view BoardOfState(std::string_view topic) {
+    const std::string_view suffix = "/state";
+    if (!topic.starts_with(Root) || !topic.ends_with(suffix)) return {};
+    if (topic.size() < Root.size() + suffix.size()) return {};
+    const std::string_view id =
+        topic.substr(Root.size(), topic.size() - Root.size() - suffix.size());
+    return IsValidBoardId(id) ? id : std::string_view{};
+}
+
+}  // namespace topics
+}  // namespace tvk
