@@ -20,8 +20,15 @@ export class Unauthorized extends Error {
   }
 }
 
-// An order the agent read and refused: `message` names the item and the field.
-export class Refused extends Error {}
+// An order the agent read and refused: `message` says what is wrong and where, `item` (from 1)
+// and `field` (its JSON name) give the place when the agent names one: 0 and '' when not.
+export class Refused extends Error {
+  constructor(message, { item, field } = {}) {
+    super(message);
+    this.item = Number.isInteger(item) && item > 0 ? item : 0;
+    this.field = typeof field === 'string' ? field : '';
+  }
+}
 
 const unauthorizedListeners = new Set();
 
@@ -46,7 +53,8 @@ async function answerOf(response) {
   const type = response.headers.get('Content-Type') ?? '';
   const body = type.includes('json') ? await response.json() : await response.text();
   if (!response.ok) {
-    throw new Refused(typeof body === 'object' && body?.error ? body.error : `HTTP ${response.status}`);
+    const refusal = typeof body === 'object' && body !== null ? body : {};
+    throw new Refused(refusal.error || `HTTP ${response.status}`, refusal);
   }
   return body;
 }

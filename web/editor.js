@@ -246,17 +246,16 @@ export class ShowEditor {
     place.querySelector('.field-error').textContent = '';
   }
 
-  // Puts the agent's refusal next to the field it names ("item 2: \"speed\": ..."); false when
-  // it names no item of the list (the caller shows it by the save button).
-  showError(message) {
-    const found = /item (\d+): (?:"(\w+)")?/.exec(message);
-    if (!found) return false;
-    const li = this.list.querySelector(`li[data-index="${Number(found[1]) - 1}"]`);
+  // Puts the agent's refusal (an api.Refused) next to the field it names in the item it names,
+  // or under the item when the editor has no control for that field; false when it names no item
+  // of the list (the caller shows it by the save button).
+  showError({ message, item, field }) {
+    const li = item > 0 ? this.list.querySelector(`li[data-index="${item - 1}"]`) : null;
     if (!li) return false;
-    const field = found[2] && Sources.includes(found[2]) ? sourceOf(this.items[Number(found[1]) - 1]) : found[2];
-    const place = (field && li.querySelector(`[data-field="${field}"]`)) || li;
+    const shown = Sources.includes(field) ? sourceOf(this.items[item - 1]) : field;
+    const place = (shown && li.querySelector(`[data-field="${CSS.escape(shown)}"]`)) || li;
     const slot = place === li ? li.querySelector('.item-error') : place.querySelector('.field-error');
-    slot.textContent = message.slice(found.index + found[0].length).replace(/^:\s*/, '') || message;
+    slot.textContent = message;
     place.classList.add('has-error');
     place.scrollIntoView?.({ block: 'nearest' });
     return true;

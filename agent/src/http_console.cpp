@@ -53,8 +53,10 @@ void Answer(httplib::Response& response, int status, const Json& body) {
                          "application/json");
 }
 
-void Refuse(httplib::Response& response, int status, const std::string& reason) {
-    Answer(response, status, Json{{"error", reason}});
+void Refuse(httplib::Response& response, int status, const std::string& reason,
+            std::size_t item = 0, const std::string& field = {}) {
+    response.status = status;
+    response.set_content(RefusalJson(reason, item, field), "application/json");
     // The body of a refused request may be left unread.
     response.set_header("Connection", "close");
     GuardedServer::CloseAfterThisRequest();
@@ -253,7 +255,7 @@ void HttpConsole::Route() {
                 if (!outcome.kept) answer["error"] = outcome.message;
                 Answer(response, 200, answer);
             } else {
-                Refuse(response, 400, outcome.message);
+                Refuse(response, 400, outcome.message, outcome.item, outcome.field);
             }
         });
     }

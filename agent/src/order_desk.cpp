@@ -69,7 +69,7 @@ OrderOutcome OrderDesk::Take(OrderKind kind, std::string_view payload) {
     OrderRead read = reader_.Read(kind, payload);
     if (!read.Accepted()) {
         Refuse(read.message);
-        return {read.error, read.message};
+        return {read.error, read.message, true, read.item, read.field};
     }
     std::lock_guard lock(mutex_);
     return Apply(read);

@@ -1,5 +1,7 @@
 #include "tvkagent/orders.h"
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "tvk/encoding.h"
@@ -12,50 +14,61 @@ namespace {
 
 using Json = nlohmann::json;
 
-OrderRead Refused(OrderError error, std::string message) {
-    return {Command::Pause, error, std::move(message)};
+OrderRead Refused(OrderError error, std::string message, std::size_t item = 0,
+                  std::string field = {}) {
+    return {Command::Pause, error, std::move(message), item, std::move(field)};
 }
 
 OrderRead Accepted(Order order) {
-    return {std::move(order), OrderError::None, {}};
+    return {std::move(order), OrderError::None, {}, 0, {}};
 }
 
 // The longest clock format an order may give: a preview of it costs its length in every frame.
 constexpr std::size_t MaxClockFormat = 64;
 
-// Finds a field that would make the agent read a file; empty when there is none.
-std::string FileField(const Json& show) {
-    if (show.contains("font")) return "\"font\": an order may not name a file";
+// Refuses the field `field` of item `item` (from 1; 0 for the show's own) of the show `name`.
+OrderRead RefusedField(OrderError error, const std::string& name, std::size_t item,
+                       const std::string& field, const std::string& what) {
+    const std::string place = item > 0 ? "item " + std::to_string(item) + ": " : "";
+    return Refused(error, name + ": " + place + "\"" + field + "\": " + what, item, field);
+}
+
+// Refuses a field that would make the agent read a file; none when there is none.
+std::optional<OrderRead> FileField(const Json& show, const std::string& name) {
+    if (show.contains("font")) {
+        return RefusedField(OrderError::NamesAFile, name, 0, "font",
+                            "an order may not name a file");
+    }
     const auto items = show.find("items");
-    if (items == show.end() || !items->is_array()) return {};
+    if (items == show.end() || !items->is_array()) return std::nullopt;
     for (std::size_t i = 0; i < items->size(); ++i) {
         const Json& item = (*items)[i];
         if (!item.is_object()) continue;
-        const std::string place = "item " + std::to_string(i + 1) + ": ";
         for (const char* field : {"picture", "font"}) {
             if (item.contains(field)) {
-                return place + "\"" + field +
-                       "\": an order may not name a file (send pictures inline as \"data\")";
+                return RefusedField(
+                    OrderError::NamesAFile, name, i + 1, field,
+                    "an order may not name a file (send pictures inline as \"data\")");
             }
         }
     }
-    return {};
+    return std::nullopt;
 }
 
-// Finds a clock format longer than any clock needs; empty when there is none.
-std::string LongClockField(const Json& show) {
+// Refuses a clock format longer than any clock needs; none when there is none.
+std::optional<OrderRead> LongClockField(const Json& show, const std::string& name) {
     const auto items = show.find("items");
-    if (items == show.end() || !items->is_array()) return {};
+    if (items == show.end() || !items->is_array()) return std::nullopt;
     for (std::size_t i = 0; i < items->size(); ++i) {
         const Json& item = (*items)[i];
         const auto clock = item.is_object() ? item.find("clock") : item.end();
         if (clock != item.end() && clock->is_string() &&
             clock->get_ref<const std::string&>().size() > MaxClockFormat) {
-            return "item " + std::to_string(i + 1) + ": \"clock\": at most " +
-                   std::to_string(MaxClockFormat) + " characters";
+            return RefusedField(OrderError::Invalid, name, i + 1, "clock",
+                                "at most " + std::to_string(MaxClockFormat) + " characters");
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 OrderError FromShowError(show::ShowError error) {
@@ -72,15 +85,14 @@ std::string_view Trimmed(std::string_view text) {
 OrderRead ReadShowJson(Json json, std::string source, const std::filesystem::path& font,
                        const std::string& name) {
     if (!json.is_object()) return Refused(OrderError::Invalid, name + ": must be a JSON object");
-    if (const std::string field = FileField(json); !field.empty()) {
-        return Refused(OrderError::NamesAFile, name + ": " + field);
-    }
-    if (const std::string field = LongClockField(json); !field.empty()) {
-        return Refused(OrderError::Invalid, name + ": " + field);
-    }
+    if (auto refused = FileField(json, name)) return std::move(*refused);
+    if (auto refused = LongClockField(json, name)) return std::move(*refused);
     json["font"] = font.string();
     show::ShowLoad load = show::ParseShow(json.dump(), name);
-    if (!load) return Refused(FromShowError(load.error), load.message);
+    if (!load) {
+        return Refused(FromShowError(load.error), std::move(load.message), load.item,
+                       std::move(load.field));
+    }
     return Accepted(ShowOrder{std::move(load.show), std::move(source)});
 }
 
@@ -90,6 +102,13 @@ OrderRead TooLargeFor(const std::string& name) {
 }
 
 }  // namespace
+
+std::string RefusalJson(std::string_view message, std::size_t item, std::string_view field) {
+    Json answer = {{"error", message}};
+    if (item > 0) answer["item"] = item;
+    if (!field.empty()) answer["field"] = field;
+    return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 OrderRead OrderReader::Read(OrderKind kind, std::string_view payload) const {
     switch (kind) {
@@ -120,7 +139,9 @@ OrderRead OrderReader::ReadText(std::string_view text) const {
     }
     Json show = {{"items", Json::array({{{"text", text}}})}};
     std::string source = show.dump();
-    return ReadShowJson(std::move(show), std::move(source), font_, "text");
+    OrderRead read = ReadShowJson(std::move(show), std::move(source), font_, "text");
+    read.item = 0;  // as for an alert: the order is one text, not an item of a show
+    return read;
 }
 
 OrderRead OrderReader::ReadAlert(std::string_view text) const {
@@ -132,6 +153,7 @@ OrderRead OrderReader::ReadAlert(std::string_view text) const {
     }
     OrderRead read =
         ReadShowJson(Json{{"items", Json::array({std::move(item.value)})}}, {}, font_, "alert");
+    read.item = 0;  // the alert is no item of a show, though the message counts it as item 1
     if (!read.Accepted()) return read;
     return Accepted(AlertOrder{std::move(std::get<ShowOrder>(read.order).show.items.front())});
 }
@@ -143,7 +165,7 @@ OrderRead OrderReader::ReadCommand(std::string_view text) const {
         if (!json) return Refused(OrderError::NotJson, "command: not valid JSON at " + json.error);
         const Json& order = json.value;
         if (!order.is_object() || !order.contains("command") || !order["command"].is_string()) {
-            return Refused(OrderError::Invalid, "\"command\": must be a string");
+            return Refused(OrderError::Invalid, "\"command\": must be a string", 0, "command");
         }
         word = order["command"].get<std::string>();
     }
@@ -152,7 +174,8 @@ OrderRead OrderReader::ReadCommand(std::string_view text) const {
           std::pair{"clear", Command::Clear}, std::pair{"next", Command::Next}}) {
         if (word == name) return Accepted(command);
     }
-    return Refused(OrderError::NotACommand, "\"command\": must be pause, resume, clear or next");
+    return Refused(OrderError::NotACommand, "\"command\": must be pause, resume, clear or next", 0,
+                   "command");
 }
 
 }  // namespace tvk

@@ -21,9 +21,9 @@ std::optional<long long> WholeNumber(std::string_view text) {
     return value;
 }
 
-PreviewAnswer Refusal(const std::string& message) {
-    return {400, nlohmann::json{{"error", message}}.dump(-1, ' ', false,
-                                                         nlohmann::json::error_handler_t::replace)};
+PreviewAnswer Refusal(const std::string& message, std::size_t item = 0,
+                      const std::string& field = {}) {
+    return {400, RefusalJson(message, item, field)};
 }
 
 }  // namespace
@@ -42,13 +42,13 @@ std::string FrameHex(const DisplayFrame& frame) {
 PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson, std::size_t frames,
                           show::TimePoint start, const std::atomic<bool>* stop) {
     OrderRead read = reader.ReadShow(showJson);
-    if (!read.Accepted()) return {{}, read.message};
+    if (!read.Accepted()) return {{}, read.message, read.item, read.field};
     show::ShowEngine engine(std::move(std::get<ShowOrder>(read.order).show));
     engine.SetLooping(false);
     PreviewResult result;
     show::TimePoint now = start;
     for (std::size_t i = 0; i < frames; ++i, now += show::LineFrameTime) {
-        if (stop && *stop) return {{}, "the agent is ending"};
+        if (stop && *stop) return {{}, "the agent is ending", 0, {}};
         const DisplayFrame frame = engine.NextFrame(now);
         if (engine.Finished()) break;
         result.frames.push_back(FrameHex(frame));
@@ -77,7 +77,7 @@ PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson
         start = show::TimePoint(std::chrono::milliseconds(*value));
     }
     const PreviewResult result = PreviewShow(reader, showJson, frames, start, stop);
-    if (!result.Accepted()) return Refusal(result.error);
+    if (!result.Accepted()) return Refusal(result.error, result.item, result.field);
     return {200, nlohmann::json{{"frames", result.frames}}.dump()};
 }
 

@@ -28,6 +28,8 @@ using Json = nlohmann::json;
 struct Refusal {
     ShowError error;
     std::string message;
+    std::size_t item;
+    std::string field;
 };
 
 constexpr std::array ItemFields = {"text",   "picture", "data",    "clock", "font",
@@ -168,12 +170,12 @@ class ShowReader {
     Show Read(const Json& root) {
         if (!root.is_object()) Fail("the show must be a JSON object");
         for (const auto& [key, value] : root.items()) {
-            if (key != "font" && key != "items") Fail(Quoted(key) + ": unknown field");
+            if (key != "font" && key != "items") Fail(key, "unknown field");
         }
-        if (root.contains("font")) showFace_ = Face(TextField(root, "font"), "\"font\"", true);
-        if (!root.contains("items")) Fail("\"items\": missing");
+        if (root.contains("font")) showFace_ = Face(TextField(root, "font"), "font", true);
+        if (!root.contains("items")) Fail("items", "missing");
         const Json& items = root["items"];
-        if (!items.is_array()) Fail("\"items\": must be a list");
+        if (!items.is_array()) Fail("items", "must be a list");
 
         Show show;
         for (const Json& item : items) {
@@ -184,40 +186,51 @@ class ShowReader {
     }
 
   private:
+    // Refuses the current item (or the show, before the first item) as a whole.
     [[noreturn]] void Fail(const std::string& what, ShowError error = ShowError::Invalid) const {
+        Refuse(what, {}, error);
+    }
+
+    // Refuses a field of the current item (or of the show).
+    [[noreturn]] void Fail(std::string_view field, const std::string& what,
+                           ShowError error = ShowError::Invalid) const {
+        Refuse(Quoted(field) + ": " + what, Excerpt(field), error);
+    }
+
+    [[noreturn]] void Refuse(const std::string& what, std::string field, ShowError error) const {
         std::string place = name_ + ": ";
         if (itemNumber_ > 0) place += "item " + std::to_string(itemNumber_) + ": ";
-        throw Refusal{error, place + what};
+        throw Refusal{error, place + what, itemNumber_, std::move(field)};
     }
 
     std::string TextField(const Json& object, const char* field) const {
         const Json& value = object[field];
-        if (!value.is_string()) Fail(Quoted(field) + ": must be a string");
+        if (!value.is_string()) Fail(field, "must be a string");
         return value.get<std::string>();
     }
 
     int WholeNumber(const Json& item, const char* field, int low, int high) const {
         const Json& value = item[field];
         const std::string range = " from " + std::to_string(low) + " to " + std::to_string(high);
-        if (!value.is_number_integer()) Fail(Quoted(field) + ": must be a whole number" + range);
+        if (!value.is_number_integer()) Fail(field, "must be a whole number" + range);
         // An unsigned number beyond int64 is out of range too, not wrapped round into it.
         const bool inRange =
             value.is_number_unsigned()
                 ? value.get<std::uint64_t>() >= static_cast<std::uint64_t>(std::max(low, 0)) &&
                       value.get<std::uint64_t>() <= static_cast<std::uint64_t>(high)
                 : value.get<std::int64_t>() >= low && value.get<std::int64_t>() <= high;
-        if (!inRange) Fail(Quoted(field) + ": must be" + range + " (found " + Shown(value) + ")");
+        if (!inRange) Fail(field, "must be" + range + " (found " + Shown(value) + ")");
         return static_cast<int>(value.get<std::int64_t>());
     }
 
     std::chrono::nanoseconds Seconds(const Json& item, const char* field) const {
         const Json& value = item[field];
-        const std::string range = ": must be a number of seconds from 0.05 to " +
+        const std::string range = "must be a number of seconds from 0.05 to " +
                                   std::to_string(static_cast<int>(MaxSeconds));
-        if (!value.is_number()) Fail(Quoted(field) + range);
+        if (!value.is_number()) Fail(field, range);
         const double seconds = value.get<double>();
         if (!(seconds >= MinSeconds && seconds <= MaxSeconds)) {
-            Fail(Quoted(field) + range + " (found " + Shown(value) + ")");
+            Fail(field, range + " (found " + Shown(value) + ")");
         }
         return std::chrono::round<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
     }
@@ -232,14 +245,14 @@ class ShowReader {
             names += names.empty() ? "" : ", ";
             names += name;
         }
-        Fail(Quoted(field) + ": unknown value " + Quoted(text) + " (one of " + names + ")");
+        Fail(field, "unknown value " + Quoted(text) + " (one of " + names + ")");
     }
 
     Item ReadItem(const Json& json) {
         if (!json.is_object()) Fail("must be a JSON object");
         for (const auto& [key, value] : json.items()) {
             if (std::ranges::find(ItemFields, key) == ItemFields.end()) {
-                Fail(Quoted(key) + ": unknown field");
+                Fail(key, "unknown field");
             }
         }
         Item item;
@@ -281,14 +294,14 @@ class ShowReader {
             item.image = ReadPicture(TextField(json, "picture"));
         } else {
             const std::string data = TextField(json, "data");
-            if (data.size() / 4 * 3 > MaxPictureColumns + 3) Fail("\"data\": " + TooWide());
+            if (data.size() / 4 * 3 > MaxPictureColumns + 3) Fail("data", TooWide());
             auto image = DecodeBase64(data);
-            if (!image) Fail("\"data\": not valid base64");
-            if (image->size() > MaxPictureColumns) Fail("\"data\": " + TooWide());
+            if (!image) Fail("data", "not valid base64");
+            if (image->size() > MaxPictureColumns) Fail("data", TooWide());
             item.image = std::move(*image);
         }
         if (json.contains("font") && !json.contains("text") && !json.contains("clock")) {
-            Fail("\"font\": only text and clock items use a font");
+            Fail("font", "only text and clock items use a font");
         }
     }
 
@@ -304,24 +317,25 @@ class ShowReader {
         std::error_code error;
         const auto size = std::filesystem::file_size(path, error);
         const std::string shown = Excerpt(name, FileNameCharacters);
-        if (!error && size > MaxPictureColumns) Fail("\"picture\": " + shown + ": " + TooWide());
+        if (!error && size > MaxPictureColumns) Fail("picture", shown + ": " + TooWide());
         auto picture = ReadPictureFile(path);
         if (error || !picture) {
-            Fail("\"picture\": cannot read " + shown, ShowError::MissingFile);
+            Fail("picture", "cannot read " + shown, ShowError::MissingFile);
         }
-        if (picture->size() > MaxPictureColumns) Fail("\"picture\": " + shown + ": " + TooWide());
+        if (picture->size() > MaxPictureColumns) Fail("picture", shown + ": " + TooWide());
         return std::move(*picture);
     }
 
     // The item's font, else the show's, else the glyph table (the working folder's, else the
     // installed one).
     std::shared_ptr<const Typeface> FaceFor(const Json& json, const char* sourceField) {
-        if (json.contains("font")) return Face(TextField(json, "font"), "\"font\"", true);
+        if (json.contains("font")) return Face(TextField(json, "font"), "font", true);
         if (showFace_) return showFace_;
-        return Face(FindGlyphTable().string(), Quoted(sourceField), false);
+        return Face(FindGlyphTable().string(), sourceField, false);
     }
 
-    std::shared_ptr<const Typeface> Face(const std::string& name, const std::string& field,
+    // The font at `name`, given in `field`.
+    std::shared_ptr<const Typeface> Face(const std::string& name, const char* field,
                                          bool fromShowFolder) {
         std::filesystem::path path(name);
         if (fromShowFolder && path.is_relative() && std::filesystem::exists(folder_ / path)) {
@@ -334,10 +348,10 @@ class ShowReader {
         FontLoad font = LoadTypeface(path, TableReading::Exact);
         const std::string shown = Excerpt(name, FileNameCharacters);
         if (font.error == FontError::CannotOpen) {
-            Fail(field + ": " + shown + ": " + font.message, ShowError::MissingFile);
+            Fail(field, shown + ": " + font.message, ShowError::MissingFile);
         }
         if (!font) {
-            Fail(field + ": " + shown + ": " + font.message, ShowError::BadFont);
+            Fail(field, shown + ": " + font.message, ShowError::BadFont);
         }
         faces_.emplace(path, font.face);
         return font.face;
@@ -348,15 +362,14 @@ class ShowReader {
             constexpr std::array<const char*, 7> names = {"sun", "mon", "tue", "wed",
                                                           "thu", "fri", "sat"};
             const Json& days = json["days"];
-            if (!days.is_array() || days.empty()) Fail("\"days\": must be a list of day names");
+            if (!days.is_array() || days.empty()) Fail("days", "must be a list of day names");
             when.days = 0;
             for (const Json& day : days) {
                 const auto found = day.is_string()
                                        ? std::ranges::find(names, day.get<std::string>())
                                        : names.end();
                 if (found == names.end()) {
-                    Fail("\"days\": " + Shown(day) +
-                         " is not one of mon, tue, wed, thu, fri, sat, sun");
+                    Fail("days", Shown(day) + " is not one of mon, tue, wed, thu, fri, sat, sun");
                 }
                 when.days |= 1u << (found - names.begin());
             }
@@ -365,22 +378,27 @@ class ShowReader {
              {std::pair{"from", &when.fromMinute}, std::pair{"to", &when.toMinute}}) {
             if (!json.contains(field)) continue;
             *minute = ParseTimeOfDay(TextField(json, field));
-            if (!*minute) Fail(Quoted(field) + ": must be a time of day as HH:MM");
+            if (!*minute) Fail(field, "must be a time of day as HH:MM");
         }
         if (json.contains("until")) {
             when.until = ParseDateTime(TextField(json, "until"));
             if (!when.until) {
-                Fail("\"until\": must be a date and time that exists, as YYYY-MM-DDTHH:MM[:SS]");
+                Fail("until", "must be a date and time that exists, as YYYY-MM-DDTHH:MM[:SS]");
             }
         }
     }
 
     std::string name_;
     std::filesystem::path folder_;
-    int itemNumber_ = 0;
+    std::size_t itemNumber_ = 0;
     std::shared_ptr<const Typeface> showFace_;
     std::map<std::filesystem::path, std::shared_ptr<const Typeface>> faces_;
 };
+
+ShowLoad Failed(ShowError error, std::string message, std::size_t item = 0,
+                std::string field = {}) {
+    return {{}, error, std::move(message), item, std::move(field)};
+}
 
 }  // namespace
 
@@ -390,16 +408,16 @@ ShowLoad ParseShow(std::string_view json, const std::filesystem::path& showPath)
     try {
         name = ValidUtf8(showPath.filename().string());
         const JsonRead read = ReadJson(json);
-        if (!read) return {{}, ShowError::NotJson, name + ": not valid JSON at " + read.error};
-        return {ShowReader(showPath).Read(read.value), ShowError::None, {}};
+        if (!read) return Failed(ShowError::NotJson, name + ": not valid JSON at " + read.error);
+        return {ShowReader(showPath).Read(read.value), ShowError::None, {}, 0, {}};
     } catch (const Refusal& refusal) {
-        return {{}, refusal.error, ValidUtf8(refusal.message)};
+        return Failed(refusal.error, ValidUtf8(refusal.message), refusal.item, refusal.field);
     } catch (const std::bad_alloc&) {
-        return {{}, ShowError::Invalid, name + ": too large to read"};
+        return Failed(ShowError::Invalid, name + ": too large to read");
     } catch (const std::exception& error) {
-        return {{}, ShowError::Invalid, name + ": " + Excerpt(error.what(), 200)};
+        return Failed(ShowError::Invalid, name + ": " + Excerpt(error.what(), 200));
     } catch (...) {
-        return {{}, ShowError::Invalid, name + ": cannot be read"};
+        return Failed(ShowError::Invalid, name + ": cannot be read");
     }
 }
 
@@ -420,8 +438,7 @@ ShowLoad LoadShowFile(const std::filesystem::path& path) {
     try {
         name = ValidUtf8(path.string());
         const auto unreadable = [&](const std::string& why) {
-            return ShowLoad{
-                {}, ShowError::CannotRead, name + ": cannot read the show file: " + why};
+            return Failed(ShowError::CannotRead, name + ": cannot read the show file: " + why);
         };
         // A FIFO or a device (/dev/zero) is refused at once, neither waited on nor read.
         const OpenedFile opened = OpenRegularFile(path);
@@ -438,9 +455,9 @@ ShowLoad LoadShowFile(const std::filesystem::path& path) {
         }
         return ParseShow(text, path);
     } catch (const std::bad_alloc&) {
-        return {{}, ShowError::CannotRead, name + ": too large to read"};
+        return Failed(ShowError::CannotRead, name + ": too large to read");
     } catch (const std::exception& error) {
-        return {{}, ShowError::CannotRead, name + ": " + Excerpt(error.what(), 200)};
+        return Failed(ShowError::CannotRead, name + ": " + Excerpt(error.what(), 200));
     }
 }
 

@@ -82,6 +82,8 @@ struct BadRequest {
     const char* path;
     std::string body;
     const char* names;  // in the "error" of the answer
+    int item;           // the answer's "item"; 0: none given
+    const char* field;  // the answer's "field"; null: none given
 };
 
 TEST_F(AgentOverHttp, BadInputGets400NamingTheFieldAndChangesNothing) {
@@ -89,14 +91,32 @@ TEST_F(AgentOverHttp, BadInputGets400NamingTheFieldAndChangesNothing) {
     ASSERT_TRUE(Post("/api/show", PictureShow({"AQ=="})));
     ASSERT_TRUE(board->sim.AwaitFrame(OneColumn(0x01)));
     const std::string tooWide(1'000'001 / 3 * 4 + 4, 'A');
+    const std::string longClock(65, 'H');
     const BadRequest requests[] = {
-        {"/api/show", "[1, 2", "not valid JSON"},
-        {"/api/show", R"({"items": [{"data": "AQ==", "speed": 99}]})", "\"speed\""},
-        {"/api/show", R"({"items": [{"picture": "../../etc/passwd"}]})", "\"picture\""},
-        {"/api/show", R"({"items": [{"data": ")" + tooWide + "\"}]}", "\"data\""},
-        {"/api/alert", R"({"text": "A", "sconds": 3})", "\"sconds\""},
-        {"/api/command", "shutdown", "\"command\""},
-        {"/api/command", R"({"order": "pause"})", "\"command\""},
+        {"/api/show", "[1, 2", "not valid JSON", 0, nullptr},
+        {"/api/show", "[]", "must be a JSON object", 0, nullptr},
+        {"/api/show", R"({"items": [{"data": "AQ==", "speed": 99}]})", "\"speed\"", 1, "speed"},
+        {"/api/show", R"({"items": [{"data": "AQ=="}, {"data": "AQ==", "speed": 0}]})",
+         "item 2: \"speed\"", 2, "speed"},
+        {"/api/show", R"({"items": [{"data": "AQ=="}, {"clock": ")" + longClock + "\"}]}",
+         "item 2: \"clock\"", 2, "clock"},
+        {"/api/show", R"({"items": [{"data": "AQ=="}, {"data": "AQ==", "colour": 1}]})",
+         "\"colour\": unknown field", 2, "colour"},
+        {"/api/show", R"({"items": [{"data": "AQ=="}, {"seconds": 1}]})", "item 2: needs", 2,
+         nullptr},
+        {"/api/show", R"({"items": [{"picture": "../../etc/passwd"}]})", "\"picture\"", 1,
+         "picture"},
+        {"/api/show", R"({"font": "/etc/passwd", "items": []})", "\"font\"", 0, "font"},
+        {"/api/show", R"({"items": [{"data": ")" + tooWide + "\"}]}", "\"data\"", 1, "data"},
+        {"/api/preview", R"({"items": [{"data": "AQ=="}, {"data": "AQ==", "days": 1}]})",
+         "item 2: \"days\"", 2, "days"},
+        {"/api/preview?frames=0", R"({"items": [{"data": "AQ=="}]})", "\"frames\"", 0, nullptr},
+        // An alert or a text is one item: the field only.
+        {"/api/alert", R"({"text": "A", "sconds": 3})", "\"sconds\"", 0, "sconds"},
+        {"/api/alert", R"({"text": "A", "effect": "spin"})", "\"effect\"", 0, "effect"},
+        {"/api/text", " ", "empty", 0, nullptr},
+        {"/api/command", "shutdown", "\"command\"", 0, "command"},
+        {"/api/command", R"({"order": "pause"})", "\"command\"", 0, "command"},
     };
     for (const BadRequest& request : requests) {
         SCOPED_TRACE(request.path + std::string(" ") + request.body.substr(0, 60));
@@ -107,6 +127,10 @@ TEST_F(AgentOverHttp, BadInputGets400NamingTheFieldAndChangesNothing) {
         ASSERT_TRUE(body.contains("error")) << answer->body;
         EXPECT_NE(body["error"].get<std::string>().find(request.names), std::string::npos)
             << body["error"];
+        EXPECT_EQ(body.value("item", 0), request.item) << answer->body;
+        EXPECT_EQ(body.contains("item"), request.item > 0) << answer->body;
+        EXPECT_EQ(body.value("field", ""), request.field ? request.field : "") << answer->body;
+        EXPECT_EQ(body.contains("field"), request.field != nullptr) << answer->body;
     }
     EXPECT_EQ(State()["paused"], false);
     EXPECT_EQ(TempDir::Read(board->state / "show.json"), PictureShow({"AQ=="}));
@@ -125,11 +149,13 @@ TEST_F(AgentOverHttp, WebFilesAreServedAndNothingOutsideTheirFolder) {
         const char* path;
         int status;
         const char* body;
+        const char* type = nullptr;  // the Content-Type's media type
     };
     const Case cases[] = {
-        {"/", 200, "<h1>console</h1>"},
-        {"/index.html", 200, "<h1>console</h1>"},
-        {"/js/app.js", 200, "let x;"},
+        {"/", 200, "<h1>console</h1>", "text/html"},
+        {"/index.html", 200, "<h1>console</h1>", "text/html"},
+        // A JavaScript type, which module scripts must have.
+        {"/js/app.js", 200, "let x;", "text/javascript"},
         {"/../secret.txt", 404, nullptr},
         {"/js/../../secret.txt", 404, nullptr},
         {"/%2e%2e/secret.txt", 404, nullptr},
@@ -144,6 +170,10 @@ TEST_F(AgentOverHttp, WebFilesAreServedAndNothingOutsideTheirFolder) {
         EXPECT_EQ(answer->status, c.status);
         if (c.body) {
             EXPECT_EQ(answer->body, c.body);
+        }
+        if (c.type) {
+            const std::string type = answer->get_header_value("Content-Type");
+            EXPECT_EQ(type.substr(0, type.find(';')), c.type);
         }
         EXPECT_EQ(answer->body.find("secret"), std::string::npos);
     }

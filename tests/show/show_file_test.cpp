@@ -223,9 +223,59 @@ TEST_P(RefusedShow, NamesThePlace) {
     EXPECT_TRUE(tvk::IsValidUtf8(loaded.message));
     EXPECT_LT(loaded.message.size(), 300u) << loaded.message.substr(0, 500);
     EXPECT_EQ(loaded.message.find('\n'), std::string::npos) << loaded.message.substr(0, 500);
+    // The place given apart agrees with the place the message names.
+    if (loaded.item > 0) {
+        EXPECT_NE(loaded.message.find(": item " + std::to_string(loaded.item) + ": "),
+                  std::string::npos);
+    } else {
+        EXPECT_EQ(loaded.message.find(": item "), std::string::npos) << loaded.message;
+    }
+    if (!loaded.field.empty()) {
+        EXPECT_NE(loaded.message.find("\"" + loaded.field + "\": "), std::string::npos)
+            << loaded.field;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shows, RefusedShow, testing::ValuesIn(Refusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Place {
+    const char* name;
+    std::string json;
+    std::size_t item;
+    std::string field;
+};
+
+const Place Places[] = {
+    {"NotJson", "[1, 2", 0, ""},
+    {"NotAnObject", "[]", 0, ""},
+    {"NoItems", "{}", 0, "items"},
+    {"UnknownShowField", R"({"items": [], "colour": 1})", 0, "colour"},
+    {"MissingShowFont", R"({"font": "gone.tvk", "items": [{"text": "A"}]})", 0, "font"},
+    {"SpeedInItemTwo", R"({"items": [{"text": "A"}, {"text": "B", "speed": 11}]})", 2, "speed"},
+    {"ItemThreeNotAnObject", R"({"items": [{"text": "A"}, {"text": "B"}, 5]})", 3, ""},
+    {"NoSourceInItemTwo", R"({"items": [{"text": "A"}, {"seconds": 2}]})", 2, ""},
+    {"UnknownItemField", R"({"items": [{"text": "A", "sekonds": 2}]})", 1, "sekonds"},
+    {"DayInItemTwo", R"({"items": [{"text": "A"}, {"text": "B", "days": ["someday"]}]})", 2,
+     "days"},
+    {"MissingPicture", R"({"items": [{"text": "A"}, {"picture": "gone.tvk"}]})", 2, "picture"},
+    {"MissingItemFont", R"({"items": [{"clock": "HH", "font": "gone.bdf"}]})", 1, "font"},
+    // A field name is given as far as the message quotes it.
+    {"LongUnknownField", R"({"items": [{"text": "A", ")" + std::string(100, 'k') + R"(": 1}]})", 1,
+     std::string(40, 'k') + "\u2026"},
+};
+
+class RefusedShowPlace : public ShowFolder, public testing::WithParamInterface<Place> {};
+
+TEST_P(RefusedShowPlace, GivesTheItemAndTheField) {
+    const Place& c = GetParam();
+    const auto loaded = Load(c.json);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.item, c.item) << loaded.message;
+    EXPECT_EQ(loaded.field, c.field) << loaded.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shows, RefusedShowPlace, testing::ValuesIn(Places),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShowFolder, RefusesAFontTallerThanTheBoard) {

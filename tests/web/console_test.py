@@ -556,6 +556,47 @@ class ConsoleTest(unittest.TestCase):
                  "the previewed frames on the simulator")
         self.assertEqual(self.console_errors(refusals=("400",)), [])
 
+    def test_2a_a_refused_show_has_the_field_marked_that_the_agent_names(self):
+        # Shows with a wrong value in item 2: the agent's answer gives the item and the field
+        # apart from its message, and the editor marks that field of that item with the message,
+        # or the item itself where it has no control for the field.
+        cases = (  # (item 2, the field the agent names, the field marked or None for the item)
+            ({"text": "B", "effect": "scroll", "speed": 11}, "speed", "speed"),
+            ({"text": "B", "seconds": 0}, "seconds", "seconds"),
+            ({"text": "B", "effect": "spin"}, "effect", "effect"),
+            ({"text": "B", "days": ["someday"]}, "days", "days"),
+            ({"clock": "H" * 65}, "clock", "clock"),
+            ({"data": "AB$D"}, "data", "data"),
+            ({"text": "B", "period": 0}, "period", None),
+            ({"text": "B", "colour": "red"}, "colour", None),
+        )
+        marks = """
+            return [...document.querySelectorAll('#items .has-error')].map((place) => {
+              const item = place.closest('li.item');
+              const slot = place === item ? item.querySelector('.item-error')
+                                          : place.querySelector('.field-error');
+              return [Number(item.dataset.index), place === item ? null : place.dataset.field,
+                      slot.textContent];
+            });"""
+        self.open_console(self.agent)
+        # The show the agent plays is in the editor (and would no more replace what is loaded).
+        wait_for(lambda: self.by_id("preview").get_attribute("data-ready") == "true",
+                 "the current show")
+        kept = get_json(self.agent.http_port, "/api/show")
+        for second, field, marked in cases:
+            with self.subTest(field=field):
+                show = {"items": [{"text": "A"}, second]}
+                status, body = request(self.agent.http_port, "POST", "/api/show", json.dumps(show))
+                self.assertEqual(status, 400)
+                answer = json.loads(body)
+                self.assertEqual((answer.get("item"), answer.get("field")), (2, field), answer)
+                self.script("window.tvk.editor.load(arguments[0])", show)
+                self.by_id("save-show").click()
+                wait_for(lambda: self.script(marks) == [[1, marked, answer["error"]]] and
+                         "Исправьте" in self.by_id("show-status").text, f"{field} marked")
+        self.assertEqual(get_json(self.agent.http_port, "/api/show"), kept)
+        self.assertEqual(self.console_errors(refusals=("400",)), [])
+
     def test_3_a_png_becomes_the_columns_of_a_picture_item(self):
         self.open_console(self.agent)
         wait_for(lambda: len(self.items()) == 2, "the current show")

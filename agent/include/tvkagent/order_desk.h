@@ -32,8 +32,10 @@ namespace tvk {
 
 struct OrderOutcome {
     OrderError error = OrderError::None;
-    std::string message;  // the refusal, or why an accepted show could not be kept
-    bool kept = true;     // false: the show plays, but a restart would not bring it back
+    std::string message;   // the refusal, or why an accepted show could not be kept
+    bool kept = true;      // false: the show plays, but a restart would not bring it back
+    std::size_t item = 0;  // for a refusal: as in OrderRead
+    std::string field;
 
     bool Accepted() const { return error == OrderError::None; }
 };

@@ -45,9 +45,19 @@ struct OrderRead {
     Order order;
     OrderError error = OrderError::None;
     std::string message;  // for a refusal: names the field
+    // For a refusal, as the message names them: the show's item (from 1; 0 when the refusal is
+    // about no one item of a show, and for a text or an alert, which are one item) and the field's
+    // JSON name (empty when none).
+    std::size_t item = 0;
+    std::string field;
 
     bool Accepted() const { return error == OrderError::None; }
 };
+
+// A refusal as the HTTP console answers it: {"error": message}, with "item" and "field" when
+// they are known.
+std::string RefusalJson(std::string_view message, std::size_t item = 0,
+                        std::string_view field = {});
 
 // The largest order: a picture of a million columns in base64 fits with room to spare.
 inline constexpr std::size_t MaxOrderBytes = 2 * 1024 * 1024;

@@ -23,6 +23,8 @@ inline constexpr long long MaxPreviewStartMs = 253'402'300'799'999;
 struct PreviewResult {
     std::vector<std::string> frames;  // 360 lowercase hex digits each
     std::string error;                // for a refused show: names the item and the field
+    std::size_t item = 0;             // for a refused show: as in OrderRead
+    std::string field;
 
     bool Accepted() const { return error.empty(); }
 };
@@ -34,7 +36,7 @@ PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson, 
 
 // The preview order as the console sends it: the show as the body, "frames" and "start"
 // (milliseconds since 1970, UTC) as query values, both optional. The answer's JSON body:
-// {"frames": [...]} or {"error": "..."}; `status` is 200 or 400.
+// {"frames": [...]}, or a refusal as RefusalJson gives it; `status` is 200 or 400.
 struct PreviewAnswer {
     int status = 200;
     std::string body;

@@ -30,6 +30,10 @@ struct ShowLoad {
     Show show;
     ShowError error = ShowError::None;
     std::string message;
+    // Where a refused show is wrong, as the message names it: the item (from 1; 0 when the
+    // refusal is about no one item) and the field's JSON name (empty when none).
+    std::size_t item = 0;
+    std::string field;
 
     explicit operator bool() const { return error == ShowError::None; }
 };

@@ -1,0 +1,56 @@
+// What the panels share: finding their elements, notes under their controls, what the agent's
+// answers and items are called on the page, and asking the agent again and again.
+
+import { sourceOf } from './editor.js';
+
+// Finds an element of the panel by its id.
+export function finder(root) {
+  return (id) => root.querySelector(`#${id}`);
+}
+
+export function say(node, text, kind = '') {
+  node.textContent = text;
+  node.className = `note ${kind}`;
+}
+
+export function describeFailure(error, { api, t }) {
+  if (error instanceof api.Refused) return t('refused', { m: error.message });
+  if (error instanceof api.Unauthorized) return error.hadToken ? t('tokenWrong') : t('tokenNeeded');
+  return t('failed');
+}
+
+// A board's item as its state gives it (an index from 0, "live", "alert" or none); with the show
+// it plays, a text or clock item is followed by its text.
+export function describeItem(item, t, show = null) {
+  if (item === 'live') return t('itemLive');
+  if (item === 'alert') return t('itemAlert');
+  if (item === null || item === undefined) return t('itemNone');
+  if (typeof item !== 'number') return String(item);
+  const shown = show?.items?.[item];
+  const source = shown ? sourceOf(shown) : null;
+  const what = source === 'text' || source === 'clock' ? ` — ${shown[source]}` : '';
+  return t('itemNumber', { n: item + 1 }) + what;
+}
+
+// Calls `start` now if the agent takes the page's token, and each time it takes a new one.
+export function whenAuthorized(store, start) {
+  store.subscribe('authorized', (authorized) => authorized && start());
+  if (store.get('authorized')) start();
+}
+
+// Asks the agent for `path` now and every `period` milliseconds while it takes the token;
+// `render` takes the answer, `failed` any failure but a refused token (the token panel's).
+export function poller({ api, store }, path, period, render, failed = () => {}) {
+  let timer = null;
+  return async function poll() {
+    clearTimeout(timer);
+    if (!store.get('authorized')) return;
+    try {
+      render(await api.getJson(path));
+    } catch (error) {
+      if (error instanceof api.Unauthorized) return;
+      failed(error);
+    }
+    timer = setTimeout(poll, period);
+  };
+}
