@@ -56,7 +56,8 @@ std::string Agent::State() const {
 }
 
 AgentError Agent::Start(std::string& message) {
-    OrderReader reader(settings_.font);
+    // One reader for every order and preview: the font is loaded once, here.
+    reader_ = std::make_unique<OrderReader>(settings_.font);
     ShowStore store(settings_.stateDir);
 
     // The show kept from the last run; one that no longer plays is noted and set aside.
@@ -64,7 +65,7 @@ AgentError Agent::Start(std::string& message) {
     std::string kept;
     std::string keptError;
     if (auto source = store.Load()) {
-        OrderRead read = reader.ReadShow(*source);
+        OrderRead read = reader_->ReadShow(*source);
         if (read.Accepted()) {
             show = std::move(std::get<ShowOrder>(read.order).show);
             kept = std::move(*source);
@@ -84,17 +85,15 @@ AgentError Agent::Start(std::string& message) {
                                                  }},
                                    settings_.refresh);
     if (!keptError.empty()) sign_->SetError(keptError);
-    desk_ =
-        std::make_unique<OrderDesk>(std::move(reader), std::move(store), *sign_, std::move(kept));
+    desk_ = std::make_unique<OrderDesk>(*reader_, std::move(store), *sign_, std::move(kept));
 
     if (settings_.http) {
         http_ = std::make_unique<HttpConsole>(*settings_.http, settings_.httpToken,
                                               settings_.httpHosts, settings_.webDir, *desk_, feed_,
                                               [this] { return State(); });
-        previewReader_ = std::make_unique<OrderReader>(settings_.font);
         http_->SetMoreRoutes([this](httplib::Server& server) {
-            RouteConsoleRequests(server, {*previewReader_, [this] { return desk_->CurrentShow(); },
-                                          boards_, stopping_});
+            RouteConsoleRequests(
+                server, {*reader_, [this] { return desk_->CurrentShow(); }, boards_, stopping_});
         });
         std::string why;
         if (http_->Bind(why) != ConsoleError::None) {

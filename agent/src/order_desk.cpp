@@ -21,11 +21,8 @@ bool KeepsShow(OrderKind kind) {
 
 }  // namespace
 
-OrderDesk::OrderDesk(OrderReader reader, ShowStore store, Sign& sign, std::string keptShow)
-    : reader_(std::move(reader)),
-      store_(std::move(store)),
-      sign_(sign),
-      currentShow_(std::move(keptShow)) {
+OrderDesk::OrderDesk(const OrderReader& reader, ShowStore store, Sign& sign, std::string keptShow)
+    : reader_(reader), store_(std::move(store)), sign_(sign), currentShow_(std::move(keptShow)) {
     if (const auto note = store_.LoadNote(RetainedNote)) {
         const JsonRead read = ReadJson(*note);
         if (read && read.value.is_object()) {

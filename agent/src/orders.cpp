@@ -81,27 +81,30 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// Checks a show given as JSON, read as the show file `name` (which names it in messages).
-OrderRead ReadShowJson(Json json, std::string source, const std::filesystem::path& font,
-                       const std::string& name) {
-    if (!json.is_object()) return Refused(OrderError::Invalid, name + ": must be a JSON object");
-    if (auto refused = FileField(json, name)) return std::move(*refused);
-    if (auto refused = LongClockField(json, name)) return std::move(*refused);
-    json["font"] = font.string();
-    show::ShowLoad load = show::ParseShow(json.dump(), name);
-    if (!load) {
-        return Refused(FromShowError(load.error), std::move(load.message), load.item,
-                       std::move(load.field));
-    }
-    return Accepted(ShowOrder{std::move(load.show), std::move(source)});
-}
-
 OrderRead TooLargeFor(const std::string& name) {
     return Refused(OrderError::TooLarge,
                    name + ": more than " + std::to_string(MaxOrderBytes) + " bytes");
 }
 
 }  // namespace
+
+OrderReader::OrderReader(std::filesystem::path font)
+    : fontName_(font.string()), font_(LoadTypeface(font, TableReading::Exact)) {}
+
+// Checks a show given as JSON; `name` names it in messages.
+OrderRead OrderReader::ReadShowJson(const Json& json, std::string source,
+                                    const std::string& name) const {
+    if (!json.is_object()) return Refused(OrderError::Invalid, name + ": must be a JSON object");
+    if (auto refused = FileField(json, name)) return std::move(*refused);
+    if (auto refused = LongClockField(json, name)) return std::move(*refused);
+    // Orders name no files: every text is set in the agent's own font, loaded once.
+    show::ShowLoad load = show::ReadShowJson(json, name, {{}, &font_, fontName_});
+    if (!load) {
+        return Refused(FromShowError(load.error), std::move(load.message), load.item,
+                       std::move(load.field));
+    }
+    return Accepted(ShowOrder{std::move(load.show), std::move(source)});
+}
 
 std::string RefusalJson(std::string_view message, std::size_t item, std::string_view field) {
     Json answer = {{"error", message}};
@@ -128,7 +131,7 @@ OrderRead OrderReader::ReadShow(std::string_view text) const {
     if (text.size() > MaxOrderBytes) return TooLargeFor("show");
     JsonRead json = ReadJson(text);
     if (!json) return Refused(OrderError::NotJson, "show: not valid JSON at " + json.error);
-    return ReadShowJson(std::move(json.value), std::string(text), font_, "show");
+    return ReadShowJson(json.value, std::string(text), "show");
 }
 
 OrderRead OrderReader::ReadText(std::string_view text) const {
@@ -137,11 +140,15 @@ OrderRead OrderReader::ReadText(std::string_view text) const {
     if (Trimmed(text).empty()) {
         return Refused(OrderError::Invalid, "text: empty (the command clear blanks the board)");
     }
-    Json show = {{"items", Json::array({{{"text", text}}})}};
-    std::string source = show.dump();
-    OrderRead read = ReadShowJson(std::move(show), std::move(source), font_, "text");
-    read.item = 0;  // as for an alert: the order is one text, not an item of a show
-    return read;
+    if (!font_) {
+        return Refused(OrderError::Invalid, "text: \"font\": " + fontName_ + ": " + font_.message,
+                       0, "font");
+    }
+    // One item, static at the left; kept in the state folder as the show it stands for.
+    show::Item item;
+    item.image = Typeset(*font_.face, text).columns;
+    std::string source = Json{{"items", Json::array({{{"text", text}}})}}.dump();
+    return Accepted(ShowOrder{show::Show{{std::move(item)}}, std::move(source)});
 }
 
 OrderRead OrderReader::ReadAlert(std::string_view text) const {
@@ -152,7 +159,7 @@ OrderRead OrderReader::ReadAlert(std::string_view text) const {
         return Refused(OrderError::Invalid, "alert: must be a JSON object");
     }
     OrderRead read =
-        ReadShowJson(Json{{"items", Json::array({std::move(item.value)})}}, {}, font_, "alert");
+        ReadShowJson(Json{{"items", Json::array({std::move(item.value)})}}, {}, "alert");
     read.item = 0;  // the alert is no item of a show, though the message counts it as item 1
     if (!read.Accepted()) return read;
     return Accepted(AlertOrder{std::move(std::get<ShowOrder>(read.order).show.items.front())});

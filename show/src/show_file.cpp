@@ -164,8 +164,8 @@ std::optional<ColumnImage> DecodeBase64(std::string_view text) {
 
 class ShowReader {
   public:
-    explicit ShowReader(const std::filesystem::path& showPath)
-        : name_(showPath.filename().string()), folder_(showPath.parent_path()) {}
+    ShowReader(std::string name, const ShowSources& sources)
+        : name_(std::move(name)), folder_(sources.folder), sources_(sources) {}
 
     Show Read(const Json& root) {
         if (!root.is_object()) Fail("the show must be a JSON object");
@@ -331,6 +331,15 @@ class ShowReader {
     std::shared_ptr<const Typeface> FaceFor(const Json& json, const char* sourceField) {
         if (json.contains("font")) return Face(TextField(json, "font"), "font", true);
         if (showFace_) return showFace_;
+        if (const FontLoad* given = sources_.defaultFont) {
+            if (!*given) {
+                Fail("font",
+                     Excerpt(sources_.defaultFontName, FileNameCharacters) + ": " + given->message,
+                     given->error == FontError::CannotOpen ? ShowError::MissingFile
+                                                           : ShowError::BadFont);
+            }
+            return given->face;
+        }
         return Face(FindGlyphTable().string(), sourceField, false);
     }
 
@@ -390,6 +399,7 @@ class ShowReader {
 
     std::string name_;
     std::filesystem::path folder_;
+    const ShowSources& sources_;
     std::size_t itemNumber_ = 0;
     std::shared_ptr<const Typeface> showFace_;
     std::map<std::filesystem::path, std::shared_ptr<const Typeface>> faces_;
@@ -402,14 +412,10 @@ ShowLoad Failed(ShowError error, std::string message, std::size_t item = 0,
 
 }  // namespace
 
-ShowLoad ParseShow(std::string_view json, const std::filesystem::path& showPath) {
-    std::string name = "the show";
+ShowLoad ReadShowJson(const Json& root, const std::string& name, const ShowSources& sources) {
     // Nothing thrown inside gets out: a refusal, the JSON library's, or memory running out.
     try {
-        name = ValidUtf8(showPath.filename().string());
-        const JsonRead read = ReadJson(json);
-        if (!read) return Failed(ShowError::NotJson, name + ": not valid JSON at " + read.error);
-        return {ShowReader(showPath).Read(read.value), ShowError::None, {}, 0, {}};
+        return {ShowReader(name, sources).Read(root), ShowError::None, {}, 0, {}};
     } catch (const Refusal& refusal) {
         return Failed(refusal.error, ValidUtf8(refusal.message), refusal.item, refusal.field);
     } catch (const std::bad_alloc&) {
@@ -418,6 +424,18 @@ ShowLoad ParseShow(std::string_view json, const std::filesystem::path& showPath)
         return Failed(ShowError::Invalid, name + ": " + Excerpt(error.what(), 200));
     } catch (...) {
         return Failed(ShowError::Invalid, name + ": cannot be read");
+    }
+}
+
+ShowLoad ParseShow(std::string_view json, const std::filesystem::path& showPath) {
+    std::string name = "the show";
+    try {
+        name = ValidUtf8(showPath.filename().string());
+        const JsonRead read = ReadJson(json);
+        if (!read) return Failed(ShowError::NotJson, name + ": not valid JSON at " + read.error);
+        return ReadShowJson(read.value, name, {showPath.parent_path(), nullptr, {}});
+    } catch (const std::bad_alloc&) {
+        return Failed(ShowError::Invalid, name + ": too large to read");
     }
 }
 

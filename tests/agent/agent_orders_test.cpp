@@ -206,5 +206,34 @@ TEST(OneAgentEach, TwoAgentsWithOneBoardIdSaySoAndBackOff) {
     EXPECT_LT(probe.Messages("tarvik/b1/state").size(), states + 6);
 }
 
+// The agent's font is read once, at start: a text still shows after the file is gone. A font
+// that cannot be used refuses texts with its reason, while pictures still play.
+TEST(AgentFont, IsReadOnceAtStartAndOnlyTextsNeedIt) {
+    TempDir dir;
+    Broker broker;
+    Probe probe(broker.Port());
+    ASSERT_TRUE(probe.Subscribe("tarvik/+/state"));
+    const auto font = dir / "font.tvk";
+    std::filesystem::copy_file(TVK_FONTS_DIR "/chartable.tvk", font);
+    Board good(dir, "good", broker.Port(), {"--font", font.string()});
+    Board broken(dir, "broken", broker.Port(), {"--font", (dir / "none.tvk").string()});
+    for (const char* id : {"good", "broken"}) {
+        ASSERT_TRUE(
+            AwaitState(probe, id, [](const Json& s) { return s.value("port", "") == "open"; }));
+    }
+
+    std::filesystem::remove(font);
+    ASSERT_TRUE(probe.Publish("tarvik/good/text", "AB"));
+    EXPECT_TRUE(good.sim.AwaitFrame(TextFrame("AB")));
+
+    ASSERT_TRUE(probe.Publish("tarvik/broken/show", PictureShow({"AQ=="})));
+    EXPECT_TRUE(broken.sim.AwaitFrame(First));
+    ASSERT_TRUE(probe.Publish("tarvik/broken/text", "AB"));
+    EXPECT_TRUE(AwaitState(probe, "broken", [](const Json& s) {
+        return s["error"].is_string() &&
+               s["error"].get<std::string>().find("none.tvk") != std::string::npos;
+    }));
+}
+
 }  // namespace
 }  // namespace agenttest

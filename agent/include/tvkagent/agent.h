@@ -49,7 +49,7 @@ class Agent {
     std::atomic<bool> stopping_{false};
     FrameFeed feed_;
     BoardDirectory boards_;
-    std::unique_ptr<OrderReader> previewReader_;
+    std::unique_ptr<OrderReader> reader_;
     std::unique_ptr<Sign> sign_;
     std::unique_ptr<OrderDesk> desk_;
     std::unique_ptr<MqttLink> mqtt_;

@@ -54,7 +54,8 @@ class OrderDesk {
     static constexpr std::size_t MaxWaiting = 64;
 
     // `keptShow`: the show the sign plays from the state folder, as JSON.
-    OrderDesk(OrderReader reader, ShowStore store, Sign& sign, std::string keptShow = {});
+    // `reader` outlives the desk.
+    OrderDesk(const OrderReader& reader, ShowStore store, Sign& sign, std::string keptShow = {});
     ~OrderDesk();  // stops
     OrderDesk(const OrderDesk&) = delete;
     OrderDesk& operator=(const OrderDesk&) = delete;
@@ -81,7 +82,7 @@ class OrderDesk {
     void Remember(const std::string& topic, std::uint64_t fingerprint);
     static std::uint64_t Fingerprint(std::string_view payload);
 
-    OrderReader reader_;
+    const OrderReader& reader_;
     ShowStore store_;
     Sign& sign_;
     std::function<void(const std::string&)> showAccepted_;

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
+#include "tvk/fonts.h"
 #include "tvknet/protocol.h"
 #include "tvkshow/show.h"
 
@@ -64,7 +67,9 @@ inline constexpr std::size_t MaxOrderBytes = 2 * 1024 * 1024;
 
 class OrderReader {
   public:
-    explicit OrderReader(std::filesystem::path font) : font_(std::move(font)) {}
+    // Loads the font every text is set in, once; a font that cannot be used refuses texts and
+    // clocks with its reason.
+    explicit OrderReader(std::filesystem::path font);
 
     OrderRead Read(OrderKind kind, std::string_view payload) const;
 
@@ -77,7 +82,11 @@ class OrderReader {
     OrderRead ReadCommand(std::string_view text) const;
 
   private:
-    std::filesystem::path font_;
+    OrderRead ReadShowJson(const nlohmann::json& json, std::string source,
+                           const std::string& name) const;
+
+    std::string fontName_;
+    FontLoad font_;
 };
 
 }  // namespace tvk

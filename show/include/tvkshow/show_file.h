@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
+#include "tvk/fonts.h"
 #include "tvkshow/show.h"
 
 namespace tvk::show {
@@ -46,6 +49,21 @@ inline constexpr std::size_t MaxShowBytes = 8 * 1024 * 1024;
 // are relative font paths, before the working directory. The default font is the glyph table
 // "chartable.tvk" in the working directory.
 ShowLoad LoadShowFile(const std::filesystem::path& path);
+
+// Where a show takes the files its items name.
+struct ShowSources {
+    // Relative picture and font paths start here (fonts also from the working folder).
+    std::filesystem::path folder;
+    // The face of texts and clocks that name no font of their own: this one when given (loaded
+    // once by the caller, under the name `defaultFontName`); otherwise the show's "font", or the
+    // glyph table found as every program of the suite finds it.
+    const FontLoad* defaultFont = nullptr;
+    std::string defaultFontName;
+};
+
+// Reads a show from JSON already parsed; `name` names it in messages.
+ShowLoad ReadShowJson(const nlohmann::json& root, const std::string& name,
+                      const ShowSources& sources);
 
 // Reads a show from `json`, as if it were the file at `showPath` (which names it in messages
 // and gives the folder that relative paths start from; the file need not exist).
