@@ -102,26 +102,25 @@ int main(int argc, char** argv) {
     const tvk::DataSearch search = tvk::DataSearch::OfThisProgram();
     const tvk::SettingsDefaults found{tvk::FindDataFolder(WebFolderName, search),
                                       tvk::FindGlyphTable(search)};
-    tvk::SettingsLoad load = tvk::LoadSettings(arguments, found, tvk::ProcessEnvironment);
-    switch (load.error) {
-        case tvk::SettingsError::None:
-            break;
-        case tvk::SettingsError::HelpAsked:
+    const tvk::SettingsLoad load = tvk::LoadSettings(arguments, found, tvk::ProcessEnvironment);
+    if (!load) {
+        std::fprintf(stderr, "tvkd: %s\n", load.Message().c_str());
+        // A config file or credential that cannot be used: the command line was right, and the
+        // usage would not help.
+        if (load.ErrorKind() != tvk::SettingsError::BadConfig) std::fputs(tvk::AgentUsage, stderr);
+        return ExitBadSettings;
+    }
+    switch (load->ask) {
+        case tvk::CommandLine::Ask::Help:
             std::fputs(tvk::AgentUsage, stdout);
             return ExitDone;
-        case tvk::SettingsError::VersionAsked:
+        case tvk::CommandLine::Ask::Version:
             std::printf("tvkd %s\n", tvk::Version);
             return ExitDone;
-        case tvk::SettingsError::BadConfig:
-            // The command line was right: the usage would not help.
-            std::fprintf(stderr, "tvkd: %s\n", load.message.c_str());
-            return ExitBadSettings;
-        case tvk::SettingsError::BadArgument:
-        case tvk::SettingsError::BadValue:
-            std::fprintf(stderr, "tvkd: %s\n%s", load.message.c_str(), tvk::AgentUsage);
-            return ExitBadSettings;
+        case tvk::CommandLine::Ask::Run:
+            break;
     }
-    const tvk::AgentSettings& settings = load.settings;
+    const tvk::AgentSettings& settings = load->settings;
     if (const std::string problem = StateFolderProblem(settings.stateDir); !problem.empty()) {
         std::fprintf(stderr, "tvkd: %s: cannot write the state folder: %s\n",
                      settings.stateDir.c_str(), problem.c_str());
@@ -138,7 +137,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    tvk::Agent agent(load.settings);
+    tvk::Agent agent(settings);
     std::string message;
     if (agent.Start(message) != tvk::AgentError::None) {
         std::fprintf(stderr, "tvkd: %s\n", message.c_str());

@@ -190,11 +190,9 @@ std::optional<std::string> ProcessEnvironment(const char* name) {
 
 SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
                           const SettingsDefaults& defaults, const EnvironmentLookup& environment) {
-    SettingsLoad load;
-    auto fail = [&load](SettingsError error, std::string message) {
-        load.error = error;
-        load.message = std::move(message);
-        return load;
+    AgentRun run;
+    auto fail = [](SettingsError error, std::string message) -> SettingsLoad {
+        return Failure<SettingsError>{error, std::move(message)};
     };
     // A value that cannot be used: a wrong command line, or a wrong line of the config file.
     auto refuse = [&fail](const Value& value, const std::string& what) {
@@ -211,8 +209,8 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
         const bool unknown = read.ErrorKind() == CommandLineError::UnknownOption;
         return fail(SettingsError::BadArgument, unknown ? "unexpected argument" : read.Message());
     }
-    if (read->ask == CommandLine::Ask::Help) return fail(SettingsError::HelpAsked, {});
-    if (read->ask == CommandLine::Ask::Version) return fail(SettingsError::VersionAsked, {});
+    run.ask = read->ask;
+    if (run.ask != CommandLine::Ask::Run) return run;
     if (!read->arguments.empty()) return fail(SettingsError::BadArgument, "unexpected argument");
 
     Values given;  // from the command line
@@ -236,7 +234,7 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
         if (auto value = environment(secret.variable)) values[secret.key] = {{*value, {}}};
     }
 
-    AgentSettings& s = load.settings;
+    AgentSettings& s = run.settings;
     s.port = LastText(values, "port");
     if (s.port.empty()) return fail(SettingsError::BadValue, "--port is needed");
     const Value* board = Last(values, "board");
@@ -315,7 +313,7 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
     if (s.webDir.empty()) s.webDir = defaults.webDir;
     s.font = LastText(values, "font");
     if (s.font.empty()) s.font = defaults.font;
-    return load;
+    return run;
 }
 
 }  // namespace tvk

@@ -31,6 +31,8 @@ std::string_view DescribeMqttError(MqttError error) {
             return "the TLS files cannot be used";
         case MqttError::CannotStart:
             return "the MQTT network thread cannot start";
+        case MqttError::NoAnswer:
+            return "no MQTT broker answers";
     }
     return "MQTT error";
 }

@@ -39,9 +39,9 @@ std::optional<MqttSinkAddress> ParseMqttSinkAddress(std::string_view name) {
 MqttFrameSink::MqttFrameSink(std::string topic, MqttSettings settings)
     : topic_(std::move(topic)), client_(std::move(settings), {}) {}
 
-std::unique_ptr<MqttFrameSink> MqttFrameSink::Open(const MqttSinkAddress& address,
-                                                   std::string& reason,
-                                                   std::chrono::milliseconds patience) {
+Result<std::unique_ptr<MqttFrameSink>, MqttError> MqttFrameSink::Open(
+    const MqttSinkAddress& address, std::chrono::milliseconds patience) {
+    using Refusal = Failure<MqttError>;
     MqttSettings settings;
     settings.host = address.host;
     settings.port = address.port;
@@ -50,15 +50,13 @@ std::unique_ptr<MqttFrameSink> MqttFrameSink::Open(const MqttSinkAddress& addres
     std::unique_ptr<MqttFrameSink> sink(
         new MqttFrameSink(topics::OfBoard(address.board, topics::Live), std::move(settings)));
     if (const MqttError error = sink->client_.Start(); error != MqttError::None) {
-        reason = std::string(DescribeMqttError(error));
-        return nullptr;
+        return Refusal{error, std::string(DescribeMqttError(error))};
     }
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!sink->client_.Connected()) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            reason =
-                "no MQTT broker answers at " + address.host + ":" + std::to_string(address.port);
-            return nullptr;
+            return Refusal{MqttError::NoAnswer, "no MQTT broker answers at " + address.host + ":" +
+                                                    std::to_string(address.port)};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -15,10 +15,9 @@ OpenedFrameSink OpenSinkByName(std::string_view name, const PortToSink& asSink) 
             return Failure<PortError>{PortError::Other,
                                       "not a board address: write mqtt://HOST[:PORT]/ID"};
         }
-        std::string reason;
-        std::unique_ptr<FrameSink> sink = MqttFrameSink::Open(*address, reason);
-        if (!sink) return Failure<PortError>{PortError::Other, reason};
-        return sink;
+        auto opened = MqttFrameSink::Open(*address);
+        if (!opened) return Failure<PortError>{PortError::Other, opened.Message()};
+        return std::unique_ptr<FrameSink>(std::move(*opened));
     }
     auto port = std::make_unique<DisplayPort>(OpenDisplayPort(name, PortBaudRate));
     if (!port->IsOpen()) {

@@ -23,9 +23,20 @@ using tvktest::ChildOptions;
 struct Case {
     const char* name;
     std::vector<std::string> arguments;
-    SettingsError error;
-    const char* says = "";  // in the message
+    std::optional<SettingsError> error;  // none: the settings are taken
+    const char* says = "";               // in the message
 };
+
+constexpr std::optional<SettingsError> Taken = std::nullopt;
+
+std::optional<SettingsError> ErrorOf(const tvk::SettingsLoad& load) {
+    if (load) return std::nullopt;
+    return load.ErrorKind();
+}
+
+std::string MessageOf(const tvk::SettingsLoad& load) {
+    return load ? std::string() : load.Message();
+}
 
 tvk::SettingsLoad Load(const std::vector<std::string>& arguments,
                        const std::map<std::string, std::string>& environment = {}) {
@@ -48,7 +59,7 @@ TEST(AgentSettings, CommandLineIsCheckedAndNeverTakesSecrets) {
     TempDir dir;
     const std::string config = dir.Write("bad.conf", "port = /dev/ttyS0\nbord = b1\n").string();
     const Case cases[] = {
-        {"minimal", Board({}), SettingsError::None},
+        {"minimal", Board({}), Taken},
         {"no board", {"--port", "COM1"}, SettingsError::BadValue, "--board"},
         {"board with a slash", {"--port", "COM1", "--board", "a/b"}, SettingsError::BadValue},
         {"board with a wildcard", {"--port", "COM1", "--board", "+"}, SettingsError::BadValue},
@@ -57,7 +68,7 @@ TEST(AgentSettings, CommandLineIsCheckedAndNeverTakesSecrets) {
          SettingsError::BadValue,
          "tarvik/group/"},
         {"bad group", Board({"--group", "#"}), SettingsError::BadValue},
-        {"group named group", Board({"--group", "group"}), SettingsError::None},
+        {"group named group", Board({"--group", "group"}), Taken},
         {"no port", {"--board", "b1"}, SettingsError::BadValue, "--port"},
         {"password option", Board({"--broker-password", "hunter2"}), SettingsError::BadArgument},
         {"token option", Board({"--http-token", "hunter2"}), SettingsError::BadArgument},
@@ -66,11 +77,10 @@ TEST(AgentSettings, CommandLineIsCheckedAndNeverTakesSecrets) {
          "http-token"},
         {"a name that only starts like the loopback",
          Board({"--http", "127.attacker.example:8080"}), SettingsError::BadValue, "http-token"},
-        {"loopback console", Board({"--http", "127.0.0.1:8080"}), SettingsError::None},
-        {"IPv6 loopback console", Board({"--http", "[::1]:8080"}), SettingsError::None},
-        {"host names", Board({"--http-host", "shop-board.local", "--http-host", "b1"}),
-         SettingsError::None},
-        {"refresh never", Board({"--refresh", "0"}), SettingsError::None},
+        {"loopback console", Board({"--http", "127.0.0.1:8080"}), Taken},
+        {"IPv6 loopback console", Board({"--http", "[::1]:8080"}), Taken},
+        {"host names", Board({"--http-host", "shop-board.local", "--http-host", "b1"}), Taken},
+        {"refresh never", Board({"--refresh", "0"}), Taken},
         {"refresh below zero", Board({"--refresh", "-1"}), SettingsError::BadValue, "refresh"},
         {"refresh not a number", Board({"--refresh", "30s"}), SettingsError::BadValue,
          "refresh \"30s\""},
@@ -94,9 +104,9 @@ TEST(AgentSettings, CommandLineIsCheckedAndNeverTakesSecrets) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const tvk::SettingsLoad load = Load(c.arguments);
-        EXPECT_EQ(load.error, c.error) << load.message;
-        EXPECT_NE(load.message.find(c.says), std::string::npos) << load.message;
-        EXPECT_EQ(load.message.find("hunter2"), std::string::npos);
+        EXPECT_EQ(ErrorOf(load), c.error) << MessageOf(load);
+        EXPECT_NE(MessageOf(load).find(c.says), std::string::npos) << MessageOf(load);
+        EXPECT_EQ(MessageOf(load).find("hunter2"), std::string::npos);
     }
 }
 
@@ -118,8 +128,8 @@ TEST(AgentSettings, ConfigFileEnvironmentAndOptionsCombine) {
     const tvk::SettingsLoad load =
         Load({"--config", config.string(), "--port", "/dev/ttyACM0"},
              {{"TVKD_BROKER_PASSWORD", "from-env"}, {"STATE_DIRECTORY", "/var/lib/tvkd/hall"}});
-    ASSERT_EQ(load.error, SettingsError::None) << load.message;
-    const tvk::AgentSettings& s = load.settings;
+    ASSERT_EQ(ErrorOf(load), Taken) << MessageOf(load);
+    const tvk::AgentSettings& s = load->settings;
     EXPECT_EQ(s.port, "/dev/ttyACM0");  // the command line wins
     EXPECT_EQ(s.board, "hall");
     EXPECT_EQ(s.groups, (std::vector<std::string>{"lobby", "all"}));
@@ -137,8 +147,8 @@ TEST(AgentSettings, ConfigFileEnvironmentAndOptionsCombine) {
     // The command line's host names take the place of the file's.
     const tvk::SettingsLoad given =
         Load({"--config", config.string(), "--http-host", "[FE80::1]", "--http-host", "board.lan"});
-    ASSERT_EQ(given.error, SettingsError::None) << given.message;
-    EXPECT_EQ(given.settings.httpHosts, (std::vector<std::string>{"fe80::1", "board.lan"}));
+    ASSERT_EQ(ErrorOf(given), Taken) << MessageOf(given);
+    EXPECT_EQ(given->settings.httpHosts, (std::vector<std::string>{"fe80::1", "board.lan"}));
 }
 
 // A value the config file gives and tvkd cannot take names the file and its line: the command line
@@ -162,8 +172,8 @@ TEST(AgentSettings, WrongValuesInTheConfigFileNameTheirLine) {
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
         const tvk::SettingsLoad load = Load({"--config", dir.Write("x.conf", c.text).string()});
-        EXPECT_EQ(load.error, SettingsError::BadConfig);
-        EXPECT_NE(load.message.find(c.says), std::string::npos) << load.message;
+        EXPECT_EQ(ErrorOf(load), SettingsError::BadConfig);
+        EXPECT_NE(MessageOf(load).find(c.says), std::string::npos) << MessageOf(load);
     }
 }
 
@@ -263,9 +273,9 @@ TEST(AgentSettings, CredentialsGiveSecretsBetweenTheFileAndTheEnvironment) {
         auto environment = c.environment;
         environment["CREDENTIALS_DIRECTORY"] = credentials.path().string();
         const tvk::SettingsLoad load = Load({"--config", config.string()}, environment);
-        ASSERT_EQ(load.error, SettingsError::None) << load.message;
-        EXPECT_EQ(load.settings.brokerPassword, c.password);
-        EXPECT_EQ(load.settings.httpToken, c.token);
+        ASSERT_EQ(ErrorOf(load), Taken) << MessageOf(load);
+        EXPECT_EQ(load->settings.brokerPassword, c.password);
+        EXPECT_EQ(load->settings.httpToken, c.token);
     }
 
     TempDir credentials;
@@ -273,18 +283,19 @@ TEST(AgentSettings, CredentialsGiveSecretsBetweenTheFileAndTheEnvironment) {
     credentials.Write("broker-keyfile", "-----BEGIN PRIVATE KEY-----\n");
     const tvk::SettingsLoad withKey =
         Load(Board({}), {{"CREDENTIALS_DIRECTORY", credentials.path().string()}});
-    ASSERT_EQ(withKey.error, SettingsError::None) << withKey.message;
-    EXPECT_EQ(withKey.settings.brokerUser, "cred-user");
-    EXPECT_EQ(withKey.settings.brokerKeyFile, credentials / "broker-keyfile");  // read where it is
+    ASSERT_EQ(ErrorOf(withKey), Taken) << MessageOf(withKey);
+    EXPECT_EQ(withKey->settings.brokerUser, "cred-user");
+    EXPECT_EQ(withKey->settings.brokerKeyFile, credentials / "broker-keyfile");  // read where it is
 
     fs::create_directory(credentials / "http-token");
     const tvk::SettingsLoad unreadable =
         Load(Board({}), {{"CREDENTIALS_DIRECTORY", credentials.path().string()}});
-    EXPECT_EQ(unreadable.error, SettingsError::BadConfig);
-    EXPECT_NE(unreadable.message.find((credentials / "http-token").string() +
-                                      ": cannot read the credential: Is a directory"),
+    EXPECT_EQ(ErrorOf(unreadable), SettingsError::BadConfig);
+    EXPECT_NE(MessageOf(unreadable)
+                  .find((credentials / "http-token").string() +
+                        ": cannot read the credential: Is a directory"),
               std::string::npos)
-        << unreadable.message;
+        << MessageOf(unreadable);
 }
 
 // ---- A real tvkd ----

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tvk/command_line.h"
+#include "tvk/result.h"
 #include "tvknet/address.h"
 
 namespace tvk {
@@ -39,9 +41,6 @@ struct AgentSettings {
 };
 
 enum class SettingsError {
-    None,
-    HelpAsked,
-    VersionAsked,
     BadArgument,  // an unknown option, or one without its value
     BadConfig,    // the config file or a credential cannot be read, or a line of the file is wrong
                   // (no usage is shown for these: the command line was right)
@@ -49,11 +48,13 @@ enum class SettingsError {
                   // one that is needed and missing
 };
 
-struct SettingsLoad {
+// What the command line asks for: to run with these settings, or the help or the version.
+struct AgentRun {
+    CommandLine::Ask ask = CommandLine::Ask::Run;
     AgentSettings settings;
-    SettingsError error = SettingsError::None;
-    std::string message;
 };
+
+using SettingsLoad = Result<AgentRun, SettingsError>;
 
 // Looks up an environment variable; none when it is not set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;

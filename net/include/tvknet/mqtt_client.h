@@ -47,6 +47,7 @@ enum class MqttError {
     CannotCreate,  // the library refused the settings (the client id, say)
     BadTls,        // the TLS files cannot be used
     CannotStart,   // the network thread did not start
+    NoAnswer,      // no broker answered in time
 };
 
 std::string_view DescribeMqttError(MqttError error);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "tvk/frame_sink.h"
+#include "tvk/result.h"
 #include "tvknet/address.h"
 #include "tvknet/mqtt_client.h"
 
@@ -30,9 +31,9 @@ std::optional<MqttSinkAddress> ParseMqttSinkAddress(std::string_view name);
 
 class MqttFrameSink : public FrameSink {
   public:
-    // Connects to the broker, waiting at most `patience`; null with `reason` set when it cannot.
-    static std::unique_ptr<MqttFrameSink> Open(
-        const MqttSinkAddress& address, std::string& reason,
+    // Connects to the broker, waiting at most `patience`.
+    static Result<std::unique_ptr<MqttFrameSink>, MqttError> Open(
+        const MqttSinkAddress& address,
         std::chrono::milliseconds patience = std::chrono::seconds(3));
 
     // Stalled while the broker cannot be reached (the client keeps reconnecting).
