@@ -57,8 +57,8 @@ inline bool Eventually(const std::function<bool()>& check,
 // queued messages in that folder across a stop and a start.
 class Broker {
   public:
-    explicit Broker(bool persistent = false, int port = FreePort())
-        : persistent_(persistent), port_(port) {
+    explicit Broker(bool persistent = false, int port = FreePort(), std::string moreConfig = {})
+        : persistent_(persistent), port_(port), moreConfig_(std::move(moreConfig)) {
         Start({port_});
     }
     ~Broker() { Stop(); }
@@ -74,7 +74,7 @@ class Broker {
         if (persistent_) {
             config += "persistence true\npersistence_location " + dir_.path().string() + "/\n";
         }
-        const auto file = dir_.Write("mosquitto.conf", config);
+        const auto file = dir_.Write("mosquitto.conf", config + moreConfig_);
         process_.emplace(std::vector<std::string>{"/usr/sbin/mosquitto", "-c", file.string()});
         for (const int port : ports) {
             ASSERT_TRUE(Eventually([port] { return Listening(port); })) << process_->Errors();
@@ -93,6 +93,7 @@ class Broker {
     TempDir dir_;
     bool persistent_;
     int port_;
+    std::string moreConfig_;  // such as a bridge to another broker
     std::optional<ChildProcess> process_;
 };
 

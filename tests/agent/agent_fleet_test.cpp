@@ -1,0 +1,51 @@
+// Boards spread over two brokers joined by a bridge, as the README sets one up for a second
+// site: orders published at the hub reach the boards behind the site's broker, and their
+// states come back to the hub, where a console lists every board.
+
+#include "agent_rig.h"
+
+namespace agenttest {
+namespace {
+
+// The site broker's bridge, as the README gives it.
+std::string BridgeTo(int hubPort) {
+    return "connection hub\n"
+           "address 127.0.0.1:" +
+           std::to_string(hubPort) +
+           "\n"
+           "topic tarvik/# both 1\n"
+           "cleansession false\n"
+           "try_private true\n";
+}
+
+TEST(BridgedBrokers, OrdersAtTheHubReachEveryBoardAndTheirStatesComeBack) {
+    TempDir dir;
+    Broker hub;
+    Broker site(false, FreePort(), BridgeTo(hub.Port()));
+    Probe atHub(hub.Port());
+    ASSERT_TRUE(atHub.Subscribe("tarvik/+/state"));
+    Board near(dir, "near", hub.Port(), {"--group", "shop"});
+    Board far(dir, "far", site.Port(), {"--group", "shop"});
+
+    // The far board's state crosses the bridge: the hub sees both boards.
+    for (const char* id : {"near", "far"}) {
+        ASSERT_TRUE(AwaitState(
+            atHub, id, [](const Json& s) { return s["port"] == "open"; }, 30s))
+            << id;
+    }
+    ASSERT_TRUE(atHub.Publish("tarvik/group/shop/text", "AB"));
+    EXPECT_TRUE(near.sim.AwaitFrame(TextFrame("AB")));
+    EXPECT_TRUE(far.sim.AwaitFrame(TextFrame("AB")));
+
+    ASSERT_TRUE(atHub.Publish("tarvik/far/text", "CD"));
+    EXPECT_TRUE(far.sim.AwaitFrame(TextFrame("CD")));
+    EXPECT_TRUE(AwaitState(atHub, "far", [](const Json& s) { return s["item"] == 0; }));
+
+    // An order published at the site reaches a board on the hub too.
+    Probe atSite(site.Port());
+    ASSERT_TRUE(atSite.Publish("tarvik/near/text", "EF"));
+    EXPECT_TRUE(near.sim.AwaitFrame(TextFrame("EF")));
+}
+
+}  // namespace
+}  // namespace agenttest
