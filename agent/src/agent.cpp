@@ -7,8 +7,24 @@
 #include <nlohmann/json.hpp>
 
 #include "tvkagent/console_routes.h"
+#include "tvknet/address.h"
 
 namespace tvk {
+
+namespace {
+
+// The state goes to every console listing the boards, which take states of a few kilobytes:
+// a long text is given by its beginning (Home Assistant's text entities hold 255 characters).
+constexpr std::size_t MaxStateText = 255;
+
+std::string Shortened(const std::string& text) {
+    if (text.size() <= MaxStateText) return text;
+    std::size_t cut = MaxStateText;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "…";
+}
+
+}  // namespace
 
 std::string StateJson(const std::string& board, const SignStatus& status,
                       const std::string& console, const std::string& instance) {
@@ -27,6 +43,7 @@ std::string StateJson(const std::string& board, const SignStatus& status,
     } else {
         state["item"] = nullptr;
     }
+    state["text"] = status.text ? nlohmann::json(Shortened(*status.text)) : nlohmann::json(nullptr);
     state["error"] = status.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(status.error);
     if (!console.empty()) state["console"] = console;
     // Messages quote what came from outside; a byte that is not UTF-8 must not end the agent.
@@ -103,7 +120,7 @@ AgentError Agent::Start(std::string& message) {
         }
         console_ = http_->Address();
     }
-    mqtt_ = std::make_unique<MqttLink>(settings_, instance_, *desk_, *sign_,
+    mqtt_ = std::make_unique<MqttLink>(settings_, instance_, console_, *desk_, *sign_,
                                        [this] { return State(); });
     desk_->OnShowAccepted([this](const std::string& show) { mqtt_->PublishCurrentShow(show); });
     mqtt_->WatchBoards(boards_);
@@ -111,13 +128,33 @@ AgentError Agent::Start(std::string& message) {
         message = std::string(DescribeMqttError(error));
         return AgentError::NoBroker;
     }
-    if (http_) http_->Serve();
+    if (http_) {
+        http_->Serve();
+        Announce();
+    }
     sign_->Start();
     return AgentError::None;
 }
 
+// A console that only this machine can reach is not announced to the network.
+void Agent::Announce() {
+    if (!settings_.mdns || IsLoopbackHost(settings_.http->host)) return;
+    auto started =
+        ConsoleAnnouncement::Start("Табло " + settings_.name, http_->Port(), settings_.board);
+    if (started) {
+        announcement_ = std::move(*started);
+    } else if (started.ErrorKind() == DnsSdError::NoDaemon) {
+        std::fprintf(stderr,
+                     "tvkd: no Avahi daemon runs, so the console is not announced by "
+                     "DNS-SD\n");
+    } else {
+        std::fprintf(stderr, "tvkd: DNS-SD: %s\n", started.Message().c_str());
+    }
+}
+
 void Agent::Stop() {
     stopping_ = true;
+    announcement_.reset();
     if (http_) http_->Stop();
     if (desk_) desk_->Stop();
     if (sign_) sign_->Stop();

@@ -30,8 +30,8 @@ MqttSettings BrokerSettings(const AgentSettings& settings) {
 
 }  // namespace
 
-MqttLink::MqttLink(const AgentSettings& settings, std::string instance, OrderDesk& desk, Sign& sign,
-                   std::function<std::string()> stateJson)
+MqttLink::MqttLink(const AgentSettings& settings, std::string instance, std::string console,
+                   OrderDesk& desk, Sign& sign, std::function<std::string()> stateJson)
     : boardTopic_(topics::BoardBase(settings.board)),
       desk_(desk),
       sign_(sign),
@@ -40,7 +40,10 @@ MqttLink::MqttLink(const AgentSettings& settings, std::string instance, OrderDes
               {[this] { OnConnected(); }, [this](bool expected) { OnDisconnected(expected); },
                [this](const MqttMessage& message) { OnMessage(message); }}),
       board_(settings.board),
-      instance_(std::move(instance)) {
+      instance_(std::move(instance)),
+      discovery_(DiscoveryMessages(settings, console)),
+      discoveryOn_(settings.haDiscovery),
+      homeAssistantStatus_(HomeAssistantStatusTopic(settings)) {
     for (const std::string& group : settings.groups) {
         groupTopics_.push_back(topics::GroupBase(group));
     }
@@ -106,6 +109,16 @@ void MqttLink::OnConnected() {
     if (boards_) client_.Subscribe({std::string(topics::AllStates)}, 0);
     PublishState();
     if (const std::string show = desk_.CurrentShow(); !show.empty()) PublishCurrentShow(show);
+    if (discoveryOn_) client_.Subscribe({homeAssistantStatus_}, 1);
+    // Entities of an earlier run with discovery on are removed once, at the first connection.
+    if (discoveryOn_ || !discoverySent_) PublishDiscovery();
+}
+
+void MqttLink::PublishDiscovery() {
+    for (const DiscoveryMessage& message : discovery_) {
+        client_.Publish(message.topic, message.payload, 1, true);
+    }
+    discoverySent_ = true;
 }
 
 void MqttLink::OnDisconnected(bool expected) {
@@ -134,6 +147,11 @@ void MqttLink::CheckOwnState(std::string_view payload) {
 
 void MqttLink::OnMessage(const MqttMessage& message) {
     std::string_view topic = message.topic;
+    if (discoveryOn_ && topic == homeAssistantStatus_) {
+        // Home Assistant has started again and asks every device to say what it is.
+        if (message.payload == "online") PublishDiscovery();
+        return;
+    }
     if (topic == StateTopic()) {
         CheckOwnState(message.payload);
         if (boards_) boards_->Take(topic, message.payload);

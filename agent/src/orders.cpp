@@ -121,6 +121,8 @@ OrderRead OrderReader::Read(OrderKind kind, std::string_view payload) const {
             return ReadText(payload);
         case OrderKind::Alert:
             return ReadAlert(payload);
+        case OrderKind::Notify:
+            return ReadNotify(payload);
         case OrderKind::Command:
             return ReadCommand(payload);
     }
@@ -134,21 +136,34 @@ OrderRead OrderReader::ReadShow(std::string_view text) const {
     return ReadShowJson(json.value, std::string(text), "show");
 }
 
-OrderRead OrderReader::ReadText(std::string_view text) const {
-    if (text.size() > MaxOrderBytes) return TooLargeFor("text");
-    if (!IsValidUtf8(text)) return Refused(OrderError::NotText, "text: not UTF-8");
-    if (Trimmed(text).empty()) {
-        return Refused(OrderError::Invalid, "text: empty (the command clear blanks the board)");
-    }
+// A text as one item, static at the left, set in the agent's font; or why not, the order's
+// kind `name` first. `whenEmpty` says what to do instead of an empty text.
+OrderRead OrderReader::ReadPlainText(std::string_view text, const std::string& name,
+                                     const std::string& whenEmpty) const {
+    if (text.size() > MaxOrderBytes) return TooLargeFor(name);
+    if (!IsValidUtf8(text)) return Refused(OrderError::NotText, name + ": not UTF-8");
+    if (Trimmed(text).empty()) return Refused(OrderError::Invalid, name + ": empty" + whenEmpty);
     if (!font_) {
-        return Refused(OrderError::Invalid, "text: \"font\": " + fontName_ + ": " + font_.message,
-                       0, "font");
+        return Refused(OrderError::Invalid,
+                       name + ": \"font\": " + fontName_ + ": " + font_.message, 0, "font");
     }
-    // One item, static at the left; kept in the state folder as the show it stands for.
     show::Item item;
     item.image = Typeset(*font_.face, text).columns;
+    item.text = std::string(text);
+    return Accepted(AlertOrder{std::move(item)});
+}
+
+OrderRead OrderReader::ReadText(std::string_view text) const {
+    OrderRead read = ReadPlainText(text, "text", " (the command clear blanks the board)");
+    if (!read.Accepted()) return read;
+    // Kept in the state folder as the show it stands for.
     std::string source = Json{{"items", Json::array({{{"text", text}}})}}.dump();
+    show::Item item = std::move(std::get<AlertOrder>(read.order).item);
     return Accepted(ShowOrder{show::Show{{std::move(item)}}, std::move(source)});
+}
+
+OrderRead OrderReader::ReadNotify(std::string_view text) const {
+    return ReadPlainText(text, "notify", "");
 }
 
 OrderRead OrderReader::ReadAlert(std::string_view text) const {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "tvk/command_line.h"
+#include "tvk/encoding.h"
 #include "tvk/files.h"
 
 namespace tvk {
@@ -15,7 +16,8 @@ namespace tvk {
 const char* const AgentUsage =
     "usage: tvkd --port NAME --board ID [--group G]... [--broker HOST:PORT] [--http ADDR:PORT]\n"
     "            [--http-host NAME]... [--state-dir DIR] [--web DIR] [--font FILE]\n"
-    "            [--refresh SECONDS] [--config FILE]\n"
+    "            [--refresh SECONDS] [--name NAME] [--ha-discovery] [--ha-prefix PREFIX]\n"
+    "            [--mdns on|off] [--config FILE]\n"
     "\n"
     "Plays shows on one Tarvik board and takes orders over MQTT (tarvik/ID/... and\n"
     "tarvik/group/G/...) and, with --http, over HTTP.\n"
@@ -35,6 +37,12 @@ const char* const AgentUsage =
     "                     folders or the program's folder)\n"
     "  --refresh SECONDS  send the board's picture again after this long without a change,\n"
     "                     for a board switched off and on (30; 0: never)\n"
+    "  --name NAME        the board's name in Home Assistant and on the network (its id)\n"
+    "  --ha-discovery     announce the board to Home Assistant by MQTT discovery\n"
+    "                     (ha-discovery = on|off in the config; off by default)\n"
+    "  --ha-prefix PREFIX Home Assistant's discovery prefix (homeassistant)\n"
+    "  --mdns on|off      announce the console by DNS-SD (mDNS) when it listens on more than\n"
+    "                     the loopback (on)\n"
     "  --config FILE      a file of `key = value` lines: the options above without their\n"
     "                     dashes, and broker-user, broker-password, broker-cafile,\n"
     "                     broker-certfile, broker-keyfile, http-token\n"
@@ -49,7 +57,10 @@ namespace {
 
 // The keys a config file may set; the first group may also be given as options.
 constexpr std::string_view OptionKeys[] = {"port",      "board",     "group", "broker", "http",
-                                           "http-host", "state-dir", "web",   "font",   "refresh"};
+                                           "http-host", "state-dir", "web",   "font",   "refresh",
+                                           "name",      "ha-prefix", "mdns"};
+// On or off: as an option without a value it turns the setting on.
+constexpr std::string_view SwitchKeys[] = {"ha-discovery"};
 constexpr std::string_view SecretKeys[] = {"broker-user",     "broker-password", "broker-cafile",
                                            "broker-certfile", "broker-keyfile",  "http-token"};
 
@@ -72,6 +83,7 @@ std::string_view Trim(std::string_view text) {
 
 bool Known(std::string_view key) {
     return std::ranges::find(OptionKeys, key) != std::end(OptionKeys) ||
+           std::ranges::find(SwitchKeys, key) != std::end(SwitchKeys) ||
            std::ranges::find(SecretKeys, key) != std::end(SecretKeys);
 }
 
@@ -164,6 +176,27 @@ bool ReadCredentials(const std::filesystem::path& folder, Values& values, std::s
     return true;
 }
 
+std::optional<bool> OnOff(std::string_view text) {
+    for (const std::string_view on : {"on", "yes", "true", "1"}) {
+        if (text == on) return true;
+    }
+    for (const std::string_view off : {"off", "no", "false", "0"}) {
+        if (text == off) return false;
+    }
+    return std::nullopt;
+}
+
+// Topic levels each as IsValidTopicLevel wants them, joined by '/'.
+bool IsValidTopic(std::string_view topic) {
+    if (topic.empty()) return false;
+    while (true) {
+        const auto slash = topic.find('/');
+        if (!IsValidTopicLevel(topic.substr(0, slash))) return false;
+        if (slash == std::string_view::npos) return true;
+        topic.remove_prefix(slash + 1);
+    }
+}
+
 const Value* Last(const Values& values, std::string_view key) {
     const auto found = values.find(key);
     return found == values.end() || found->second.empty() ? nullptr : &found->second.back();
@@ -204,6 +237,7 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
     // is not repeated back, in case it is one.
     std::vector<OptionSpec> known = {{"config"}};
     for (const std::string_view key : OptionKeys) known.push_back({key});
+    for (const std::string_view key : SwitchKeys) known.push_back({key, false});
     const auto read = ReadCommandLine(arguments, known);
     if (!read) {
         const bool unknown = read.ErrorKind() == CommandLineError::UnknownOption;
@@ -216,7 +250,9 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
     Values given;  // from the command line
     std::string configPath = read->Last("config").value_or("");
     for (const auto& [key, value] : read->options) {
-        if (key != "config") given[key].push_back({value, {}});
+        if (key == "config") continue;
+        const bool isSwitch = std::ranges::find(SwitchKeys, key) != std::end(SwitchKeys);
+        given[key].push_back({isSwitch ? "on" : value, {}});
     }
 
     Values values;
@@ -300,6 +336,29 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
                                         "\": a whole number of seconds from 0 (never) to 86400");
         }
         s.refresh = std::chrono::seconds(seconds);
+    }
+
+    for (const auto& [key, setting] :
+         {std::pair{"ha-discovery", &s.haDiscovery}, std::pair{"mdns", &s.mdns}}) {
+        const Value* value = Last(values, key);
+        if (!value) continue;
+        const auto on = OnOff(value->text);
+        if (!on) return refuse(*value, std::string(key) + " \"" + value->text + "\": on or off");
+        *setting = *on;
+    }
+    if (const Value* prefix = Last(values, "ha-prefix")) {
+        if (!IsValidTopic(prefix->text)) {
+            return refuse(*prefix, "ha-prefix \"" + prefix->text +
+                                       "\": topic levels of letters, digits, '-' and '_'");
+        }
+        s.haPrefix = prefix->text;
+    }
+    s.name = s.board;
+    if (const Value* name = Last(values, "name")) {
+        if (name->text.empty() || name->text.size() > 64 || !IsValidUtf8(name->text)) {
+            return refuse(*name, "name: 1 to 64 bytes of UTF-8");
+        }
+        s.name = name->text;
     }
 
     s.stateDir = LastText(values, "state-dir");

@@ -9,7 +9,8 @@ namespace tvk {
 
 bool SignStatus::SameAs(const SignStatus& other) const {
     return port == other.port && item == other.item && alert == other.alert && live == other.live &&
-           paused == other.paused && cleared == other.cleared && error == other.error;
+           paused == other.paused && cleared == other.cleared && error == other.error &&
+           text == other.text;
 }
 
 Sign::Sign(std::string portName, show::Show show, Outputs outputs, std::chrono::seconds refresh)
@@ -204,6 +205,8 @@ DisplayFrame Sign::NextFrame() {
         status.live = liveShowing_;
         status.alert = engine_.AlertShowing();
         status.item = engine_.CurrentItem();
+        const show::Item* shown = liveShowing_ ? nullptr : engine_.ShownItem();
+        status.text = shown ? shown->text : std::nullopt;
         status.paused = engine_.Paused();
         status.cleared = engine_.Cleared();
     });

@@ -286,7 +286,8 @@ class ShowReader {
             Fail("needs exactly one of \"text\", \"picture\", \"data\" or \"clock\"");
         }
         if (json.contains("text")) {
-            item.image = Typeset(*FaceFor(json, "text"), TextField(json, "text")).columns;
+            item.text = TextField(json, "text");
+            item.image = Typeset(*FaceFor(json, "text"), *item.text).columns;
         } else if (json.contains("clock")) {
             item.clockFormat = TextField(json, "clock");
             item.face = FaceFor(json, "clock");

@@ -76,7 +76,10 @@ class HostileClients : public ::testing::Test {
     }
 
     TempDir dir;
-    Broker broker;
+    // Mosquitto keeps at most 1000 messages queued for a client and drops the newer ones: a
+    // burst of 3000 while the machine is busy would lose its newest order at the broker, before
+    // the agent could see it.
+    Broker broker{false, FreePort(), "max_queued_messages 10000\n"};
     Probe probe{broker.Port()};
     int httpPort = FreePort();
     httplib::Client client{"127.0.0.1", httpPort};

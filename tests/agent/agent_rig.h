@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -176,6 +177,16 @@ class Probe {
             if (message.topic == topic) found.push_back(message);
         }
         return found;
+    }
+
+    // The messages on the topics under `prefix`, the newest on each topic only.
+    std::map<std::string, Message> LatestUnder(const std::string& prefix) {
+        std::lock_guard lock(mutex_);
+        std::map<std::string, Message> latest;
+        for (const Message& message : messages_) {
+            if (message.topic.starts_with(prefix)) latest.insert_or_assign(message.topic, message);
+        }
+        return latest;
     }
 
   private:

@@ -91,6 +91,16 @@ TEST(AgentSettings, CommandLineIsCheckedAndNeverTakesSecrets) {
         {"host name with a space", Board({"--http-host", "shop board"}), SettingsError::BadValue,
          "http-host"},
         {"host name without its value", Board({"--http-host"}), SettingsError::BadArgument},
+        {"discovery as a switch", Board({"--ha-discovery"}), Taken},
+        {"discovery given a value", Board({"--ha-discovery=on"}), SettingsError::BadArgument,
+         "--ha-discovery takes no value"},
+        {"mdns neither on nor off", Board({"--mdns", "maybe"}), SettingsError::BadValue,
+         "mdns \"maybe\": on or off"},
+        {"discovery prefix with a wildcard", Board({"--ha-prefix", "home/#"}),
+         SettingsError::BadValue, "ha-prefix"},
+        {"discovery prefix ending in a slash", Board({"--ha-prefix", "home/"}),
+         SettingsError::BadValue, "ha-prefix"},
+        {"empty name", Board({"--name", ""}), SettingsError::BadValue, "name"},
         {"unknown config key", {"--config", config}, SettingsError::BadConfig, "bad.conf:2"},
         {"missing config",
          {"--config", (dir / "none.conf").string()},
@@ -124,7 +134,11 @@ TEST(AgentSettings, ConfigFileEnvironmentAndOptionsCombine) {
                                   "http = 0.0.0.0:8180\n"
                                   "http-token = file-token\n"
                                   "http-host = Shop-Board.local\n"
-                                  "http-host = 192.168.1.20\n");
+                                  "http-host = 192.168.1.20\n"
+                                  "ha-discovery = on\n"
+                                  "ha-prefix = ha/discovery\n"
+                                  "name = Зал\n"
+                                  "mdns = off\n");
     const tvk::SettingsLoad load =
         Load({"--config", config.string(), "--port", "/dev/ttyACM0"},
              {{"TVKD_BROKER_PASSWORD", "from-env"}, {"STATE_DIRECTORY", "/var/lib/tvkd/hall"}});
@@ -143,6 +157,10 @@ TEST(AgentSettings, ConfigFileEnvironmentAndOptionsCombine) {
     EXPECT_EQ(s.httpHosts, (std::vector<std::string>{"shop-board.local", "192.168.1.20"}));
     EXPECT_EQ(s.stateDir, "/var/lib/tvkd/hall");
     EXPECT_EQ(s.font, "/font.tvk");
+    EXPECT_TRUE(s.haDiscovery);
+    EXPECT_EQ(s.haPrefix, "ha/discovery");
+    EXPECT_EQ(s.name, "Зал");
+    EXPECT_FALSE(s.mdns);
 
     // The command line's host names take the place of the file's.
     const tvk::SettingsLoad given =

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tvkagent/boards.h"
+#include "tvkagent/dns_sd.h"
 #include "tvkagent/frame_feed.h"
 #include "tvkagent/http_console.h"
 #include "tvkagent/mqtt_link.h"
@@ -42,6 +43,7 @@ class Agent {
 
   private:
     std::string State() const;
+    void Announce();
 
     AgentSettings settings_;
     std::string instance_;
@@ -54,6 +56,7 @@ class Agent {
     std::unique_ptr<OrderDesk> desk_;
     std::unique_ptr<MqttLink> mqtt_;
     std::unique_ptr<HttpConsole> http_;
+    std::unique_ptr<ConsoleAnnouncement> announcement_;
 };
 
 }  // namespace tvk

@@ -55,6 +55,7 @@ class HttpConsole {
 
     // The address it serves, as http://HOST:PORT/ (the port it got, when asked for port 0).
     std::string Address() const;
+    int Port() const { return address_.port; }
 
     // Called with the server as the routes are set up (before Bind), ahead of the web files.
     void SetMoreRoutes(std::function<void(httplib::Server&)> routes) {

@@ -22,6 +22,7 @@
 
 #include "tvk/display.h"
 #include "tvkagent/boards.h"
+#include "tvkagent/home_assistant.h"
 #include "tvkagent/order_desk.h"
 #include "tvkagent/settings.h"
 #include "tvkagent/sign.h"
@@ -32,9 +33,10 @@ namespace tvk {
 
 class MqttLink {
   public:
-    // `stateJson` gives the state document to publish; `instance` is this agent's number.
-    MqttLink(const AgentSettings& settings, std::string instance, OrderDesk& desk, Sign& sign,
-             std::function<std::string()> stateJson);
+    // `stateJson` gives the state document to publish; `instance` is this agent's number;
+    // `console` the console's address, or empty.
+    MqttLink(const AgentSettings& settings, std::string instance, std::string console,
+             OrderDesk& desk, Sign& sign, std::function<std::string()> stateJson);
     ~MqttLink();
     MqttLink(const MqttLink&) = delete;
     MqttLink& operator=(const MqttLink&) = delete;
@@ -59,6 +61,7 @@ class MqttLink {
     void OnDisconnected(bool expected);
     void OnMessage(const MqttMessage& message);
     void CheckOwnState(std::string_view payload);
+    void PublishDiscovery();
     void Heartbeat();
 
     std::string boardTopic_;  // "tarvik/ID/"
@@ -75,6 +78,10 @@ class MqttLink {
     BoardDirectory* boards_ = nullptr;
     std::string board_;
     std::string instance_;
+    std::vector<DiscoveryMessage> discovery_;
+    bool discoveryOn_ = false;
+    std::string homeAssistantStatus_;
+    bool discoverySent_ = false;
     int conflictDelay_ = 0;  // seconds; 0 while no other agent has been seen
     bool wasConnected_ = false;
     bool lostConnection_ = false;  // a connection ended that we did not end

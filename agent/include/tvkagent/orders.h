@@ -78,10 +78,14 @@ class OrderReader {
     OrderRead ReadText(std::string_view text) const;
     // One item as JSON.
     OrderRead ReadAlert(std::string_view json) const;
+    // Plain UTF-8: an alert of that text, static at the left for the alert's usual time.
+    OrderRead ReadNotify(std::string_view text) const;
     // "pause", "resume", "clear" or "next"; also {"command": "pause"}.
     OrderRead ReadCommand(std::string_view text) const;
 
   private:
+    OrderRead ReadPlainText(std::string_view text, const std::string& name,
+                            const std::string& whenEmpty) const;
     OrderRead ReadShowJson(const nlohmann::json& json, std::string source,
                            const std::string& name) const;
 

@@ -38,6 +38,13 @@ struct AgentSettings {
     std::filesystem::path font;
     // A picture that stands still is sent again after this long; zero: never.
     std::chrono::seconds refresh{30};
+    // The board's name where people see it (Home Assistant, DNS-SD); the board id by default.
+    std::string name;
+    // Home Assistant's MQTT discovery, under this topic prefix.
+    bool haDiscovery = false;
+    std::string haPrefix = "homeassistant";
+    // The console announced by DNS-SD when it listens on more than the loopback.
+    bool mdns = true;
 };
 
 enum class SettingsError {

@@ -34,6 +34,7 @@ namespace tvk {
 struct SignStatus {
     std::string port;                 // "open", or why it is not
     std::optional<std::size_t> item;  // the show's item on the board
+    std::optional<std::string> text;  // the text of the text item (or alert) on the board
     bool alert = false;               // an alert has the board
     bool live = false;                // live frames have the board
     bool paused = false;

@@ -3,7 +3,7 @@
 // The topics boards and their senders meet on, and the kinds of order a board takes. Everything
 // that speaks to a board over MQTT builds its topics here.
 //
-//   tarvik/ID/show, text, alert, command   orders for board ID
+//   tarvik/ID/show, text, alert, notify, command   orders for board ID
 //   tarvik/group/G/show, text, ...         orders for every board in group G
 //   tarvik/ID/live                         frames from a sender, shown as they come
 //   tarvik/ID/state                        the board's state (retained)
@@ -17,17 +17,18 @@
 
 namespace tvk {
 
-enum class OrderKind { Show, Text, Alert, Command };
+enum class OrderKind { Show, Text, Alert, Notify, Command };
 
 struct OrderKindName {
     OrderKind kind;
     std::string_view name;  // the last level of its topic
 };
 
-inline constexpr std::array<OrderKindName, 4> OrderKinds{{
+inline constexpr std::array<OrderKindName, 5> OrderKinds{{
     {OrderKind::Show, "show"},
     {OrderKind::Text, "text"},
     {OrderKind::Alert, "alert"},
+    {OrderKind::Notify, "notify"},
     {OrderKind::Command, "command"},
 }};
 

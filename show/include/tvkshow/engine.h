@@ -39,6 +39,8 @@ class ItemRun {
     void Suspend(TimePoint now);
     void Resume(TimePoint now);
 
+    const Item& ShownItem() const { return item_; }
+
   private:
     const ColumnImage& Image(const std::tm& local);
     DisplayFrame PlacedFrame(const ColumnImage& image) const;
@@ -90,6 +92,12 @@ class ShowEngine {
         return run_ ? std::optional<std::size_t>(next_ - 1) : std::nullopt;
     }
     bool AlertShowing() const { return alert_ || pendingAlert_; }
+    // The item on the board (the alert while one plays); none between items.
+    const Item* ShownItem() const {
+        if (alert_) return &alert_->ShownItem();
+        if (run_) return &run_->ShownItem();
+        return nullptr;
+    }
 
   private:
     enum class Hold { None, Paused, Cleared };

@@ -51,6 +51,7 @@ struct Item {
     ColumnImage image{};
     std::optional<std::string> clockFormat{};
     std::shared_ptr<const Typeface> face{};  // for the clock
+    std::optional<std::string> text{};       // a text item's text, for whoever reports it
 
     Effect effect = Effect::Static;
     Align align = Align::Left;
