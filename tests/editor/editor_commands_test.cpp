@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QProcess>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QtTest>
@@ -18,11 +17,13 @@
 #include "play_strip.h"
 #include "qt_path.h"
 #include "tvk/fonts.h"
+#include "tvktest/run_program.h"
 #include "tvktest/temp_dir.h"
 
 using tvk::ColumnImage;
 using tvkeditor::EditorWindow;
 using tvkeditor::PixelGridView;
+using tvktest::ProgramRun;
 using tvktest::QPath;
 using tvktest::TempDir;
 
@@ -74,23 +75,8 @@ struct Window {
     std::optional<int> threshold;
 };
 
-// Runs a built program; its output, exit code and standard error.
-struct Run {
-    int exitCode;
-    QString errors;
-};
-
-Run RunProgram(const QString& program, const QStringList& arguments, bool withDisplay = false) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!withDisplay) {
-        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-            environment.remove(QString::fromLatin1(name));
-    }
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+ProgramRun RunWithoutDisplay(const QString& program, const QStringList& arguments) {
+    return tvktest::RunProgram(program, arguments, {}, {}, tvktest::EnvironmentWithoutDisplay());
 }
 
 ColumnImage FileBytes(const std::filesystem::path& path) {
@@ -258,9 +244,9 @@ void EditorCommandsTest::textStampIsTheConvertersPictureWithoutTheLineFeed() {
     const QString text = QStringLiteral("Ag Жg A");
     TempDir dir;
     dir.Write("text.txt", text.toStdString());
-    const Run converted = RunProgram(QStringLiteral(TVKTEXT_PROGRAM),
-                                     {QStringLiteral("--font"), font, QPath(dir / "text.txt"),
-                                      QStringLiteral("-o"), QPath(dir / "text.tvk")});
+    const ProgramRun converted = RunWithoutDisplay(
+        QStringLiteral(TVKTEXT_PROGRAM), {QStringLiteral("--font"), font, QPath(dir / "text.txt"),
+                                          QStringLiteral("-o"), QPath(dir / "text.tvk")});
     QCOMPARE(converted.exitCode, 0);
     ColumnImage expected = FileBytes(dir / "text.tvk");
     const tvk::FontLoad face = tvk::LoadTypeface(font.toStdString());
@@ -362,8 +348,9 @@ void EditorCommandsTest::playStripRunsThePictureAsTheTicker() {
 void EditorCommandsTest::convertBothWaysWithoutADisplay() {
     TempDir dir;
     dir.Write("in.tvk", std::string("\x80\x01\xFF", 3));
-    Run run = RunProgram(Converter(), {QStringLiteral("--convert"), QPath(dir / "in.tvk"),
-                                       QStringLiteral("-o"), QPath(dir / "out.png")});
+    ProgramRun run =
+        RunWithoutDisplay(Converter(), {QStringLiteral("--convert"), QPath(dir / "in.tvk"),
+                                        QStringLiteral("-o"), QPath(dir / "out.png")});
     QCOMPARE(run.exitCode, 0);
     const QImage png(QPath(dir / "out.png"));
     QCOMPARE(png.size(), QSize(3, 8));
@@ -372,8 +359,8 @@ void EditorCommandsTest::convertBothWaysWithoutADisplay() {
     QCOMPARE(png.pixel(1, 7), qRgb(255, 255, 255));
 
     // Back again, exactly.
-    run = RunProgram(Converter(), {QStringLiteral("--convert"), QPath(dir / "out.png"),
-                                   QStringLiteral("-o"), QPath(dir / "back.tvk")});
+    run = RunWithoutDisplay(Converter(), {QStringLiteral("--convert"), QPath(dir / "out.png"),
+                                          QStringLiteral("-o"), QPath(dir / "back.tvk")});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(FileBytes(dir / "back.tvk"), (ColumnImage{0x80, 0x01, 0xFF}));
 
@@ -383,8 +370,8 @@ void EditorCommandsTest::convertBothWaysWithoutADisplay() {
     grey.setPixel(0, 2, qRgb(128, 128, 128));
     grey.setPixel(1, 6, qRgb(255, 255, 255));
     QVERIFY(grey.save(QPath(dir / "grey.png")));
-    QCOMPARE(RunProgram(Converter(), {QStringLiteral("--convert"), QPath(dir / "grey.png"),
-                                      QStringLiteral("-o"), QPath(dir / "grey.tvk")})
+    QCOMPARE(RunWithoutDisplay(Converter(), {QStringLiteral("--convert"), QPath(dir / "grey.png"),
+                                             QStringLiteral("-o"), QPath(dir / "grey.tvk")})
                  .exitCode,
              0);
     QCOMPARE(FileBytes(dir / "grey.tvk"), (ColumnImage{0x20, 0x02}));
@@ -396,8 +383,8 @@ void EditorCommandsTest::convertBothWaysWithoutADisplay() {
         for (int x = 0; x < 4; ++x) tall.setPixel(x, y, qRgb(255, 255, 255));
     }
     QVERIFY(tall.save(QPath(dir / "tall.png")));
-    QCOMPARE(RunProgram(Converter(), {QStringLiteral("--convert"), QPath(dir / "tall.png"),
-                                      QStringLiteral("-o"), QPath(dir / "tall.tvk")})
+    QCOMPARE(RunWithoutDisplay(Converter(), {QStringLiteral("--convert"), QPath(dir / "tall.png"),
+                                             QStringLiteral("-o"), QPath(dir / "tall.tvk")})
                  .exitCode,
              0);
     QCOMPARE(FileBytes(dir / "tall.tvk"), (ColumnImage{0xF0, 0xF0}));
@@ -406,14 +393,16 @@ void EditorCommandsTest::convertBothWaysWithoutADisplay() {
 void EditorCommandsTest::convertRefusesAMalformedImage() {
     TempDir dir;
     dir.Write("bad.png", std::string("\x89PNG\r\n\x1a\nthis is no image", 24));
-    const Run run = RunProgram(Converter(), {QStringLiteral("--convert"), QPath(dir / "bad.png"),
-                                             QStringLiteral("-o"), QPath(dir / "bad.tvk")});
+    const ProgramRun run =
+        RunWithoutDisplay(Converter(), {QStringLiteral("--convert"), QPath(dir / "bad.png"),
+                                        QStringLiteral("-o"), QPath(dir / "bad.tvk")});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.errors.contains(QPath(dir / "bad.png")), qPrintable(run.errors));
+    QVERIFY2(run.errorOutput.contains(QPath(dir / "bad.png")), qPrintable(run.errorOutput));
     QVERIFY(!std::filesystem::exists(dir / "bad.tvk"));
 
-    const Run wrong = RunProgram(Converter(), {QStringLiteral("--convert"), QPath(dir / "bad.png"),
-                                               QStringLiteral("-o"), QPath(dir / "out.txt")});
+    const ProgramRun wrong =
+        RunWithoutDisplay(Converter(), {QStringLiteral("--convert"), QPath(dir / "bad.png"),
+                                        QStringLiteral("-o"), QPath(dir / "out.txt")});
     QCOMPARE(wrong.exitCode, 2);
     QVERIFY(!std::filesystem::exists(dir / "out.txt"));
 }

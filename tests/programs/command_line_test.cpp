@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcessEnvironment>
 #include <string>
 #include <vector>
 
@@ -31,14 +30,6 @@ const Program Programs[] = {
 #endif
 };
 
-QProcessEnvironment WithoutDisplay() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        environment.remove(QString::fromLatin1(name));
-    }
-    return environment;
-}
-
 struct Asked {
     const char* name;
     std::vector<std::string> arguments;  // {} stands for the program's wrong value
@@ -60,8 +51,8 @@ TEST_P(ProgramCommandLine, AnswersAlikeWithoutADisplay) {
          asked.arguments.empty() ? program.wrongValue : asked.arguments) {
         arguments.append(QString::fromStdString(argument));
     }
-    const tvktest::ProgramRun run =
-        tvktest::RunProgram(QString::fromLatin1(program.path), arguments, {}, {}, WithoutDisplay());
+    const tvktest::ProgramRun run = tvktest::RunProgram(
+        QString::fromLatin1(program.path), arguments, {}, {}, tvktest::EnvironmentWithoutDisplay());
     const std::string output = run.output.toStdString();
     const std::string errors = run.errorOutput.toStdString();
     ASSERT_EQ(run.exitCode, asked.exitCode) << output << errors;

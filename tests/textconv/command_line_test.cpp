@@ -11,7 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "textconv_test_support.h"
+#include "textconv_gtest.h"
+#include "tvktest/child_process.h"
 #include "tvktest/data_folders.h"
 
 namespace {
@@ -53,11 +54,8 @@ TEST_F(CommandLine, ReplacedCharactersAreCountedOnStandardError) {
 
 TEST_F(CommandLine, RunsWithoutADisplay) {
     dir.Write("in.txt", "AB");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        environment.remove(QString::fromLatin1(name));
-    }
-    const auto run = RunTvktext({"in.txt", "-o", "out.tvk"}, dir.path(), {}, environment);
+    const auto run = RunTvktext({"in.txt", "-o", "out.tvk"}, dir.path(), {},
+                                tvktest::EnvironmentWithoutDisplay());
     EXPECT_EQ(run.exitCode, 0) << run.errorOutput.toStdString();
     EXPECT_EQ(tvk::ReadPictureFile(dir / "out.tvk"), Glyphs(table, {65, 66, 10}));
 }
@@ -144,23 +142,22 @@ TEST_F(CommandLine, ReadsAFifoWithAWriter) {
 std::optional<long> StartedSizeKiB(const TempDir& dir) {
     const auto fifo = dir / "wait.fifo";
     if (mkfifo(fifo.c_str(), 0666) != 0) return std::nullopt;
-    QProcess process;
-    process.setWorkingDirectory(textconvtest::ToQString(dir.path()));
-    process.start(QStringLiteral(TVKTEXT_PROGRAM),
-                  textconvtest::Arguments{"wait.fifo", "-o", "wait.tvk"});
-    if (!process.waitForStarted()) return std::nullopt;
+    tvktest::ChildOptions inTheFolder;
+    inTheFolder.folder = dir.path().string();
+    tvktest::ChildProcess process({TVKTEXT_PROGRAM, "wait.fifo", "-o", "wait.tvk"}, inTheFolder);
+    if (!process.Started()) return std::nullopt;
     int writeEnd = -1;
-    while (writeEnd < 0 && process.state() == QProcess::Running) {
+    while (writeEnd < 0 && !process.Wait(std::chrono::milliseconds(0))) {
         writeEnd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // fails until the reader is there
         if (writeEnd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::optional<long> size;
-    std::ifstream status("/proc/" + std::to_string(process.processId()) + "/status");
+    std::ifstream status("/proc/" + std::to_string(process.Pid()) + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmSize:", 0) == 0) size = std::stol(line.substr(7));
     }
     if (writeEnd >= 0) close(writeEnd);
-    process.waitForFinished();
+    process.Wait(std::chrono::seconds(30));
     return size;
 }
 

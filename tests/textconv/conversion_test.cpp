@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "textconv_test_support.h"
+#include "textconv_gtest.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "textconv_test_support.h"
+#include "textconv_gtest.h"
 
 namespace {
 

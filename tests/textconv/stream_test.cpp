@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "text_conversion.h"
-#include "textconv_test_support.h"
+#include "textconv_gtest.h"
 #include "tvkgui/encoding.h"
 
 namespace {

@@ -1,17 +1,15 @@
 #pragma once
 
-// What the converter's tests share: a glyph table whose slots all differ, the picture expected
-// for a run of character codes, and a way to run the tvktext program itself.
+// What the converter's tests share, under either framework: a glyph table whose slots all
+// differ, the picture expected for a run of character codes, and a way to run the tvktext
+// program itself.
 
-#include <algorithm>
 #include <filesystem>
-#include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -46,27 +44,7 @@ inline QByteArray ToBytes(const std::string& bytes) {
     return QByteArray::fromStdString(bytes);
 }
 
-// The names in a folder, to show that nothing was left behind in it.
-inline std::vector<std::string> FolderContents(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 using ProcessResult = tvktest::ProgramRun;
-
-// A text's bytes under a name, for tables of texts.
-struct NamedText {
-    const char* name;
-    std::string bytes;
-};
-
-inline void PrintTo(const NamedText& text, std::ostream* out) {
-    *out << text.name;
-}
 
 // A program's arguments, also written as plain literals: {"in.txt", "-o", "out.tvk"}.
 struct Arguments : QStringList {
@@ -85,12 +63,11 @@ inline ProcessResult RunTvktext(
                                environment);
 }
 
-// The run stopped with `exitCode`, said `says` on standard error, and left no out.tvk in `dir`.
-inline void ExpectRefused(const ProcessResult& run, int exitCode, const char* says,
-                          const tvktest::TempDir& dir) {
-    EXPECT_EQ(run.exitCode, exitCode);
-    EXPECT_TRUE(run.errorOutput.contains(QString::fromUtf8(says))) << run.errorOutput.toStdString();
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.tvk"));
+// How a run ended, for a failure's message.
+inline QString Said(const ProcessResult& run) {
+    return QStringLiteral("exit code %1, standard error: %2")
+        .arg(run.exitCode)
+        .arg(run.errorOutput);
 }
 
 }  // namespace textconvtest

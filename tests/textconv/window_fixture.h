@@ -1,25 +1,42 @@
 #pragma once
 
 // A converter window in a temporary working folder that holds a glyph table, with the window's
-// questions answered by the test and its messages and questions collected.
+// questions answered by the test and its messages and questions collected; for the QtTest tests.
 
-#include <gtest/gtest.h>
-
-#include <memory>
-
+#include <QByteArray>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
+#include <memory>
+#include <optional>
+
 #include "converter_window.h"
 #include "textconv_test_support.h"
 #include "tvktest/data_folders.h"
+#include "tvktest/display_frames.h"
 
 namespace textconvtest {
 
-class WindowTest : public testing::Test {
-  protected:
-    WindowTest() : workingDirectory_(dir.path()) { WriteGlyphTable(dir, table); }
+// A picture as hex (see tvktest::Hex); "none" when there is no picture.
+inline QByteArray Hex(const std::optional<tvk::ColumnImage>& picture) {
+    return picture ? tvktest::Hex(*picture) : QByteArray("none");
+}
+
+// The names in a folder, to show that nothing was left behind in it.
+inline QStringList FolderContents(const std::filesystem::path& folder) {
+    QStringList names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names << ToQString(entry.path().filename());
+    }
+    names.sort();
+    return names;
+}
+
+class WindowFixture {
+  public:
+    WindowFixture() : workingDirectory_(dir.path()) { WriteGlyphTable(dir, table); }
 
     // Creates the window, which loads the glyph table from the working folder.
     tvktext::ConverterWindow& OpenWindow() {
@@ -41,7 +58,7 @@ class WindowTest : public testing::Test {
 
     void Click(const char* buttonName) {
         auto* button = form->findChild<QPushButton*>(QString::fromLatin1(buttonName));
-        ASSERT_NE(button, nullptr) << buttonName;
+        QVERIFY2(button != nullptr, buttonName);
         QTest::mouseClick(button, Qt::LeftButton);
     }
 

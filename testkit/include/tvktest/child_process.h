@@ -1,9 +1,10 @@
 #pragma once
 
 // The one way the tests run a built program: as a child process, with its standard output and
-// standard error collected as it writes them, optionally in a folder of its own, with an
-// environment of its own and something on its standard input. A child still running at the end
-// of the object's scope is killed. RunProgram (run_program.h) runs one to its end.
+// standard error collected as it writes them (or sent to a terminal), optionally in a folder of
+// its own, with an environment of its own and something on its standard input. A child still
+// running at the end of the object's scope is killed. RunProgram (run_program.h) runs one to its
+// end.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -29,6 +30,9 @@ struct ChildOptions {
     std::string folder;                                   // the working folder; empty: this one's
     std::optional<std::vector<std::string>> environment;  // "NAME=value" each; none: this one's
     std::optional<std::string> input;  // fed to standard input, which then ends; none: inherited
+    // A terminal (such as a pseudo-terminal's port side) that the child opens as its standard
+    // output and standard error, which are then not collected; empty: both collected.
+    std::string terminal;
 };
 
 class ChildProcess {
@@ -36,15 +40,22 @@ class ChildProcess {
     // Runs command[0], a path, with the rest as its arguments.
     explicit ChildProcess(const std::vector<std::string>& command,
                           const ChildOptions& options = {}) {
-        int out[2];
-        int err[2];
+        const bool collected = options.terminal.empty();
+        int out[2] = {-1, -1};
+        int err[2] = {-1, -1};
         int in[2] = {-1, -1};
-        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) std::abort();
+        if (collected && (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)) std::abort();
         if (options.input && pipe2(in, O_CLOEXEC) != 0) std::abort();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        if (collected) {
+            posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+            posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.terminal.c_str(),
+                                             O_RDWR | O_NOCTTY, 0);
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        }
         if (options.input) posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         if (!options.folder.empty()) {
             posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
@@ -57,10 +68,14 @@ class ChildProcess {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        close(err[1]);
-        outReader_ = std::thread([this, fd = out[0]] { Collect(fd, out_); });
-        errReader_ = std::thread([this, fd = err[0]] { Collect(fd, err_); });
+        if (collected) {
+            close(out[1]);
+            close(err[1]);
+            outReader_ = std::thread([this, fd = out[0]] { Collect(fd, out_); });
+            errReader_ = std::thread([this, fd = err[0]] { Collect(fd, err_); });
+        } else {
+            pipesAtEnd_ = 2;
+        }
         if (options.input) {
             close(in[0]);
             // From a thread of its own: a child that reads slowly, or not at all, blocks no one.
@@ -111,7 +126,7 @@ class ChildProcess {
     }
 
     // Everything the child has written so far; once it has ended, everything it wrote (the
-    // pipes are read to their end first).
+    // pipes are read to their end first). Always empty when it writes to a terminal.
     std::string Output() {
         std::unique_lock lock(mutex_);
         AwaitPipesIfEnded(lock);

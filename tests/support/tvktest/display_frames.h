@@ -4,20 +4,26 @@
 // have sent (see glyph_frames.h).
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstddef>
+#include <span>
 
 #include "tvk/display.h"
 #include "tvktest/glyph_frames.h"
 
 namespace tvktest {
 
-// A frame as hex, one group of 12 digits per text cell, so that a failed comparison shows which
-// cells differ.
-inline QByteArray Hex(const tvk::DisplayFrame& frame) {
+// A frame or picture as hex, one group of 12 digits per text cell, so that a failed comparison
+// shows which cells differ.
+inline QByteArray Hex(std::span<const tvk::ColumnByte> columns) {
     QByteArray text;
-    for (std::size_t cell = 0; cell < frame.size() / tvk::GlyphColumns; ++cell) {
-        const auto* first = reinterpret_cast<const char*>(frame.data()) + cell * tvk::GlyphColumns;
-        text += QByteArray(first, tvk::GlyphColumns).toHex() + ' ';
+    for (std::size_t cell = 0; cell < columns.size(); cell += tvk::GlyphColumns) {
+        const auto cellColumns = columns.subspan(cell).first(
+            std::min<std::size_t>(tvk::GlyphColumns, columns.size() - cell));
+        text += QByteArray(reinterpret_cast<const char*>(cellColumns.data()),
+                           static_cast<qsizetype>(cellColumns.size()))
+                    .toHex() +
+                ' ';
     }
     return text;
 }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,6 +97,26 @@ class PseudoTerminal {
         }
     }
     const std::string& Received() const { return received_; }
+    void ClearReceived() { received_.clear(); }
+
+    // Collects until `done` holds for Received(); false if it still does not after `patience`.
+    template <typename Done>
+    bool CollectUntil(Done done, std::chrono::milliseconds patience = std::chrono::seconds(10)) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!done(received_)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Collect(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
+
+    // The size the terminal reports to the program on the port side.
+    void Resize(unsigned short rows, unsigned short columns) const {
+        winsize size{};
+        size.ws_row = rows;
+        size.ws_col = columns;
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
 
     // Leaves the port side to the program alone, or takes the reader away.
     void ClosePortSide() {

@@ -22,6 +22,16 @@ struct ProgramRun {
     QString errorOutput;
 };
 
+// This program's environment without what would give a child a display: no DISPLAY, no
+// WAYLAND_DISPLAY, no QT_QPA_PLATFORM.
+inline QProcessEnvironment EnvironmentWithoutDisplay() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    return environment;
+}
+
 // Runs `program` with `arguments` in `folder` (the current one when empty), feeding it `input`
 // on standard input.
 inline ProgramRun RunProgram(
