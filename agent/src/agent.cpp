@@ -123,6 +123,9 @@ AgentError Agent::Start(std::string& message) {
     mqtt_ = std::make_unique<MqttLink>(settings_, instance_, console_, *desk_, *sign_,
                                        [this] { return State(); });
     desk_->OnShowAccepted([this](const std::string& show) { mqtt_->PublishCurrentShow(show); });
+    desk_->OnAnswer([this](const PostedOrder& order, const std::string& json) {
+        mqtt_->Answer(order.responseTopic, order.correlationData, json);
+    });
     mqtt_->WatchBoards(boards_);
     if (const MqttError error = mqtt_->Start(); error != MqttError::None) {
         message = std::string(DescribeMqttError(error));

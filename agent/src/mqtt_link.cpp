@@ -171,7 +171,13 @@ void MqttLink::OnMessage(const MqttMessage& message) {
     }
     if (kind == topics::Live) {
         if (message.payload.size() != FrameColumns) {
-            desk_.Refuse("live: a frame is " + std::to_string(FrameColumns) + " bytes");
+            const std::string refusal =
+                "live: a frame is " + std::to_string(FrameColumns) + " bytes";
+            desk_.Refuse(refusal);
+            if (!message.responseTopic.empty()) {
+                client_.Answer(message.responseTopic, message.correlationData,
+                               AnswerJson(false, refusal));
+            }
             return;
         }
         DisplayFrame frame;
@@ -180,7 +186,8 @@ void MqttLink::OnMessage(const MqttMessage& message) {
         return;
     }
     if (const auto order = OrderKindNamed(kind)) {
-        desk_.Post({*order, message.payload, message.topic, message.retained});
+        desk_.Post({*order, message.payload, message.topic, message.retained, message.responseTopic,
+                    message.correlationData});
     }
 }
 

@@ -97,16 +97,27 @@ void OrderDesk::Post(PostedOrder order) {
     // Old news is passed over here, on the broker's thread, before anything is read.
     if (order.retained && !KeepsShow(order.kind)) return;
     if (order.retained && order.payload.empty()) return;  // a retained order cleared
+    std::optional<PostedOrder> passedOver;
     {
         std::lock_guard lock(queueMutex_);
         if (KeepsShow(order.kind)) {
+            passedOver.swap(newestShow_);
             newestShow_ = std::move(order);
         } else {
-            if (waiting_.size() >= MaxWaiting) waiting_.pop_front();
+            if (waiting_.size() >= MaxWaiting) {
+                passedOver = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
             waiting_.push_back(std::move(order));
         }
     }
     queueChanged_.notify_all();
+    if (passedOver) {
+        const bool replaced = KeepsShow(passedOver->kind);
+        AnswerTo(*passedOver,
+                 AnswerJson(false, replaced ? "a newer order came before this one was shown"
+                                            : "too many orders were waiting"));
+    }
 }
 
 void OrderDesk::Work() {
@@ -138,6 +149,7 @@ void OrderDesk::TakePosted(PostedOrder& order) {
     OrderRead read = reader_.Read(order.kind, order.payload);
     if (!read.Accepted()) {
         Refuse(read.message);
+        AnswerTo(order, AnswerJson(false, read.message, read.item, read.field));
         return;
     }
     std::lock_guard lock(mutex_);
@@ -146,6 +158,12 @@ void OrderDesk::TakePosted(PostedOrder& order) {
     const auto* show = std::get_if<ShowOrder>(&read.order);
     if (order.retained && show && show->source == currentShow_) return;
     Apply(read);
+    AnswerTo(order, AnswerJson(true));
+}
+
+void OrderDesk::AnswerTo(const PostedOrder& order, const std::string& json) const {
+    if (order.responseTopic.empty() || !answer_) return;
+    answer_(order, json);
 }
 
 void OrderDesk::Remember(const std::string& topic, std::uint64_t fingerprint) {

@@ -106,6 +106,14 @@ OrderRead OrderReader::ReadShowJson(const Json& json, std::string source,
     return Accepted(ShowOrder{std::move(load.show), std::move(source)});
 }
 
+std::string AnswerJson(bool ok, std::string_view message, std::size_t item,
+                       std::string_view field) {
+    if (ok) return R"({"ok":true})";
+    Json answer = Json::parse(RefusalJson(message, item, field));
+    answer["ok"] = false;
+    return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string RefusalJson(std::string_view message, std::size_t item, std::string_view field) {
     Json answer = {{"error", message}};
     if (item > 0) answer["item"] = item;

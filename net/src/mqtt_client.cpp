@@ -1,10 +1,16 @@
 #include "tvknet/mqtt_client.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <system_error>
 
 namespace tvk {
 
@@ -48,12 +54,23 @@ MqttClient::~MqttClient() {
     Stop();
 }
 
+namespace {
+
+// How long the broker keeps a persistent session, and the orders sent to it, while the client is
+// away: a week.
+constexpr int SessionExpirySeconds = 7 * 24 * 3600;
+constexpr int LongestRetryDelay = 30;
+
+}  // namespace
+
 MqttError MqttClient::Start() {
     InitialiseLibraryOnce();
     handle_.reset(mosquitto_new(OrNull(settings_.clientId), settings_.cleanSession, this));
     if (!handle_) return MqttError::CannotCreate;
     mosquitto* mosq = handle_.get();
-    mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    // Our thread runs the network loop; the library must guard itself against the others.
+    mosquitto_threaded_set(mosq, true);
     if (!settings_.user.empty() &&
         mosquitto_username_pw_set(mosq, settings_.user.c_str(), OrNull(settings_.password)) !=
             MOSQ_ERR_SUCCESS) {
@@ -71,17 +88,57 @@ MqttError MqttClient::Start() {
             return MqttError::CannotCreate;
         }
     }
-    mosquitto_reconnect_delay_set(mosq, 1, 30, true);
     mosquitto_connect_callback_set(mosq, OnConnect);
     mosquitto_disconnect_callback_set(mosq, OnDisconnect);
-    mosquitto_message_callback_set(mosq, OnMessage);
-    // The thread must run before the first connect: libmosquitto's thread does not retry a
-    // first connect that failed before it started. A broker that is not up yet is no failure.
-    if (mosquitto_loop_start(mosq) != MOSQ_ERR_SUCCESS) return MqttError::CannotStart;
-    mosquitto_connect_async(mosq, settings_.host.c_str(), settings_.port,
-                            settings_.keepAliveSeconds);
-    started_ = true;
+    mosquitto_message_v5_callback_set(mosq, OnMessage);
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        return MqttError::CannotStart;
+    }
     return MqttError::None;
+}
+
+// Connects, and reconnects after every loss, until the client stops. A broker that is not up
+// yet is no failure: it is tried again.
+void MqttClient::Run() {
+    bool up = false;
+    while (true) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+        }
+        if (!up) {
+            up = Connect();
+            if (!up && !WaitToRetry()) return;
+            continue;
+        }
+        if (mosquitto_loop(handle_.get(), 1000, 1) != MOSQ_ERR_SUCCESS) {
+            up = false;
+            connected_ = false;
+            if (!WaitToRetry()) return;
+        }
+    }
+}
+
+bool MqttClient::Connect() {
+    mosquitto_property* properties = nullptr;
+    if (!settings_.cleanSession) {
+        mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL,
+                                     SessionExpirySeconds);
+    }
+    const int result =
+        mosquitto_connect_bind_v5(handle_.get(), settings_.host.c_str(), settings_.port,
+                                  settings_.keepAliveSeconds, nullptr, properties);
+    mosquitto_property_free_all(&properties);
+    return result == MOSQ_ERR_SUCCESS;
+}
+
+bool MqttClient::WaitToRetry() {
+    std::unique_lock lock(mutex_);
+    const int delay = fixedDelay_ > 0 ? fixedDelay_ : retryDelay_;
+    retryDelay_ = std::min(retryDelay_ * 2, LongestRetryDelay);
+    return !stop_.wait_for(lock, std::chrono::seconds(delay), [this] { return stopping_; });
 }
 
 bool MqttClient::Publish(const std::string& topic, std::string_view payload, int qos, bool retain) {
@@ -89,6 +146,22 @@ bool MqttClient::Publish(const std::string& topic, std::string_view payload, int
     return mosquitto_publish(handle_.get(), nullptr, topic.c_str(),
                              static_cast<int>(payload.size()), payload.data(), qos,
                              retain) == MOSQ_ERR_SUCCESS;
+}
+
+bool MqttClient::Answer(const std::string& responseTopic, std::string_view correlationData,
+                        std::string_view payload) {
+    if (!handle_) return false;
+    mosquitto_property* properties = nullptr;
+    if (!correlationData.empty()) {
+        mosquitto_property_add_binary(&properties, MQTT_PROP_CORRELATION_DATA,
+                                      correlationData.data(),
+                                      static_cast<std::uint16_t>(correlationData.size()));
+    }
+    const int result = mosquitto_publish_v5(handle_.get(), nullptr, responseTopic.c_str(),
+                                            static_cast<int>(payload.size()), payload.data(), 1,
+                                            false, properties);
+    mosquitto_property_free_all(&properties);
+    return result == MOSQ_ERR_SUCCESS;
 }
 
 bool MqttClient::Subscribe(const std::vector<std::string>& topics, int qos) {
@@ -105,10 +178,14 @@ bool MqttClient::Connected() const {
 
 void MqttClient::Stop() {
     if (!handle_) return;
-    if (started_) {
+    if (thread_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        stop_.notify_all();
         mosquitto_disconnect(handle_.get());
-        mosquitto_loop_stop(handle_.get(), false);
-        started_ = false;
+        thread_.join();
     }
     connected_ = false;
     handle_.reset();
@@ -116,13 +193,18 @@ void MqttClient::Stop() {
 
 void MqttClient::OnConnect(mosquitto*, void* self, int code) {
     auto* client = static_cast<MqttClient*>(self);
-    if (code != 0) return;  // refused (bad password, say): the thread tries again later
+    if (code != 0) return;  // refused (bad password, say): tried again later
+    {
+        std::lock_guard lock(client->mutex_);
+        client->retryDelay_ = 1;
+    }
     client->connected_ = true;
     if (client->handlers_.connected) client->handlers_.connected();
 }
 
 void MqttClient::SetReconnectDelay(int seconds) {
-    if (handle_) mosquitto_reconnect_delay_set(handle_.get(), seconds, seconds, false);
+    std::lock_guard lock(mutex_);
+    fixedDelay_ = seconds;
 }
 
 void MqttClient::OnDisconnect(mosquitto*, void* self, int code) {
@@ -131,15 +213,29 @@ void MqttClient::OnDisconnect(mosquitto*, void* self, int code) {
     if (client->handlers_.disconnected) client->handlers_.disconnected(code == 0);
 }
 
-void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* message,
+                           const mosquitto_property* properties) {
     auto* client = static_cast<MqttClient*>(self);
     if (!client->handlers_.message) return;
     // Nothing may leave this callback by an exception: it would end the whole program.
     try {
-        MqttMessage taken{message->topic, {}, message->retain};
+        MqttMessage taken{message->topic, {}, message->retain, {}, {}};
         if (message->payloadlen > 0) {
             taken.payload.assign(static_cast<const char*>(message->payload),
                                  static_cast<std::size_t>(message->payloadlen));
+        }
+        char* responseTopic = nullptr;
+        if (mosquitto_property_read_string(properties, MQTT_PROP_RESPONSE_TOPIC, &responseTopic,
+                                           false)) {
+            taken.responseTopic = responseTopic;
+            std::free(responseTopic);
+        }
+        void* correlation = nullptr;
+        std::uint16_t length = 0;
+        if (mosquitto_property_read_binary(properties, MQTT_PROP_CORRELATION_DATA, &correlation,
+                                           &length, false)) {
+            taken.correlationData.assign(static_cast<const char*>(correlation), length);
+            std::free(correlation);
         }
         client->handlers_.message(taken);
     } catch (const std::exception& error) {

@@ -91,7 +91,7 @@ TEST_F(HomeAssistant, EveryEntityIsAnnouncedWithWhatHomeAssistantNeeds) {
         EXPECT_EQ(config["device"]["manufacturer"], "Tarvik");
         EXPECT_EQ(config["availability"][0]["topic"], "tarvik/b1/state");
         // Every field a template reads is in the board's state.
-        for (const std::string template_ :
+        for (const std::string& template_ :
              {config.value("value_template", ""),
               config["availability"][0].value("value_template", "")}) {
             const std::regex field("value_json\\.([a-z_]+)");

@@ -436,4 +436,21 @@ struct Board {
     std::optional<Agent> agent;
 };
 
+// A broker of its own with board b1 on it, and a probe that watches the board's state.
+struct BoardOnItsBroker {
+    explicit BoardOnItsBroker(const std::vector<std::string>& extra = {})
+        : board(dir, "b1", broker.Port(), extra) {}
+
+    // Whether the board's port came open.
+    bool Ready() {
+        return probe.Subscribe("tarvik/b1/state") &&
+               AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "open"; });
+    }
+
+    TempDir dir;
+    Broker broker;
+    Probe probe{broker.Port()};
+    Board board;
+};
+
 }  // namespace agenttest

@@ -48,6 +48,11 @@ class MqttLink {
     void PublishState();
     void PublishFrame(const DisplayFrame& frame);
     void PublishCurrentShow(const std::string& showJson);
+    // An order's answer to where its sender asked for one.
+    void Answer(const std::string& responseTopic, const std::string& correlationData,
+                const std::string& json) {
+        client_.Answer(responseTopic, correlationData, json);
+    }
 
     // Hands every board's state (tarvik/+/state) to `boards` from the next connection on.
     void WatchBoards(BoardDirectory& boards) { boards_ = &boards; }

@@ -46,6 +46,10 @@ struct PostedOrder {
     std::string payload;
     std::string topic;
     bool retained = false;  // delivered from the broker's store, not as it was published
+    // Where the sender wants to hear whether the order was taken (MQTT 5), and the data that
+    // tells its answer apart; no answer without a topic.
+    std::string responseTopic;
+    std::string correlationData;
 };
 
 class OrderDesk {
@@ -65,6 +69,10 @@ class OrderDesk {
         showAccepted_ = std::move(accepted);
     }
 
+    // Called with the answer to each posted order that asked for one.
+    using Answer = std::function<void(const PostedOrder& order, const std::string& json)>;
+    void OnAnswer(Answer answer) { answer_ = std::move(answer); }
+
     // Ends the desk's thread; orders posted from then on are let be.
     void Stop();
 
@@ -78,6 +86,7 @@ class OrderDesk {
   private:
     void Work();
     void TakePosted(PostedOrder& order);
+    void AnswerTo(const PostedOrder& order, const std::string& json) const;
     OrderOutcome Apply(OrderRead& read);
     void Remember(const std::string& topic, std::uint64_t fingerprint);
     static std::uint64_t Fingerprint(std::string_view payload);
@@ -86,6 +95,7 @@ class OrderDesk {
     ShowStore store_;
     Sign& sign_;
     std::function<void(const std::string&)> showAccepted_;
+    Answer answer_;
 
     mutable std::mutex mutex_;  // one order at a time, so the kept show is the last one played
     std::string currentShow_;   // as kept in the state folder

@@ -62,6 +62,11 @@ struct OrderRead {
 std::string RefusalJson(std::string_view message, std::size_t item = 0,
                         std::string_view field = {});
 
+// The answer to an order that asked for one (MQTT 5's response topic): {"ok": true}, or
+// {"ok": false} with the refusal as RefusalJson gives it.
+std::string AnswerJson(bool ok, std::string_view message = {}, std::size_t item = 0,
+                       std::string_view field = {});
+
 // The largest order: a picture of a million columns in base64 fits with room to spare.
 inline constexpr std::size_t MaxOrderBytes = 2 * 1024 * 1024;
 

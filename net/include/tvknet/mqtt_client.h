@@ -1,18 +1,25 @@
 #pragma once
 
-// A small owner of one libmosquitto client: connects in the background, reconnects with back-off
-// by itself, and hands messages to the caller's handlers on libmosquitto's own thread.
+// A small owner of one libmosquitto client speaking MQTT 5: connects in the background,
+// reconnects with back-off by itself, and hands messages to the caller's handlers on its own
+// network thread. The thread is ours, not libmosquitto's, so that every reconnection sends the
+// CONNECT properties again: libmosquitto's own reconnections send none, and a persistent
+// session would then end at the next disconnection.
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct mosquitto;
 struct mosquitto_message;
+struct mqtt5__property;
 
 namespace tvk {
 
@@ -40,6 +47,9 @@ struct MqttMessage {
     std::string topic;
     std::string payload;
     bool retained = false;
+    // MQTT 5: where the sender wants an answer, and what to put in it to tell it apart.
+    std::string responseTopic;
+    std::string correlationData;
 };
 
 enum class MqttError {
@@ -71,6 +81,9 @@ class MqttClient {
 
     // False when the message could not be handed to the library (not connected, for QoS 0).
     bool Publish(const std::string& topic, std::string_view payload, int qos, bool retain);
+    // An answer to a message that named a response topic, with its correlation data (QoS 1).
+    bool Answer(const std::string& responseTopic, std::string_view correlationData,
+                std::string_view payload);
     bool Subscribe(const std::vector<std::string>& topics, int qos);
     bool Connected() const;
     // How long to wait before connecting again after a connection is lost.
@@ -85,13 +98,24 @@ class MqttClient {
     };
     static void OnConnect(mosquitto*, void* self, int code);
     static void OnDisconnect(mosquitto*, void* self, int code);
-    static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
+    static void OnMessage(mosquitto*, void* self, const mosquitto_message* message,
+                          const mqtt5__property* properties);
+    void Run();
+    bool Connect();
+    // Waits before the next try; false when the client is stopping.
+    bool WaitToRetry();
 
     MqttSettings settings_;
     Handlers handlers_;
     std::unique_ptr<mosquitto, Deleter> handle_;
-    bool started_ = false;
+    std::thread thread_;
     std::atomic<bool> connected_{false};
+
+    std::mutex mutex_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    int retryDelay_ = 1;  // seconds, doubling up to 30 while the broker is not there
+    int fixedDelay_ = 0;  // seconds; when set, the wait after a lost connection
 };
 
 }  // namespace tvk
