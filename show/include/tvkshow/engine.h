@@ -5,7 +5,7 @@
 // is told the time, so a test can play an hour of show in a moment with a clock it moves itself.
 //
 // Timed effects keep absolute deadlines (an item's start plus its seconds); a scroll moves one
-// cut per frame, so its pace is the line's.
+// cut per frame and a transition one step per frame, so their pace is the line's.
 
 #include <chrono>
 #include <ctime>
@@ -40,6 +40,11 @@ class ItemRun {
     void Resume(TimePoint now);
 
   private:
+    // Coming onto the board, showing by the item's effect, going off.
+    enum class Phase { In, Main, Out };
+
+    std::optional<DisplayFrame> MainFrame(TimePoint now, const ColumnImage& image);
+    DisplayFrame TransitionStep(const ColumnImage& image);
     const ColumnImage& Image(const std::tm& local);
     DisplayFrame PlacedFrame(const ColumnImage& image) const;
     bool TimeIsUp(TimePoint now) const;
@@ -53,6 +58,8 @@ class ItemRun {
     bool lineLoaded_ = false;
     int cyclesLeft_ = 0;
     bool holding_ = false;  // scroll-in: the image has arrived
+    Phase phase_ = Phase::In;
+    int stepsLeft_ = 0;  // of the phase's transition
 };
 
 class ShowEngine {
