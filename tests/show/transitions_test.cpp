@@ -12,6 +12,7 @@
 #include "tvkshow/engine.h"
 #include "tvkshow/show_file.h"
 #include "tvkshow/transitions.h"
+#include "tvktest/temp_dir.h"
 
 namespace {
 
@@ -263,6 +264,46 @@ TEST(TransitionSeeds, TheSameShowPlaysTheSameFramesEveryTime) {
     EXPECT_EQ(PlayedShow(show), frames);
     EXPECT_NE(std::vector(frames.begin(), frames.begin() + 18),
               std::vector(frames.begin() + 18, frames.end()));
+}
+
+// The strip docs/shows.md draws for `transition`: an arrow coming in over 6 steps, a frame a
+// step, lit lights as "#".
+std::string Strip(Transition transition) {
+    constexpr const char* Arrow[] = {"....#...", "....##..", "#######.", "########",
+                                     "#######.", "....##..", "....#...", "#.#.#.#."};
+    ColumnImage arrow(8);
+    for (int row = 0; row < 8; ++row) {
+        for (int x = 0; x < 8; ++x) {
+            if (Arrow[row][x] == '#') arrow[static_cast<std::size_t>(x)] |= tvk::RowBit(row);
+        }
+    }
+    const auto scene = tvk::show::SceneOf(arrow, 0, 1);
+    std::string strip;
+    for (int row = 0; row < tvk::DisplayRows; ++row) {
+        for (int step = 1; step <= 6; ++step) {
+            const DisplayFrame frame = tvk::show::TransitionFrame(transition, scene, {step, 6});
+            for (int x = 0; x < 8; ++x)
+                strip += tvk::IsLit(frame[static_cast<std::size_t>(x)], row) ? '#' : '.';
+            strip += step < 6 ? "   " : "\n";
+        }
+    }
+    return strip;
+}
+
+TEST(TransitionDocumentation, DrawsEachTransitionAsItPlays) {
+    const std::string docs = tvktest::TempDir::Read(TVK_DOCS_DIR "/shows.md");
+    for (const Transition transition : tvk::show::Transitions()) {
+        const std::string name(tvk::show::TransitionName(transition));
+        const std::string strip = Strip(transition);
+        const auto heading = docs.find("#### `" + name + "`\n");
+        const auto block = docs.find("```text\n", heading);
+        const auto end = docs.find("```\n", block + 8);
+        ASSERT_NE(heading, std::string::npos) << "no heading for " << name;
+        ASSERT_NE(end, std::string::npos) << "no strip for " << name;
+        EXPECT_EQ(docs.substr(block + 8, end - block - 8), strip)
+            << "#### `" << name << "`\n\n```text\n"
+            << strip << "```\n";
+    }
 }
 
 TEST(TransitionsAndEffects, AScrollInLeavesByItsOutAndABlinkComesInFirst) {
