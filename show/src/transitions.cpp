@@ -6,7 +6,7 @@
 #include "tvkshow/transitions.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 
 #include "tvkshow/engine.h"
 

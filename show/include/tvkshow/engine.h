@@ -51,7 +51,7 @@ class ItemRun {
     void LoadLine(const ColumnImage& image);
 
     Item item_;
-    TimePoint start_;  // of the timed part: the whole item, or the hold after a scroll-in
+    TimePoint start_;  // of the timed part: once the item stands, or the hold after a scroll-in
     std::optional<TimePoint> suspendedAt_;
     ColumnImage clockImage_;
     Scroller line_;
