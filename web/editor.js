@@ -10,6 +10,14 @@ const Sources = ['text', 'data', 'clock'];
 const Effects = [['static', 'effectStatic'], ['scroll', 'effectScroll'],
   ['scroll-in', 'effectScrollIn'], ['blink', 'effectBlink']];
 const Aligns = [['left', 'alignLeft'], ['center', 'alignCenter'], ['right', 'alignRight']];
+// The transitions in the order docs/shows.md gives them; "none" goes out only.
+const TransitionNames = ['print', 'scroll-left', 'scroll-right', 'scroll-up', 'scroll-down',
+  'scroll-up-left', 'scroll-up-right', 'scroll-down-left', 'scroll-down-right', 'wipe',
+  'wipe-cursor', 'open', 'open-cursor', 'close', 'close-cursor', 'scan-horizontal',
+  'scan-horizontal-x', 'scan-vertical', 'scan-vertical-x', 'slice', 'mesh', 'dissolve', 'blinds',
+  'random', 'grow-up', 'grow-down', 'fade'];
+const InTransitions = TransitionNames.map((name) => [name, `fx-${name}`]);
+const OutTransitions = [['none', 'fx-none'], ...InTransitions];
 const Days = ['mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'];
 
 export function sourceOf(item) {
@@ -154,6 +162,11 @@ export class ShowEditor {
     fields.append(this.number(index, 'speed', { min: 1, max: 10, step: 1, placeholder: '1' }));
     fields.append(this.number(index, 'seconds', { min: 0.5, step: 0.5, placeholder: '5' }));
     fields.append(this.number(index, 'repeat', { min: 1, step: 1, placeholder: '1' }));
+    fields.append(this.choice(index, 'in', InTransitions, item.in ?? 'print'));
+    fields.append(this.number(index, 'in-seconds', { min: 0.25, max: 10, step: 0.25, placeholder: '1' }));
+    fields.append(this.choice(index, 'out', OutTransitions, item.out ?? 'none'));
+    fields.append(this.number(index, 'out-seconds', { min: 0.25, max: 10, step: 0.25, placeholder: '1' }));
+    fields.append(this.check(index, 'invert'));
     fields.append(this.time(index, 'from'));
     fields.append(this.time(index, 'to'));
     fields.append(this.days(index));
@@ -191,12 +204,26 @@ export class ShowEditor {
     return labelled(field === 'clock' ? 'clockFormat' : 'text', input, field);
   }
 
+  // Each choice by its name in the page's language, with its JSON name as the tooltip.
   choice(index, field, options, value) {
     const select = element('select');
-    for (const [option, key] of options) select.append(element('option', { value: option, textContent: t(key) }));
+    for (const [option, key] of options) {
+      select.append(element('option', { value: option, textContent: t(key), title: option }));
+    }
     select.value = value;
-    select.addEventListener('change', () => this.update(index, field, select.value));
+    select.title = select.value;
+    select.addEventListener('change', () => {
+      select.title = select.value;
+      this.update(index, field, select.value);
+    });
     return labelled(field, select, field);
+  }
+
+  // A field that is true or left out.
+  check(index, field) {
+    const input = element('input', { type: 'checkbox', checked: this.items[index][field] === true });
+    input.addEventListener('change', () => this.update(index, field, input.checked || undefined));
+    return labelled(field, input, field);
   }
 
   number(index, field, attributes) {

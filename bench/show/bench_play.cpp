@@ -1,6 +1,8 @@
-// tvkplay playing a show to the display simulator for a while (20 s, or --seconds N): the frame
-// rate it reaches against the line's 8.0 frames a second (goal: at least 99 %), and the
-// processor time it takes per minute of playing (goal: under 1 s).
+// tvkplay playing shows to the display simulator: the frame rate it reaches against the line's
+// 8.0 frames a second (goal: at least 99 %), and the processor time it takes per minute of
+// playing (goal: under 1 s). Two shows: every kind of work of the effects (20 s), and one item
+// for each transition, cycling through all of them once (41 s). --seconds N plays each for N s;
+// --show mixed or --show transitions plays one of them.
 
 #include <sys/resource.h>
 
@@ -10,14 +12,18 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "tvkshow/transitions.h"
 #include "tvktest/child_process.h"
 #include "tvktest/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr const char* Font = R"("font": ")" TVK_FONTS_DIR R"(/chartable.tvk")";
 
 double ChildCpuSeconds() {
     rusage usage{};
@@ -26,31 +32,43 @@ double ChildCpuSeconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-}  // namespace
+// Every kind of work the player does: a long scroll, a clock drawn at every frame, a blink.
+std::string MixedShow() {
+    std::string longText;
+    for (int i = 0; i < 200; ++i) longText += "Скидки до 50% ";
+    return std::string("{") + Font + R"(, "items": [
+        {"text": ")" +
+           longText +
+           R"(", "effect": "scroll", "speed": 3},
+        {"clock": "DD.MO.YYYY HH:MM.SS", "align": "center", "seconds": 5},
+        {"text": "SALE", "effect": "blink", "period": 0.5, "seconds": 4}
+    ]})";
+}
 
-int main(int argc, char** argv) {
-    int seconds = 20;
-    if (argc == 3 && std::strcmp(argv[1], "--seconds") == 0) seconds = std::atoi(argv[2]);
+// A text coming in and going out by each transition in turn, half a second each way and half a
+// second standing: 1.5 s an item.
+std::string TransitionsShow() {
+    std::string items;
+    for (const auto transition : tvk::show::Transitions()) {
+        const std::string name(tvk::show::TransitionName(transition));
+        items += (items.empty() ? "" : ",\n") +
+                 std::string(R"({"text": "Скидки до 50%", "align": "center", "in": ")") + name +
+                 R"(", "out": ")" + name +
+                 R"(", "in-seconds": 0.5, "out-seconds": 0.5, "seconds": 0.5})";
+    }
+    return std::string("{") + Font + R"(, "items": [)" + items + "]}";
+}
 
+// Plays `show` for `seconds` and prints what it cost.
+bool Measure(const char* name, const std::string& show, int seconds, bool changesEveryFrame) {
     tvktest::TempDir dir;
     const auto log = dir / "frames.log";
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     tvktest::ChildProcess sim({TVKSIM_PATH, "--headless", "--log", log.string()});
     const std::string port = sim.FirstLine();
     if (port.empty()) {
         std::fprintf(stderr, "bench_play: the simulator did not start\n");
-        return 1;
+        return false;
     }
-
-    // Every kind of work the player does: a long scroll, a clock drawn at every frame, a blink.
-    std::string longText;
-    for (int i = 0; i < 200; ++i) longText += "Скидки до 50% ";
-    const std::string show = R"({"font": ")" TVK_FONTS_DIR R"(/chartable.tvk", "items": [
-        {"text": ")" + longText +
-                             R"(", "effect": "scroll", "speed": 3},
-        {"clock": "DD.MO.YYYY HH:MM.SS", "align": "center", "seconds": 5},
-        {"text": "SALE", "effect": "blink", "period": 0.5, "seconds": 4}
-    ]})";
 
     const double cpuBefore = ChildCpuSeconds();
     {
@@ -72,11 +90,36 @@ int main(int argc, char** argv) {
         if (first < 0) first = last;
     }
     const double rate = frames > 1 ? (frames - 1) / ((last - first) / 1000.0) : 0;
+    // A picture that stands still is sent once: only a show that changes at every frame can
+    // fill the line.
     std::printf(
-        "tvkplay over %d s: %ld frames, %.3f frames a second = %.2f %% of the line's 8.0 "
-        "(goal >= 99 %%)\n",
-        seconds, frames, rate, rate / 8.0 * 100);
-    std::printf("tvkplay processor time: %.3f s in %d s = %.3f s per minute (goal < 1 s)\n", cpu,
-                seconds, cpu * 60 / seconds);
+        "tvkplay, %s show, over %d s: %ld frames, %.3f frames a second = %.2f %% of the "
+        "line's 8.0%s\n",
+        name, seconds, frames, rate, rate / 8.0 * 100,
+        changesEveryFrame ? " (goal >= 99 %)" : " (a third of the time the text stands)");
+    std::printf(
+        "tvkplay processor time, %s show: %.3f s in %d s = %.3f s per minute (goal < 1 s)\n", name,
+        cpu, seconds, cpu * 60 / seconds);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = 0;  // each show's own
+    std::string_view only;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--show") == 0) only = argv[i + 1];
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if ((only.empty() || only == "mixed") &&
+        !Measure("mixed", MixedShow(), seconds ? seconds : 20, true)) {
+        return 1;
+    }
+    if ((only.empty() || only == "transitions") &&
+        !Measure("transitions", TransitionsShow(), seconds ? seconds : 41, false)) {
+        return 1;
+    }
     return 0;
 }

@@ -17,7 +17,14 @@ std::tm LocalTimeOf(TimePoint time) {
 }
 
 ItemRun::ItemRun(Item item, TimePoint start)
-    : item_(std::move(item)), start_(start), cyclesLeft_(item_.repeat) {}
+    : item_(std::move(item)), start_(start), cyclesLeft_(item_.repeat) {
+    if (item_.invert && !item_.clockFormat) {
+        item_.image = ItemImage(item_, {});
+        item_.invert = false;
+    }
+    stepsLeft_ = TransitionSteps(item_.in, item_.inTime, false);
+    if (stepsLeft_ == 0) phase_ = Phase::Main;
+}
 
 void ItemRun::Suspend(TimePoint now) {
     if (!suspendedAt_) suspendedAt_ = now;
@@ -52,8 +59,33 @@ void ItemRun::LoadLine(const ColumnImage& image) {
     lineLoaded_ = true;
 }
 
+// One step of the phase's transition a frame: like a scroll's cuts, its pace is the line's.
+DisplayFrame ItemRun::TransitionStep(const ColumnImage& image) {
+    const bool out = phase_ == Phase::Out;
+    const Transition transition = out ? item_.out : item_.in;
+    const int steps = TransitionSteps(transition, out ? item_.outTime : item_.inTime, out);
+    const int step = steps - --stepsLeft_;
+    const Scene scene = SceneOf(image, PlacedColumn(item_.align, image.size()), item_.seed);
+    return TransitionFrame(transition, scene, {out ? steps - step : step, steps});
+}
+
 std::optional<DisplayFrame> ItemRun::Frame(TimePoint now, const std::tm& local) {
     const ColumnImage& image = Image(local);
+    if (phase_ == Phase::In) {
+        if (stepsLeft_ > 0) return TransitionStep(image);
+        phase_ = Phase::Main;
+        start_ = now;  // the item's own time starts once it stands
+    }
+    if (phase_ == Phase::Main) {
+        if (auto frame = MainFrame(now, image)) return frame;
+        phase_ = Phase::Out;
+        stepsLeft_ = TransitionSteps(item_.out, item_.outTime, true);
+    }
+    if (stepsLeft_ == 0) return std::nullopt;
+    return TransitionStep(image);
+}
+
+std::optional<DisplayFrame> ItemRun::MainFrame(TimePoint now, const ColumnImage& image) {
     switch (item_.effect) {
         case Effect::Static:
             if (TimeIsUp(now)) return std::nullopt;

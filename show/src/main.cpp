@@ -25,8 +25,8 @@ constexpr const char* Usage =
     "usage: tvkplay SHOW.json [--port NAME] [--once] [--clear-on-exit] [--refresh SECONDS]\n";
 
 constexpr const char* Help =
-    "Plays a show (a JSON list of texts, pictures and clocks with their effects) on the Tarvik\n"
-    "display, over and over.\n"
+    "Plays a show (a JSON list of texts, pictures and clocks with their effects and\n"
+    "transitions) on the Tarvik display, over and over.\n"
     "\n"
     "  --port NAME       the serial port (COM1, /dev/ttyUSB0, ...), or a board's agent as\n"
     "                    mqtt://HOST[:PORT]/ID; COM1 by default\n"

@@ -56,8 +56,13 @@ std::string FormatClock(const std::string& format, const std::tm& local) {
 }
 
 ColumnImage ItemImage(const Item& item, const std::tm& local) {
-    if (!item.clockFormat) return item.image;
-    return Typeset(*item.face, FormatClock(*item.clockFormat, local)).columns;
+    ColumnImage image = item.clockFormat
+                            ? Typeset(*item.face, FormatClock(*item.clockFormat, local)).columns
+                            : item.image;
+    if (item.invert) {
+        for (ColumnByte& column : image) column = static_cast<ColumnByte>(~column);
+    }
+    return image;
 }
 
 int PlacedColumn(Align align, std::size_t width) {

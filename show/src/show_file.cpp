@@ -32,9 +32,10 @@ struct Refusal {
     std::string field;
 };
 
-constexpr std::array ItemFields = {"text",   "picture", "data",    "clock", "font",
-                                   "effect", "align",   "seconds", "speed", "repeat",
-                                   "period", "days",    "from",    "to",    "until"};
+constexpr std::array ItemFields = {"text",   "picture", "data",       "clock",       "font",
+                                   "effect", "align",   "seconds",    "speed",       "repeat",
+                                   "period", "days",    "from",       "to",          "until",
+                                   "in",     "out",     "in-seconds", "out-seconds", "invert"};
 // Durations and blink periods: from 0.05 s, under a frame's time on the board's line yet far
 // from a period that rounds to no time at all (which the engine would divide by), to a day.
 constexpr double MinSeconds = 0.05;
@@ -63,6 +64,13 @@ std::string Excerpt(std::string_view text, std::size_t limit = ExcerptCharacters
         }
     }
     return excerpt;
+}
+
+// 0.05, 10: as short as a person writes it.
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 std::string Quoted(std::string_view field) {
@@ -223,13 +231,14 @@ class ShowReader {
         return static_cast<int>(value.get<std::int64_t>());
     }
 
-    std::chrono::nanoseconds Seconds(const Json& item, const char* field) const {
+    std::chrono::nanoseconds Seconds(const Json& item, const char* field, double low = MinSeconds,
+                                     double high = MaxSeconds) const {
         const Json& value = item[field];
-        const std::string range = "must be a number of seconds from 0.05 to " +
-                                  std::to_string(static_cast<int>(MaxSeconds));
+        const std::string range =
+            "must be a number of seconds from " + Number(low) + " to " + Number(high);
         if (!value.is_number()) Fail(field, range);
         const double seconds = value.get<double>();
-        if (!(seconds >= MinSeconds && seconds <= MaxSeconds)) {
+        if (!(seconds >= low && seconds <= high)) {
             Fail(field, range + " (found " + Shown(value) + ")");
         }
         return std::chrono::round<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
@@ -275,7 +284,44 @@ class ShowReader {
         if (json.contains("speed")) item.speed = WholeNumber(json, "speed", MinSpeed, MaxSpeed);
         if (json.contains("repeat")) item.repeat = WholeNumber(json, "repeat", 1, 1'000'000);
         ReadSchedule(json, item.when);
+        ReadTransitions(json, item);
         return item;
+    }
+
+    void ReadTransitions(const Json& json, Item& item) const {
+        // A running line comes on and goes off by running; a scroll-in comes on by running.
+        const bool running = item.effect == Effect::Scroll;
+        for (const char* field : {"in", "in-seconds", "out", "out-seconds"}) {
+            const bool in = field[0] == 'i';
+            if (json.contains(field) && (running || (in && item.effect == Effect::ScrollIn))) {
+                Fail(field, std::string("a \"") + (running ? "scroll" : "scroll-in") + "\" item " +
+                                (in ? "comes onto" : "goes off") +
+                                " the board by running, so it has no " + field);
+            }
+        }
+        if (json.contains("in")) item.in = TransitionField(json, "in");
+        if (json.contains("out")) item.out = TransitionField(json, "out");
+        constexpr double low = std::chrono::duration<double>(MinTransitionTime).count();
+        constexpr double high = std::chrono::duration<double>(MaxTransitionTime).count();
+        if (json.contains("in-seconds")) item.inTime = Seconds(json, "in-seconds", low, high);
+        if (json.contains("out-seconds")) item.outTime = Seconds(json, "out-seconds", low, high);
+        if (json.contains("invert")) {
+            if (!json["invert"].is_boolean()) Fail("invert", "must be true or false");
+            item.invert = json["invert"].get<bool>();
+        }
+        item.seed = static_cast<std::uint32_t>(itemNumber_);
+    }
+
+    // A transition's name; "none" only for `out`.
+    Transition TransitionField(const Json& json, const char* field) const {
+        const std::string name = TextField(json, field);
+        const bool out = std::string_view(field) == "out";
+        const auto transition = TransitionNamed(name);
+        if (!transition) Fail(field, "unknown transition " + Quoted(name));
+        if (*transition == Transition::None && !out) {
+            Fail(field, "\"none\" is for \"out\" only (\"print\" shows the picture at once)");
+        }
+        return *transition;
     }
 
     void ReadSource(const Json& json, Item& item) {

@@ -78,6 +78,52 @@ TEST_F(AgentOverHttp, OrdersStateAndFrames) {
     EXPECT_EQ(hex, "02" + std::string(358, '0'));
 }
 
+// The frames with each run of equal frames made one.
+std::vector<DisplayFrame> Runs(const std::vector<DisplayFrame>& frames) {
+    std::vector<DisplayFrame> runs;
+    for (const DisplayFrame& frame : frames) {
+        if (runs.empty() || runs.back() != frame) runs.push_back(frame);
+    }
+    return runs;
+}
+
+TEST_F(AgentOverHttp, AnAlertAndThePreviewPlayTheirTransitions) {
+    StartBoard();
+    // The preview: grows up in 4 frames, stands 2, fades out in 2 (the Bayer pattern's half:
+    // rows 0, 2, 4 and 6 of column 0), then the show ends.
+    const auto preview = Post("/api/preview?start=0", R"({"items": [{"data": "/w==",
+        "in": "grow-up", "in-seconds": 0.5, "seconds": 0.25, "out": "fade", "out-seconds": 0.25}]})");
+    ASSERT_TRUE(preview);
+    ASSERT_EQ(preview->status, 200) << preview->body;
+    std::vector<std::string> expected;
+    for (const char* column : {"03", "0f", "3f", "ff", "ff", "ff", "aa", "00"}) {
+        expected.push_back(column + std::string(358, '0'));
+    }
+    EXPECT_EQ(Json::parse(preview->body)["frames"], expected);
+
+    // An alert of 8 lit columns wipes in and closes out over the show, which then goes on.
+    ASSERT_TRUE(Post("/api/show", PictureShow({"AQ=="})));
+    const auto showing = board->sim.AwaitFrame(First);
+    ASSERT_TRUE(showing);
+    const auto alert = Post("/api/alert", R"({"data": "//////////8=", "in": "wipe",
+        "in-seconds": 0.5, "seconds": 0.5, "out": "close", "out-seconds": 0.5})");
+    ASSERT_TRUE(alert && alert->status == 200);
+    const auto after = board->sim.AwaitFrame(First, *showing + 1);
+    ASSERT_TRUE(after);
+    const auto frames = board->sim.Frames();
+    const auto lit = [](std::initializer_list<int> columns) {
+        DisplayFrame frame{};
+        for (const int column : columns) frame[static_cast<std::size_t>(column)] = 0xFF;
+        return frame;
+    };
+    EXPECT_EQ(
+        Runs({frames.begin() + static_cast<std::ptrdiff_t>(*showing),
+              frames.begin() + static_cast<std::ptrdiff_t>(*after) + 1}),
+        (std::vector<DisplayFrame>{First, lit({0, 1}), lit({0, 1, 2, 3}), lit({0, 1, 2, 3, 4, 5}),
+                                   lit({0, 1, 2, 3, 4, 5, 6, 7}), lit({0, 1, 2, 5, 6, 7}),
+                                   lit({0, 1, 6, 7}), lit({0, 7}), DisplayFrame{}, First}));
+}
+
 struct BadRequest {
     const char* path;
     std::string body;
@@ -111,8 +157,14 @@ TEST_F(AgentOverHttp, BadInputGets400NamingTheFieldAndChangesNothing) {
         {"/api/preview", R"({"items": [{"data": "AQ=="}, {"data": "AQ==", "days": 1}]})",
          "item 2: \"days\"", 2, "days"},
         {"/api/preview?frames=0", R"({"items": [{"data": "AQ=="}]})", "\"frames\"", 0, nullptr},
+        {"/api/show",
+         R"({"items": [{"data": "AQ=="}, {"data": "AQ==", "effect": "scroll", "out": "wipe"}]})",
+         "item 2: \"out\"", 2, "out"},
+        {"/api/preview", R"({"items": [{"data": "AQ==", "in": "wipe", "in-seconds": 20}]})",
+         "item 1: \"in-seconds\"", 1, "in-seconds"},
         // An alert or a text is one item: the field only.
         {"/api/alert", R"({"text": "A", "sconds": 3})", "\"sconds\"", 0, "sconds"},
+        {"/api/alert", R"({"text": "A", "in": "zoom"})", "\"in\"", 0, "in"},
         {"/api/alert", R"({"text": "A", "effect": "spin"})", "\"effect\"", 0, "effect"},
         {"/api/text", " ", "empty", 0, nullptr},
         {"/api/command", "shutdown", "\"command\"", 0, "command"},

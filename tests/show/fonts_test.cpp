@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "tvk/typeset.h"
 #include "tvk/fonts.h"
+#include "tvk/typeset.h"
 #include "tvktest/temp_dir.h"
 
 namespace {

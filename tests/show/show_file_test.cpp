@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -78,6 +79,37 @@ TEST_F(ShowFolder, ReadsEveryKindOfItem) {
     EXPECT_EQ(items[3].when.fromMinute, 22 * 60);
     EXPECT_EQ(items[3].when.toMinute, 6 * 60 + 30);
     EXPECT_EQ(items[3].when.until, (tvk::show::CivilTime{2025, 1, 31, 23, 59, 0}));
+}
+
+TEST_F(ShowFolder, ReadsTransitionsAndGivesEachItemASeedOfItsOwn) {
+    const auto loaded = Load(R"({"items": [
+        {"text": "A", "in": "scroll-up-left", "out": "close-cursor", "in-seconds": 0.25,
+         "out-seconds": 10, "invert": true},
+        {"data": "BAUG", "effect": "scroll-in", "out": "none", "invert": false},
+        {"clock": "HH", "effect": "blink", "in": "fade", "out": "print"},
+        {"text": "A"}
+    ]})");
+    ASSERT_TRUE(loaded) << loaded.message;
+    const auto& items = loaded.show.items;
+    using tvk::show::Transition;
+    EXPECT_EQ(items[0].in, Transition::ScrollUpLeft);
+    EXPECT_EQ(items[0].out, Transition::CloseCursor);
+    EXPECT_EQ(items[0].inTime, std::chrono::milliseconds(250));
+    EXPECT_EQ(items[0].outTime, std::chrono::seconds(10));
+    EXPECT_TRUE(items[0].invert);
+    EXPECT_EQ(items[1].out, Transition::None);
+    EXPECT_FALSE(items[1].invert);
+    EXPECT_EQ(items[2].in, Transition::Fade);
+    EXPECT_EQ(items[2].out, Transition::Print);
+    // What an item without them does: appear at once, stand until the next one.
+    EXPECT_EQ(items[3].in, Transition::Print);
+    EXPECT_EQ(items[3].out, Transition::None);
+    EXPECT_EQ(items[3].inTime, std::chrono::seconds(1));
+    EXPECT_EQ(items[3].outTime, std::chrono::seconds(1));
+    EXPECT_FALSE(items[3].invert);
+    std::set<std::uint32_t> seeds;
+    for (const auto& item : items) seeds.insert(item.seed);
+    EXPECT_EQ(seeds.size(), items.size());
 }
 
 TEST_F(ShowFolder, AFontIsLookedForInTheShowsFolderFirst) {
@@ -209,6 +241,36 @@ const Refusal Refusals[] = {
      "show.json: \"font\": gone.tvk: cannot open the glyph table"},
     {"FontOnAPicture", R"({"items": [{"picture": "logo.tvk", "font": "x.bdf"}]})",
      ShowError::Invalid, "item 1: \"font\": only text and clock items use a font"},
+    {"UnknownTransition", R"({"items": [{"text": "A"}, {"text": "B", "in": "zoom"}]})",
+     ShowError::Invalid, "show.json: item 2: \"in\": unknown transition \"zoom\""},
+    {"TransitionNotAString", R"({"items": [{"text": "A", "out": 3}]})", ShowError::Invalid,
+     "show.json: item 1: \"out\": must be a string"},
+    {"NoneComingIn", R"({"items": [{"text": "A", "in": "none"}]})", ShowError::Invalid,
+     "show.json: item 1: \"in\": \"none\" is for \"out\" only"},
+    {"InOnAScroll", R"({"items": [{"text": "A", "effect": "scroll", "in": "wipe"}]})",
+     ShowError::Invalid,
+     "show.json: item 1: \"in\": a \"scroll\" item comes onto the board by running"},
+    {"OutOnAScroll", R"({"items": [{"text": "A", "effect": "scroll", "out": "fade"}]})",
+     ShowError::Invalid,
+     "show.json: item 1: \"out\": a \"scroll\" item goes off the board by running"},
+    {"InSecondsOnAScroll", R"({"items": [{"text": "A", "effect": "scroll", "in-seconds": 2}]})",
+     ShowError::Invalid, "show.json: item 1: \"in-seconds\": a \"scroll\" item comes onto"},
+    {"InOnAScrollIn", R"({"items": [{"text": "A", "effect": "scroll-in", "in": "open"}]})",
+     ShowError::Invalid,
+     "show.json: item 1: \"in\": a \"scroll-in\" item comes onto the board by running"},
+    {"InSecondsTooShort", R"({"items": [{"text": "A", "in": "wipe", "in-seconds": 0.2}]})",
+     ShowError::Invalid,
+     "show.json: item 1: \"in-seconds\": must be a number of seconds from 0.25 to 10 (found "
+     "0.2)"},
+    {"OutSecondsTooLong", R"({"items": [{"text": "A", "out": "wipe", "out-seconds": 10.5}]})",
+     ShowError::Invalid,
+     "show.json: item 1: \"out-seconds\": must be a number of seconds from 0.25 to 10 (found "
+     "10.5)"},
+    {"OutSecondsNotANumber", R"({"items": [{"text": "A", "out-seconds": "2"}]})",
+     ShowError::Invalid,
+     "show.json: item 1: \"out-seconds\": must be a number of seconds from 0.25 to 10"},
+    {"InvertNotABoolean", R"({"items": [{"text": "A", "invert": 1}]})", ShowError::Invalid,
+     "show.json: item 1: \"invert\": must be true or false"},
 };
 
 class RefusedShow : public ShowFolder, public testing::WithParamInterface<Refusal> {};
@@ -260,6 +322,12 @@ const Place Places[] = {
      "days"},
     {"MissingPicture", R"({"items": [{"text": "A"}, {"picture": "gone.tvk"}]})", 2, "picture"},
     {"MissingItemFont", R"({"items": [{"clock": "HH", "font": "gone.bdf"}]})", 1, "font"},
+    {"TransitionInItemThree",
+     R"({"items": [{"text": "A"}, {"text": "B"}, {"text": "C", "out": "spin"}]})", 3, "out"},
+    {"OutSecondsInItemTwo", R"({"items": [{"text": "A"}, {"text": "B", "out-seconds": 0}]})", 2,
+     "out-seconds"},
+    {"InOnAScrollInItemTwo",
+     R"({"items": [{"text": "A"}, {"text": "B", "effect": "scroll", "in": "wipe"}]})", 2, "in"},
     // A field name is given as far as the message quotes it.
     {"LongUnknownField", R"({"items": [{"text": "A", ")" + std::string(100, 'k') + R"(": 1}]})", 1,
      std::string(40, 'k') + "\u2026"},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -16,6 +18,8 @@
 #include "show_test_support.h"
 #include "tvk/display.h"
 #include "tvk/files.h"
+#include "tvkshow/engine.h"
+#include "tvkshow/show_file.h"
 #include "tvktest/child_process.h"
 #include "tvktest/temp_dir.h"
 
@@ -233,6 +237,51 @@ TEST(Tvkplay, PlaysAShowOnceThroughToTheDisplay) {
     const double seconds = (logged.back().milliseconds - logged.front().milliseconds) / 1000.0;
     std::printf("tvkplay sent %zu frames at %.2f frames a second (the line allows 8.0)\n",
                 logged.size(), (logged.size() - 1) / seconds);
+}
+
+// Each item shows its `in` transition's name and goes out by the next one's, so that every
+// transition plays both ways; tvkplay sends what the engine makes of the show, and each item
+// stands at its place between its two transitions.
+TEST(Tvkplay, PlaysEveryTransitionInAndOut) {
+    TempDir dir;
+    Simulator sim(dir);
+    ASSERT_FALSE(sim.Port().empty());
+
+    const auto all = tvk::show::Transitions();
+    std::string items;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::string in(tvk::show::TransitionName(all[i]));
+        const std::string out(tvk::show::TransitionName(all[(i + 1) % all.size()]));
+        const char* align = std::array{"left", "center", "right"}[i % 3];
+        items += (i > 0 ? ",\n" : "") + std::string(R"({"text": ")") + in + R"(", "align": ")" +
+                 align + R"(", "in": ")" + in + R"(", "out": ")" + out +
+                 R"(", "in-seconds": 0.25, "out-seconds": 0.25, "seconds": 0.25})";
+    }
+    const std::string show =
+        R"({"font": ")" TVK_FONTS_DIR R"(/chartable.tvk", "items": [)" + items + "]}";
+    const auto showFile = dir.Write("show.json", show);
+    ChildProcess play({TVKPLAY_PATH, showFile.string(), "--port", sim.Port(), "--once"});
+    ASSERT_EQ(ExitCode(play), 0) << play.Errors();
+    sim.AwaitQuiet();
+
+    const auto loaded = tvk::show::LoadShowFile(showFile);
+    ASSERT_TRUE(loaded) << loaded.message;
+    tvk::show::ShowEngine engine(loaded.show, tvktest::UtcTime);
+    engine.SetLooping(false);
+    const auto expected = Runs(tvktest::FakeLine().Play(engine, 100'000));
+
+    std::vector<DisplayFrame> frames;
+    for (const LoggedFrame& entry : sim.Frames()) frames.push_back(entry.frame);
+    const auto runs = Runs(frames);
+    EXPECT_EQ(runs, expected);
+
+    auto from = runs.begin();
+    for (const auto& item : loaded.show.items) {
+        const DisplayFrame standing =
+            FrameWith(item.image, tvk::show::PlacedColumn(item.align, item.image.size()));
+        from = std::find(from, runs.end(), standing);
+        ASSERT_NE(from, runs.end()) << "item " << (&item - &loaded.show.items[0]) + 1;
+    }
 }
 
 TEST(Tvkplay, ReloadsOnHangUpKeepsTheOldShowWhenTheNewIsBadAndClearsOnExit) {

@@ -597,6 +597,69 @@ class ConsoleTest(unittest.TestCase):
         self.assertEqual(get_json(self.agent.http_port, "/api/show"), kept)
         self.assertEqual(self.console_errors(refusals=("400",)), [])
 
+    def test_2b_an_item_with_transitions_round_trips_and_plays_as_previewed(self):
+        self.open_console(self.agent)
+        wait_for(lambda: self.by_id("preview").get_attribute("data-ready") == "true",
+                 "the current show")
+        kept = get_json(self.agent.http_port, "/api/show")
+        self.addCleanup(request, self.agent.http_port, "POST", "/api/show", json.dumps(kept))
+        item = {"text": "AB", "effect": "static", "seconds": 1, "in": "wipe", "in-seconds": 0.5,
+                "out": "dissolve", "out-seconds": 0.25, "invert": True}
+
+        # Loaded, the item's controls show its values: the names in Russian, the JSON names as
+        # tooltips.
+        self.script("window.tvk.editor.load(arguments[0])", {"items": [item]})
+        controls = self.script("""
+            const place = (field) => document.querySelector(
+              `#items li[data-index="0"] [data-field="${field}"] input,` +
+              ` #items li[data-index="0"] [data-field="${field}"] select`);
+            const shown = (field) => {
+              const control = place(field);
+              if (control.type === 'checkbox') return control.checked;
+              if (control.tagName !== 'SELECT') return control.value;
+              const option = control.selectedOptions[0];
+              return [control.value, option.textContent, option.title, control.title];
+            };
+            return Object.fromEntries(['in', 'in-seconds', 'out', 'out-seconds', 'invert']
+              .map((field) => [field, shown(field)]));""")
+        self.assertEqual(controls, {
+            "in": ["wipe", "шторка слева", "wipe", "wipe"], "in-seconds": "0.5",
+            "out": ["dissolve", "растворение", "dissolve", "dissolve"], "out-seconds": "0.25",
+            "invert": True})
+        self.assertEqual(self.items(), [item])
+
+        # Built by hand through the controls, the same item.
+        self.script("window.tvk.editor.load({items: []})")
+        self.by_id("add-text").click()
+        self.set_field(0, "text", "AB")
+        self.set_field(0, "seconds", "1")
+        self.set_field(0, "in", "wipe")
+        self.set_field(0, "in-seconds", "0.5")
+        self.set_field(0, "out", "dissolve")
+        self.set_field(0, "out-seconds", "0.25")
+        self.item_element(0).find_element(By.CSS_SELECTOR, '[data-field="invert"] input').click()
+        self.assertEqual(self.items(), [item])
+
+        # The preview: the inverted text wiped in over 4 frames, standing 8, going out in 2 to
+        # dark.
+        inverted = bytes(~column & 0xFF for column in glyph_frame("AB", ARGS.font)[:12])
+        preview = [bytes.fromhex(frame) for frame in self.await_preview()]
+        self.assertEqual(len(preview), 4 + 8 + 2)
+        self.assertEqual(preview[:12], [(inverted[:3 * step] + bytes(180))[:180]
+                                        for step in (1, 2, 3, 4)] + [(inverted + bytes(180))[:180]] * 8)
+        self.assertEqual(preview[-1], bytes(180))
+        wait_for(lambda: bytes.fromhex(self.by_id("preview").get_attribute("data-frame")) in preview,
+                 "the preview drawn")
+
+        # Saved, the agent keeps the item as it is and the board plays the previewed frames.
+        before = len(self.sim.frames())
+        self.by_id("save-show").click()
+        wait_for(lambda: "Сохранено" in self.by_id("show-status").text, "the saved note")
+        self.assertEqual(get_json(self.agent.http_port, "/api/show"), {"items": [item]})
+        wait_for(lambda: contains_run(runs(self.sim.frames()[before:]), runs(preview[:12])),
+                 "the previewed transition on the simulator")
+        self.assertEqual(self.console_errors(), [])
+
     def test_3_a_png_becomes_the_columns_of_a_picture_item(self):
         self.open_console(self.agent)
         wait_for(lambda: len(self.items()) == 2, "the current show")

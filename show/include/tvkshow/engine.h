@@ -5,7 +5,7 @@
 // is told the time, so a test can play an hour of show in a moment with a clock it moves itself.
 //
 // Timed effects keep absolute deadlines (an item's start plus its seconds); a scroll moves one
-// cut per frame, so its pace is the line's.
+// cut per frame and a transition one step per frame, so their pace is the line's.
 
 #include <chrono>
 #include <ctime>
@@ -42,19 +42,26 @@ class ItemRun {
     const Item& ShownItem() const { return item_; }
 
   private:
+    // Coming onto the board, showing by the item's effect, going off.
+    enum class Phase { In, Main, Out };
+
+    std::optional<DisplayFrame> MainFrame(TimePoint now, const ColumnImage& image);
+    DisplayFrame TransitionStep(const ColumnImage& image);
     const ColumnImage& Image(const std::tm& local);
     DisplayFrame PlacedFrame(const ColumnImage& image) const;
     bool TimeIsUp(TimePoint now) const;
     void LoadLine(const ColumnImage& image);
 
     Item item_;
-    TimePoint start_;  // of the timed part: the whole item, or the hold after a scroll-in
+    TimePoint start_;  // of the timed part: once the item stands, or the hold after a scroll-in
     std::optional<TimePoint> suspendedAt_;
     ColumnImage clockImage_;
     Scroller line_;
     bool lineLoaded_ = false;
     int cyclesLeft_ = 0;
     bool holding_ = false;  // scroll-in: the image has arrived
+    Phase phase_ = Phase::In;
+    int stepsLeft_ = 0;  // of the phase's transition
 };
 
 class ShowEngine {

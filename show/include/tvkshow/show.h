@@ -5,6 +5,7 @@
 // This is the show as loaded and checked; show_file.h reads it from JSON.
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "tvk/display.h"
 #include "tvk/typeset.h"
+#include "tvkshow/transitions.h"
 
 namespace tvk::show {
 
@@ -23,6 +25,8 @@ enum class Align { Left, Center, Right };
 inline constexpr int MinSpeed = 1;
 inline constexpr int MaxSpeed = 10;
 inline constexpr std::size_t MaxPictureColumns = 1'000'000;
+inline constexpr std::chrono::milliseconds MinTransitionTime{250};
+inline constexpr std::chrono::seconds MaxTransitionTime{10};
 
 // A date and time of the local calendar, compared field by field.
 struct CivilTime {
@@ -60,6 +64,16 @@ struct Item {
     int repeat = 1;
     std::chrono::nanoseconds period = std::chrono::milliseconds(500);
     Schedule when{};
+
+    // How the picture comes onto the board and goes off it, in how long; none for a scroll.
+    Transition in = Transition::Print;
+    Transition out = Transition::None;
+    std::chrono::nanoseconds inTime = std::chrono::seconds(1);
+    std::chrono::nanoseconds outTime = std::chrono::seconds(1);
+    // Lit and dark swapped in the item's columns, transitions included.
+    bool invert = false;
+    // The effects that look random play the same for the same seed.
+    std::uint32_t seed = 0;
 };
 
 struct Show {
@@ -70,7 +84,7 @@ struct Show {
 // hour, minute, second, day, month and year; everything else as it stands.
 std::string FormatClock(const std::string& format, const std::tm& local);
 
-// The image an item shows at `local`.
+// The image an item shows at `local`, inverted for an inverted item.
 ColumnImage ItemImage(const Item& item, const std::tm& local);
 
 // The column at which an image of `width` columns stands when placed by `align`.

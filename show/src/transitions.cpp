@@ -1,0 +1,417 @@
+// The 27 transitions. Each is a function of the scene (the item's picture at its place) and the
+// progress, giving the frame: dark at step 0, the picture exactly at the last step. They touch
+// the item's place only. Rows count from 0 at the top; `i` is a column of the place counted from
+// its left edge, `w` the place's width.
+
+#include "tvkshow/transitions.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "tvkshow/engine.h"
+
+namespace tvk::show {
+
+namespace {
+
+// ---- what the effects share ------------------------------------------------------------------
+
+int Width(const Scene& s) {
+    return s.right - s.left;
+}
+
+// How many of `count` things are done at `p`, to the nearest.
+int Part(Progress p, int count) {
+    return (2 * p.step * count + p.steps) / (2 * p.steps);
+}
+
+bool Started(Progress p) {
+    return p.step > 0;
+}
+
+bool Done(Progress p) {
+    return p.step >= p.steps;
+}
+
+// A leading edge (a cursor) shows only while the transition moves.
+bool Moving(Progress p) {
+    return Started(p) && !Done(p);
+}
+
+// The place's columns for which `shown(i)` holds, the rest dark.
+template <typename Shown>
+DisplayFrame ColumnsWhere(const Scene& s, Shown shown) {
+    DisplayFrame frame{};
+    for (int i = 0; i < Width(s); ++i) {
+        if (shown(i)) frame[static_cast<std::size_t>(s.left + i)] = s.picture[s.left + i];
+    }
+    return frame;
+}
+
+// The picture's lights for which `shown(x, row)` holds (x a board column), the rest dark.
+template <typename Shown>
+DisplayFrame LightsWhere(const Scene& s, Shown shown) {
+    DisplayFrame frame{};
+    for (int x = s.left; x < s.right; ++x) {
+        for (int row = 0; row < DisplayRows; ++row) {
+            if (shown(x, row)) frame[static_cast<std::size_t>(x)] |= s.picture[x] & RowBit(row);
+        }
+    }
+    return frame;
+}
+
+// A column byte moved `rows` rows down (up when negative); rows moved off are lost.
+ColumnByte MovedDown(ColumnByte column, int rows) {
+    if (rows >= DisplayRows || rows <= -DisplayRows) return 0;
+    return static_cast<ColumnByte>(rows >= 0 ? column >> rows : column << -rows);
+}
+
+// The place's picture moved `columns` to the right (left when negative) and `rows` down (up when
+// negative), cut at the place's edges.
+DisplayFrame Moved(const Scene& s, int columns, int rows) {
+    DisplayFrame frame{};
+    for (int x = s.left; x < s.right; ++x) {
+        const int from = x - columns;
+        if (from >= s.left && from < s.right) {
+            frame[static_cast<std::size_t>(x)] = MovedDown(s.picture[from], rows);
+        }
+    }
+    return frame;
+}
+
+// How far a scroll still has to go, in columns and in rows.
+int ColumnsLeft(const Scene& s, Progress p) {
+    return Width(s) - Part(p, Width(s));
+}
+
+int RowsLeft(Progress p) {
+    return DisplayRows - Part(p, DisplayRows);
+}
+
+void LightColumn(DisplayFrame& frame, const Scene& s, int i) {
+    if (i >= 0 && i < Width(s)) frame[static_cast<std::size_t>(s.left + i)] = 0xFF;
+}
+
+// How far column i is from the middle of the place, in half columns: 0 (or 1) to w - 1.
+int FromMiddle(const Scene& s, int i) {
+    return std::abs(2 * i + 1 - Width(s));
+}
+
+// The line a scan shows at `p`, of `count` lines.
+int Swept(Progress p, int count) {
+    return std::max(Part(p, count) - 1, 0);
+}
+
+// The `n`th line of `count` taken alternately from the start and the end: 0, count - 1, 1, ...
+int FromBothEnds(int n, int count) {
+    return n % 2 == 0 ? n / 2 : count - 1 - n / 2;
+}
+
+// A number from 0 to 2^32 - 1 that looks random, the same for the same arguments.
+std::uint32_t Hash(std::uint32_t seed, int x, int row, int salt = 0) {
+    std::uint64_t h = seed;
+    for (const int value : {x, row, salt}) {
+        h = (h ^ static_cast<std::uint32_t>(value)) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::uint32_t>(h >> 32);
+}
+
+// Whether a light whose turn comes at `hash` (of 2^32) has had its turn at `p`.
+bool TurnCame(std::uint32_t hash, Progress p) {
+    return static_cast<std::uint64_t>(hash) * static_cast<std::uint64_t>(p.steps) <
+           (static_cast<std::uint64_t>(p.step) << 32);
+}
+
+// A 4×4 ordered-dither (Bayer) matrix: at level n of 16 the lights below n are lit.
+constexpr int Bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// ---- the transitions ------------------------------------------------------------------------
+
+// print: the picture at once.
+DisplayFrame Print(const Scene& s, Progress p) {
+    return Done(p) ? s.picture : DisplayFrame{};
+}
+
+// scroll-left: the picture slides in from the left edge of its place.
+DisplayFrame ScrollLeft(const Scene& s, Progress p) {
+    return Moved(s, -ColumnsLeft(s, p), 0);
+}
+
+// scroll-right: the picture slides in from the right edge of its place.
+DisplayFrame ScrollRight(const Scene& s, Progress p) {
+    return Moved(s, ColumnsLeft(s, p), 0);
+}
+
+// scroll-up: the picture slides down into its place from above.
+DisplayFrame ScrollUp(const Scene& s, Progress p) {
+    return Moved(s, 0, -RowsLeft(p));
+}
+
+// scroll-down: the picture slides up into its place from below.
+DisplayFrame ScrollDown(const Scene& s, Progress p) {
+    return Moved(s, 0, RowsLeft(p));
+}
+
+// scroll-up-left: the picture slides in from the top left corner.
+DisplayFrame ScrollUpLeft(const Scene& s, Progress p) {
+    return Moved(s, -ColumnsLeft(s, p), -RowsLeft(p));
+}
+
+// scroll-up-right: the picture slides in from the top right corner.
+DisplayFrame ScrollUpRight(const Scene& s, Progress p) {
+    return Moved(s, ColumnsLeft(s, p), -RowsLeft(p));
+}
+
+// scroll-down-left: the picture slides in from the bottom left corner.
+DisplayFrame ScrollDownLeft(const Scene& s, Progress p) {
+    return Moved(s, -ColumnsLeft(s, p), RowsLeft(p));
+}
+
+// scroll-down-right: the picture slides in from the bottom right corner.
+DisplayFrame ScrollDownRight(const Scene& s, Progress p) {
+    return Moved(s, ColumnsLeft(s, p), RowsLeft(p));
+}
+
+// wipe: the picture is uncovered column by column from the left.
+DisplayFrame Wipe(const Scene& s, Progress p) {
+    const int shown = Part(p, Width(s));
+    return ColumnsWhere(s, [&](int i) { return i < shown; });
+}
+
+// wipe-cursor: a wipe with a lit column leading the edge.
+DisplayFrame WipeCursor(const Scene& s, Progress p) {
+    DisplayFrame frame = Wipe(s, p);
+    if (Moving(p)) LightColumn(frame, s, Part(p, Width(s)));
+    return frame;
+}
+
+// open: the picture is uncovered from the middle of its place outward.
+DisplayFrame Open(const Scene& s, Progress p) {
+    // Column i is shown once p·w has passed its distance from the middle.
+    return ColumnsWhere(s, [&](int i) { return FromMiddle(s, i) * p.steps < p.step * Width(s); });
+}
+
+// open-cursor: an open with a lit column leading each edge.
+DisplayFrame OpenCursor(const Scene& s, Progress p) {
+    DisplayFrame frame = Open(s, p);
+    if (!Moving(p)) return frame;
+    for (int i = 0; i < Width(s); ++i) {
+        const int d = FromMiddle(s, i) * p.steps;
+        if (d >= p.step * Width(s) && d < p.step * Width(s) + 2 * p.steps) LightColumn(frame, s, i);
+    }
+    return frame;
+}
+
+// close: the picture is uncovered from both edges of its place inward.
+DisplayFrame Close(const Scene& s, Progress p) {
+    const int hidden = p.steps - p.step;
+    return ColumnsWhere(s, [&](int i) { return FromMiddle(s, i) * p.steps >= hidden * Width(s); });
+}
+
+// close-cursor: a close with a lit column leading each edge.
+DisplayFrame CloseCursor(const Scene& s, Progress p) {
+    DisplayFrame frame = Close(s, p);
+    if (!Moving(p)) return frame;
+    const int hidden = p.steps - p.step;
+    for (int i = 0; i < Width(s); ++i) {
+        const int d = FromMiddle(s, i) * p.steps;
+        if (d < hidden * Width(s) && d >= hidden * Width(s) - 2 * p.steps) {
+            LightColumn(frame, s, i);
+        }
+    }
+    return frame;
+}
+
+// scan-horizontal: one column of the picture at a time, sweeping from left to right.
+DisplayFrame ScanHorizontal(const Scene& s, Progress p) {
+    if (!Moving(p)) return Print(s, p);
+    const int at = Swept(p, Width(s));
+    return ColumnsWhere(s, [&](int i) { return i == at; });
+}
+
+// scan-horizontal-x: one column at a time, taken in turn from the left and the right end, the
+// two sweeps meeting in the middle.
+DisplayFrame ScanHorizontalX(const Scene& s, Progress p) {
+    if (!Moving(p)) return Print(s, p);
+    const int at = FromBothEnds(Swept(p, Width(s)), Width(s));
+    return ColumnsWhere(s, [&](int i) { return i == at; });
+}
+
+// scan-vertical: one row of the picture at a time, sweeping from top to bottom.
+DisplayFrame ScanVertical(const Scene& s, Progress p) {
+    if (!Moving(p)) return Print(s, p);
+    const int at = Swept(p, DisplayRows);
+    return LightsWhere(s, [&](int, int row) { return row == at; });
+}
+
+// scan-vertical-x: one row at a time, taken in turn from the top and the bottom, the two sweeps
+// meeting in the middle.
+DisplayFrame ScanVerticalX(const Scene& s, Progress p) {
+    if (!Moving(p)) return Print(s, p);
+    const int at = FromBothEnds(Swept(p, DisplayRows), DisplayRows);
+    return LightsWhere(s, [&](int, int row) { return row == at; });
+}
+
+// slice: the picture's columns fly in one by one, leftmost first, from the right edge of the place.
+DisplayFrame Slice(const Scene& s, Progress p) {
+    // Column i flies w - i columns; the flights follow one another, so p sets the distance flown
+    // in all.
+    const int w = Width(s);
+    const long long total = static_cast<long long>(w) * (w + 1) / 2;
+    long long flown = total * p.step / p.steps;
+    DisplayFrame frame{};
+    for (int i = 0; i < w; ++i) {
+        const int flight = w - i;
+        const int at = flown >= flight ? i : w - static_cast<int>(flown);
+        if (at < w) frame[static_cast<std::size_t>(s.left + at)] = s.picture[s.left + i];
+        if (flown < flight) break;
+        flown -= flight;
+    }
+    return frame;
+}
+
+// mesh: alternate columns slide in, the even ones down from above, the odd ones up from below.
+DisplayFrame Mesh(const Scene& s, Progress p) {
+    DisplayFrame frame{};
+    const int rows = RowsLeft(p);
+    for (int i = 0; i < Width(s); ++i) {
+        const auto x = static_cast<std::size_t>(s.left + i);
+        frame[x] = MovedDown(s.picture[x], i % 2 == 0 ? -rows : rows);
+    }
+    return frame;
+}
+
+// dissolve: the picture's lights come on one by one in a fixed order that looks random.
+DisplayFrame Dissolve(const Scene& s, Progress p) {
+    return LightsWhere(s, [&](int x, int row) { return TurnCame(Hash(s.seed, x, row), p); });
+}
+
+// blinds: the place opens as slats of 8 columns, each uncovered from its left.
+DisplayFrame Blinds(const Scene& s, Progress p) {
+    const int shown = Part(p, 8);
+    return ColumnsWhere(s, [&](int i) { return i % 8 < shown; });
+}
+
+// random: random noise over the place, settling light by light onto the picture.
+DisplayFrame Random(const Scene& s, Progress p) {
+    if (!Started(p)) return {};
+    DisplayFrame frame = Dissolve(s, p);  // the settled lights
+    // The noise changes at every step.
+    const int salt = p.step * 1024 / p.steps + 1;
+    for (int x = s.left; x < s.right; ++x) {
+        for (int row = 0; row < DisplayRows; ++row) {
+            if (!TurnCame(Hash(s.seed, x, row), p) && Hash(s.seed, x, row, salt) % 2 == 1) {
+                frame[static_cast<std::size_t>(x)] |= RowBit(row);
+            }
+        }
+    }
+    return frame;
+}
+
+// grow-up: the picture is uncovered row by row from the bottom.
+DisplayFrame GrowUp(const Scene& s, Progress p) {
+    const int shown = Part(p, DisplayRows);
+    return LightsWhere(s, [&](int, int row) { return row >= DisplayRows - shown; });
+}
+
+// grow-down: the picture is uncovered row by row from the top.
+DisplayFrame GrowDown(const Scene& s, Progress p) {
+    const int shown = Part(p, DisplayRows);
+    return LightsWhere(s, [&](int, int row) { return row < shown; });
+}
+
+// fade: with no brightness to change, ever denser ordered-dither patterns of the picture.
+DisplayFrame Fade(const Scene& s, Progress p) {
+    const int level = Part(p, 16);
+    return LightsWhere(s, [&](int x, int row) { return Bayer[row % 4][x % 4] < level; });
+}
+
+// ---- the names -------------------------------------------------------------------------------
+
+struct Entry {
+    Transition transition;
+    std::string_view name;
+    DisplayFrame (*frame)(const Scene&, Progress);
+};
+
+constexpr std::array<Entry, TransitionCount + 1> Table = {{
+    {Transition::None, "none", Print},
+    {Transition::Print, "print", Print},
+    {Transition::ScrollLeft, "scroll-left", ScrollLeft},
+    {Transition::ScrollRight, "scroll-right", ScrollRight},
+    {Transition::ScrollUp, "scroll-up", ScrollUp},
+    {Transition::ScrollDown, "scroll-down", ScrollDown},
+    {Transition::ScrollUpLeft, "scroll-up-left", ScrollUpLeft},
+    {Transition::ScrollUpRight, "scroll-up-right", ScrollUpRight},
+    {Transition::ScrollDownLeft, "scroll-down-left", ScrollDownLeft},
+    {Transition::ScrollDownRight, "scroll-down-right", ScrollDownRight},
+    {Transition::Wipe, "wipe", Wipe},
+    {Transition::WipeCursor, "wipe-cursor", WipeCursor},
+    {Transition::Open, "open", Open},
+    {Transition::OpenCursor, "open-cursor", OpenCursor},
+    {Transition::Close, "close", Close},
+    {Transition::CloseCursor, "close-cursor", CloseCursor},
+    {Transition::ScanHorizontal, "scan-horizontal", ScanHorizontal},
+    {Transition::ScanHorizontalX, "scan-horizontal-x", ScanHorizontalX},
+    {Transition::ScanVertical, "scan-vertical", ScanVertical},
+    {Transition::ScanVerticalX, "scan-vertical-x", ScanVerticalX},
+    {Transition::Slice, "slice", Slice},
+    {Transition::Mesh, "mesh", Mesh},
+    {Transition::Dissolve, "dissolve", Dissolve},
+    {Transition::Blinds, "blinds", Blinds},
+    {Transition::Random, "random", Random},
+    {Transition::GrowUp, "grow-up", GrowUp},
+    {Transition::GrowDown, "grow-down", GrowDown},
+    {Transition::Fade, "fade", Fade},
+}};
+
+const Entry& EntryOf(Transition transition) {
+    return Table[static_cast<std::size_t>(transition)];
+}
+
+constexpr std::array<Transition, TransitionCount> Named = [] {
+    std::array<Transition, TransitionCount> named{};
+    for (std::size_t i = 0; i < TransitionCount; ++i) named[i] = Table[i + 1].transition;
+    return named;
+}();
+
+}  // namespace
+
+std::span<const Transition, TransitionCount> Transitions() {
+    return Named;
+}
+
+std::string_view TransitionName(Transition transition) {
+    return EntryOf(transition).name;
+}
+
+std::optional<Transition> TransitionNamed(std::string_view name) {
+    const auto found = std::ranges::find(Table, name, &Entry::name);
+    if (found == Table.end()) return std::nullopt;
+    return found->transition;
+}
+
+Scene SceneOf(std::span<const ColumnByte> image, int column, std::uint32_t seed) {
+    Scene scene{PlaceImage(image, column), std::clamp(column, 0, FrameColumns), 0, seed};
+    const long long end = static_cast<long long>(column) + static_cast<long long>(image.size());
+    scene.right = static_cast<int>(std::clamp<long long>(end, scene.left, FrameColumns));
+    return scene;
+}
+
+DisplayFrame TransitionFrame(Transition transition, const Scene& scene, Progress progress) {
+    progress.steps = std::max(progress.steps, 1);
+    progress.step = std::clamp(progress.step, 0, progress.steps);
+    return EntryOf(transition).frame(scene, progress);
+}
+
+int TransitionSteps(Transition transition, std::chrono::nanoseconds time, bool out) {
+    if (transition == Transition::None) return 0;
+    if (transition == Transition::Print) return out ? 1 : 0;
+    // To the nearest frame.
+    const std::chrono::nanoseconds frame = LineFrameTime;
+    return std::max(1, static_cast<int>((time + frame / 2) / frame));
+}
+
+}  // namespace tvk::show
