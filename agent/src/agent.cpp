@@ -126,7 +126,9 @@ AgentError Agent::Start(std::string& message) {
     desk_->OnAnswer([this](const PostedOrder& order, const std::string& json) {
         mqtt_->Answer(order.responseTopic, order.correlationData, json);
     });
-    mqtt_->WatchBoards(boards_);
+    // Only the console lists the other boards: without one, their states are not even asked
+    // for, which a hundred agents on one broker would each read ten times a second.
+    if (http_) mqtt_->WatchBoards(boards_);
     if (const MqttError error = mqtt_->Start(); error != MqttError::None) {
         message = std::string(DescribeMqttError(error));
         return AgentError::NoBroker;

@@ -96,7 +96,7 @@ void Sign::Loop() {
         const bool due = !lastSent_ || frame != *lastSent_ ||
                          (refresh_.count() > 0 && now - lastSentAt_ >= refresh_);
         if (!due && !LineIsGone(port_)) {
-            Rest(now + show::LineFrameTime);
+            Rest(QuietUntil(now));
             continue;
         }
         const SendStatus sent = LineIsGone(port_) ? SendStatus::NoLine : port_.Send(frame);
@@ -186,6 +186,21 @@ void Sign::Apply(Order& order) {
     }
 }
 
+Sign::SteadyClock::time_point Sign::QuietUntil(SteadyClock::time_point now) const {
+    SteadyClock::time_point until = now + LongestRest;
+    if (refresh_.count() > 0) until = std::min(until, lastSentAt_ + refresh_);
+    if (liveShowing_) {
+        std::lock_guard lock(mutex_);
+        return std::min(until, liveUntil_);
+    }
+    const show::TimePoint still = engine_.StillUntil(engineNow_);
+    // A picture that moves, or one whose time has just come, is looked at a frame time later.
+    if (still <= engineNow_) return now + show::LineFrameTime;
+    if (still == show::TimePoint::max()) return until;
+    return std::min(until,
+                    now + std::chrono::duration_cast<SteadyClock::duration>(still - engineNow_));
+}
+
 DisplayFrame Sign::NextFrame() {
     std::optional<DisplayFrame> live;
     {
@@ -200,7 +215,8 @@ DisplayFrame Sign::NextFrame() {
     liveShowing_ = live.has_value();
     engine_.SetStandingBy(liveShowing_);
 
-    const DisplayFrame shown = engine_.NextFrame(std::chrono::system_clock::now());
+    engineNow_ = std::chrono::system_clock::now();
+    const DisplayFrame shown = engine_.NextFrame(engineNow_);
     UpdateStatus([&](SignStatus& status) {
         status.live = liveShowing_;
         status.alert = engine_.AlertShowing();

@@ -50,6 +50,31 @@ bool ItemRun::TimeIsUp(TimePoint now) const {
     return now - start_ >= item_.duration;
 }
 
+TimePoint ItemRun::StillUntil(TimePoint now) const {
+    if (phase_ != Phase::Main || suspendedAt_) return now;
+    TimePoint until = start_ + item_.duration;
+    switch (item_.effect) {
+        case Effect::Scroll:
+            return now;
+        case Effect::ScrollIn:
+            if (!holding_) return now;
+            break;
+        case Effect::Blink: {
+            const auto phase = (now - start_) / item_.period;
+            until = std::min(until, start_ + (phase + 1) * item_.period);
+            break;
+        }
+        case Effect::Static:
+            break;
+    }
+    if (item_.clockFormat) {
+        // A clock changes at the next whole second at the latest.
+        const auto intoSecond = now.time_since_epoch() % std::chrono::seconds(1);
+        until = std::min(until, now - intoSecond + std::chrono::seconds(1));
+    }
+    return until;
+}
+
 // The running line of the image. A clock's image is loaded again at every frame; while its
 // width stays the same the cut stays where it is, a new width starts the line again.
 void ItemRun::LoadLine(const ColumnImage& image) {
@@ -122,6 +147,17 @@ std::optional<DisplayFrame> ItemRun::MainFrame(TimePoint now, const ColumnImage&
         }
     }
     return std::nullopt;
+}
+
+TimePoint ShowEngine::StillUntil(TimePoint now) const {
+    if (hold_ != Hold::None || standingBy_ || finished_) return TimePoint::max();
+    if (pendingAlert_) return now;
+    if (alert_) return alert_->StillUntil(now);
+    if (run_) return run_->StillUntil(now);
+    if (show_.items.empty()) return TimePoint::max();
+    // No item may show now: schedules open on whole minutes.
+    const auto intoMinute = now.time_since_epoch() % std::chrono::minutes(1);
+    return now - intoMinute + std::chrono::minutes(1);
 }
 
 ShowEngine::ShowEngine(Show show, LocalTimeFunction localTime)

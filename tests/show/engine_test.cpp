@@ -284,4 +284,60 @@ TEST_F(Controls, ReplacingTheShowStartsTheNewOneAtOnce) {
     EXPECT_EQ(frames, Repeated(frameA, 2) + Repeated(frameB, 2));
 }
 
+// A player may rest its line until StillUntil: a second engine looked at only then shows, at
+// every tick of the line, the frame of one looked at every tick. The show has every kind of
+// timing: items that stand, blink, tell the time, scroll, scroll in, come and go by transitions,
+// and one that may not show on this day.
+TEST(Show, RestingUntilTheFrameMayChangeMissesNoChange) {
+    tvk::GlyphTable table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<tvk::ColumnByte>(i / 6);
+    Item clock;
+    clock.clockFormat = "MM:SS";
+    clock.face = std::make_shared<const tvk::Typeface>(tvk::Typeface::FromGlyphTable(table));
+    clock.duration = 2300ms;
+    Item standing = PictureItem(Picture(5), Effect::Static, Align::Center);
+    standing.duration = 1100ms;
+    standing.in = tvk::show::Transition::Wipe;
+    standing.out = tvk::show::Transition::Dissolve;
+    standing.inTime = standing.outTime = 500ms;
+    Item blinking = PictureItem(Picture(3), Effect::Blink);
+    blinking.period = 300ms;
+    blinking.duration = 1700ms;
+    Item scrolling = PictureItem(Picture(20), Effect::Scroll);
+    scrolling.speed = 9;
+    Item arriving = PictureItem(Picture(4), Effect::ScrollIn, Align::Right);
+    arriving.speed = 7;
+    arriving.duration = 900ms;
+    Item closed = PictureItem(Picture(2), Effect::Static);
+    closed.when.days = 1u << 0;  // Sundays only; the test plays on a Monday
+    const std::vector<Item> items = {standing, closed, blinking, clock, scrolling, arriving};
+
+    ShowEngine everyTick = EngineFor(items, true);
+    ShowEngine resting = EngineFor(items, true);
+    const auto start = tvktest::At(2024, 3, 4, 12) + 58s + 40ms;
+    DisplayFrame rested{};
+    auto lookAgain = start;
+    int looks = 0;
+    const int ticks = 8 * 60;
+    for (int k = 0; k < ticks; ++k) {
+        const auto now = start + k * tvk::show::LineFrameTime;
+        const DisplayFrame frame = everyTick.NextFrame(now);
+        if (now >= lookAgain) {
+            rested = resting.NextFrame(now);
+            ++looks;
+            lookAgain = std::max(resting.StillUntil(now), now + 1ns);
+        }
+        ASSERT_EQ(rested, frame) << "tick " << k;
+    }
+    EXPECT_LT(looks, ticks);  // the resting engine did rest
+
+    // Paused, cleared or with nothing to show, nothing changes until an order comes.
+    resting.Pause();
+    resting.NextFrame(start);
+    EXPECT_EQ(resting.StillUntil(start), tvk::show::TimePoint::max());
+    ShowEngine empty(Show{}, tvktest::UtcTime);
+    empty.NextFrame(start);
+    EXPECT_EQ(empty.StillUntil(start), tvk::show::TimePoint::max());
+}
+
 }  // namespace

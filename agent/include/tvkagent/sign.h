@@ -51,6 +51,7 @@ class Sign {
   public:
     static constexpr std::chrono::milliseconds PortRetry{2000};
     static constexpr std::chrono::milliseconds LiveHold{5000};
+    static constexpr std::chrono::seconds LongestRest{1};
 
     struct Outputs {
         std::function<void(const DisplayFrame&)> frameSent;  // on the loop's thread
@@ -79,6 +80,9 @@ class Sign {
 
     void Loop();
     void Rest(SteadyClock::time_point until);
+    // Until when the line may rest with the picture it has: the picture may change then, the
+    // keep-alive is due, or LongestRest has passed (a vanished port is noticed within it).
+    SteadyClock::time_point QuietUntil(SteadyClock::time_point now) const;
     void Sent(const DisplayFrame& frame, SteadyClock::time_point at);
     void TryOpen();
     void ApplyOrders();
@@ -92,6 +96,7 @@ class Sign {
 
     // The loop's own.
     show::ShowEngine engine_;
+    show::TimePoint engineNow_{};  // the time the engine's last frame was asked for
     DisplayPort port_;
     bool liveShowing_ = false;
     SteadyClock::time_point nextOpenAt_{};

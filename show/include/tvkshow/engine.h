@@ -41,6 +41,10 @@ class ItemRun {
 
     const Item& ShownItem() const { return item_; }
 
+    // After Frame(now): the first moment its frame may differ, or `now` while it moves every
+    // frame (a scroll, a transition).
+    TimePoint StillUntil(TimePoint now) const;
+
   private:
     // Coming onto the board, showing by the item's effect, going off.
     enum class Phase { In, Main, Out };
@@ -99,6 +103,10 @@ class ShowEngine {
         return run_ ? std::optional<std::size_t>(next_ - 1) : std::nullopt;
     }
     bool AlertShowing() const { return alert_ || pendingAlert_; }
+    // After NextFrame(now): the first moment the frame may change, orders and commands aside;
+    // `now` while it moves every frame. A player may rest its line until then.
+    TimePoint StillUntil(TimePoint now) const;
+
     // The item on the board (the alert while one plays); none between items.
     const Item* ShownItem() const {
         if (alert_) return &alert_->ShownItem();

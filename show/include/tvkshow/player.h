@@ -4,7 +4,8 @@
 // sent, so a frame goes out only when it differs from the last one sent, or when `refresh` has
 // passed since (for a board switched off and on); a running line thus goes back to back, paced by
 // the sink (a port returns once a frame has left the line), a clock once a second, a still
-// picture once. In between the loop looks at the show once a line frame time.
+// picture once. In between the loop rests until the picture may change (the engine says when),
+// looking again at least once a second.
 
 #include <chrono>
 #include <functional>
