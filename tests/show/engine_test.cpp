@@ -160,14 +160,20 @@ TEST(Blink, AlternatesThePictureWithDarkEveryPeriod) {
     EXPECT_EQ(FakeLine().Play(engine, 100), on + off + on + off + on);
 }
 
-TEST(Clock, ShowsTheTimeOfEachFrame) {
+// A clock item in a face where the glyph of character c is six columns holding c - 1, so that
+// the digits shown are easy to tell.
+Item ClockItem(std::string format, std::chrono::nanoseconds duration) {
     tvk::GlyphTable table{};
     for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<tvk::ColumnByte>(i / 6);
     Item item;
-    item.clockFormat = "SS";
+    item.clockFormat = std::move(format);
     item.face = std::make_shared<const tvk::Typeface>(tvk::Typeface::FromGlyphTable(table));
-    item.duration = 2s;
-    ShowEngine engine = EngineFor({item});
+    item.duration = duration;
+    return item;
+}
+
+TEST(Clock, ShowsTheTimeOfEachFrame) {
+    ShowEngine engine = EngineFor({ClockItem("SS", 2s)});
 
     // Starting at 12:00:59.5: "59" for 4 frames, "00" for 8, "01" for 4.
     const auto frames = FakeLine(tvktest::At(2024, 3, 4, 12) + 59s + 500ms).Play(engine, 100);
@@ -289,12 +295,7 @@ TEST_F(Controls, ReplacingTheShowStartsTheNewOneAtOnce) {
 // timing: items that stand, blink, tell the time, scroll, scroll in, come and go by transitions,
 // and one that may not show on this day.
 TEST(Show, RestingUntilTheFrameMayChangeMissesNoChange) {
-    tvk::GlyphTable table{};
-    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<tvk::ColumnByte>(i / 6);
-    Item clock;
-    clock.clockFormat = "MM:SS";
-    clock.face = std::make_shared<const tvk::Typeface>(tvk::Typeface::FromGlyphTable(table));
-    clock.duration = 2300ms;
+    const Item clock = ClockItem("MM:SS", 2300ms);
     Item standing = PictureItem(Picture(5), Effect::Static, Align::Center);
     standing.duration = 1100ms;
     standing.in = tvk::show::Transition::Wipe;
