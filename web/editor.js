@@ -157,15 +157,23 @@ export class ShowEditor {
     ]));
     const fields = element('div', { className: 'fields' });
     fields.append(this.sourceField(item, index));
-    fields.append(this.choice(index, 'effect', Effects, item.effect ?? 'static'));
+    const effect = this.choice(index, 'effect', Effects, item.effect ?? 'static');
+    fields.append(effect);
     fields.append(this.choice(index, 'align', Aligns, item.align ?? 'left'));
     fields.append(this.number(index, 'speed', { min: 1, max: 10, step: 1, placeholder: '1' }));
     fields.append(this.number(index, 'seconds', { min: 0.5, step: 0.5, placeholder: '5' }));
     fields.append(this.number(index, 'repeat', { min: 1, step: 1, placeholder: '1' }));
-    fields.append(this.choice(index, 'in', InTransitions, item.in ?? 'print'));
-    fields.append(this.number(index, 'in-seconds', { min: 0.25, max: 10, step: 0.25, placeholder: '1' }));
-    fields.append(this.choice(index, 'out', OutTransitions, item.out ?? 'none'));
-    fields.append(this.number(index, 'out-seconds', { min: 0.25, max: 10, step: 0.25, placeholder: '1' }));
+    const transitions = {
+      in: this.choice(index, 'in', InTransitions, item.in ?? 'print'),
+      'in-seconds': this.number(index, 'in-seconds', { min: 0.25, max: 10, step: 0.25, placeholder: '1' }),
+      out: this.choice(index, 'out', OutTransitions, item.out ?? 'none'),
+      'out-seconds': this.number(index, 'out-seconds', { min: 0.25, max: 10, step: 0.25, placeholder: '1' }),
+    };
+    fields.append(...Object.values(transitions));
+    this.fitTransitions(item, transitions);
+    effect.querySelector('select').addEventListener('change', () => {
+      if (this.fitTransitions(item, transitions)) this.changed();
+    });
     fields.append(this.check(index, 'invert'));
     fields.append(this.time(index, 'from'));
     fields.append(this.time(index, 'to'));
@@ -173,6 +181,22 @@ export class ShowEditor {
     li.append(fields);
     li.append(element('p', { className: 'item-error field-error', role: 'alert' }));
     return li;
+  }
+
+  // A running line comes and goes by its nature, and a scroll-in item comes in by scrolling:
+  // their transition fields are hidden and dropped. True when a field was dropped.
+  fitTransitions(item, transitions) {
+    const effect = item.effect ?? 'static';
+    let dropped = false;
+    for (const [field, node] of Object.entries(transitions)) {
+      const off = effect === 'scroll' || (effect === 'scroll-in' && field.startsWith('in'));
+      node.hidden = off;
+      if (off && field in item) {
+        delete item[field];
+        dropped = true;
+      }
+    }
+    return dropped;
   }
 
   sourceField(item, index) {

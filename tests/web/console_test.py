@@ -512,6 +512,12 @@ class ConsoleTest(unittest.TestCase):
         self.set_field(0, "seconds", "1")
         self.set_field(1, "text", "ZZ")
         self.set_field(1, "effect", "scroll")
+        # A running line comes and goes by its nature: its transition fields are not offered.
+        for field in ("in", "in-seconds", "out", "out-seconds"):
+            shown = lambda index: self.item_element(index).find_element(
+                By.CSS_SELECTOR, f'[data-field="{field}"]').is_displayed()
+            self.assertTrue(shown(0), field)
+            self.assertFalse(shown(1), field)
         self.set_field(1, "speed", "6")
 
         # A wrong value is refused by the agent and shown by its field; nothing is sent.
