@@ -11,21 +11,6 @@
 
 namespace tvk {
 
-namespace {
-
-// The state goes to every console listing the boards, which take states of a few kilobytes:
-// a long text is given by its beginning (Home Assistant's text entities hold 255 characters).
-constexpr std::size_t MaxStateText = 255;
-
-std::string Shortened(const std::string& text) {
-    if (text.size() <= MaxStateText) return text;
-    std::size_t cut = MaxStateText;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return text.substr(0, cut) + "…";
-}
-
-}  // namespace
-
 std::string StateJson(const std::string& board, const SignStatus& status,
                       const std::string& console, const std::string& instance) {
     nlohmann::json state = {
@@ -43,7 +28,7 @@ std::string StateJson(const std::string& board, const SignStatus& status,
     } else {
         state["item"] = nullptr;
     }
-    state["text"] = status.text ? nlohmann::json(Shortened(*status.text)) : nlohmann::json(nullptr);
+    state["text"] = status.text ? nlohmann::json(*status.text) : nlohmann::json(nullptr);
     state["error"] = status.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(status.error);
     if (!console.empty()) state["console"] = console;
     // Messages quote what came from outside; a byte that is not UTF-8 must not end the agent.

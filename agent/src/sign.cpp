@@ -4,8 +4,25 @@
 #include <cstdio>
 
 #include "tvk/encoding.h"
+#include "tvkshow/player.h"
 
 namespace tvk {
+
+namespace {
+
+// The state goes to every console listing the boards, which take states of a few kilobytes:
+// a long text is given by its beginning (Home Assistant's text entities hold 255 characters).
+// Cut here, once a frame, so that no frame copies or compares a whole long text.
+constexpr std::size_t MaxStateText = 255;
+
+std::string Shortened(const std::string& text) {
+    if (text.size() <= MaxStateText) return text;
+    std::size_t cut = MaxStateText;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "…";
+}
+
+}  // namespace
 
 bool SignStatus::SameAs(const SignStatus& other) const {
     return port == other.port && item == other.item && alert == other.alert && live == other.live &&
@@ -187,18 +204,14 @@ void Sign::Apply(Order& order) {
 }
 
 Sign::SteadyClock::time_point Sign::QuietUntil(SteadyClock::time_point now) const {
-    SteadyClock::time_point until = now + LongestRest;
+    SteadyClock::time_point until = now + show::LongestRest;
     if (refresh_.count() > 0) until = std::min(until, lastSentAt_ + refresh_);
     if (liveShowing_) {
         std::lock_guard lock(mutex_);
         return std::min(until, liveUntil_);
     }
-    const show::TimePoint still = engine_.StillUntil(engineNow_);
-    // A picture that moves, or one whose time has just come, is looked at a frame time later.
-    if (still <= engineNow_) return now + show::LineFrameTime;
-    if (still == show::TimePoint::max()) return until;
-    return std::min(until,
-                    now + std::chrono::duration_cast<SteadyClock::duration>(still - engineNow_));
+    const auto rest = show::RestAfter(engine_, engineNow_);
+    return std::min(until, now + std::chrono::duration_cast<SteadyClock::duration>(rest));
 }
 
 DisplayFrame Sign::NextFrame() {
@@ -222,7 +235,7 @@ DisplayFrame Sign::NextFrame() {
         status.alert = engine_.AlertShowing();
         status.item = engine_.CurrentItem();
         const show::Item* shown = liveShowing_ ? nullptr : engine_.ShownItem();
-        status.text = shown ? shown->text : std::nullopt;
+        status.text = shown && shown->text ? std::optional(Shortened(*shown->text)) : std::nullopt;
         status.paused = engine_.Paused();
         status.cleared = engine_.Cleared();
     });

@@ -138,23 +138,17 @@ class Parser {
         if (!Next(words) || words[0] != "STARTFONT") {
             return Fail(BdfErrorKind::NotBdf, "not a BDF font (no STARTFONT)");
         }
-        bool haveAscent = false;
-        bool haveDescent = false;
+        MetricsSeen seen;
         std::optional<int> fontAdvance;
-        std::array<int, 1> one{};
         for (;;) {
             if (!Next(words)) return Fail(BdfErrorKind::Truncated, "the file ends before ENDFONT");
             const std::string_view keyword = words[0];
-            if (keyword == "FONT_ASCENT") {
-                if (!Coordinate(words, one, font.ascent)) return false;
-                haveAscent = true;
-            } else if (keyword == "FONT_DESCENT") {
-                if (!Coordinate(words, one, font.descent)) return false;
-                haveDescent = true;
+            if (const Metric metric = TakeMetric(words, font, seen); metric != Metric::None) {
+                if (metric == Metric::Failed) return false;
             } else if (keyword == "DWIDTH") {
                 if (!Advance(words, fontAdvance)) return false;
             } else if (keyword == "STARTPROPERTIES") {
-                if (!ReadProperties(font, haveAscent, haveDescent)) return false;
+                if (!ReadProperties(font, seen)) return false;
             } else if (keyword == "STARTCHAR") {
                 const int startLine = line_;
                 BdfGlyph glyph;
@@ -172,20 +166,35 @@ class Parser {
                             std::string(keyword) + " outside a character");
             }
         }
-        if (!haveAscent || !haveDescent) {
+        if (!seen.ascent || !seen.descent) {
             return Fail(BdfErrorKind::MissingMetrics,
                         "the font has no FONT_ASCENT or FONT_DESCENT");
         }
         return true;
     }
 
+    struct MetricsSeen {
+        bool ascent = false;
+        bool descent = false;
+    };
+    enum class Metric { None, Taken, Failed };
+
+    // FONT_ASCENT or FONT_DESCENT, taken alike in the font's header and among its properties.
+    Metric TakeMetric(const Words& words, BdfFont& font, MetricsSeen& seen) {
+        std::array<int, 1> one{};
+        const bool ascent = words[0] == "FONT_ASCENT";
+        if (!ascent && words[0] != "FONT_DESCENT") return Metric::None;
+        if (!Coordinate(words, one, ascent ? font.ascent : font.descent)) return Metric::Failed;
+        (ascent ? seen.ascent : seen.descent) = true;
+        return Metric::Taken;
+    }
+
     // From after STARTPROPERTIES to its ENDPROPERTIES. FONT_ASCENT and FONT_DESCENT are taken
     // here as anywhere else; a section that the text, a character or the font ends before its
     // ENDPROPERTIES is refused, naming the line that opened it.
-    bool ReadProperties(BdfFont& font, bool& haveAscent, bool& haveDescent) {
+    bool ReadProperties(BdfFont& font, MetricsSeen& seen) {
         const int startLine = line_;
         Words words;
-        std::array<int, 1> one{};
         for (;;) {
             if (!Next(words)) {
                 return FailAt(startLine, BdfErrorKind::UnendedProperties,
@@ -193,12 +202,8 @@ class Parser {
             }
             const std::string_view keyword = words[0];
             if (keyword == "ENDPROPERTIES") return true;
-            if (keyword == "FONT_ASCENT") {
-                if (!Coordinate(words, one, font.ascent)) return false;
-                haveAscent = true;
-            } else if (keyword == "FONT_DESCENT") {
-                if (!Coordinate(words, one, font.descent)) return false;
-                haveDescent = true;
+            if (const Metric metric = TakeMetric(words, font, seen); metric != Metric::None) {
+                if (metric == Metric::Failed) return false;
             } else if (keyword == "STARTPROPERTIES" || keyword == "CHARS" ||
                        keyword == "STARTCHAR" || keyword == "ENDFONT") {
                 return FailAt(startLine, BdfErrorKind::UnendedProperties,

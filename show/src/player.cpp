@@ -5,24 +5,11 @@
 
 namespace tvk::show {
 
-namespace {
-
-// Looked at again at least this often, so that a signal or a vanished line is not left waiting.
-constexpr std::chrono::seconds LongestRest{1};
-
-// Until when the line may rest with the picture it has: the picture may change then, or the
-// keep-alive is due.
-TimePoint QuietUntil(const ShowEngine& engine, TimePoint now, TimePoint lastSentAt,
-                     std::chrono::seconds refresh) {
+std::chrono::nanoseconds RestAfter(const ShowEngine& engine, TimePoint now) {
     const TimePoint still = engine.StillUntil(now);
-    if (still <= now) return now + LineFrameTime;
-    TimePoint until = now + LongestRest;
-    if (still < until) until = still;
-    if (refresh.count() > 0) until = std::min(until, lastSentAt + refresh);
-    return until;
+    if (still <= now) return LineFrameTime;
+    return std::min<std::chrono::nanoseconds>(still - now, LongestRest);
 }
-
-}  // namespace
 
 SendStatus Play(ShowEngine& engine, FrameSink& sink, const PlayerHooks& hooks) {
     SendStatus status = SendStatus::Sent;
@@ -35,7 +22,9 @@ SendStatus Play(ShowEngine& engine, FrameSink& sink, const PlayerHooks& hooks) {
         const bool due = !lastSent || frame != *lastSent ||
                          (hooks.refresh.count() > 0 && now - lastSentAt >= hooks.refresh);
         if (!due) {
-            hooks.rest(QuietUntil(engine, now, lastSentAt, hooks.refresh));
+            TimePoint until = now + RestAfter(engine, now);
+            if (hooks.refresh.count() > 0) until = std::min(until, lastSentAt + hooks.refresh);
+            hooks.rest(until);
             continue;
         }
         status = sink.Send(frame);

@@ -34,7 +34,8 @@ namespace tvk {
 struct SignStatus {
     std::string port;                 // "open", or why it is not
     std::optional<std::size_t> item;  // the show's item on the board
-    std::optional<std::string> text;  // the text of the text item (or alert) on the board
+    std::optional<std::string> text;  // the text of the text item (or alert) on the board, its
+                                      // first 255 bytes
     bool alert = false;               // an alert has the board
     bool live = false;                // live frames have the board
     bool paused = false;
@@ -51,7 +52,6 @@ class Sign {
   public:
     static constexpr std::chrono::milliseconds PortRetry{2000};
     static constexpr std::chrono::milliseconds LiveHold{5000};
-    static constexpr std::chrono::seconds LongestRest{1};
 
     struct Outputs {
         std::function<void(const DisplayFrame&)> frameSent;  // on the loop's thread
@@ -81,7 +81,7 @@ class Sign {
     void Loop();
     void Rest(SteadyClock::time_point until);
     // Until when the line may rest with the picture it has: the picture may change then, the
-    // keep-alive is due, or LongestRest has passed (a vanished port is noticed within it).
+    // keep-alive is due, or show::LongestRest has passed (a vanished port is noticed within it).
     SteadyClock::time_point QuietUntil(SteadyClock::time_point now) const;
     void Sent(const DisplayFrame& frame, SteadyClock::time_point at);
     void TryOpen();

@@ -29,6 +29,14 @@ struct PlayerHooks {
     std::chrono::seconds refresh{30};
 };
 
+// A resting line is looked at again at least this often, so that a signal or a vanished line is
+// not left waiting.
+inline constexpr std::chrono::seconds LongestRest{1};
+
+// How long a line may rest after the engine's frame at `now`: until the picture may change, a
+// line frame time while it moves, at most LongestRest.
+std::chrono::nanoseconds RestAfter(const ShowEngine& engine, TimePoint now);
+
 // Sends frames until `hooks.goOn` says stop or, with looping off, the show has finished (the
 // dark frame that marks the end is not sent). Returns the status of the last frame sent, or
 // Sent when none was.
