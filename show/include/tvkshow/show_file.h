@@ -37,6 +37,8 @@ struct ShowLoad {
     // refusal is about no one item) and the field's JSON name (empty when none).
     std::size_t item = 0;
     std::string field;
+    // For a show with zones, the zone (from 1) of the item; 0 when none.
+    std::size_t zone = 0;
 
     explicit operator bool() const { return error == ShowError::None; }
 };
