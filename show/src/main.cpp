@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
 
     tvk::show::ShowLoad loaded = tvk::show::LoadShowFile(options.showPath);
     if (!loaded) {
-        Say(loaded.message);
+        Say(loaded.Message());
         return ExitRefused;
     }
 
@@ -168,8 +168,8 @@ int main(int argc, char** argv) {
     tvk::FrameSink& sink = **opened;
 
     InstallSignalHandlers();
-    Say("playing " + options.showPath + " (" + Items(loaded.show) + ") on " + options.port);
-    tvk::show::ShowEngine engine(std::move(loaded.show));
+    Say("playing " + options.showPath + " (" + Items(*loaded) + ") on " + options.port);
+    tvk::show::ShowEngine engine(std::move(*loaded));
     engine.SetLooping(!options.once);
 
     tvk::show::PlayerHooks hooks;
@@ -180,10 +180,10 @@ int main(int argc, char** argv) {
             // A show that cannot be read or played changes nothing: the old one goes on.
             tvk::show::ShowLoad again = tvk::show::LoadShowFile(options.showPath);
             if (again) {
-                Say("reloaded " + options.showPath + " (" + Items(again.show) + ")");
-                engine.Replace(std::move(again.show));
+                Say("reloaded " + options.showPath + " (" + Items(*again) + ")");
+                engine.Replace(std::move(*again));
             } else {
-                Say(again.message + " (the old show goes on)");
+                Say(again.Message() + " (the old show goes on)");
             }
         }
         return !stopRequested;
