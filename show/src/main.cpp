@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
 
     tvk::show::ShowLoad loaded = tvk::show::LoadShowFile(options.showPath);
     if (!loaded) {
-        Say(loaded.message);
+        Say(loaded.Message());
         return ExitRefused;
     }
 
@@ -185,11 +185,11 @@ int main(int argc, char** argv) {
     tvk::FrameSink& sink = **opened;
 
     InstallSignalHandlers();
-    Say("playing " + options.showPath + " (" + Items(loaded.show) + ") on " + options.port);
-    SayWhatValuesShow(loaded.show);
+    Say("playing " + options.showPath + " (" + Items(*loaded) + ") on " + options.port);
+    SayWhatValuesShow(*loaded);
     tvk::show::FileValues fileValues;
-    fileValues.Watch(loaded.show.values);
-    tvk::show::ShowEngine engine(std::move(loaded.show));
+    fileValues.Watch(loaded->values);
+    tvk::show::ShowEngine engine(std::move(*loaded));
     engine.SetLooping(!options.once);
 
     tvk::show::PlayerHooks hooks;
@@ -200,12 +200,12 @@ int main(int argc, char** argv) {
             // A show that cannot be read or played changes nothing: the old one goes on.
             tvk::show::ShowLoad again = tvk::show::LoadShowFile(options.showPath);
             if (again) {
-                Say("reloaded " + options.showPath + " (" + Items(again.show) + ")");
-                SayWhatValuesShow(again.show);
-                fileValues.Watch(again.show.values);
-                engine.Replace(std::move(again.show));
+                Say("reloaded " + options.showPath + " (" + Items(*again) + ")");
+                SayWhatValuesShow(*again);
+                fileValues.Watch(again->values);
+                engine.Replace(std::move(*again));
             } else {
-                Say(again.message + " (the old show goes on)");
+                Say(again.Message() + " (the old show goes on)");
             }
         }
         // The line rests at most a second, so a file is looked at at least once a second.

@@ -511,12 +511,13 @@ class ShowReader {
         if (showFace_) return showFace_;
         if (const FontLoad* given = sources_.defaultFont) {
             if (!*given) {
-                Fail("font",
-                     Excerpt(sources_.defaultFontName, FileNameCharacters) + ": " + given->message,
-                     given->error == FontError::CannotOpen ? ShowError::MissingFile
-                                                           : ShowError::BadFont);
+                Fail(
+                    "font",
+                    Excerpt(sources_.defaultFontName, FileNameCharacters) + ": " + given->Message(),
+                    given->ErrorKind() == FontError::CannotOpen ? ShowError::MissingFile
+                                                                : ShowError::BadFont);
             }
-            return given->face;
+            return given->Value();
         }
         return Face(FindGlyphTable().string(), sourceField, false);
     }
@@ -534,14 +535,14 @@ class ShowReader {
         // A glyph table of the wrong size is refused, not taken as far as it goes.
         FontLoad font = LoadTypeface(path, TableReading::Exact);
         const std::string shown = Excerpt(name, FileNameCharacters);
-        if (font.error == FontError::CannotOpen) {
-            Fail(field, shown + ": " + font.message, ShowError::MissingFile);
+        if (!font && font.ErrorKind() == FontError::CannotOpen) {
+            Fail(field, shown + ": " + font.Message(), ShowError::MissingFile);
         }
         if (!font) {
-            Fail(field, shown + ": " + font.message, ShowError::BadFont);
+            Fail(field, shown + ": " + font.Message(), ShowError::BadFont);
         }
-        faces_.emplace(path, font.face);
-        return font.face;
+        faces_.emplace(path, *font);
+        return *font;
     }
 
     void ReadSchedule(const Json& json, Schedule& when) const {
@@ -588,7 +589,7 @@ class ShowReader {
 
 ShowLoad Failed(ShowError error, std::string message, std::size_t item = 0, std::string field = {},
                 std::size_t zone = 0) {
-    return {{}, error, std::move(message), item, std::move(field), zone};
+    return Failure<ShowError>{error, std::move(message), {}, item, std::move(field), zone};
 }
 
 }  // namespace
@@ -596,7 +597,7 @@ ShowLoad Failed(ShowError error, std::string message, std::size_t item = 0, std:
 ShowLoad ReadShowJson(const Json& root, const std::string& name, const ShowSources& sources) {
     // Nothing thrown inside gets out: a refusal, the JSON library's, or memory running out.
     try {
-        return {ShowReader(name, sources).Read(root), ShowError::None, {}, 0, {}, 0};
+        return ShowReader(name, sources).Read(root);
     } catch (const Refusal& refusal) {
         return Failed(refusal.error, ValidUtf8(refusal.message), refusal.item, refusal.field,
                       refusal.zone);
@@ -614,8 +615,9 @@ ShowLoad ParseShow(std::string_view json, const std::filesystem::path& showPath)
     try {
         name = ValidUtf8(showPath.filename().string());
         const JsonRead read = ReadJson(json);
-        if (!read) return Failed(ShowError::NotJson, name + ": not valid JSON at " + read.error);
-        return ReadShowJson(read.value, name, {showPath.parent_path(), nullptr, {}});
+        if (!read)
+            return Failed(ShowError::NotJson, name + ": not valid JSON at " + read.Message());
+        return ReadShowJson(*read, name, {showPath.parent_path(), nullptr, {}});
     } catch (const std::bad_alloc&) {
         return Failed(ShowError::Invalid, name + ": too large to read");
     }

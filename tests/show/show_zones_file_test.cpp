@@ -48,8 +48,8 @@ TEST_F(ZonedShow, ReadsZonesAndValues) {
                 {"text": "{{plain}}"}
             ]}
         ]})");
-    ASSERT_TRUE(loaded) << loaded.message;
-    const tvk::show::Show& show = loaded.show;
+    ASSERT_TRUE(loaded) << loaded.Message();
+    const tvk::show::Show& show = *loaded;
     EXPECT_TRUE(show.items.empty());
     ASSERT_EQ(show.zones.size(), 2u);
     EXPECT_EQ(show.zones[0].first, 0);
@@ -154,13 +154,14 @@ TEST_P(RefusedZonedShow, GivesTheZoneTheItemAndTheField) {
     const ZoneRefusal& c = GetParam();
     const auto loaded = Load(c.json);
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error, tvk::show::ShowError::Invalid);
-    EXPECT_NE(loaded.message.find(c.message), std::string::npos) << loaded.message;
-    EXPECT_EQ(loaded.zone, c.zone) << loaded.message;
-    EXPECT_EQ(loaded.item, c.item) << loaded.message;
-    EXPECT_EQ(loaded.field, c.field) << loaded.message;
+    const auto& failure = loaded.Error();
+    EXPECT_EQ(failure.kind, tvk::show::ShowError::Invalid);
+    EXPECT_NE(failure.message.find(c.message), std::string::npos) << failure.message;
+    EXPECT_EQ(failure.zone, c.zone) << failure.message;
+    EXPECT_EQ(failure.item, c.item) << failure.message;
+    EXPECT_EQ(failure.field, c.field) << failure.message;
     if (c.zone > 0) {
-        EXPECT_NE(loaded.message.find(": zone " + std::to_string(c.zone) + ": "),
+        EXPECT_NE(failure.message.find(": zone " + std::to_string(c.zone) + ": "),
                   std::string::npos);
     }
 }

@@ -265,8 +265,8 @@ TEST(Tvkplay, PlaysEveryTransitionInAndOut) {
     sim.AwaitQuiet();
 
     const auto loaded = tvk::show::LoadShowFile(showFile);
-    ASSERT_TRUE(loaded) << loaded.message;
-    tvk::show::ShowEngine engine(loaded.show, tvktest::UtcTime);
+    ASSERT_TRUE(loaded) << loaded.Message();
+    tvk::show::ShowEngine engine(*loaded, tvktest::UtcTime);
     engine.SetLooping(false);
     const auto expected = Runs(tvktest::FakeLine().Play(engine, 100'000));
 
@@ -276,11 +276,11 @@ TEST(Tvkplay, PlaysEveryTransitionInAndOut) {
     EXPECT_EQ(runs, expected);
 
     auto from = runs.begin();
-    for (const auto& item : loaded.show.items) {
+    for (const auto& item : loaded->items) {
         const DisplayFrame standing =
             FrameWith(item.image, tvk::show::PlacedColumn(item.align, item.image.size()));
         from = std::find(from, runs.end(), standing);
-        ASSERT_NE(from, runs.end()) << "item " << (&item - &loaded.show.items[0]) + 1;
+        ASSERT_NE(from, runs.end()) << "item " << (&item - &loaded->items[0]) + 1;
     }
 }
 
