@@ -26,9 +26,9 @@ for program in "$@"; do
     # The OPTIONS section as it reads: roff's \- is a dash, and font changes are no characters.
     sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$page" | sed 's/\\-/-/g; s/\\f[BIRP]//g' >"$work/$name.options"
     long_options <"$work/$name.options" >"$work/$name.listed"
-    missing=$(comm -23 "$work/$name.printed" "$work/$name.listed" | tr '\n' ' ')
-    [ -z "$missing" ] || fail "$(basename "$page") does not list $missing(printed by $name --help)"
-    stale=$(comm -13 "$work/$name.printed" "$work/$name.listed" | tr '\n' ' ')
-    [ -z "$stale" ] || fail "$(basename "$page") lists $stale which $name --help does not print"
-    echo "$(basename "$page"): $(tr '\n' ' ' <"$work/$name.printed")"
+    missing=$(comm -23 "$work/$name.printed" "$work/$name.listed" | paste -sd ' ')
+    [ -z "$missing" ] || fail "$(basename "$page") does not list $missing (printed by $name --help)"
+    stale=$(comm -13 "$work/$name.printed" "$work/$name.listed" | paste -sd ' ')
+    [ -z "$stale" ] || fail "$(basename "$page") lists $stale, which $name --help does not print"
+    echo "$(basename "$page"): $(paste -sd ' ' "$work/$name.printed")"
 done

@@ -8,7 +8,7 @@
 set -euo pipefail
 
 tvksim=$1
-tvkplay=$2
+tvkplay=$(readlink -f "$2")
 show=$3
 source "$(dirname "$0")/../support/scratch.sh"
 fail() { echo "FAIL: $*"; exit 1; }
@@ -16,6 +16,7 @@ source "$(dirname "$0")/../support/simulator.sh"
 
 picture=$(dirname "$show")/$(sed -n 's/.*"picture": "\([^"]*\)".*/\1/p' "$show")
 [ -f "$picture" ] || fail "the show's picture $picture is not beside it"
+[ -n "$(tr -d '\0' <"$picture")" ] || fail "the show's picture $picture is dark"
 echo "playing $show with its picture $(basename "$picture")"
 
 start_simulator "$tvksim" "$work/frames.log"
