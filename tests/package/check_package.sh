@@ -45,12 +45,19 @@ for program in "${programs[@]}"; do
 done
 echo "stripped, with manual pages: ${programs[*]}"
 
-# Every page of docs/man, the show file's and the suite's included, gzip'd in its own section.
+# Every page of docs/man, the show file's and the suite's included, gzip'd in its own section,
+# where man looks for it by name and section.
+command -v man >/dev/null || echo "no man here (Debian's man-db): the pages are not looked up by name"
 for source in "$source_dir"/docs/man/*.[1-9]; do
     name=$(basename "$source")
     page=$root/usr/share/man/man${name##*.}/$name.gz
     [ -f "$page" ] || fail "docs/man/$name is not installed as ${page#"$root"}"
     zcat "$page" | cmp -s - "$source" || fail "${page#"$root"} is not docs/man/$name"
+    if command -v man >/dev/null; then
+        found=$(man -M "$root/usr/share/man" -w "${name##*.}" "${name%.*}") ||
+            fail "man does not find ${name%.*}(${name##*.}) among the installed pages"
+        [ "$found" = "$page" ] || fail "man finds ${name%.*}(${name##*.}) at $found, not $page"
+    fi
 done
 echo "manual pages: $(cd "$root/usr/share/man" && echo man*/*.gz)"
 
