@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +30,14 @@ nlohmann::json ValuesJson(const show::ValueTable& values, show::TimePoint now) {
     return json;
 }
 
+// "2026-12-16T14:05:00", local time.
+std::string LocalTimeText(show::TimePoint time) {
+    const std::tm local = show::LocalTimeOf(time);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
 }  // namespace
 
 std::string StateJson(const std::string& board, const SignStatus& status,
@@ -49,6 +58,8 @@ std::string StateJson(const std::string& board, const SignStatus& status,
         state["item"] = nullptr;
     }
     state["text"] = status.text ? nlohmann::json(*status.text) : nlohmann::json(nullptr);
+    state["ends"] = status.alertEnds ? nlohmann::json(LocalTimeText(*status.alertEnds))
+                                     : nlohmann::json(nullptr);
     state["values"] = ValuesJson(status.values, std::chrono::system_clock::now());
     state["error"] = status.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(status.error);
     if (!console.empty()) state["console"] = console;

@@ -1,5 +1,6 @@
 #include "tvkagent/orders.h"
 
+#include <chrono>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -117,6 +118,44 @@ std::optional<std::size_t> ZoneNumber(const Json& value) {
 const std::string ZoneRange =
     "must be a zone's number, from 1 to " + std::to_string(show::MaxZones);
 
+// The longest a message may stand, in seconds: a week.
+constexpr double MostMessageSeconds = 7 * 24 * 60 * 60;
+
+// A number of seconds from `low` to `high` in `field` of `order`; none when it is not.
+std::optional<std::chrono::nanoseconds> SecondsIn(const Json& order, const char* field, double low,
+                                                  double high) {
+    const Json& value = order[field];
+    if (!value.is_number() || !(value.get<double>() >= low && value.get<double>() <= high)) {
+        return std::nullopt;
+    }
+    return std::chrono::round<std::chrono::nanoseconds>(
+        std::chrono::duration<double>(value.get<double>()));
+}
+
+// Takes "priority" and "lifetime" out of `order` into `turn`; a refusal when one is wrong.
+std::optional<OrderRead> TakeTurn(Json& order, const std::string& name, show::AlertTurn& turn) {
+    if (const auto field = order.find("priority"); field != order.end()) {
+        if (!field->is_number_integer() || field->get<std::int64_t>() < show::LowPriority ||
+            field->get<std::int64_t>() > show::UrgentPriority) {
+            return Refused(OrderError::Invalid,
+                           name + ": \"priority\": must be 1 (low), 2 (normal) or 3 (urgent)", 0,
+                           "priority");
+        }
+        turn.priority = field->get<int>();
+        order.erase(field);
+    }
+    if (order.contains("lifetime")) {
+        turn.lifetime = SecondsIn(order, "lifetime", 1, MostMessageSeconds);
+        if (!turn.lifetime) {
+            return Refused(OrderError::Invalid,
+                           name + ": \"lifetime\": must be a number of seconds from 1 to 604800",
+                           0, "lifetime");
+        }
+        order.erase("lifetime");
+    }
+    return std::nullopt;
+}
+
 OrderError FromShowError(show::ShowError error) {
     return error == show::ShowError::NotJson ? OrderError::NotJson : OrderError::Invalid;
 }
@@ -220,12 +259,59 @@ OrderRead OrderReader::ReadPlainText(std::string_view text, const std::string& n
 }
 
 OrderRead OrderReader::ReadText(std::string_view text) const {
+    // {"text": ..., "for": SECONDS}: a message for a while, after which the show goes on.
+    if (Trimmed(text).starts_with("{")) {
+        JsonRead json = ReadJson(text);
+        if (json && json->is_object() && json->contains("text")) return ReadMessage(*json);
+    }
+    return ReadTextShow(text);
+}
+
+// A plain text: the show of that one text, until another order.
+OrderRead OrderReader::ReadTextShow(std::string_view text) const {
     OrderRead read = ReadPlainText(text, "text", " (the command clear blanks the board)");
     if (!read) return read;
-    // Kept in the state folder as the show it stands for.
-    std::string source = Json{{"items", Json::array({{{"text", text}}})}}.dump();
+    // Kept in the state folder as the show it stands for, where braces are written double.
+    std::string shown;
+    for (const char c : text) shown += c == '{' || c == '}' ? std::string(2, c) : std::string(1, c);
+    std::string source = Json{{"items", Json::array({{{"text", shown}}})}}.dump();
     show::Item item = std::move(std::get<AlertOrder>(*read).item);
     return Accepted(ShowOrder{show::Show{{std::move(item)}}, std::move(source)});
+}
+
+OrderRead OrderReader::ReadMessage(Json& order) const {
+    show::AlertTurn turn;
+    if (auto refused = TakeTurn(order, "text", turn)) return std::move(*refused);
+    for (const auto& [key, value] : order.items()) {
+        if (key != "text" && key != "for") {
+            return Refused(OrderError::Invalid,
+                           "text: \"" + ValidUtf8(key.substr(0, 40)) + "\": unknown field", 0,
+                           key.substr(0, 40));
+        }
+    }
+    if (!order["text"].is_string()) {
+        return Refused(OrderError::Invalid, "text: \"text\": must be a string", 0, "text");
+    }
+    const std::string words = order["text"].get<std::string>();
+    if (!order.contains("for")) {
+        if (turn.priority != show::AlertTurn{}.priority || turn.lifetime) {
+            return Refused(OrderError::Invalid,
+                           "text: \"priority\" and \"lifetime\" are for a message with \"for\"", 0,
+                           "for");
+        }
+        return ReadTextShow(words);
+    }
+    const auto seconds = SecondsIn(order, "for", 1, MostMessageSeconds);
+    if (!seconds) {
+        return Refused(OrderError::Invalid,
+                       "text: \"for\": must be a number of seconds from 1 to 604800", 0, "for");
+    }
+    OrderRead read = ReadPlainText(words, "text", "");
+    if (!read) return read;
+    AlertOrder& message = std::get<AlertOrder>(*read);
+    message.item.duration = *seconds;
+    message.turn = turn;
+    return read;
 }
 
 OrderRead OrderReader::ReadNotify(std::string_view text) const {
@@ -245,12 +331,15 @@ OrderRead OrderReader::ReadAlert(std::string_view text) const {
         if (!zone) return Refused(OrderError::Invalid, "alert: \"zone\": " + ZoneRange, 0, "zone");
         item->erase(field);
     }
+    show::AlertTurn turn;
+    if (auto refused = TakeTurn(*item, "alert", turn)) return std::move(*refused);
     OrderRead read = ReadShowJson(Json{{"items", Json::array({std::move(*item)})}}, {}, "alert");
     if (!read) {
         // The alert is no item of a show, though the message counts it as item 1.
         return Refused(read.ErrorKind(), read.Message(), 0, read.Error().field);
     }
-    return Accepted(AlertOrder{std::move(std::get<ShowOrder>(*read).show.items.front()), zone});
+    return Accepted(
+        AlertOrder{std::move(std::get<ShowOrder>(*read).show.items.front()), zone, turn});
 }
 
 OrderRead OrderReader::ReadCommand(std::string_view text) const {
@@ -280,7 +369,8 @@ OrderRead OrderReader::ReadCommand(std::string_view text) const {
     }
     for (const auto& [name, command] :
          {std::pair{"pause", Command::Pause}, std::pair{"resume", Command::Resume},
-          std::pair{"clear", Command::Clear}, std::pair{"next", Command::Next}}) {
+          std::pair{"clear", Command::Clear}, std::pair{"next", Command::Next},
+          std::pair{"dismiss", Command::Dismiss}}) {
         if (word != name) continue;
         if (zoneGiven && command != Command::Next) {
             return Refused(OrderError::Invalid,
@@ -292,8 +382,8 @@ OrderRead OrderReader::ReadCommand(std::string_view text) const {
         }
         return Accepted(CommandOrder{command, zone});
     }
-    return Refused(OrderError::NotACommand, "\"command\": must be pause, resume, clear or next", 0,
-                   "command");
+    return Refused(OrderError::NotACommand,
+                   "\"command\": must be pause, resume, clear, next or dismiss", 0, "command");
 }
 
 }  // namespace tvk

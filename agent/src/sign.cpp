@@ -43,7 +43,8 @@ std::optional<std::size_t> ZoneIndex(std::optional<std::size_t> zone) {
 bool SignStatus::SameAs(const SignStatus& other) const {
     return port == other.port && item == other.item && alert == other.alert && live == other.live &&
            paused == other.paused && cleared == other.cleared && error == other.error &&
-           text == other.text && valuesVersion == other.valuesVersion;
+           text == other.text && valuesVersion == other.valuesVersion &&
+           alertEnds == other.alertEnds;
 }
 
 Sign::Sign(std::string portName, show::Show show, Outputs outputs, std::chrono::seconds refresh)
@@ -254,7 +255,7 @@ void Sign::Apply(Order& order) {
         engine_.Replace(std::move(show->show));
         ValuesChanged();
     } else if (auto* alert = std::get_if<AlertOrder>(&order)) {
-        engine_.PlayAlert(std::move(alert->item), ZoneIndex(alert->zone));
+        engine_.PlayAlert(std::move(alert->item), ZoneIndex(alert->zone), alert->turn);
     } else {
         const CommandOrder& command = std::get<CommandOrder>(order);
         switch (command.command) {
@@ -269,6 +270,9 @@ void Sign::Apply(Order& order) {
                 break;
             case Command::Next:
                 engine_.SkipItem(ZoneIndex(command.zone));
+                break;
+            case Command::Dismiss:
+                engine_.Dismiss();
                 break;
         }
     }
@@ -304,6 +308,7 @@ DisplayFrame Sign::NextFrame() {
     UpdateStatus([&](SignStatus& status) {
         status.live = liveShowing_;
         status.alert = engine_.AlertShowing();
+        status.alertEnds = liveShowing_ ? std::nullopt : engine_.BoardAlertEnds();
         status.item = engine_.CurrentItem();
         const show::Item* shown = liveShowing_ ? nullptr : engine_.ShownItem();
         status.text = shown && shown->text ? std::optional(Shortened(*shown->text)) : std::nullopt;

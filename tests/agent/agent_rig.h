@@ -453,4 +453,12 @@ struct BoardOnItsBroker {
     Board board;
 };
 
+// A test with board b1 on a broker of its own, ordered over MQTT.
+class OrderedBoard : public BoardOnItsBroker, public ::testing::Test {
+  protected:
+    bool Order(const std::string& kind, std::string_view payload) {
+        return probe.Publish(board.Topic(kind), payload);
+    }
+};
+
 }  // namespace agenttest

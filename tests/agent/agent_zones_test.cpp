@@ -13,12 +13,7 @@ DisplayFrame operator|(DisplayFrame a, const DisplayFrame& b) {
     return a;
 }
 
-class ZonedBoard : public BoardOnItsBroker, public ::testing::Test {
-  protected:
-    bool Order(const std::string& kind, std::string_view payload) {
-        return probe.Publish(board.Topic(kind), payload);
-    }
-};
+using ZonedBoard = OrderedBoard;
 
 TEST_F(ZonedBoard, AValueFromItsTopicStandsInItsZoneAndFollowsTheTopic) {
     ASSERT_TRUE(Ready());

@@ -18,20 +18,23 @@
 #include "tvk/fonts.h"
 #include "tvk/result.h"
 #include "tvknet/protocol.h"
+#include "tvkshow/engine.h"
 #include "tvkshow/show.h"
 
 namespace tvk {
 
-enum class Command { Pause, Resume, Clear, Next };
+enum class Command { Pause, Resume, Clear, Next, Dismiss };
 
 struct ShowOrder {
     show::Show show;
     std::string source;  // the show as JSON, as it is kept in the state folder
 };
 
+// An alert, or a message shown for a while.
 struct AlertOrder {
     show::Item item;
     std::optional<std::size_t> zone{};  // the zone it takes (from 1); none: the whole board
+    show::AlertTurn turn{};             // its priority and lifetime, on the whole board
 };
 
 struct CommandOrder {
@@ -90,19 +93,24 @@ class OrderReader {
     OrderRead Read(OrderKind kind, std::string_view payload) const;
 
     OrderRead ReadShow(std::string_view json) const;
-    // Plain UTF-8: a one-item show, the text static at the left.
+    // Plain UTF-8: a one-item show, the text static at the left. As {"text": ..., "for":
+    // SECONDS} (with "priority" and "lifetime" if need be) a message of the text for that long,
+    // after which the show goes on where it was.
     OrderRead ReadText(std::string_view text) const;
     // One item as JSON, with "zone" (from 1) for an alert in one zone.
     OrderRead ReadAlert(std::string_view json) const;
     // Plain UTF-8: an alert of that text, static at the left for the alert's usual time.
     OrderRead ReadNotify(std::string_view text) const;
-    // "pause", "resume", "clear" or "next" ("next 2": in zone 2); also {"command": "pause"} and
+    // "pause", "resume", "clear", "next" ("next 2": in zone 2) or "dismiss" (the alert or
+    // message on the board); also {"command": "pause"} and
     // {"command": "next", "zone": 2}.
     OrderRead ReadCommand(std::string_view text) const;
 
   private:
     OrderRead ReadPlainText(std::string_view text, const std::string& name,
                             const std::string& whenEmpty) const;
+    OrderRead ReadMessage(nlohmann::json& order) const;
+    OrderRead ReadTextShow(std::string_view text) const;
     OrderRead ReadShowJson(const nlohmann::json& json, std::string source,
                            const std::string& name) const;
 

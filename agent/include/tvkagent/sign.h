@@ -42,7 +42,8 @@ struct SignStatus {
     std::optional<std::string> text;  // the text of the text item (or alert) on the board, its
                                       // first 255 bytes
     bool alert = false;               // an alert has the board
-    bool live = false;                // live frames have the board
+    std::optional<show::TimePoint> alertEnds;  // when the whole board's alert or message ends
+    bool live = false;                         // live frames have the board
     bool paused = false;
     bool cleared = false;
     std::uint64_t frames = 0;  // sent since the agent started
