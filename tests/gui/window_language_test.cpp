@@ -131,7 +131,7 @@ const Program Programs[] = {
     {"tvkticker",
      [](const QString& port) {
          return StartedWindowTexts<tvkticker::TickerWindow>(
-             tvkticker::TickerSettings{.port = port});
+             tvkticker::TickerSettings{.port = port, .file = {}});
      }},
     {"tvklive",
      [](const QString& port) {
@@ -263,7 +263,7 @@ class WindowLanguageTest : public QObject {
         tvkgui::InstallTranslations(*qApp, QLocale(QLocale::English, QLocale::UnitedStates));
         const QStringList english = Programs[program].texts(MissingPort());
         QVERIFY(english.size() > 3);
-        QCOMPARE(WithCyrillic(english), QStringList());
+        QVERIFY2(WithCyrillic(english).isEmpty(), qPrintable(WithCyrillic(english).join(u'|')));
 
         // The same window in Russian shows Russian wherever the English one shows other words
         // (the clock's time may have moved on in between).
@@ -283,7 +283,7 @@ class WindowLanguageTest : public QObject {
     void englishMessagesShowNoRussian() {
         tvkgui::InstallTranslations(*qApp, QLocale(QLocale::English));
         const QStringList english = MessageTexts();
-        QCOMPARE(WithCyrillic(english), QStringList());
+        QVERIFY2(WithCyrillic(english).isEmpty(), qPrintable(WithCyrillic(english).join(u'|')));
         QCOMPARE(english.indexOf(QString()), -1);
 
         tvkgui::InstallTranslations(*qApp, QLocale(QLocale::Russian));

@@ -843,6 +843,15 @@ class ConsoleTest(unittest.TestCase):
                 self.assertEqual(element.accessible_name, name, selector)
         self.assertEqual(sum(len(self.browser.find_elements(By.CSS_SELECTOR, selector))
                              for selector in names), len(inputs), "an input left out")
+        # What a file input shows is ours, in the page's language: the browser's own button,
+        # in the browser's language, is covered.
+        shown = self.script("""
+            return [...document.querySelectorAll('input[type="file"]')].map((input) => ({
+              text: input.closest('.file-button').innerText.trim(),
+              opacity: getComputedStyle(input).opacity}));""")
+        self.assertEqual(sorted(shown, key=lambda button: button["text"]), sorted(
+            [{"text": words["chooseFile"], "opacity": "0"},
+             {"text": words["replacePicture"], "opacity": "0"}], key=lambda button: button["text"]))
 
     def test_6_the_board_list_links_only_to_consoles_as_agents_give_them(self):
         # Any broker client may write a board's state; only an agent's console address, as an
