@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +23,8 @@ namespace {
 
 // The clock's "Включить отображение", as the status line tells it.
 QString SendingStatus(bool on) {
-    return on ? QStringLiteral("Отображение включено.") : QStringLiteral("Отображение выключено.");
+    return on ? QCoreApplication::translate("tvkclock", "Отображение включено.")
+              : QCoreApplication::translate("tvkclock", "Отображение выключено.");
 }
 
 }  // namespace
@@ -33,7 +35,7 @@ ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& p
                          QWidget* parent)
     : QWidget(parent, tvkgui::FixedFormFlags), output_(this, prompts), memory_(settings.memory) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Tarvik-часы"));
+    setWindowTitle(QCoreApplication::translate("tvkclock", "Tarvik-часы"));
     setWindowIcon(ClockIcon());
 
     tpr = Named(new QLabel(QStringLiteral("00:00.00")), "tpr");
@@ -45,10 +47,11 @@ ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& p
     timePalette.setColor(QPalette::WindowText, QColor(0, 128, 0));
     tpr->setPalette(timePalette);
 
-    auto* Label1 = Named(new QLabel(QStringLiteral("Порт:")), "Label1");
+    auto* Label1 = Named(new QLabel(QCoreApplication::translate("tvkclock", "Порт:")), "Label1");
     PNum = Named(new tvkgui::PortBox(settings.port), "PNum");
-    BOpen = Named(new QPushButton(QStringLiteral("Открыть")), "BOpen");
-    auto* StaticText1 = Named(new QLabel(QStringLiteral("Положение:")), "StaticText1");
+    BOpen = Named(new QPushButton(QCoreApplication::translate("tvkclock", "Открыть")), "BOpen");
+    auto* StaticText1 =
+        Named(new QLabel(QCoreApplication::translate("tvkclock", "Положение:")), "StaticText1");
     ofst = Named(new QScrollBar(Qt::Horizontal), "ofst");
     ofst->setRange(0, MaxPosition);
     ofst->setPageStep(0);
@@ -59,7 +62,8 @@ ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& p
         PositionValue->fontMetrics().horizontalAdvance(QString::number(MaxPosition)));
     PositionValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     PositionValue->setNum(settings.position);
-    Send = Named(new QCheckBox(QStringLiteral("Включить отображение")), "Send");
+    Send = Named(new QCheckBox(QCoreApplication::translate("tvkclock", "Включить отображение")),
+                 "Send");
     Send->setChecked(settings.send);
 
     auto* timeRow = new QHBoxLayout;

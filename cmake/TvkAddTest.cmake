@@ -2,7 +2,8 @@
 # tvk_add_test(<test name> COMMAND <command> [<argument>...])
 #
 # Registers a test with CTest, labelled with its area (the name of the tests/ folder it is
-# declared in) and run on Qt's offscreen platform, so that no test needs a display:
+# declared in) and run on Qt's offscreen platform, so that no test needs a display, in the C.UTF-8
+# locale whatever the user's own (the windows speak Russian there, as the tests expect):
 #   - a GoogleTest program: each of its cases becomes a test of its own;
 #   - a QtTest program (QTEST): one test, named NAME or after the program;
 #   - COMMAND: any other command, such as a script or a built program with arguments.
@@ -18,6 +19,8 @@ function(tvk_add_test name)
              UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1)
     endif()
 
+    set(locale "LANG=set:C.UTF-8;LC_ALL=unset:;LC_MESSAGES=unset:;LANGUAGE=unset:")
+
     if(arg_COMMAND)
         add_test(NAME ${name} COMMAND ${arg_COMMAND})
         set(tests ${name})
@@ -29,9 +32,11 @@ function(tvk_add_test name)
         set(tests ${arg_NAME})
     else()
         gtest_discover_tests(${name}
-            PROPERTIES ENVIRONMENT "${environment}" LABELS ${area}
+            PROPERTIES ENVIRONMENT "${environment}" ENVIRONMENT_MODIFICATION "${locale}"
+                       LABELS ${area}
             DISCOVERY_TIMEOUT 60)
         return()
     endif()
-    set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}" LABELS ${area})
+    set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}"
+                         ENVIRONMENT_MODIFICATION "${locale}" LABELS ${area})
 endfunction()

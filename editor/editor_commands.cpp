@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -32,23 +33,27 @@ constexpr int BaseHeight = 270;  // the window's height before the menus, ruler 
 
 struct ToolEntry {
     tvk::Tool tool;
-    const char16_t* name;
+    const char* name;  // translated where the menu is built
 };
 
-// clang-format off
 constexpr ToolEntry ToolMenu[] = {
-    {tvk::Tool::ShiftLeft, u"Сдвинуть влево"}, {tvk::Tool::ShiftRight, u"Сдвинуть вправо"},
-    {tvk::Tool::ShiftUp, u"Сдвинуть вверх"}, {tvk::Tool::ShiftDown, u"Сдвинуть вниз"},
-    {tvk::Tool::RollLeft, u"Прокрутить влево"}, {tvk::Tool::RollRight, u"Прокрутить вправо"},
-    {tvk::Tool::RollUp, u"Прокрутить вверх"}, {tvk::Tool::RollDown, u"Прокрутить вниз"},
-    {tvk::Tool::Invert, u"Инвертировать"}, {tvk::Tool::Clear, u"Очистить"},
-    {tvk::Tool::MirrorHorizontally, u"Отразить по горизонтали"},
-    {tvk::Tool::MirrorVertically, u"Отразить по вертикали"},
+    {tvk::Tool::ShiftLeft, QT_TRANSLATE_NOOP("tvkeditor", "Сдвинуть влево")},
+    {tvk::Tool::ShiftRight, QT_TRANSLATE_NOOP("tvkeditor", "Сдвинуть вправо")},
+    {tvk::Tool::ShiftUp, QT_TRANSLATE_NOOP("tvkeditor", "Сдвинуть вверх")},
+    {tvk::Tool::ShiftDown, QT_TRANSLATE_NOOP("tvkeditor", "Сдвинуть вниз")},
+    {tvk::Tool::RollLeft, QT_TRANSLATE_NOOP("tvkeditor", "Прокрутить влево")},
+    {tvk::Tool::RollRight, QT_TRANSLATE_NOOP("tvkeditor", "Прокрутить вправо")},
+    {tvk::Tool::RollUp, QT_TRANSLATE_NOOP("tvkeditor", "Прокрутить вверх")},
+    {tvk::Tool::RollDown, QT_TRANSLATE_NOOP("tvkeditor", "Прокрутить вниз")},
+    {tvk::Tool::Invert, QT_TRANSLATE_NOOP("tvkeditor", "Инвертировать")},
+    {tvk::Tool::Clear, QT_TRANSLATE_NOOP("tvkeditor", "Очистить")},
+    {tvk::Tool::MirrorHorizontally, QT_TRANSLATE_NOOP("tvkeditor", "Отразить по горизонтали")},
+    {tvk::Tool::MirrorVertically, QT_TRANSLATE_NOOP("tvkeditor", "Отразить по вертикали")},
 };
-// clang-format on
 
 QString ImageFilters() {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "tvkeditor",
         "Изображения (*.png *.PNG *.gif *.GIF *.bmp *.BMP *.jpg *.JPG *.jpeg "
         "*.JPEG);;Все файлы (*)");
 }
@@ -65,59 +70,69 @@ void EditorWindow::BuildMenus() {
         return action;
     };
 
-    QMenu* file = bar->addMenu(QStringLiteral("Файл"));
-    add(file, QStringLiteral("Открыть…"), QKeySequence::Open, [this] { BLoadClick(); });
-    add(file, QStringLiteral("Сохранить"), QKeySequence::Save, [this] { Save(); });
-    add(file, QStringLiteral("Сохранить как…"), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
-        [this] { SaveWithDialog(); });
+    QMenu* file = bar->addMenu(QCoreApplication::translate("tvkeditor", "Файл"));
+    add(file, QCoreApplication::translate("tvkeditor", "Открыть…"), QKeySequence::Open,
+        [this] { BLoadClick(); });
+    add(file, QCoreApplication::translate("tvkeditor", "Сохранить"), QKeySequence::Save,
+        [this] { Save(); });
+    add(file, QCoreApplication::translate("tvkeditor", "Сохранить как…"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+S")), [this] { SaveWithDialog(); });
     file->addSeparator();
-    add(file, QStringLiteral("Открыть изображение…"), QKeySequence(), [this] {
-        if (!SaveChangesFirst()) return;
-        const QString path = prompts_.chooseImageFile();
-        if (path.isEmpty()) return;
-        NoteFolderOf(path);
-        OpenImage(path);
-    });
-    add(file, QStringLiteral("Сохранить как PNG…"), QKeySequence(), [this] {
-        const std::optional<PngLook> look = prompts_.askPngLook();
-        if (!look) return;
-        const QString path = prompts_.choosePngFile();
-        if (path.isEmpty()) return;
-        NoteFolderOf(path);
-        SavePng(path, *look);
-    });
+    add(file, QCoreApplication::translate("tvkeditor", "Открыть изображение…"), QKeySequence(),
+        [this] {
+            if (!SaveChangesFirst()) return;
+            const QString path = prompts_.chooseImageFile();
+            if (path.isEmpty()) return;
+            NoteFolderOf(path);
+            OpenImage(path);
+        });
+    add(file, QCoreApplication::translate("tvkeditor", "Сохранить как PNG…"), QKeySequence(),
+        [this] {
+            const std::optional<PngLook> look = prompts_.askPngLook();
+            if (!look) return;
+            const QString path = prompts_.choosePngFile();
+            if (path.isEmpty()) return;
+            NoteFolderOf(path);
+            SavePng(path, *look);
+        });
 
-    QMenu* edit = bar->addMenu(QStringLiteral("Правка"));
-    QAction* undo = picture_->undoStack().createUndoAction(this, QStringLiteral("Отменить"));
+    QMenu* edit = bar->addMenu(QCoreApplication::translate("tvkeditor", "Правка"));
+    QAction* undo = picture_->undoStack().createUndoAction(
+        this, QCoreApplication::translate("tvkeditor", "Отменить"));
     undo->setShortcuts(QKeySequence::Undo);
-    QAction* redo = picture_->undoStack().createRedoAction(this, QStringLiteral("Повторить"));
+    QAction* redo = picture_->undoStack().createRedoAction(
+        this, QCoreApplication::translate("tvkeditor", "Повторить"));
     redo->setShortcuts(
         {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
     edit->addAction(undo);
     edit->addAction(redo);
     edit->addSeparator();
-    add(edit, QStringLiteral("Вырезать"), QKeySequence::Cut, [this] { CutColumns(); });
-    add(edit, QStringLiteral("Копировать"), QKeySequence::Copy, [this] { CopyColumns(); });
-    add(edit, QStringLiteral("Вставить"), QKeySequence::Paste, [this] { PasteColumns(); });
+    add(edit, QCoreApplication::translate("tvkeditor", "Вырезать"), QKeySequence::Cut,
+        [this] { CutColumns(); });
+    add(edit, QCoreApplication::translate("tvkeditor", "Копировать"), QKeySequence::Copy,
+        [this] { CopyColumns(); });
+    add(edit, QCoreApplication::translate("tvkeditor", "Вставить"), QKeySequence::Paste,
+        [this] { PasteColumns(); });
     edit->addSeparator();
-    add(edit, QStringLiteral("Вставить столбец"), QKeySequence(Qt::Key_Insert),
-        [this] { InsertColumn(); });
-    add(edit, QStringLiteral("Удалить столбцы"), QKeySequence(Qt::Key_Delete),
-        [this] { DeleteColumns(); });
-    add(edit, QStringLiteral("Вставить текст…"), QKeySequence(QStringLiteral("Ctrl+T")), [this] {
-        if (const std::optional<TextStamp> stamp = prompts_.askTextStamp()) StampText(*stamp);
-    });
+    add(edit, QCoreApplication::translate("tvkeditor", "Вставить столбец"),
+        QKeySequence(Qt::Key_Insert), [this] { InsertColumn(); });
+    add(edit, QCoreApplication::translate("tvkeditor", "Удалить столбцы"),
+        QKeySequence(Qt::Key_Delete), [this] { DeleteColumns(); });
+    add(edit, QCoreApplication::translate("tvkeditor", "Вставить текст…"),
+        QKeySequence(QStringLiteral("Ctrl+T")), [this] {
+            if (const std::optional<TextStamp> stamp = prompts_.askTextStamp()) StampText(*stamp);
+        });
 
-    QMenu* tools = bar->addMenu(QStringLiteral("Инструменты"));
+    QMenu* tools = bar->addMenu(QCoreApplication::translate("tvkeditor", "Инструменты"));
     for (const ToolEntry& entry : ToolMenu) {
-        add(tools, QString::fromUtf16(entry.name), QKeySequence(),
+        add(tools, QCoreApplication::translate("tvkeditor", entry.name), QKeySequence(),
             [this, tool = entry.tool] { ApplyTool(tool); });
     }
 
-    QMenu* view = bar->addMenu(QStringLiteral("Вид"));
-    add(view, QStringLiteral("Крупнее"), QKeySequence::ZoomIn,
+    QMenu* view = bar->addMenu(QCoreApplication::translate("tvkeditor", "Вид"));
+    add(view, QCoreApplication::translate("tvkeditor", "Крупнее"), QKeySequence::ZoomIn,
         [this] { field->setCellSize(field->cellSize() + 2); });
-    add(view, QStringLiteral("Мельче"), QKeySequence::ZoomOut,
+    add(view, QCoreApplication::translate("tvkeditor", "Мельче"), QKeySequence::ZoomOut,
         [this] { field->setCellSize(field->cellSize() - 2); });
 
     for (QAction* action : bar->actions()) action->menu()->setParent(bar, Qt::Popup);
@@ -130,8 +145,9 @@ void EditorWindow::BuildMenus() {
 void EditorWindow::FillCommandPrompts() {
     if (!prompts_.chooseImageFile) {
         prompts_.chooseImageFile = [this] {
-            return QFileDialog::getOpenFileName(this, QStringLiteral("Открыть изображение"),
-                                                settings_.memory.Folder(), ImageFilters());
+            return QFileDialog::getOpenFileName(
+                this, QCoreApplication::translate("tvkeditor", "Открыть изображение"),
+                settings_.memory.Folder(), ImageFilters());
         };
     }
     if (!prompts_.askImageThreshold) {
@@ -141,9 +157,9 @@ void EditorWindow::FillCommandPrompts() {
     }
     if (!prompts_.choosePngFile) {
         prompts_.choosePngFile = [this] {
-            return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить как PNG"),
-                                                settings_.memory.Folder(),
-                                                QStringLiteral("PNG (*.png)"));
+            return QFileDialog::getSaveFileName(
+                this, QCoreApplication::translate("tvkeditor", "Сохранить как PNG"),
+                settings_.memory.Folder(), QStringLiteral("PNG (*.png)"));
         };
     }
     if (!prompts_.askPngLook) prompts_.askPngLook = [this] { return AskPngLook(this); };
@@ -153,7 +169,8 @@ void EditorWindow::FillCommandPrompts() {
 
 void EditorWindow::ShowFileName(const QString& path) {
     fileName_ = path;
-    const QString caption = QStringLiteral("Создание изображений для Tarvik");
+    const QString caption =
+        QCoreApplication::translate("tvkeditor", "Создание изображений для Tarvik");
     setWindowTitle(path.isEmpty()
                        ? caption + QStringLiteral("[*]")
                        : QStringLiteral("%1[*] — %2").arg(QFileInfo(path).fileName(), caption));
@@ -185,13 +202,14 @@ void EditorWindow::ApplyTool(tvk::Tool tool) {
 
 void EditorWindow::InsertColumn() {
     const tvk::ColumnByte dark = 0;
-    InsertAtCurrent(std::span(&dark, 1), QStringLiteral("Вставка столбца"));
+    InsertAtCurrent(std::span(&dark, 1),
+                    QCoreApplication::translate("tvkeditor", "Вставка столбца"));
 }
 
 void EditorWindow::DeleteColumns() {
     const ColumnRange chosen =
         field->SelectedColumns() ? ChosenColumns() : ColumnRange{CurrentColumn(), 1};
-    RemoveColumns(chosen, QStringLiteral("Удаление столбцов"));
+    RemoveColumns(chosen, QCoreApplication::translate("tvkeditor", "Удаление столбцов"));
 }
 
 void EditorWindow::RemoveColumns(ColumnRange range, const QString& name) {
@@ -216,13 +234,14 @@ void EditorWindow::CopyColumns() {
 void EditorWindow::CutColumns() {
     const ColumnRange chosen = ChosenColumns();
     CopyColumns();
-    RemoveColumns(chosen, QStringLiteral("Вырезание"));
+    RemoveColumns(chosen, QCoreApplication::translate("tvkeditor", "Вырезание"));
 }
 
 bool EditorWindow::PasteColumns() {
     const std::optional<tvk::ColumnImage> columns =
         ColumnsFrom(QApplication::clipboard()->mimeData());
-    return columns && InsertAtCurrent(*columns, QStringLiteral("Вставка"));
+    return columns &&
+           InsertAtCurrent(*columns, QCoreApplication::translate("tvkeditor", "Вставка"));
 }
 
 bool EditorWindow::StampText(const TextStamp& stamp) {
@@ -234,7 +253,7 @@ bool EditorWindow::StampText(const TextStamp& stamp) {
         return false;
     }
     const tvk::TextImage text = tvk::Typeset(**font, stamp.text.toStdString());
-    return InsertAtCurrent(text.columns, QStringLiteral("Текст"));
+    return InsertAtCurrent(text.columns, QCoreApplication::translate("tvkeditor", "Текст"));
 }
 
 bool EditorWindow::InsertAtCurrent(std::span<const tvk::ColumnByte> columns, const QString& name) {
@@ -256,7 +275,8 @@ bool EditorWindow::OpenImage(const QString& path) {
     const std::optional<int> threshold = prompts_.askImageThreshold(read.image);
     if (!threshold) return false;
     const tvk::ColumnImage columns = ImageColumns(read.image, *threshold);
-    picture_->Splice(0, picture_->columnCount(), columns, QStringLiteral("Изображение"));
+    picture_->Splice(0, picture_->columnCount(), columns,
+                     QCoreApplication::translate("tvkeditor", "Изображение"));
     ShowColumnCount();
     field->setCurrentIndex(picture_->index(0, 0));
     ShowFileName(QString());

@@ -1,6 +1,7 @@
 #include "editor_dialogs.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -45,7 +46,7 @@ QPixmap Preview(const QImage& image, int threshold) {
 
 std::optional<int> AskThreshold(QWidget* parent, const QImage& image) {
     QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Открыть изображение"));
+    dialog.setWindowTitle(QCoreApplication::translate("tvkeditor", "Открыть изображение"));
     auto* preview = new QLabel;
     preview->setObjectName(QStringLiteral("preview"));
     auto* slider = new QSlider(Qt::Horizontal);
@@ -61,7 +62,7 @@ std::optional<int> AskThreshold(QWidget* parent, const QImage& image) {
     show(slider->value());
 
     auto* thresholdRow = new QHBoxLayout;
-    thresholdRow->addWidget(new QLabel(QStringLiteral("Порог яркости:")));
+    thresholdRow->addWidget(new QLabel(QCoreApplication::translate("tvkeditor", "Порог яркости:")));
     thresholdRow->addWidget(slider, 1);
     thresholdRow->addWidget(value);
     auto* layout = new QVBoxLayout(&dialog);
@@ -74,20 +75,20 @@ std::optional<int> AskThreshold(QWidget* parent, const QImage& image) {
 
 std::optional<PngLook> AskPngLook(QWidget* parent) {
     QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Сохранить как PNG"));
+    dialog.setWindowTitle(QCoreApplication::translate("tvkeditor", "Сохранить как PNG"));
     auto* look = new QComboBox;
-    look->addItems(
-        {QStringLiteral("Пиксель на огонёк, белым по чёрному"), QStringLiteral("Как на табло")});
+    look->addItems({QCoreApplication::translate("tvkeditor", "Пиксель на огонёк, белым по чёрному"),
+                    QCoreApplication::translate("tvkeditor", "Как на табло")});
     auto* size = new QSpinBox;
     size->setRange(2, 64);
     size->setValue(PngLook{}.pixelsPerLight);
-    size->setSuffix(QStringLiteral(" пикс. на огонёк"));
+    size->setSuffix(QCoreApplication::translate("tvkeditor", " пикс. на огонёк"));
     size->setEnabled(false);
     QObject::connect(look, &QComboBox::currentIndexChanged, size,
                      [size](int index) { size->setEnabled(index == 1); });
     auto* form = new QFormLayout(&dialog);
-    form->addRow(QStringLiteral("Вид:"), look);
-    form->addRow(QStringLiteral("Размер:"), size);
+    form->addRow(QCoreApplication::translate("tvkeditor", "Вид:"), look);
+    form->addRow(QCoreApplication::translate("tvkeditor", "Размер:"), size);
     form->addRow(OkCancel(&dialog));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return PngLook{look->currentIndex() == 1, size->value()};
@@ -95,22 +96,23 @@ std::optional<PngLook> AskPngLook(QWidget* parent) {
 
 std::optional<TextStamp> AskTextStamp(QWidget* parent, const QString& folder) {
     QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Вставить текст"));
+    dialog.setWindowTitle(QCoreApplication::translate("tvkeditor", "Вставить текст"));
     auto* text = new QLineEdit;
     auto* font = new QLineEdit(QString::fromUtf8(tvk::GlyphTableFileName));
-    auto* browse = new QPushButton(QStringLiteral("Обзор…"));
+    auto* browse = new QPushButton(QCoreApplication::translate("tvkeditor", "Обзор…"));
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
         const QString chosen = QFileDialog::getOpenFileName(
-            &dialog, QStringLiteral("Шрифт"), folder,
-            QStringLiteral("Шрифты (*.tvk *.TVK *.bdf *.BDF);;Все файлы (*)"));
+            &dialog, QCoreApplication::translate("tvkeditor", "Шрифт"), folder,
+            QCoreApplication::translate("tvkeditor",
+                                        "Шрифты (*.tvk *.TVK *.bdf *.BDF);;Все файлы (*)"));
         if (!chosen.isEmpty()) font->setText(chosen);
     });
     auto* fontRow = new QHBoxLayout;
     fontRow->addWidget(font, 1);
     fontRow->addWidget(browse);
     auto* form = new QFormLayout(&dialog);
-    form->addRow(QStringLiteral("Текст:"), text);
-    form->addRow(QStringLiteral("Шрифт:"), fontRow);
+    form->addRow(QCoreApplication::translate("tvkeditor", "Текст:"), text);
+    form->addRow(QCoreApplication::translate("tvkeditor", "Шрифт:"), fontRow);
     form->addRow(OkCancel(&dialog));
     dialog.resize(480, dialog.sizeHint().height());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

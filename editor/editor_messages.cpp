@@ -1,27 +1,32 @@
 #include "editor_messages.h"
 
+#include <QCoreApplication>
+
 namespace tvkeditor {
 
 QString SaveChangesQuestion() {
-    return QStringLiteral("Сохранить изменения в изображении?");
+    return QCoreApplication::translate("tvkeditor", "Сохранить изменения в изображении?");
 }
 
 QString NotAWholeNumberMessage(const QString& text) {
-    return QStringLiteral("«%1» — не целое число.").arg(text);
+    return QCoreApplication::translate("tvkeditor", "«%1» — не целое число.").arg(text);
 }
 
 QString TooManyColumnsMessage(int maxColumns) {
-    return QStringLiteral("Столбцов не может быть больше %1.").arg(maxColumns);
+    return QCoreApplication::translate("tvkeditor", "Столбцов не может быть больше %1.")
+        .arg(maxColumns);
 }
 
 QString NoFileNameMessage(Language language) {
-    return language == Language::English ? QStringLiteral("no file name given")
-                                         : QStringLiteral("Не указано имя файла.");
+    return language == Language::English
+               ? QStringLiteral("no file name given")
+               : QCoreApplication::translate("tvkeditor", "Не указано имя файла.");
 }
 
 QString PictureCannotOpenMessage(const QString& name, const QString& why, Language language) {
     if (language == Language::English) return QStringLiteral("cannot open %1: %2").arg(name, why);
-    return QStringLiteral("Не удалось открыть файл «%1»:\n%2").arg(name, why);
+    return QCoreApplication::translate("tvkeditor", "Не удалось открыть файл «%1»:\n%2")
+        .arg(name, why);
 }
 
 QString PictureTooLargeMessage(const QString& name, std::int64_t bytes, int maxColumns,
@@ -32,7 +37,8 @@ QString PictureTooLargeMessage(const QString& name, std::int64_t bytes, int maxC
             .arg(bytes)
             .arg(maxColumns);
     }
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "tvkeditor",
                "Файл «%1» слишком велик: в нём %2 байт, а редактор держит не более %3 "
                "столбцов.")
         .arg(name)
@@ -42,14 +48,16 @@ QString PictureTooLargeMessage(const QString& name, std::int64_t bytes, int maxC
 
 QString PictureCannotReadMessage(const QString& name, const QString& why, Language language) {
     if (language == Language::English) return QStringLiteral("cannot read %1: %2").arg(name, why);
-    return QStringLiteral("Не удалось прочитать файл «%1»:\n%2").arg(name, why);
+    return QCoreApplication::translate("tvkeditor", "Не удалось прочитать файл «%1»:\n%2")
+        .arg(name, why);
 }
 
 QString PictureCannotSaveMessage(const QString& name, const QString& why, Language language) {
     if (language == Language::English) {
         return QStringLiteral("cannot save %1: %2; the file on disk is as it was").arg(name, why);
     }
-    return QStringLiteral("Не удалось сохранить файл «%1»:\n%2.\nФайл на диске остался прежним.")
+    return QCoreApplication::translate(
+               "tvkeditor", "Не удалось сохранить файл «%1»:\n%2.\nФайл на диске остался прежним.")
         .arg(name, why);
 }
 
@@ -57,19 +65,22 @@ QString ImageCannotReadMessage(const QString& name, const QString& why, Language
     if (language == Language::English) {
         return QStringLiteral("cannot read the image %1: %2").arg(name, why);
     }
-    return QStringLiteral("Не удалось прочитать изображение «%1»:\n%2").arg(name, why);
+    return QCoreApplication::translate("tvkeditor", "Не удалось прочитать изображение «%1»:\n%2")
+        .arg(name, why);
 }
 
 QString FontCannotOpenMessage(const QString& name, const QString& why) {
-    return QStringLiteral("Не удалось открыть шрифт «%1»:\n%2").arg(name, why);
+    return QCoreApplication::translate("tvkeditor", "Не удалось открыть шрифт «%1»:\n%2")
+        .arg(name, why);
 }
 
 QString ImageTooLargeMessage() {
-    return QStringLiteral("Изображение такого размера слишком велико.");
+    return QCoreApplication::translate("tvkeditor", "Изображение такого размера слишком велико.");
 }
 
 QString PngCannotSaveMessage(const QString& name, const QString& why) {
-    return QStringLiteral("Не удалось сохранить файл «%1»:\n%2.").arg(name, why);
+    return QCoreApplication::translate("tvkeditor", "Не удалось сохранить файл «%1»:\n%2.")
+        .arg(name, why);
 }
 
 QString ConvertCannotSaveMessage(const QString& name, const QString& why) {

@@ -17,18 +17,18 @@ QString SaveChangesQuestion();
 QString NotAWholeNumberMessage(const QString& text);
 QString TooManyColumnsMessage(int maxColumns);
 // The editor's picture files that could not be taken or saved; `name` as the user sees it.
-QString NoFileNameMessage(Language language = Language::Russian);
+QString NoFileNameMessage(Language language = Language::Window);
 QString PictureCannotOpenMessage(const QString& name, const QString& why,
-                                 Language language = Language::Russian);
+                                 Language language = Language::Window);
 QString PictureTooLargeMessage(const QString& name, std::int64_t bytes, int maxColumns,
-                               Language language = Language::Russian);
+                               Language language = Language::Window);
 QString PictureCannotReadMessage(const QString& name, const QString& why,
-                                 Language language = Language::Russian);
+                                 Language language = Language::Window);
 QString PictureCannotSaveMessage(const QString& name, const QString& why,
-                                 Language language = Language::Russian);
+                                 Language language = Language::Window);
 // The editor's images, fonts and PNG pictures that could not be taken or made.
 QString ImageCannotReadMessage(const QString& name, const QString& why,
-                               Language language = Language::Russian);
+                               Language language = Language::Window);
 QString FontCannotOpenMessage(const QString& name, const QString& why);
 QString ImageTooLargeMessage();
 QString PngCannotSaveMessage(const QString& name, const QString& why);

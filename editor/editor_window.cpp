@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -100,17 +101,23 @@ void EditorWindow::BuildControls() {
     field->setModel(picture_);
     field->setFixedHeight(field->FullHeight());
 
-    BLoad = Named(new QPushButton(QStringLiteral("Открыть")), "BLoad");
-    BSave = Named(new QPushButton(QStringLiteral("Сохранить")), "BSave");
-    StaticText1 = Named(new QLabel(QStringLiteral("Количество столбцов:")), "StaticText1");
+    BLoad = Named(new QPushButton(QCoreApplication::translate("tvkeditor", "Открыть")), "BLoad");
+    BSave = Named(new QPushButton(QCoreApplication::translate("tvkeditor", "Сохранить")), "BSave");
+    StaticText1 =
+        Named(new QLabel(QCoreApplication::translate("tvkeditor", "Количество столбцов:")),
+              "StaticText1");
     ColsCount = EditBox("ColsCount", QString::number(tvk::PixelGrid::StartColumns), 90);
-    BSetCols = Named(new QPushButton(QStringLiteral("Установить")), "BSetCols");
-    StaticText2 = Named(new QLabel(QStringLiteral("Символ заполнения:")), "StaticText2");
+    BSetCols =
+        Named(new QPushButton(QCoreApplication::translate("tvkeditor", "Установить")), "BSetCols");
+    StaticText2 = Named(new QLabel(QCoreApplication::translate("tvkeditor", "Символ заполнения:")),
+                        "StaticText2");
     FillSymbol = EditBox("FillSymbol", QString::fromUcs4(&tvk::PixelGrid::StartSymbol, 1), 30);
     FillSymbol->setMaxLength(1);
-    StaticText3 = Named(new QLabel(QStringLiteral("Текущий столбец:")), "StaticText3");
+    StaticText3 = Named(new QLabel(QCoreApplication::translate("tvkeditor", "Текущий столбец:")),
+                        "StaticText3");
     CurrCol = EditBox("CurrCol", QStringLiteral("0"), 90);
-    BSetPos = Named(new QPushButton(QStringLiteral("Установить")), "BSetPos");
+    BSetPos =
+        Named(new QPushButton(QCoreApplication::translate("tvkeditor", "Установить")), "BSetPos");
     StaticText1->setBuddy(ColsCount);
     StaticText2->setBuddy(FillSymbol);
     StaticText3->setBuddy(CurrCol);

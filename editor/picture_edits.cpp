@@ -1,5 +1,6 @@
 #include "picture_edits.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <optional>
 
@@ -18,7 +19,9 @@ ColumnImage Copy(std::span<const ColumnByte> columns) {
 class Stroke : public QUndoCommand {
   public:
     Stroke(PixelGridModel& model, ColumnChange change, int stroke)
-        : QUndoCommand(QStringLiteral("Рисование")), model_(model), stroke_(stroke) {
+        : QUndoCommand(QCoreApplication::translate("tvkeditor", "Рисование")),
+          model_(model),
+          stroke_(stroke) {
         changes_.push_back(change);
     }
 
@@ -50,7 +53,7 @@ class Stroke : public QUndoCommand {
 class ToolStep : public QUndoCommand {
   public:
     ToolStep(PixelGridModel& model, tvk::Tool tool, int first, int count)
-        : QUndoCommand(QStringLiteral("Инструмент")),
+        : QUndoCommand(QCoreApplication::translate("tvkeditor", "Инструмент")),
           model_(model),
           tool_(tool),
           first_(first),
@@ -99,7 +102,7 @@ class Splice : public QUndoCommand {
 class ColumnCount : public QUndoCommand {
   public:
     ColumnCount(PixelGridModel& model, int count)
-        : QUndoCommand(QStringLiteral("Количество столбцов")),
+        : QUndoCommand(QCoreApplication::translate("tvkeditor", "Количество столбцов")),
           model_(model),
           before_(model.grid().columns()),
           after_(count) {

@@ -20,11 +20,11 @@ struct PictureRead {
 // Reads the whole picture file at `path`. Files wider than the editor holds are refused before
 // any of them is read.
 PictureRead OpenPictureFile(const QString& path,
-                            tvkgui::Language language = tvkgui::Language::Russian);
+                            tvkgui::Language language = tvkgui::Language::Window);
 
 // Writes `columns` to `path` through a temporary file beside it that replaces the old file only
 // once everything is written. Returns an empty string on success, otherwise the message.
 QString SavePictureFile(const QString& path, std::span<const tvk::ColumnByte> columns,
-                        tvkgui::Language language = tvkgui::Language::Russian);
+                        tvkgui::Language language = tvkgui::Language::Window);
 
 }  // namespace tvkeditor

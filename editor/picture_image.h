@@ -28,7 +28,7 @@ struct ImageRead {
 };
 
 // Reads a PNG, GIF, BMP or JPEG image.
-ImageRead ReadImageFile(const QString& path, tvkgui::Language language = tvkgui::Language::Russian);
+ImageRead ReadImageFile(const QString& path, tvkgui::Language language = tvkgui::Language::Window);
 
 // The picture of `image`, at most PixelGrid::MaxColumns wide.
 tvk::ColumnImage ImageColumns(const QImage& image, int threshold);

@@ -1,5 +1,6 @@
 #include "play_strip.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -23,13 +24,13 @@ constexpr int BoardHeight = tvk::DisplayRows * PlayStrip::PixelsPerLight;
 PlayStrip::PlayStrip(PixelGridModel& picture, QWidget* parent)
     : QWidget(parent),
       picture_(picture),
-      play_(new QPushButton(QStringLiteral("Пуск"))),
+      play_(new QPushButton(QCoreApplication::translate("tvkeditor", "Пуск"))),
       speed_(new QSpinBox) {
     play_->setObjectName(QStringLiteral("playButton"));
     play_->setCheckable(true);
     speed_->setObjectName(QStringLiteral("playSpeed"));
     speed_->setRange(1, 10);
-    speed_->setPrefix(QStringLiteral("Скорость "));
+    speed_->setPrefix(QCoreApplication::translate("tvkeditor", "Скорость "));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(BoardWidth + 8, 0, 0, 0);
     layout->addWidget(play_);
@@ -47,7 +48,8 @@ void PlayStrip::Play(bool on) {
         const QSignalBlocker quiet(play_);
         play_->setChecked(on);
     }
-    play_->setText(on ? QStringLiteral("Стоп") : QStringLiteral("Пуск"));
+    play_->setText(on ? QCoreApplication::translate("tvkeditor", "Стоп")
+                      : QCoreApplication::translate("tvkeditor", "Пуск"));
     if (!on) {
         timer_.stop();
         return;

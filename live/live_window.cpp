@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,13 +32,16 @@ LiveWindow::LiveWindow(const LiveSettings& settings, const tvkgui::Prompts& prom
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvik realtime"));
 
-    auto* StaticText1 = Named(new QLabel(QStringLiteral("Порт:")), "StaticText1");
+    auto* StaticText1 =
+        Named(new QLabel(QCoreApplication::translate("tvklive", "Порт:")), "StaticText1");
     PNum = Named(new tvkgui::PortBox(settings.port), "PNum");
-    BReInit = Named(new QPushButton(QStringLiteral("Открыть порт")), "BReInit");
-    auto* StaticText2 = Named(new QLabel(QStringLiteral("Текст:")), "StaticText2");
+    BReInit =
+        Named(new QPushButton(QCoreApplication::translate("tvklive", "Открыть порт")), "BReInit");
+    auto* StaticText2 =
+        Named(new QLabel(QCoreApplication::translate("tvklive", "Текст:")), "StaticText2");
     RealtimeText = Named(new QLineEdit, "RealtimeText");
     RealtimeText->setMaxLength(MaxTextLength);
-    Center = Named(new QCheckBox(QStringLiteral("По центру")), "Center");
+    Center = Named(new QCheckBox(QCoreApplication::translate("tvklive", "По центру")), "Center");
     Center->setChecked(settings.centred);
 
     auto* grid = new QGridLayout(this);

@@ -1,6 +1,7 @@
 #include "converter_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -24,7 +25,8 @@ namespace {
 
 // Asked before a picture is written with no glyph table loaded.
 QString EmptyPictureQuestion() {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "tvktext",
         "Таблица символов не загружена: картинка будет пустой. Всё равно "
         "сохранить?");
 }
@@ -50,7 +52,7 @@ ConverterWindow::ConverterWindow(tvkgui::Prompts prompts, tvkgui::Memory memory,
       prompts_(tvkgui::WithStandardBoxes(std::move(prompts), this)),
       memory_(std::move(memory)) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Создание текста для Tarvik"));
+    setWindowTitle(QCoreApplication::translate("tvktext", "Создание текста для Tarvik"));
 
     txt = new QPlainTextEdit(QStringLiteral("Tarvik"), this);
     txt->setObjectName(QStringLiteral("txt"));
@@ -59,11 +61,11 @@ ConverterWindow::ConverterWindow(tvkgui::Prompts prompts, tvkgui::Memory memory,
     txt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    BOpen = new QPushButton(QStringLiteral("Открыть"), this);
+    BOpen = new QPushButton(QCoreApplication::translate("tvktext", "Открыть"), this);
     BOpen->setObjectName(QStringLiteral("BOpen"));
     connect(BOpen, &QPushButton::clicked, this, &ConverterWindow::BOpenClick);
 
-    BGenerate = new QPushButton(QStringLiteral("Создать"), this);
+    BGenerate = new QPushButton(QCoreApplication::translate("tvktext", "Создать"), this);
     BGenerate->setObjectName(QStringLiteral("BGenerate"));
     connect(BGenerate, &QPushButton::clicked, this, &ConverterWindow::BGenerateClick);
 

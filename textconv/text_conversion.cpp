@@ -1,5 +1,6 @@
 #include "text_conversion.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -295,7 +296,7 @@ TextRead ReadText(QFile& file) {
 QString CannotOpenMessage(const QString& path, tvkgui::Language language) {
     const QString name = QDir::toNativeSeparators(path);
     if (language == tvkgui::Language::English) return QStringLiteral("cannot open %1").arg(name);
-    return QStringLiteral("Невозможно открыть %1").arg(name);
+    return QCoreApplication::translate("tvktext", "Невозможно открыть %1").arg(name);
 }
 
 QString TooLargeMessage(const QString& path, qint64 limit, tvkgui::Language language) {
@@ -303,7 +304,9 @@ QString TooLargeMessage(const QString& path, qint64 limit, tvkgui::Language lang
     if (language == tvkgui::Language::English) {
         return QStringLiteral("the text %1 is too large: more than %2 bytes").arg(name).arg(limit);
     }
-    return QStringLiteral("Текст %1 слишком велик: в нём больше %2 байт").arg(name).arg(limit);
+    return QCoreApplication::translate("tvktext", "Текст %1 слишком велик: в нём больше %2 байт")
+        .arg(name)
+        .arg(limit);
 }
 
 QString CannotSpoolMessage(const QString& path, tvkgui::Language language) {
@@ -311,7 +314,8 @@ QString CannotSpoolMessage(const QString& path, tvkgui::Language language) {
     if (language == tvkgui::Language::English) {
         return QStringLiteral("cannot keep the text %1 in a temporary file").arg(name);
     }
-    return QStringLiteral("Невозможно сохранить текст %1 во временный файл").arg(name);
+    return QCoreApplication::translate("tvktext", "Невозможно сохранить текст %1 во временный файл")
+        .arg(name);
 }
 
 QString BadFontMessage(const QString& path, const std::string& reason, tvkgui::Language language) {
@@ -320,7 +324,7 @@ QString BadFontMessage(const QString& path, const std::string& reason, tvkgui::L
     if (language == tvkgui::Language::English) {
         return QStringLiteral("the font %1 cannot be used: %2").arg(name, why);
     }
-    return QStringLiteral("Шрифт %1 не подходит: %2").arg(name, why);
+    return QCoreApplication::translate("tvktext", "Шрифт %1 не подходит: %2").arg(name, why);
 }
 
 QString CannotWriteMessage(const QString& path, const tvkgui::SaveResult& result,
@@ -328,22 +332,24 @@ QString CannotWriteMessage(const QString& path, const tvkgui::SaveResult& result
     const bool english = language == tvkgui::Language::English;
     const QString name = !path.isEmpty() ? QDir::toNativeSeparators(path)
                          : english       ? QStringLiteral("the file")
-                                         : QStringLiteral("файл");
+                                         : QCoreApplication::translate("tvktext", "файл");
     const QString why = tvkgui::SaveErrorText(result, language);
     if (english) return QStringLiteral("cannot write %1: %2").arg(name, why);
-    return QStringLiteral("Невозможно записать %1: %2").arg(name, why);
+    return QCoreApplication::translate("tvktext", "Невозможно записать %1: %2").arg(name, why);
 }
 
 QString OutOfMemoryMessage(tvkgui::Language language) {
-    return language == tvkgui::Language::English ? QStringLiteral("out of memory")
-                                                 : QStringLiteral("Не хватает памяти");
+    return language == tvkgui::Language::English
+               ? QStringLiteral("out of memory")
+               : QCoreApplication::translate("tvktext", "Не хватает памяти");
 }
 
 QString ReplacedMessage(qint64 replaced, tvkgui::Language language) {
     if (language == tvkgui::Language::English) {
         return QStringLiteral("characters not in Windows-1251, replaced by '?': %1").arg(replaced);
     }
-    return QStringLiteral("Символов, которых нет в кодировке Windows-1251, заменено на «?»: %1")
+    return QCoreApplication::translate(
+               "tvktext", "Символов, которых нет в кодировке Windows-1251, заменено на «?»: %1")
         .arg(replaced);
 }
 
@@ -351,7 +357,9 @@ QString MissingInFontMessage(qint64 replaced, tvkgui::Language language) {
     if (language == tvkgui::Language::English) {
         return QStringLiteral("characters not in the font, replaced by '?': %1").arg(replaced);
     }
-    return QStringLiteral("Символов, которых нет в шрифте, заменено на «?»: %1").arg(replaced);
+    return QCoreApplication::translate("tvktext",
+                                       "Символов, которых нет в шрифте, заменено на «?»: %1")
+        .arg(replaced);
 }
 
 }  // namespace tvktext

@@ -183,18 +183,17 @@ TextRead ReadText(QFile& file);
 
 // The messages the window shows and the command line prints.
 QString CannotOpenMessage(const QString& path,
-                          tvkgui::Language language = tvkgui::Language::Russian);
+                          tvkgui::Language language = tvkgui::Language::Window);
 QString TooLargeMessage(const QString& path, qint64 limit = MaxTextBytes,
-                        tvkgui::Language language = tvkgui::Language::Russian);
+                        tvkgui::Language language = tvkgui::Language::Window);
 QString CannotSpoolMessage(const QString& path,
-                           tvkgui::Language language = tvkgui::Language::Russian);
+                           tvkgui::Language language = tvkgui::Language::Window);
 QString BadFontMessage(const QString& path, const std::string& reason,
-                       tvkgui::Language language = tvkgui::Language::Russian);
+                       tvkgui::Language language = tvkgui::Language::Window);
 QString CannotWriteMessage(const QString& path, const tvkgui::SaveResult& result,
-                           tvkgui::Language language = tvkgui::Language::Russian);
-QString OutOfMemoryMessage(tvkgui::Language language = tvkgui::Language::Russian);
-QString ReplacedMessage(qint64 replaced, tvkgui::Language language = tvkgui::Language::Russian);
-QString MissingInFontMessage(qint64 replaced,
-                             tvkgui::Language language = tvkgui::Language::Russian);
+                           tvkgui::Language language = tvkgui::Language::Window);
+QString OutOfMemoryMessage(tvkgui::Language language = tvkgui::Language::Window);
+QString ReplacedMessage(qint64 replaced, tvkgui::Language language = tvkgui::Language::Window);
+QString MissingInFontMessage(qint64 replaced, tvkgui::Language language = tvkgui::Language::Window);
 
 }  // namespace tvktext

@@ -34,6 +34,9 @@ while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do dis
 Xvfb ":$display" -screen 0 1000x480x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+# The windows speak Russian, whatever the user's own locale, but where a shot asks for English.
+export LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES LANGUAGE
 # The windows start as they do the first time, whatever the user's own runs left remembered.
 export XDG_CONFIG_HOME="$work/config"
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
@@ -100,3 +103,15 @@ shoot tvkeditor
 pids+=($!)
 place "Создание текста" 10 30
 shoot tvktext
+
+# The same windows for a user with an English locale.
+start_simulator
+LANG=en_US.UTF-8 "$BUILD_DIR/ticker/tvkticker" --port "$work/tty" --speed 2 --start "$work/picture.tvk" &
+pids+=($!)
+place "Tarvik running line" 10 30
+shoot tvkticker-en 6
+
+LANG=en_US.UTF-8 "$BUILD_DIR/editor/tvkeditor" "$work/picture.tvk" &
+pids+=($!)
+place "Tarvik picture editor" 10 30
+shoot tvkeditor-en

@@ -216,7 +216,8 @@ export class ShowEditor {
         this.render();
         this.changed();
       });
-      box.append(input);
+      box.append(element('span', { className: 'file-button' },
+        [element('span', { textContent: t('replacePicture') }), input]));
       return labelled('picture', box, 'data');
     }
     const input = element('input', { type: 'text', value: item[field] ?? '' });

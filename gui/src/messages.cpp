@@ -1,12 +1,17 @@
 #include "tvkgui/messages.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace tvkgui {
 
+QString ErrorCaption() {
+    return QCoreApplication::translate("tvkgui", "Ошибка");
+}
+
 void ShowError(QWidget* parent, const QString& text) {
-    QMessageBox::critical(parent, ErrorCaption, text);
+    QMessageBox::critical(parent, ErrorCaption(), text);
 }
 
 void ShowMessage(QWidget* parent, const QString& text) {
@@ -24,15 +29,17 @@ QString PortErrorText(tvk::PortError error, const std::string& systemText) {
         case tvk::PortError::None:
             return QString();
         case tvk::PortError::NotFound:
-            return QStringLiteral("Нет такого устройства.");
+            return QCoreApplication::translate("tvkgui", "Нет такого устройства.");
         case tvk::PortError::Busy:
-            return QStringLiteral("Порт занят другой программой.");
+            return QCoreApplication::translate("tvkgui", "Порт занят другой программой.");
         case tvk::PortError::NoPermission:
-            return QStringLiteral("Нет прав доступа к порту (нужна группа dialout).");
+            return QCoreApplication::translate("tvkgui",
+                                               "Нет прав доступа к порту (нужна группа dialout).");
         case tvk::PortError::NotSerial:
-            return QStringLiteral("Это не последовательный порт.");
+            return QCoreApplication::translate("tvkgui", "Это не последовательный порт.");
         case tvk::PortError::OwnTerminal:
-            return QStringLiteral("Это терминал самой программы, а не порт.");
+            return QCoreApplication::translate("tvkgui",
+                                               "Это терминал самой программы, а не порт.");
         case tvk::PortError::Other:
             break;
     }
@@ -40,23 +47,23 @@ QString PortErrorText(tvk::PortError error, const std::string& systemText) {
 }
 
 QString CannotOpenPortMessage(const QString& portName, const QString& reason) {
-    QString message = QStringLiteral("Невозможно открыть ") + portName;
+    QString message = QCoreApplication::translate("tvkgui", "Невозможно открыть %1").arg(portName);
     if (!reason.isEmpty()) message += QLatin1Char('\n') + reason;
     return message;
 }
 
 QString PortOpenStatus(const QString& portName) {
-    return QStringLiteral("Порт %1 открыт.").arg(portName);
+    return QCoreApplication::translate("tvkgui", "Порт %1 открыт.").arg(portName);
 }
 
 QString PortFailedStatus(const QString& portName, const QString& reason) {
-    QString status = QStringLiteral("Порт %1 не открыт.").arg(portName);
+    QString status = QCoreApplication::translate("tvkgui", "Порт %1 не открыт.").arg(portName);
     if (!reason.isEmpty()) status += QLatin1Char(' ') + reason;
     return status;
 }
 
 QString PortClosedStatus() {
-    return QStringLiteral("Порт закрыт.");
+    return QCoreApplication::translate("tvkgui", "Порт закрыт.");
 }
 
 }  // namespace tvkgui

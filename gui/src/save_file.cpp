@@ -1,5 +1,6 @@
 #include "tvkgui/save_file.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QtGlobal>
@@ -298,32 +299,34 @@ QString SaveErrorText(const SaveResult& result, Language language) {
             return QString();
         case SaveError::NoName:
             return english ? QStringLiteral("no file name given")
-                           : QStringLiteral("не указано имя файла");
+                           : QCoreApplication::translate("tvkgui", "не указано имя файла");
         case SaveError::IsFolder:
             return english ? QStringLiteral("it is a folder")
-                           : QStringLiteral("это папка, а не файл");
+                           : QCoreApplication::translate("tvkgui", "это папка, а не файл");
         case SaveError::NoReader:
             return english ? QStringLiteral("no program reads this FIFO")
-                           : QStringLiteral("из этого канала (FIFO) никто не читает");
+                           : QCoreApplication::translate("tvkgui",
+                                                         "из этого канала (FIFO) никто не читает");
         default:
             break;
     }
     if (IsDiskFull(result.systemError)) {
         return english ? QStringLiteral("no space left on device")
-                       : QStringLiteral("на диске не осталось места");
+                       : QCoreApplication::translate("tvkgui", "на диске не осталось места");
     }
     if (!result.systemText.isEmpty()) return result.systemText;
     if (result.systemError != 0) return qt_error_string(result.systemError);
     switch (result.error) {
         case SaveError::CannotOpen:
             return english ? QStringLiteral("the file cannot be created")
-                           : QStringLiteral("файл не удалось создать");
+                           : QCoreApplication::translate("tvkgui", "файл не удалось создать");
         case SaveError::CannotCommit:
             return english ? QStringLiteral("the new file cannot replace the old one")
-                           : QStringLiteral("новый файл не удалось поставить на место старого");
+                           : QCoreApplication::translate(
+                                 "tvkgui", "новый файл не удалось поставить на место старого");
         default:
             return english ? QStringLiteral("the data cannot be written")
-                           : QStringLiteral("данные не удалось записать");
+                           : QCoreApplication::translate("tvkgui", "данные не удалось записать");
     }
 }
 
@@ -334,15 +337,17 @@ QString FileErrorText(const tvk::FileStatus& status, Language language) {
             return QString();
         case tvk::FileError::NoName:
             return english ? QStringLiteral("no file name given")
-                           : QStringLiteral("не указано имя файла");
+                           : QCoreApplication::translate("tvkgui", "не указано имя файла");
         case tvk::FileError::NotRegularFile:
             return english ? QStringLiteral("not a regular file (a folder, device or pipe)")
-                           : QStringLiteral("это не обычный файл (папка, устройство или канал)");
+                           : QCoreApplication::translate(
+                                 "tvkgui", "это не обычный файл (папка, устройство или канал)");
         case tvk::FileError::WrongSize:
             // The one kind of file that must have a size: the glyph table.
             return english ? QStringLiteral("a glyph table is exactly %1 bytes")
                                  .arg(tvk::GlyphTableBytes)
-                           : QStringLiteral("таблица символов должна занимать ровно %1 байт")
+                           : QCoreApplication::translate(
+                                 "tvkgui", "таблица символов должна занимать ровно %1 байт")
                                  .arg(tvk::GlyphTableBytes);
         case tvk::FileError::CannotOpen:
         case tvk::FileError::CannotRead:
@@ -351,18 +356,20 @@ QString FileErrorText(const tvk::FileStatus& status, Language language) {
     if (status.systemError != 0) return qt_error_string(status.systemError);
     if (status.error == tvk::FileError::CannotOpen) {
         return english ? QStringLiteral("the file cannot be opened")
-                       : QStringLiteral("файл не удалось открыть");
+                       : QCoreApplication::translate("tvkgui", "файл не удалось открыть");
     }
     return english ? QStringLiteral("the file cannot be read")
-                   : QStringLiteral("файл не удалось прочитать");
+                   : QCoreApplication::translate("tvkgui", "файл не удалось прочитать");
 }
 
 QString CannotOpenText(const QString& name, const tvk::FileStatus& status, Language language) {
     const bool english = language == Language::English;
-    const QString file =
-        name.isEmpty() ? (english ? QStringLiteral("the file") : QStringLiteral("файл")) : name;
+    const QString file = name.isEmpty() ? (english ? QStringLiteral("the file")
+                                                   : QCoreApplication::translate("tvkgui", "файл"))
+                                        : name;
     const QString text =
-        (english ? QStringLiteral("cannot open ") : QStringLiteral("Невозможно открыть ")) + file;
+        english ? QStringLiteral("cannot open %1").arg(file)
+                : QCoreApplication::translate("tvkgui", "Невозможно открыть %1").arg(file);
     const bool saysWhy = status.error == tvk::FileError::NotRegularFile ||
                          status.error == tvk::FileError::NoName ||
                          status.error == tvk::FileError::WrongSize;

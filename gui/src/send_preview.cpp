@@ -1,5 +1,6 @@
 #include "tvkgui/send_preview.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
@@ -23,7 +24,8 @@ SendPreview::SendPreview(QWidget* parent) : QWidget(parent) {
     strip_ = Named(new BoardWidget(StripPixelsPerLight), "Strip");
     strip_->setFixedHeight(tvk::DisplayRows * StripPixelsPerLight);
     strip_->setMinimumWidth(tvk::FrameColumns * StripPixelsPerLight);
-    strip_->setToolTip(QStringLiteral("Последний кадр, отправленный на табло"));
+    strip_->setToolTip(
+        QCoreApplication::translate("tvkgui", "Последний кадр, отправленный на табло"));
     status_ = Named(new QLabel, "Status");
     status_->setWordWrap(true);
     // Room for two lines, so that a long port name or reason never changes the window's size.

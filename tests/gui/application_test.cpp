@@ -1,18 +1,24 @@
-// What every window program sets up at start: its desktop entry's name, its icon, and Qt's own
-// texts in Russian, so that dialog buttons match the windows' language.
+// What every window program sets up at start: its desktop entry's name, its icon, and the
+// language of the system locale, Qt's own texts included, so that dialog buttons match the
+// windows' language. Run in the tests' locale (C.UTF-8: Russian), and with TVK_WINDOW_LANGUAGE=en
+// in an English one.
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QLocale>
 #include <QPushButton>
 #include <QtTest>
 
 #include "tvkgui/application.h"
+#include "tvkgui/messages.h"
 
 class ApplicationTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void windowProgramIsNamedIconedAndRussian() {
+    void windowProgramIsNamedIconedAndSpeaksTheLocalesLanguage() {
+        const bool english = qgetenv("TVK_WINDOW_LANGUAGE") == "en";
+        QCOMPARE(QLocale::system().language() == QLocale::English, english);
         tvkgui::SetUpWindowProgram(*qApp, QStringLiteral("tvkticker"));
         QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("tvkticker"));
         QVERIFY(!QApplication::windowIcon().isNull());
@@ -20,8 +26,15 @@ class ApplicationTest : public QObject {
 
         QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
                                  QDialogButtonBox::Save | QDialogButtonBox::Discard);
-        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
-        QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("Сохранить"));
+        if (english) {
+            QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
+            QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("Save"));
+            QCOMPARE(tvkgui::ErrorCaption(), QStringLiteral("Error"));
+        } else {
+            QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+            QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("Сохранить"));
+            QCOMPARE(tvkgui::ErrorCaption(), QStringLiteral("Ошибка"));
+        }
     }
 };
 

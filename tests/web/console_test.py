@@ -33,6 +33,8 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
+from i18n_test import languages
+
 ARGS = None
 WAIT_SECONDS = 20
 TOKEN = "s3cret-for-the-test"
@@ -403,16 +405,20 @@ class ConsoleTest(unittest.TestCase):
                          any(f"status of {status}" in entry["message"] for status in refusals))]
 
     def drawn_lights(self, canvas_id):
-        """The frame as the canvas shows it: each light's centre read back from its pixels."""
+        """The frame as the canvas shows it: each light's centre read back from its pixels, in the
+        lines the canvas says it is drawn in (two on a phone), each a light below the last."""
         hex_digits = self.script("""
             const canvas = document.getElementById(arguments[0]);
-            const cell = canvas.width / 180;
+            const perLine = Math.ceil(180 / Number(canvas.dataset.lines || 1));
+            const cell = canvas.width / perLine;
             const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
             let hex = '';
             for (let column = 0; column < 180; column++) {
+              const line = Math.floor(column / perLine);
               let byte = 0;
               for (let row = 0; row < 8; row++) {
-                const x = Math.floor((column + 0.5) * cell), y = Math.floor((row + 0.5) * cell);
+                const x = Math.floor((column - line * perLine + 0.5) * cell);
+                const y = Math.floor((line * 9 + row + 0.5) * cell);
                 if (pixels[(y * canvas.width + x) * 4] > 160) byte |= 0x80 >> row;
               }
               hex += byte.toString(16).padStart(2, '0');
@@ -775,6 +781,77 @@ class ConsoleTest(unittest.TestCase):
         finally:
             self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         self.assertEqual(self.console_errors(), [])
+
+    def test_5a_a_phone_shows_big_lights_whole_item_heads_and_named_inputs(self):
+        # On a 390 × 844 phone, in either language: the board's lights are 3 CSS pixels at least
+        # (the board in two lines), each item's head keeps its buttons on one line, and every file
+        # and time input is named in the page's language.
+        with open(os.path.join(ARGS.web, "i18n.js"), encoding="utf-8") as script:
+            words = languages(script.read())
+        show = {"items": [{"text": "A", "from": "08:00", "to": "20:00", "days": ["mon"]},
+                          {"data": base64.b64encode(bytes(range(1, 40))).decode()},
+                          {"clock": "HH:MM:SS"}]}
+        shots = os.environ.get("TVK_SCREENSHOTS_DIR")
+        self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True})
+        try:
+            for language, query in (("ru", ""), ("en", "?lang=en")):
+                with self.subTest(language=language):
+                    self.open_console(self.agent, query)
+                    wait_for(lambda: self.by_id("live").get_attribute("data-frame"), "frames")
+                    self.script("window.tvk.editor.load(arguments[0])", show)
+                    wait_for(lambda: len(self.browser.find_elements(By.CSS_SELECTOR, "#items li"))
+                             == 3, "the show's items")
+                    self.check_phone_page(words[language])
+                    if shots and language == "en":
+                        self.browser.find_element(By.ID, "editor-title").location_once_scrolled_into_view
+                        self.browser.save_screenshot(os.path.join(shots, "console-phone-show.png"))
+        finally:
+            self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.assertEqual(self.console_errors(), [])
+
+    def check_phone_page(self, words):
+        for board in ("live", "preview"):
+            light = wait_for(lambda: self.script("""
+                const canvas = document.getElementById(arguments[0]);
+                const lines = Number(canvas.dataset.lines || 0);
+                return lines && canvas.getBoundingClientRect().width / Math.ceil(180 / lines);""",
+                board), f"the {board} board drawn")
+            self.assertGreaterEqual(light, 3, board)
+
+        heads = self.script("""
+            return [...document.querySelectorAll('#items .item-head')].map((head) => ({
+              box: head.getBoundingClientRect(), scroll: head.scrollWidth, width: head.clientWidth,
+              buttons: [...head.querySelectorAll('button')].map((b) => b.getBoundingClientRect())}));""")
+        self.assertEqual(len(heads), 3)
+        for head in heads:
+            self.assertEqual(len(head["buttons"]), 3)
+            self.assertEqual({round(button["top"]) for button in head["buttons"]},
+                             {round(head["buttons"][0]["top"])}, "a button wrapped")
+            self.assertLessEqual(head["scroll"], head["width"])
+            for button in head["buttons"]:
+                self.assertLessEqual(button["right"], head["box"]["right"] + 0.5)
+
+        names = {"#picture-file": words["pictureFile"],
+                 '#items [data-field="data"] input[type="file"]': words["replacePicture"],
+                 '#items [data-field="from"] input[type="time"]': words["from"],
+                 '#items [data-field="to"] input[type="time"]': words["to"]}
+        inputs = self.browser.find_elements(By.CSS_SELECTOR, 'input[type="file"], input[type="time"]')
+        self.assertEqual(len(inputs), 2 + 2 * 3)
+        for selector, name in names.items():
+            for element in self.browser.find_elements(By.CSS_SELECTOR, selector):
+                self.assertEqual(element.accessible_name, name, selector)
+        self.assertEqual(sum(len(self.browser.find_elements(By.CSS_SELECTOR, selector))
+                             for selector in names), len(inputs), "an input left out")
+        # What a file input shows is ours, in the page's language: the browser's own button,
+        # in the browser's language, is covered.
+        shown = self.script("""
+            return [...document.querySelectorAll('input[type="file"]')].map((input) => ({
+              text: input.closest('.file-button').innerText.trim(),
+              opacity: getComputedStyle(input).opacity}));""")
+        self.assertEqual(sorted(shown, key=lambda button: button["text"]), sorted(
+            [{"text": words["chooseFile"], "opacity": "0"},
+             {"text": words["replacePicture"], "opacity": "0"}], key=lambda button: button["text"]))
 
     def test_6_the_board_list_links_only_to_consoles_as_agents_give_them(self):
         # Any broker client may write a board's state; only an agent's console address, as an

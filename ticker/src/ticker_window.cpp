@@ -1,6 +1,7 @@
 #include "tvkticker/ticker_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -45,15 +46,16 @@ TickerWindow::TickerWindow(const TickerSettings& settings, tvkgui::Prompts promp
       settings_(settings),
       prompts_(tvkgui::WithStandardBoxes(std::move(prompts), this)) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Бегущая строка Tarvik"));
+    setWindowTitle(QCoreApplication::translate("tvkticker", "Бегущая строка Tarvik"));
 
-    BOpen = new QPushButton(QStringLiteral("Загрузить данные"), this);
-    BStartPause = new QPushButton(QStringLiteral("Старт/Пауза"), this);
-    BStop = new QPushButton(QStringLiteral("Стоп"), this);
-    StaticText1 = new QLabel(QStringLiteral("Скорость бегущей строки:"), this);
+    BOpen = new QPushButton(QCoreApplication::translate("tvkticker", "Загрузить данные"), this);
+    BStartPause = new QPushButton(QCoreApplication::translate("tvkticker", "Старт/Пауза"), this);
+    BStop = new QPushButton(QCoreApplication::translate("tvkticker", "Стоп"), this);
+    StaticText1 =
+        new QLabel(QCoreApplication::translate("tvkticker", "Скорость бегущей строки:"), this);
     SpeedBar = new QSlider(Qt::Horizontal, this);
     SpeedValue = new QLabel(this);
-    StaticText2 = new QLabel(QStringLiteral("Порт:"), this);
+    StaticText2 = new QLabel(QCoreApplication::translate("tvkticker", "Порт:"), this);
     PNum = new tvkgui::PortBox(settings.port, {}, this);
     T = new QTimer(this);
     BOpen->setObjectName(QStringLiteral("BOpen"));

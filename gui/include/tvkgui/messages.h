@@ -12,8 +12,8 @@ class QWidget;
 
 namespace tvkgui {
 
-// The caption of every error box.
-inline const QString ErrorCaption = QStringLiteral("Ошибка");
+// The caption of every error box, "Ошибка" in Russian.
+QString ErrorCaption();
 
 // A modal error box: caption "Ошибка", the error icon, one OK button.
 void ShowError(QWidget* parent, const QString& text);

@@ -80,14 +80,14 @@ using SyncToDisk = int (*)(int descriptor);
 SyncToDisk SetSyncToDisk(SyncToDisk sync);
 
 // Why a save failed, as a phrase for people: "на диске не осталось места", say.
-QString SaveErrorText(const SaveResult& result, Language language = Language::Russian);
+QString SaveErrorText(const SaveResult& result, Language language = Language::Window);
 
 // Why a file could not be opened or read, as a phrase for people.
-QString FileErrorText(const tvk::FileStatus& status, Language language = Language::Russian);
+QString FileErrorText(const tvk::FileStatus& status, Language language = Language::Window);
 
 // "Невозможно открыть NAME", the programs' message for a file they could not take, followed by
 // the reason where the file is there but no regular file or no name was given.
 QString CannotOpenText(const QString& name, const tvk::FileStatus& status,
-                       Language language = Language::Russian);
+                       Language language = Language::Window);
 
 }  // namespace tvkgui
