@@ -11,12 +11,19 @@
 
 namespace tvk {
 
-std::string StateJson(const std::string& board, const SignStatus& status,
-                      const std::string& console, const std::string& instance) {
-    nlohmann::json state = {
-        {"online", true},        {"board", board},          {"instance", instance},
-        {"port", status.port},   {"paused", status.paused}, {"cleared", status.cleared},
-        {"alert", status.alert}, {"live", status.live},     {"frames", status.frames}};
+std::string StateJson(const std::string& board, const std::vector<std::string>& groups,
+                      const SignStatus& status, const std::string& console,
+                      const std::string& instance) {
+    nlohmann::json state = {{"online", true},
+                            {"board", board},
+                            {"groups", groups},
+                            {"instance", instance},
+                            {"port", status.port},
+                            {"paused", status.paused},
+                            {"cleared", status.cleared},
+                            {"alert", status.alert},
+                            {"live", status.live},
+                            {"frames", status.frames}};
     const double busy = std::round(status.lineBusy * 1000) / 1000;
     state["line"] = nlohmann::json::object({{"busy", busy}, {"idle", 1 - busy}});
     if (status.live) {
@@ -54,7 +61,7 @@ Agent::~Agent() {
 }
 
 std::string Agent::State() const {
-    return StateJson(settings_.board, sign_->Status(), console_, instance_);
+    return StateJson(settings_.board, settings_.groups, sign_->Status(), console_, instance_);
 }
 
 AgentError Agent::Start(std::string& message) {

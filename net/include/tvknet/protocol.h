@@ -11,6 +11,7 @@
 //   tarvik/ID/show/current                 the show the board plays (retained)
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ inline constexpr std::array<OrderKindName, 5> OrderKinds{{
     {OrderKind::Notify, "notify"},
     {OrderKind::Command, "command"},
 }};
+
+// The largest order a board takes: a picture of a million columns in base64 fits with room to
+// spare.
+inline constexpr std::size_t MaxOrderBytes = 2 * 1024 * 1024;
 
 std::string_view NameOf(OrderKind kind);
 std::optional<OrderKind> OrderKindNamed(std::string_view name);
