@@ -1,22 +1,15 @@
 #include "session.h"
 
 #include <cstdio>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
+#include "tvknet/protocol.h"
 #include "tvkshow/json_read.h"
 
 namespace tvkctl {
 
 namespace {
-
-std::string RandomToken() {
-    std::random_device random;
-    char text[17];
-    std::snprintf(text, sizeof text, "%08x%08x", random(), random());
-    return text;
-}
 
 std::optional<AgentAnswer> ReadAnswer(std::string_view payload) {
     const tvk::JsonRead read = tvk::ReadJson(payload);
@@ -42,7 +35,7 @@ std::optional<AgentAnswer> ReadAnswer(std::string_view payload) {
 }  // namespace
 
 BrokerSession::BrokerSession(const tvk::BrokerSettings& broker)
-    : token_(RandomToken()),
+    : token_(tvk::DrawToken()),
       answerTopic_("tvkctl/" + token_ + "/answer"),
       syncTopic_("tvkctl/" + token_ + "/sync") {
     client_ = std::make_unique<tvk::MqttClient>(
@@ -102,7 +95,7 @@ bool BrokerSession::Follow(const std::vector<std::string>& topics, Clock::time_p
     }
     // The broker hands out what it retains on a subscription before it passes on anything
     // published after it; a mark published to ourselves comes back after all of that.
-    const std::string mark = RandomToken();
+    const std::string mark = tvk::DrawToken();
     if (!client_->Subscribe(topics, 1) || !client_->Publish(syncTopic_, mark, 1, false)) {
         return false;
     }
@@ -123,7 +116,7 @@ std::optional<tvk::MqttMessage> BrokerSession::Next(Clock::time_point deadline) 
 std::vector<AgentAnswer> BrokerSession::Ask(const std::string& topic, std::string_view payload,
                                             const std::set<std::string>& boards, bool waitForAll,
                                             Clock::time_point deadline, bool& sent) {
-    const std::string correlation = RandomToken();
+    const std::string correlation = tvk::DrawToken();
     std::vector<AgentAnswer> answers;
     sent = client_->Request(topic, payload, answerTopic_, correlation);
     if (!sent) return answers;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "tvk/display.h"
+#include "tvk/signals.h"
 #include "tvk/terminal_board.h"
 #include "tvknet/protocol.h"
 
@@ -24,18 +25,13 @@ extern "C" void OnResizeSignal(int) {
     resized = 1;
 }
 
-void CatchSignals() {
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-    std::signal(SIGWINCH, OnResizeSignal);
-}
-
 // Follows `topics` and hands each message to `take` until a stop signal; `look` is asked at
 // least five times a second.
 template <typename Take, typename Look>
 int Follow(BrokerSession& session, const Target& target, const std::vector<std::string>& topics,
            std::chrono::milliseconds timeout, Take take, Look look) {
-    CatchSignals();
+    tvk::CatchSignals({SIGINT, SIGTERM}, OnStopSignal);
+    tvk::CatchSignals({SIGWINCH}, OnResizeSignal);
     if (!session.Follow(topics, Clock::now() + timeout)) {
         std::fprintf(stderr, "tvkctl: the broker did not answer the subscription\n");
         return ExitNoAnswer;

@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "tvkagent/console_routes.h"
 #include "tvknet/address.h"
+#include "tvknet/protocol.h"
 
 namespace tvk {
 
@@ -42,19 +42,7 @@ std::string StateJson(const std::string& board, const std::vector<std::string>& 
     return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-namespace {
-
-// A number drawn at start that tells this agent from another started with the same board id.
-std::string DrawInstance() {
-    std::random_device random;
-    char text[17];
-    std::snprintf(text, sizeof text, "%08x%08x", random(), random());
-    return text;
-}
-
-}  // namespace
-
-Agent::Agent(AgentSettings settings) : settings_(std::move(settings)), instance_(DrawInstance()) {}
+Agent::Agent(AgentSettings settings) : settings_(std::move(settings)), instance_(DrawToken()) {}
 
 Agent::~Agent() {
     Stop();

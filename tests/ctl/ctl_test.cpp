@@ -328,6 +328,63 @@ TEST_F(Fleet, WatchPrintsEachChangeOfStateAndDrawsTheBoard) {
     }
 }
 
+// The broker's login as tvkd finds it: in the config file, systemd's credentials and, over those,
+// the environment; never on the command line.
+TEST(BrokerLogin, ComesFromTheConfigFileTheCredentialsAndTheEnvironment) {
+    TempDir dir;
+    const auto passwords = dir / "passwords";
+    ChildProcess made(
+        {"/usr/bin/mosquitto_passwd", "-b", "-c", passwords.string(), "tvk", "s3cret"});
+    if (made.RunToEnd(10s) != 0) GTEST_SKIP() << "mosquitto_passwd cannot make a password file";
+    std::filesystem::permissions(passwords, std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::owner_write |
+                                                std::filesystem::perms::others_read);
+    Broker broker(false, FreePort(),
+                  "allow_anonymous false\npassword_file " + passwords.string() + "\n");
+    const std::string address = "127.0.0.1:" + std::to_string(broker.Port());
+    const auto login = [&](const std::string& user, const std::string& password) {
+        return "broker = " + address + "\nbroker-user = " + user +
+               "\nbroker-password = " + password + "\n";
+    };
+    dir.Write("right.conf", login("tvk", "s3cret"));
+    dir.Write("wrong.conf", login("tvk", "guess"));
+    std::filesystem::create_directory(dir / "credentials");
+    dir.Write("credentials/broker-user", "tvk\n");
+    dir.Write("credentials/broker-password", "s3cret\n");
+
+    const struct {
+        const char* name;
+        std::string config;
+        std::vector<std::string> environment;
+        int exitCode;
+    } cases[] = {
+        {"none", "", {}, 3},
+        {"config file", "right.conf", {}, 0},
+        {"wrong password", "wrong.conf", {}, 3},
+        {"environment over the file", "wrong.conf", {"TVKD_BROKER_PASSWORD=s3cret"}, 0},
+        {"credentials over the file",
+         "wrong.conf",
+         {"CREDENTIALS_DIRECTORY=" + (dir / "credentials").string()},
+         0},
+        {"environment over the credentials",
+         "",
+         {"CREDENTIALS_DIRECTORY=" + (dir / "credentials").string(), "TVKD_BROKER_USER=nobody"},
+         3},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> command = {TVKCTL_PATH, "--timeout", "2", "boards"};
+        if (c.config.empty()) {
+            command.insert(command.end(), {"--broker", address});
+        } else {
+            command.insert(command.end(), {"--config", (dir / c.config).string()});
+        }
+        tvktest::ChildOptions options;
+        options.environment = c.environment;
+        ChildProcess ctl(command, options);
+        EXPECT_EQ(ctl.RunToEnd(20s), c.exitCode) << c.name << ": " << ctl.Errors();
+    }
+}
+
 TEST_F(Fleet, BashCompletesCommandsAndBoardIds) {
     const std::string script = TVKCTL_COMPLETION;
     ChildProcess check({"/bin/bash", "-n", script});

@@ -38,6 +38,10 @@ inline constexpr std::array<OrderKindName, 5> OrderKinds{{
 inline constexpr std::size_t MaxOrderBytes = 2 * 1024 * 1024;
 
 std::string_view NameOf(OrderKind kind);
+
+// 16 hex digits drawn at random: an agent's instance, which tells it from another started with
+// the same board id, or a sender's own topics and correlation data.
+std::string DrawToken();
 std::optional<OrderKind> OrderKindNamed(std::string_view name);
 
 namespace topics {
