@@ -88,7 +88,11 @@ void TerminalBoard::Resized() {
 }
 
 void TerminalBoard::Draw() {
+#ifdef _WIN32
+    const int width = BoardWidthFor(TerminalColumns(-1));
+#else
     const int width = BoardWidthFor(TerminalColumns(fileno(out_)));
+#endif
     // Back up over the board's two lines and clear to the end of the screen, so that a wider
     // board drawn before leaves nothing behind.
     const std::string text = (drawn_ ? "\x1b[2F\x1b[J" : "") + BrailleBoard(frame_, width);
