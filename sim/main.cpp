@@ -14,11 +14,11 @@
 #include <optional>
 #include <string>
 
-#include "braille.h"
 #include "options.h"
 #include "recorder.h"
 #include "session.h"
 #include "sim_line.h"
+#include "tvk/terminal_board.h"
 #include "tvkgui/application.h"
 #include "tvkgui/board_view.h"
 #include "tvkgui/command_line.h"
@@ -67,33 +67,6 @@ int CatchExitSignals() {
 int CatchResizeSignal() {
     return CatchSignals({SIGWINCH}, OnResizeSignal, resizeSignalPipe);
 }
-
-// The board in the terminal on standard output, as wide as the terminal allows, drawn over
-// itself in place; after a resize the last frame is drawn again at the new width.
-class TerminalBoard {
-  public:
-    void Show(const tvk::DisplayFrame& frame) {
-        frame_ = frame;
-        Draw();
-    }
-    void Resized() {
-        if (drawn_) Draw();
-    }
-
-  private:
-    void Draw() {
-        const int width = BoardWidthFor(TerminalColumns(STDOUT_FILENO));
-        // Back up over the board's two lines and clear to the end of the screen, so that a wider
-        // board drawn before leaves nothing behind.
-        const std::string text = (drawn_ ? "\x1b[2F\x1b[J" : "") + BrailleBoard(frame_, width);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-        drawn_ = true;
-    }
-
-    tvk::DisplayFrame frame_{};
-    bool drawn_ = false;
-};
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tvksim: %s\n", message.c_str());
@@ -151,7 +124,7 @@ int main(int argc, char** argv) {
                          &tvkgui::BoardWidget::ShowFrame);
         window->show();
     }
-    TerminalBoard terminal;
+    tvk::TerminalBoard terminal;
     std::unique_ptr<QSocketNotifier> resized;
     if (options.view == View::Terminal) {
         QObject::connect(&session, &SimSession::FrameArrived, app.get(),

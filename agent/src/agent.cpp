@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "tvkagent/console_routes.h"
 #include "tvknet/address.h"
+#include "tvknet/protocol.h"
 
 namespace tvk {
 
@@ -40,12 +40,19 @@ std::string LocalTimeText(show::TimePoint time) {
 
 }  // namespace
 
-std::string StateJson(const std::string& board, const SignStatus& status,
-                      const std::string& console, const std::string& instance) {
-    nlohmann::json state = {
-        {"online", true},        {"board", board},          {"instance", instance},
-        {"port", status.port},   {"paused", status.paused}, {"cleared", status.cleared},
-        {"alert", status.alert}, {"live", status.live},     {"frames", status.frames}};
+std::string StateJson(const std::string& board, const std::vector<std::string>& groups,
+                      const SignStatus& status, const std::string& console,
+                      const std::string& instance) {
+    nlohmann::json state = {{"online", true},
+                            {"board", board},
+                            {"groups", groups},
+                            {"instance", instance},
+                            {"port", status.port},
+                            {"paused", status.paused},
+                            {"cleared", status.cleared},
+                            {"alert", status.alert},
+                            {"live", status.live},
+                            {"frames", status.frames}};
     const double busy = std::round(status.lineBusy * 1000) / 1000;
     state["line"] = nlohmann::json::object({{"busy", busy}, {"idle", 1 - busy}});
     if (status.live) {
@@ -67,26 +74,14 @@ std::string StateJson(const std::string& board, const SignStatus& status,
     return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-namespace {
-
-// A number drawn at start that tells this agent from another started with the same board id.
-std::string DrawInstance() {
-    std::random_device random;
-    char text[17];
-    std::snprintf(text, sizeof text, "%08x%08x", random(), random());
-    return text;
-}
-
-}  // namespace
-
-Agent::Agent(AgentSettings settings) : settings_(std::move(settings)), instance_(DrawInstance()) {}
+Agent::Agent(AgentSettings settings) : settings_(std::move(settings)), instance_(DrawToken()) {}
 
 Agent::~Agent() {
     Stop();
 }
 
 std::string Agent::State() const {
-    return StateJson(settings_.board, sign_->Status(), console_, instance_);
+    return StateJson(settings_.board, settings_.groups, sign_->Status(), console_, instance_);
 }
 
 Result<void, AgentError> Agent::Start() {

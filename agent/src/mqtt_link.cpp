@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-
 #include <optional>
+
+#include <nlohmann/json.hpp>
+
 #include "tvkshow/json_read.h"
 
 namespace tvk {
@@ -13,7 +15,7 @@ namespace {
 constexpr std::chrono::seconds HeartbeatPeriod{10};
 constexpr const char* OfflineState = R"({"online": false})";
 
-MqttSettings BrokerSettings(const AgentSettings& settings) {
+MqttSettings AgentMqttSettings(const AgentSettings& settings) {
     MqttSettings mqtt;
     mqtt.host = settings.broker.host;
     mqtt.port = settings.broker.port;
@@ -36,7 +38,7 @@ MqttLink::MqttLink(const AgentSettings& settings, std::string instance, std::str
       desk_(desk),
       sign_(sign),
       stateJson_(std::move(stateJson)),
-      client_(BrokerSettings(settings),
+      client_(AgentMqttSettings(settings),
               {[this] { OnConnected(); }, [this](bool expected) { OnDisconnected(expected); },
                [this](const MqttMessage& message) { OnMessage(message); }}),
       board_(settings.board),
@@ -82,6 +84,14 @@ std::vector<std::string> MqttLink::OrderTopics() const {
     }
     wanted.push_back(boardTopic_ + std::string(topics::Live));
     return wanted;
+}
+
+void MqttLink::Answer(const std::string& responseTopic, const std::string& correlationData,
+                      const std::string& json) {
+    nlohmann::json answer = nlohmann::json::parse(json);
+    answer["board"] = board_;
+    client_.Answer(responseTopic, correlationData,
+                   answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 void MqttLink::PublishState() {
@@ -202,8 +212,7 @@ void MqttLink::OnMessage(const MqttMessage& message) {
                 "live: a frame is " + std::to_string(FrameColumns) + " bytes";
             desk_.Refuse(refusal);
             if (!message.responseTopic.empty()) {
-                client_.Answer(message.responseTopic, message.correlationData,
-                               AnswerJson(false, refusal));
+                Answer(message.responseTopic, message.correlationData, AnswerJson(false, refusal));
             }
             return;
         }

@@ -1,15 +1,11 @@
 #include "tvkagent/settings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <map>
-#include <system_error>
 
 #include "tvk/command_line.h"
 #include "tvk/encoding.h"
-#include "tvk/files.h"
 
 namespace tvk {
 
@@ -61,120 +57,22 @@ constexpr std::string_view OptionKeys[] = {"port",      "board",     "group", "b
                                            "name",      "ha-prefix", "mdns"};
 // On or off: as an option without a value it turns the setting on.
 constexpr std::string_view SwitchKeys[] = {"ha-discovery"};
-constexpr std::string_view SecretKeys[] = {"broker-user",     "broker-password", "broker-cafile",
-                                           "broker-certfile", "broker-keyfile",  "http-token"};
+constexpr std::string_view OwnSecretKeys[] = {"http-token"};
 
-// The secrets that may also come from outside the config file: a credential file of the key's
-// name, and over that an environment variable.
-struct OutsideSecret {
-    const char* key;
-    const char* variable;
-};
-constexpr OutsideSecret OutsideSecrets[] = {{"broker-user", "TVKD_BROKER_USER"},
-                                            {"broker-password", "TVKD_BROKER_PASSWORD"},
-                                            {"http-token", "TVKD_HTTP_TOKEN"}};
-
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
+// The secrets that may also come from outside the config file: the broker's, and the console's
+// token.
+constexpr OutsideSecret OutsideSecrets[] = {
+    BrokerSecrets[0], BrokerSecrets[1], {"http-token", "TVKD_HTTP_TOKEN"}};
 
 bool Known(std::string_view key) {
     return std::ranges::find(OptionKeys, key) != std::end(OptionKeys) ||
            std::ranges::find(SwitchKeys, key) != std::end(SwitchKeys) ||
-           std::ranges::find(SecretKeys, key) != std::end(SecretKeys);
+           std::ranges::find(BrokerSecretKeys, key) != std::end(BrokerSecretKeys) ||
+           std::ranges::find(OwnSecretKeys, key) != std::end(OwnSecretKeys);
 }
 
-// A setting's value and where it came from: "PATH:LINE: " for a line of the config file, so that
-// a value it cannot take names that line; empty for the command line and the rest.
-struct Value {
-    std::string text;
-    std::string where;
-};
-
-// Settings as key and values, in the order given; "group" and "http-host" may have many.
-using Values = std::map<std::string, std::vector<Value>, std::less<>>;
-
-std::string SystemReason(int error) {
-    return std::generic_category().message(error);
-}
-
-// The whole of a file; none, with the system's error, when it cannot be read (a folder opens,
-// and only its read fails).
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, int& error) {
-    errno = 0;
-    const File file = OpenFile(path, "rb");
-    if (!file) {
-        error = errno;
-        return std::nullopt;
-    }
-    std::string text;
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
-    if (std::ferror(file.get())) {
-        error = errno;
-        return std::nullopt;
-    }
-    return text;
-}
-
-bool ReadConfig(const std::filesystem::path& path, Values& values, std::string& message) {
-    int error = 0;
-    const std::optional<std::string> text = ReadWholeFile(path, error);
-    if (!text) {
-        message = path.string() + ": cannot read the config file: " + SystemReason(error);
-        return false;
-    }
-    int number = 0;
-    for (std::string_view rest = *text; !rest.empty();) {
-        const auto end = std::min(rest.find('\n'), rest.size());
-        const std::string_view line = Trim(rest.substr(0, end));
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-        ++number;
-        if (line.empty() || line.front() == '#') continue;
-        const std::string where = path.string() + ":" + std::to_string(number) + ": ";
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            message = where + "expected `key = value`";
-            return false;
-        }
-        const std::string key(Trim(line.substr(0, equals)));
-        if (!Known(key)) {
-            message = where + "unknown key \"" + key + "\"";
-            return false;
-        }
-        values[key].push_back({std::string(Trim(line.substr(equals + 1))), where});
-    }
-    return true;
-}
-
-// The secrets systemd passed the service as credentials (LoadCredential=), each a file named
-// after its key; a missing one is simply not given. A line end closing the file does not belong
-// to the secret.
-bool ReadCredentials(const std::filesystem::path& folder, Values& values, std::string& message) {
-    for (const OutsideSecret& secret : OutsideSecrets) {
-        const std::filesystem::path file = folder / secret.key;
-        int error = 0;
-        std::optional<std::string> text = ReadWholeFile(file, error);
-        if (!text && error == ENOENT) continue;
-        if (!text) {
-            message = file.string() + ": cannot read the credential: " + SystemReason(error);
-            return false;
-        }
-        if (text->ends_with('\n')) text->pop_back();
-        if (text->ends_with('\r')) text->pop_back();
-        values[secret.key] = {{std::move(*text), {}}};
-    }
-    // The broker's private key is a file the dynamic user could not read where it lies; given as
-    // a credential, tvkd reads it there.
-    const std::filesystem::path key = folder / "broker-keyfile";
-    std::error_code ignored;
-    if (std::filesystem::exists(key, ignored)) values["broker-keyfile"] = {{key.string(), {}}};
-    return true;
-}
+using Value = SettingValue;
+using Values = SettingValues;
 
 std::optional<bool> OnOff(std::string_view text) {
     for (const std::string_view on : {"on", "yes", "true", "1"}) {
@@ -197,16 +95,6 @@ bool IsValidTopic(std::string_view topic) {
     }
 }
 
-const Value* Last(const Values& values, std::string_view key) {
-    const auto found = values.find(key);
-    return found == values.end() || found->second.empty() ? nullptr : &found->second.back();
-}
-
-std::string LastText(const Values& values, std::string_view key) {
-    const Value* value = Last(values, key);
-    return value ? value->text : std::string();
-}
-
 const std::vector<Value>& All(const Values& values, std::string_view key) {
     static const std::vector<Value> none;
     const auto found = values.find(key);
@@ -214,12 +102,6 @@ const std::vector<Value>& All(const Values& values, std::string_view key) {
 }
 
 }  // namespace
-
-std::optional<std::string> ProcessEnvironment(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
 
 SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
                           const SettingsDefaults& defaults, const EnvironmentLookup& environment) {
@@ -257,23 +139,18 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
 
     Values values;
     std::string message;
-    if (!configPath.empty() && !ReadConfig(configPath, values, message)) {
+    if (!configPath.empty() && !ReadSettingsFile(configPath, Known, values, message)) {
         return fail(SettingsError::BadConfig, message);
     }
     for (auto& [key, list] : given) values[key] = list;  // the command line wins
-    if (const auto credentials = environment("CREDENTIALS_DIRECTORY")) {
-        if (!ReadCredentials(*credentials, values, message)) {
-            return fail(SettingsError::BadConfig, message);
-        }
-    }
-    for (const OutsideSecret& secret : OutsideSecrets) {
-        if (auto value = environment(secret.variable)) values[secret.key] = {{*value, {}}};
+    if (!ReadOutsideSecrets(OutsideSecrets, environment, values, message)) {
+        return fail(SettingsError::BadConfig, message);
     }
 
     AgentSettings& s = run.settings;
     s.port = LastText(values, "port");
     if (s.port.empty()) return fail(SettingsError::BadValue, "--port is needed");
-    const Value* board = Last(values, "board");
+    const Value* board = LastValue(values, "board");
     if (!board || board->text.empty()) {
         return fail(SettingsError::BadValue,
                     "--board is needed: letters, digits, '-' and '_', at most 64");
@@ -295,20 +172,19 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
         }
         s.groups.push_back(group.text);
     }
-    if (const Value* broker = Last(values, "broker"); broker && !broker->text.empty()) {
-        const auto address = ParseHostPort(broker->text);
-        if (!address || address->port == 0) {
-            return refuse(*broker, "broker \"" + broker->text + "\": expected HOST:PORT");
-        }
-        s.broker = *address;
+    const Value* wrongBroker = nullptr;
+    const std::optional<BrokerSettings> broker = BrokerFrom(values, wrongBroker);
+    if (!broker) {
+        return refuse(*wrongBroker, "broker \"" + wrongBroker->text + "\": expected HOST:PORT");
     }
-    s.brokerUser = LastText(values, "broker-user");
-    s.brokerPassword = LastText(values, "broker-password");
-    s.brokerCaFile = LastText(values, "broker-cafile");
-    s.brokerCertFile = LastText(values, "broker-certfile");
-    s.brokerKeyFile = LastText(values, "broker-keyfile");
+    s.broker = broker->broker;
+    s.brokerUser = broker->user;
+    s.brokerPassword = broker->password;
+    s.brokerCaFile = broker->caFile;
+    s.brokerCertFile = broker->certFile;
+    s.brokerKeyFile = broker->keyFile;
     s.httpToken = LastText(values, "http-token");
-    if (const Value* http = Last(values, "http"); http && !http->text.empty()) {
+    if (const Value* http = LastValue(values, "http"); http && !http->text.empty()) {
         s.http = ParseHostPort(http->text);
         if (!s.http) return refuse(*http, "http \"" + http->text + "\": expected ADDR:PORT");
         if (!IsLoopbackHost(s.http->host) && s.httpToken.empty()) {
@@ -326,7 +202,7 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
         s.httpHosts.push_back(*name);
     }
 
-    if (const Value* refresh = Last(values, "refresh"); refresh && !refresh->text.empty()) {
+    if (const Value* refresh = LastValue(values, "refresh"); refresh && !refresh->text.empty()) {
         int seconds = -1;
         const auto [end, error] = std::from_chars(
             refresh->text.data(), refresh->text.data() + refresh->text.size(), seconds);
@@ -340,13 +216,13 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
 
     for (const auto& [key, setting] :
          {std::pair{"ha-discovery", &s.haDiscovery}, std::pair{"mdns", &s.mdns}}) {
-        const Value* value = Last(values, key);
+        const Value* value = LastValue(values, key);
         if (!value) continue;
         const auto on = OnOff(value->text);
         if (!on) return refuse(*value, std::string(key) + " \"" + value->text + "\": on or off");
         *setting = *on;
     }
-    if (const Value* prefix = Last(values, "ha-prefix")) {
+    if (const Value* prefix = LastValue(values, "ha-prefix")) {
         if (!IsValidTopic(prefix->text)) {
             return refuse(*prefix, "ha-prefix \"" + prefix->text +
                                        "\": topic levels of letters, digits, '-' and '_'");
@@ -354,7 +230,7 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
         s.haPrefix = prefix->text;
     }
     s.name = s.board;
-    if (const Value* name = Last(values, "name")) {
+    if (const Value* name = LastValue(values, "name")) {
         if (name->text.empty() || name->text.size() > 64 || !IsValidUtf8(name->text)) {
             return refuse(*name, "name: 1 to 64 bytes of UTF-8");
         }

@@ -151,14 +151,27 @@ bool MqttClient::Publish(const std::string& topic, std::string_view payload, int
 
 bool MqttClient::Answer(const std::string& responseTopic, std::string_view correlationData,
                         std::string_view payload) {
+    return PublishWith(responseTopic, payload, {}, correlationData);
+}
+
+bool MqttClient::Request(const std::string& topic, std::string_view payload,
+                         const std::string& responseTopic, std::string_view correlationData) {
+    return PublishWith(topic, payload, responseTopic, correlationData);
+}
+
+bool MqttClient::PublishWith(const std::string& topic, std::string_view payload,
+                             const std::string& responseTopic, std::string_view correlationData) {
     if (!handle_) return false;
     mosquitto_property* properties = nullptr;
+    if (!responseTopic.empty()) {
+        mosquitto_property_add_string(&properties, MQTT_PROP_RESPONSE_TOPIC, responseTopic.c_str());
+    }
     if (!correlationData.empty()) {
         mosquitto_property_add_binary(&properties, MQTT_PROP_CORRELATION_DATA,
                                       correlationData.data(),
                                       static_cast<std::uint16_t>(correlationData.size()));
     }
-    const int result = mosquitto_publish_v5(handle_.get(), nullptr, responseTopic.c_str(),
+    const int result = mosquitto_publish_v5(handle_.get(), nullptr, topic.c_str(),
                                             static_cast<int>(payload.size()), payload.data(), 1,
                                             false, properties);
     mosquitto_property_free_all(&properties);

@@ -1,5 +1,8 @@
 #include "tvknet/protocol.h"
 
+#include <cstdio>
+#include <random>
+
 #include "tvknet/address.h"
 
 namespace tvk {
@@ -15,6 +18,13 @@ std::string_view NameOf(OrderKind kind) {
         if (known.kind == kind) return known.name;
     }
     return {};
+}
+
+std::string DrawToken() {
+    std::random_device random;
+    char text[17];
+    std::snprintf(text, sizeof text, "%08x%08x", random(), random());
+    return text;
 }
 
 std::optional<OrderKind> OrderKindNamed(std::string_view name) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tvk/command_line.h"
+#include "tvk/signals.h"
 #include "tvk/version.h"
 #include "tvknet/open_sink.h"
 #include "tvkshow/file_values.h"
@@ -66,17 +67,9 @@ extern "C" void OnReloadSignal(int) {
 }
 
 void InstallSignalHandlers() {
-#ifdef _WIN32
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-#else
-    struct sigaction action = {};
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = OnStopSignal;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    action.sa_handler = OnReloadSignal;
-    sigaction(SIGHUP, &action, nullptr);
+    tvk::CatchSignals({SIGINT, SIGTERM}, OnStopSignal);
+#ifndef _WIN32
+    tvk::CatchSignals({SIGHUP}, OnReloadSignal);
 #endif
 }
 

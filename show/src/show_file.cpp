@@ -33,7 +33,7 @@ struct Refusal {
     std::string field;
 };
 
-constexpr std::array ShowFields = {"font", "items", "zones", "values"};
+constexpr std::array ShowFields = {"font", "font-data", "items", "zones", "values"};
 constexpr std::array ZoneFields = {"columns", "items"};
 constexpr std::array ValueFields = {"mqtt", "file", "pointer", "format", "stale", "missing"};
 // A value is looked at again at most this long after it arrived: a week.
@@ -41,10 +41,10 @@ constexpr int MostStaleSeconds = 7 * 24 * 60 * 60;
 // The longest topic or file name a value may name.
 constexpr std::size_t MostSourceBytes = 1024;
 
-constexpr std::array ItemFields = {"text",   "picture", "data",       "clock",       "font",
-                                   "effect", "align",   "seconds",    "speed",       "repeat",
-                                   "period", "days",    "from",       "to",          "until",
-                                   "in",     "out",     "in-seconds", "out-seconds", "invert"};
+constexpr std::array ItemFields = {
+    "text",  "picture", "data",  "clock",  "font",       "font-data",   "effect",
+    "align", "seconds", "speed", "repeat", "period",     "days",        "from",
+    "to",    "until",   "in",    "out",    "in-seconds", "out-seconds", "invert"};
 // Durations and blink periods: from 0.05 s, under a frame's time on the board's line yet far
 // from a period that rounds to no time at all (which the engine would divide by), to a day.
 constexpr double MinSeconds = 0.05;
@@ -141,7 +141,7 @@ class ShowReader {
         for (const auto& [key, value] : root.items()) {
             if (std::ranges::find(ShowFields, key) == ShowFields.end()) Fail(key, "unknown field");
         }
-        if (root.contains("font")) showFace_ = Face(TextField(root, "font"), "font", true);
+        if (HasFont(root)) showFace_ = FontOf(root);
         Show show;
         if (root.contains("values")) show.values = ReadValues(root["values"]);
         for (const auto& [name, source] : show.values) declared_.push_back(name);
@@ -462,8 +462,10 @@ class ShowReader {
             if (image->size() > MaxPictureColumns) Fail("data", TooWide());
             item.image = std::move(*image);
         }
-        if (json.contains("font") && !json.contains("text") && !json.contains("clock")) {
-            Fail("font", "only text and clock items use a font");
+        for (const char* field : {"font", "font-data"}) {
+            if (json.contains(field) && !json.contains("text") && !json.contains("clock")) {
+                Fail(field, "only text and clock items use a font");
+            }
         }
     }
 
@@ -507,7 +509,7 @@ class ShowReader {
     // The item's font, else the show's, else the glyph table (the working folder's, else the
     // installed one).
     std::shared_ptr<const Typeface> FaceFor(const Json& json, const char* sourceField) {
-        if (json.contains("font")) return Face(TextField(json, "font"), "font", true);
+        if (HasFont(json)) return FontOf(json);
         if (showFace_) return showFace_;
         if (const FontLoad* given = sources_.defaultFont) {
             if (!*given) {
@@ -520,6 +522,33 @@ class ShowReader {
             return given->Value();
         }
         return Face(FindGlyphTable().string(), sourceField, false);
+    }
+
+    static bool HasFont(const Json& json) {
+        return json.contains("font") || json.contains("font-data");
+    }
+
+    // The font an item or the show gives: a file ("font") or a BDF font inline ("font-data").
+    std::shared_ptr<const Typeface> FontOf(const Json& json) {
+        if (json.contains("font") && json.contains("font-data")) {
+            Fail("font-data", "give either \"font\" or \"font-data\", not both");
+        }
+        if (json.contains("font")) return Face(TextField(json, "font"), "font", true);
+        return InlineFace(TextField(json, "font-data"));
+    }
+
+    // A BDF font given as its text, read from memory; one text is read once.
+    std::shared_ptr<const Typeface> InlineFace(const std::string& bdf) {
+        if (bdf.size() > MaxInlineFontBytes) {
+            Fail("font-data", "a font given inline has at most " +
+                                  std::to_string(MaxInlineFontBytes) + " bytes");
+        }
+        const auto known = inlineFaces_.find(bdf);
+        if (known != inlineFaces_.end()) return known->second;
+        FontLoad font = TypefaceFromBdfText(bdf);
+        if (!font) Fail("font-data", font.message, ShowError::BadFont);
+        inlineFaces_.emplace(bdf, font.face);
+        return font.face;
     }
 
     // The font at `name`, given in `field`.
@@ -585,6 +614,7 @@ class ShowReader {
     std::vector<std::string> used_;      // the values' names the texts use
     std::shared_ptr<const Typeface> showFace_;
     std::map<std::filesystem::path, std::shared_ptr<const Typeface>> faces_;
+    std::map<std::string, std::shared_ptr<const Typeface>, std::less<>> inlineFaces_;
 };
 
 ShowLoad Failed(ShowError error, std::string message, std::size_t item = 0, std::string field = {},

@@ -3,7 +3,7 @@
 
 #include <mqtt_protocol.h>
 
-#include "agent_rig.h"
+#include "tvktest/agent_rig.h"
 
 namespace agenttest {
 namespace {
@@ -123,6 +123,7 @@ TEST(AnsweredOrders, EachOrderIsAnsweredWithItsOwnCorrelationData) {
             EXPECT_EQ(got[key], value) << c.kind << " " << c.payload << ": " << answer->payload;
         }
         EXPECT_EQ(got.contains("error"), c.answer["ok"] == false) << answer->payload;
+        EXPECT_EQ(got["board"], "b1") << answer->payload;  // a group's boards told apart
     }
     EXPECT_TRUE(board.sim.AwaitFrame(TextFrame("AB")));
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "agent_rig.h"
+#include "tvktest/agent_rig.h"
 
 namespace agenttest {
 namespace {

@@ -1,7 +1,7 @@
 // tvkd when things around it fail: the broker goes away and comes back with an order queued for
 // the board, and the board's port disappears and comes back.
 
-#include "agent_rig.h"
+#include "tvktest/agent_rig.h"
 
 namespace agenttest {
 namespace {

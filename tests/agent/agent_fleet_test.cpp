@@ -2,7 +2,7 @@
 // site: orders published at the hub reach the boards behind the site's broker, and their
 // states come back to the hub, where a console lists every board.
 
-#include "agent_rig.h"
+#include "tvktest/agent_rig.h"
 
 namespace agenttest {
 namespace {

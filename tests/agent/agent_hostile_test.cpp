@@ -8,10 +8,10 @@
 
 #include <cstring>
 
-#include "agent_rig.h"
 #include "tvkagent/boards.h"
 #include "tvkagent/http_console.h"
 #include "tvkagent/show_store.h"
+#include "tvktest/agent_rig.h"
 #include "tvktest/special_files.h"
 
 namespace agenttest {

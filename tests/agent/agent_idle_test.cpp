@@ -2,7 +2,7 @@
 // the last one, or when the keep-alive time has passed; an order on a resting line starts its
 // frame at once; frames on the frame topic are those the board got.
 
-#include "agent_rig.h"
+#include "tvktest/agent_rig.h"
 
 namespace agenttest {
 namespace {

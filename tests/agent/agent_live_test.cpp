@@ -1,9 +1,9 @@
 // The window programs' way to a board: a port named mqtt://HOST:PORT/ID sends frames to that
 // board's agent, which shows them live and goes back to its show 5 seconds after the last one.
 
-#include "agent_rig.h"
 #include "tvknet/mqtt_sink.h"
 #include "tvknet/open_sink.h"
+#include "tvktest/agent_rig.h"
 
 namespace agenttest {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "agent_rig.h"
+#include "tvktest/agent_rig.h"
 
 namespace agenttest {
 namespace {

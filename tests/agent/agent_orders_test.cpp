@@ -5,7 +5,7 @@
 
 #include <httplib.h>
 
-#include "agent_rig.h"
+#include "tvktest/agent_rig.h"
 
 namespace agenttest {
 namespace {

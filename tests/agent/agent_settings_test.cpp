@@ -10,8 +10,8 @@
 
 #include <map>
 
-#include "agent_rig.h"
 #include "tvkagent/settings.h"
+#include "tvktest/agent_rig.h"
 
 namespace agenttest {
 namespace {

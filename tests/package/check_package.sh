@@ -28,6 +28,10 @@ grep -q '^ExecStart=/usr/bin/tvkd --config /etc/tvk/tvkd-%i.conf$' "$root/usr/li
 [ -f "$root/usr/share/doc/tarvik/tvkd.conf.example" ] || fail "no example tvkd config"
 dpkg-deb --field "$package" Recommends | grep -q mosquitto || fail "mosquitto is not recommended"
 "$root/usr/bin/tvkd" --version | grep -q '^tvkd ' || fail "tvkd does not start"
+# tvkctl, and the bash completion of its commands and board ids.
+"$root/usr/bin/tvkctl" --version | grep -q '^tvkctl ' || fail "tvkctl does not start"
+completion=$root/usr/share/bash-completion/completions/tvkctl
+[ -f "$completion" ] && bash -n "$completion" || fail "no bash completion for tvkctl"
 
 programs=(tvkclock tvkticker tvkeditor tvktext tvklive tvksim tvkfont tvkplay tvkd)
 

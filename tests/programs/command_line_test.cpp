@@ -28,6 +28,9 @@ const Program Programs[] = {
 #ifdef TVKD_PATH
     {"tvkd", TVKD_PATH, {"--board", "no spaces"}},
 #endif
+#ifdef TVKCTL_PATH
+    {"tvkctl", TVKCTL_PATH, {"boards", "--timeout", "soon"}},
+#endif
 };
 
 struct Asked {

@@ -1,4 +1,4 @@
-#include "braille.h"
+#include "tvk/terminal_board.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ std::vector<std::u32string> Lines(const std::string& text) {
 }
 
 TEST(BrailleBoard, DarkBoardIsTwoLinesOfNinetyBlankCells) {
-    const auto lines = Lines(tvksim::BrailleBoard(tvk::DisplayFrame{}));
+    const auto lines = Lines(tvk::BrailleBoard(tvk::DisplayFrame{}));
     ASSERT_EQ(lines.size(), 2u);
     for (const auto& line : lines) EXPECT_EQ(line, std::u32string(90, U'\u2800'));
 }
@@ -56,7 +56,7 @@ TEST_P(BrailleLight, LightsItsOwnDotOnly) {
     tvk::DisplayFrame frame{};
     frame[static_cast<std::size_t>(param.column)] = tvk::RowBit(param.row);
 
-    const auto lines = Lines(tvksim::BrailleBoard(frame));
+    const auto lines = Lines(tvk::BrailleBoard(frame));
 
     ASSERT_EQ(lines.size(), 2u);
     for (std::size_t line = 0; line < lines.size(); ++line) {
@@ -95,7 +95,7 @@ TEST_P(BrailleWidth, FitsTheWidthAndKeepsEveryLitColumn) {
     const WidthCase& c = GetParam();
     tvk::DisplayFrame frame{};
     for (const int column : c.lit) frame[static_cast<std::size_t>(column)] = 0xFF;
-    const auto lines = Lines(tvksim::BrailleBoard(frame, c.width));
+    const auto lines = Lines(tvk::BrailleBoard(frame, c.width));
     ASSERT_EQ(lines.size(), 2u);
     for (const auto& line : lines) {
         ASSERT_EQ(line.size(), c.drawn);
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BoardWidth, FollowsTheTerminalUpToNinety) {
     const std::pair<int, int> cases[] = {{0, 90}, {20, 20}, {60, 60}, {90, 90}, {120, 90}};
     for (const auto& [columns, width] : cases) {
-        EXPECT_EQ(tvksim::BoardWidthFor(columns), width) << columns;
+        EXPECT_EQ(tvk::BoardWidthFor(columns), width) << columns;
     }
 }
 

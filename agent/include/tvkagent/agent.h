@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tvkagent/boards.h"
 #include "tvkagent/dns_sd.h"
@@ -23,8 +24,9 @@ enum class AgentError {
 };
 
 // The state document: what the board shows, for MQTT's `state` and HTTP's /api/state.
-std::string StateJson(const std::string& board, const SignStatus& status,
-                      const std::string& console, const std::string& instance);
+std::string StateJson(const std::string& board, const std::vector<std::string>& groups,
+                      const SignStatus& status, const std::string& console,
+                      const std::string& instance);
 
 class Agent {
   public:

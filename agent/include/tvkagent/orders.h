@@ -4,7 +4,8 @@
 // text, an alert or a command. A refused order names what is wrong and changes nothing.
 //
 // Nothing an order holds may make the agent read a file: pictures come inline ("data"), never
-// as a "picture" path, and every text is set in the agent's own font ("font" is refused).
+// as a "picture" path, and texts are set in the agent's own font or in a BDF font the order
+// carries inline ("font-data", read from memory); a "font" file is refused.
 
 #include <cstddef>
 #include <filesystem>
@@ -80,9 +81,6 @@ template <typename Kind>
 std::string RefusedAnswerJson(const Failure<Kind>& failure) {
     return AnswerJson(false, failure.message, failure.item, failure.field, failure.zone);
 }
-
-// The largest order: a picture of a million columns in base64 fits with room to spare.
-inline constexpr std::size_t MaxOrderBytes = 2 * 1024 * 1024;
 
 class OrderReader {
   public:

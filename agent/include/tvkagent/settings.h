@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "tvk/command_line.h"
 #include "tvk/result.h"
 #include "tvknet/address.h"
+#include "tvknet/broker_settings.h"
 
 namespace tvk {
 
@@ -62,11 +62,6 @@ struct AgentRun {
 };
 
 using SettingsLoad = Result<AgentRun, SettingsError>;
-
-// Looks up an environment variable; none when it is not set.
-using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
-
-std::optional<std::string> ProcessEnvironment(const char* name);
 
 struct SettingsDefaults {
     std::filesystem::path webDir;

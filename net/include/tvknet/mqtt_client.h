@@ -86,6 +86,9 @@ class MqttClient {
     // An answer to a message that named a response topic, with its correlation data (QoS 1).
     bool Answer(const std::string& responseTopic, std::string_view correlationData,
                 std::string_view payload);
+    // An order that asks for an answer: MQTT 5's response topic and correlation data (QoS 1).
+    bool Request(const std::string& topic, std::string_view payload,
+                 const std::string& responseTopic, std::string_view correlationData);
     bool Subscribe(const std::vector<std::string>& topics, int qos);
     bool Unsubscribe(const std::vector<std::string>& topics);
     bool Connected() const;
@@ -105,6 +108,9 @@ class MqttClient {
                           const mqtt5__property* properties);
     void Run();
     bool Connect();
+    // Publishes at QoS 1, not retained, with a response topic and correlation data when given.
+    bool PublishWith(const std::string& topic, std::string_view payload,
+                     const std::string& responseTopic, std::string_view correlationData);
     // Waits before the next try; false when the client is stopping.
     bool WaitToRetry();
 

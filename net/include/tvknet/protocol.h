@@ -11,6 +11,7 @@
 //   tarvik/ID/show/current                 the show the board plays (retained)
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,15 @@ inline constexpr std::array<OrderKindName, 5> OrderKinds{{
     {OrderKind::Command, "command"},
 }};
 
+// The largest order a board takes: a picture of a million columns in base64 fits with room to
+// spare.
+inline constexpr std::size_t MaxOrderBytes = 2 * 1024 * 1024;
+
 std::string_view NameOf(OrderKind kind);
+
+// 16 hex digits drawn at random: an agent's instance, which tells it from another started with
+// the same board id, or a sender's own topics and correlation data.
+std::string DrawToken();
 std::optional<OrderKind> OrderKindNamed(std::string_view name);
 
 namespace topics {

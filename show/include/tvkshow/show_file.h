@@ -37,6 +37,10 @@ using ShowLoad = Result<Show, ShowError>;
 // The largest show file read, pictures given inline included.
 inline constexpr std::size_t MaxShowBytes = 8 * 1024 * 1024;
 
+// The largest BDF font given inline ("font-data"): a board's 8-pixel font with every glyph of
+// Unicode's first plane fits.
+inline constexpr std::size_t MaxInlineFontBytes = 1024 * 1024;
+
 // Reads the show file at `path`: only a regular file, of at most MaxShowBytes (a FIFO or a
 // device is refused without being waited on). Relative picture paths are taken from its folder; so
 // are relative font paths, before the working directory. The default font is the glyph table

@@ -2,7 +2,8 @@
 
 // The real parts an agent test runs: a Mosquitto broker on a free loopback port, the display
 // simulator with its frame log, tvkd itself, and a small MQTT client to give orders and read the
-// state. Each is stopped when it goes out of scope.
+// state. Each is stopped when it goes out of scope. A test program that includes this defines
+// TVKD_PATH, TVKSIM_PATH and TVK_FONTS_DIR, and links libmosquitto.
 
 #include <mosquitto.h>
 #include <pwd.h>

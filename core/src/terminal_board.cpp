@@ -1,14 +1,16 @@
-#include "braille.h"
+#include "tvk/terminal_board.h"
 
+#ifndef _WIN32
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-namespace tvksim {
+namespace tvk {
 
 namespace {
 
@@ -25,10 +27,10 @@ void AppendUtf8(std::string& text, char32_t code) {
 }
 
 // The lights of dot column `dot` of `dots`: the board columns it covers, OR-ed together.
-tvk::ColumnByte DotColumn(const tvk::DisplayFrame& frame, int dot, int dots) {
-    const int first = dot * tvk::FrameColumns / dots;
-    const int end = std::max(first + 1, (dot + 1) * tvk::FrameColumns / dots);
-    tvk::ColumnByte lights = 0;
+ColumnByte DotColumn(const DisplayFrame& frame, int dot, int dots) {
+    const int first = dot * FrameColumns / dots;
+    const int end = std::max(first + 1, (dot + 1) * FrameColumns / dots);
+    ColumnByte lights = 0;
     for (int column = first; column < end; ++column) {
         lights |= frame[static_cast<std::size_t>(column)];
     }
@@ -37,19 +39,19 @@ tvk::ColumnByte DotColumn(const tvk::DisplayFrame& frame, int dot, int dots) {
 
 }  // namespace
 
-std::string BrailleBoard(const tvk::DisplayFrame& frame, int width) {
+std::string BrailleBoard(const DisplayFrame& frame, int width) {
     width = std::clamp(width, 1, BrailleCharacters);
     const int dots = 2 * width;
     std::string text;
     for (int line = 0; line < BrailleLines; ++line) {
         for (int cell = 0; cell < width; ++cell) {
-            const tvk::ColumnByte left = DotColumn(frame, 2 * cell, dots);
-            const tvk::ColumnByte right = DotColumn(frame, 2 * cell + 1, dots);
+            const ColumnByte left = DotColumn(frame, 2 * cell, dots);
+            const ColumnByte right = DotColumn(frame, 2 * cell + 1, dots);
             char32_t pattern = 0;
             for (int dotRow = 0; dotRow < 4; ++dotRow) {
                 const int row = 4 * line + dotRow;
-                if (tvk::IsLit(left, row)) pattern |= LeftDots[dotRow];
-                if (tvk::IsLit(right, row)) pattern |= RightDots[dotRow];
+                if (IsLit(left, row)) pattern |= LeftDots[dotRow];
+                if (IsLit(right, row)) pattern |= RightDots[dotRow];
             }
             AppendUtf8(text, 0x2800 + pattern);
         }
@@ -59,8 +61,12 @@ std::string BrailleBoard(const tvk::DisplayFrame& frame, int width) {
 }
 
 int TerminalColumns(int fd) {
+#ifndef _WIN32
     winsize size{};
     if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#else
+    (void)fd;
+#endif
     if (const char* columns = std::getenv("COLUMNS")) {
         const int value = std::atoi(columns);
         if (value > 0) return value;
@@ -72,4 +78,27 @@ int BoardWidthFor(int columns) {
     return columns <= 0 ? BrailleCharacters : std::min(columns, BrailleCharacters);
 }
 
-}  // namespace tvksim
+void TerminalBoard::Show(const DisplayFrame& frame) {
+    frame_ = frame;
+    Draw();
+}
+
+void TerminalBoard::Resized() {
+    if (drawn_) Draw();
+}
+
+void TerminalBoard::Draw() {
+#ifdef _WIN32
+    const int width = BoardWidthFor(TerminalColumns(-1));
+#else
+    const int width = BoardWidthFor(TerminalColumns(fileno(out_)));
+#endif
+    // Back up over the board's two lines and clear to the end of the screen, so that a wider
+    // board drawn before leaves nothing behind.
+    const std::string text = (drawn_ ? "\x1b[2F\x1b[J" : "") + BrailleBoard(frame_, width);
+    std::fwrite(text.data(), 1, text.size(), out_);
+    std::fflush(out_);
+    drawn_ = true;
+}
+
+}  // namespace tvk

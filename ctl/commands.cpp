@@ -1,0 +1,277 @@
+#include "commands.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <span>
+
+#include <nlohmann/json.hpp>
+
+#include "tvk/files.h"
+#include "tvk/fonts.h"
+#include "tvknet/address.h"
+#include "tvkshow/json_read.h"
+#include "tvkshow/show_file.h"
+
+namespace tvkctl {
+
+namespace {
+
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+std::string Dump(const Json& json) {
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string Base64(std::span<const tvk::ColumnByte> bytes) {
+    constexpr char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = bytes.size() - i;
+        const unsigned group =
+            bytes[i] << 16 | (left > 1 ? bytes[i + 1] << 8 : 0) | (left > 2 ? bytes[i + 2] : 0);
+        text += Digits[(group >> 18) & 63];
+        text += Digits[(group >> 12) & 63];
+        text += left > 1 ? Digits[(group >> 6) & 63] : '=';
+        text += left > 2 ? Digits[group & 63] : '=';
+    }
+    return text;
+}
+
+// The whole of a regular file of at most `limit` bytes; none when it is no such file.
+std::optional<std::string> ReadSmallFile(const fs::path& path, std::size_t limit) {
+    const tvk::OpenedFile opened = tvk::OpenRegularFile(path);
+    if (!opened.file) return std::nullopt;
+    std::string text(limit + 1, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), opened.file.get()));
+    if (std::ferror(opened.file.get()) || text.size() > limit) return std::nullopt;
+    return text;
+}
+
+// Puts the files a show names inline, as an agent takes them: a picture as "data", a BDF font as
+// "font-data". The show has been read whole already, so every file is there and can be used.
+class ShowInliner {
+  public:
+    ShowInliner(fs::path folder, std::string name)
+        : folder_(std::move(folder)), name_(std::move(name)) {}
+
+    bool Inline(Json& show, std::string& error) {
+        if (show.contains("font") && !InlineFont(show, 0, error)) return false;
+        for (std::size_t i = 0; i < show["items"].size(); ++i) {
+            Json& item = show["items"][i];
+            if (item.contains("picture") && !InlinePicture(item, i + 1, error)) return false;
+            if (item.contains("font") && !InlineFont(item, i + 1, error)) return false;
+        }
+        return true;
+    }
+
+  private:
+    std::string Place(std::size_t item, const char* field) const {
+        return name_ + ": " + (item > 0 ? "item " + std::to_string(item) + ": " : "") + "\"" +
+               field + "\": ";
+    }
+
+    bool InlinePicture(Json& item, std::size_t number, std::string& error) const {
+        const std::string name = item["picture"].get<std::string>();
+        const auto picture = tvk::ReadPictureFile(folder_ / fs::path(name));
+        if (!picture) {
+            error = Place(number, "picture") + "cannot read " + name;
+            return false;
+        }
+        item.erase("picture");
+        item["data"] = Base64(*picture);
+        return true;
+    }
+
+    // The font's file found as the show reader finds it: beside the show, else from here.
+    bool InlineFont(Json& holder, std::size_t number, std::string& error) const {
+        const std::string name = holder["font"].get<std::string>();
+        fs::path path(name);
+        if (path.is_relative() && fs::exists(folder_ / path)) path = folder_ / path;
+        if (!tvk::IsBdfName(path)) {
+            error = Place(number, "font") + name +
+                    ": only a BDF font can be sent to a board (a board sets texts without one "
+                    "in its own glyph table)";
+            return false;
+        }
+        std::optional<std::string> text = ReadSmallFile(path, tvk::show::MaxInlineFontBytes);
+        if (!text) {
+            error = Place(number, "font") + name +
+                    ": cannot be sent: a font sent to a board is a "
+                    "file of at most " +
+                    std::to_string(tvk::show::MaxInlineFontBytes) + " bytes";
+            return false;
+        }
+        holder.erase("font");
+        holder["font-data"] = std::move(*text);
+        return true;
+    }
+
+    fs::path folder_;
+    std::string name_;
+};
+
+std::string SecondsText(std::chrono::milliseconds time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", std::chrono::duration<double>(time).count());
+    return text;
+}
+
+void SayLine(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+}
+
+std::string Refusal(const AgentAnswer& answer) {
+    std::string line = "refused: " + answer.error;
+    std::vector<std::string> place;
+    if (answer.item > 0) place.push_back("item " + std::to_string(answer.item));
+    if (!answer.field.empty()) place.push_back("field " + answer.field);
+    if (!place.empty()) {
+        line += " (" + place.front();
+        if (place.size() > 1) line += ", " + place.back();
+        line += ")";
+    }
+    return line;
+}
+
+}  // namespace
+
+std::string Target::Topic(std::string_view leaf) const {
+    const std::string base =
+        group.empty() ? tvk::topics::BoardBase(board) : tvk::topics::GroupBase(group);
+    return base + std::string(leaf);
+}
+
+std::string Target::Name() const {
+    return group.empty() ? board : "@" + group;
+}
+
+std::optional<Target> ReadTarget(std::string_view text, std::string& error) {
+    if (text.starts_with('@')) {
+        const std::string_view group = text.substr(1);
+        if (tvk::IsValidTopicLevel(group)) return Target{{}, std::string(group)};
+        error = "a group is @ and its name: letters, digits, '-' and '_', at most 64";
+        return std::nullopt;
+    }
+    if (tvk::IsValidBoardId(text)) return Target{std::string(text), {}};
+    error =
+        "a board id is letters, digits, '-' and '_', at most 64 (not \"group\"); a group is "
+        "@ and its name";
+    return std::nullopt;
+}
+
+std::optional<long long> ReadDuration(std::string_view text) {
+    constexpr std::pair<char, long long> Units[] = {{'s', 1}, {'m', 60}, {'h', 3600}};
+    long long unit = 1;
+    for (const auto& [suffix, seconds] : Units) {
+        if (text.ends_with(suffix)) {
+            unit = seconds;
+            text.remove_suffix(1);
+            break;
+        }
+    }
+    long long count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    // Up to a year: a duration no one means is refused, not wrapped round.
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || count <= 0 ||
+        count > 366LL * 24 * 3600 / unit) {
+        return std::nullopt;
+    }
+    return count * unit;
+}
+
+Order TextOrder(const std::string& text, std::optional<long long> forSeconds) {
+    // A text alone goes as the plain text every agent takes; one with its time, as JSON.
+    if (!forSeconds) return {tvk::OrderKind::Text, text, "shown"};
+    return {tvk::OrderKind::Text, Dump({{"text", text}, {"for", *forSeconds}}), "shown"};
+}
+
+Order AlertOrder(const std::string& text, std::optional<double> seconds,
+                 std::optional<long long> priority) {
+    Json alert = {{"text", text}};
+    if (seconds) alert["seconds"] = *seconds;
+    if (priority) alert["priority"] = *priority;
+    return {tvk::OrderKind::Alert, Dump(alert), "alerted"};
+}
+
+std::optional<Order> CommandOrder(std::string_view word) {
+    constexpr std::pair<std::string_view, std::string_view> Commands[] = {{"pause", "paused"},
+                                                                          {"resume", "resumed"},
+                                                                          {"clear", "cleared"},
+                                                                          {"next", "moved on"},
+                                                                          {"dismiss", "dismissed"}};
+    for (const auto& [name, done] : Commands) {
+        if (word == name)
+            return Order{tvk::OrderKind::Command, std::string(name), std::string(done)};
+    }
+    return std::nullopt;
+}
+
+std::optional<Order> ShowOrder(const std::string& path, std::string& error) {
+    // Read as tvkplay reads it, so that every fault is told before anything is sent.
+    const tvk::show::ShowLoad load = tvk::show::LoadShowFile(path);
+    if (!load) {
+        error = load.message;
+        return std::nullopt;
+    }
+    const std::optional<std::string> text = ReadSmallFile(path, tvk::show::MaxShowBytes);
+    const tvk::JsonRead json =
+        text ? tvk::ReadJson(*text) : tvk::JsonRead{nullptr, "cannot read the file again"};
+    if (!json) {
+        error = path + ": " + json.error;
+        return std::nullopt;
+    }
+    Json show = json.value;
+    const fs::path file(path);
+    if (!ShowInliner(file.parent_path(), file.filename().string()).Inline(show, error)) {
+        return std::nullopt;
+    }
+    std::string payload = Dump(show);
+    if (payload.size() > tvk::MaxOrderBytes) {
+        error = file.filename().string() + ": " + std::to_string(payload.size()) +
+                " bytes with its pictures and fonts inline; a board takes at most " +
+                std::to_string(tvk::MaxOrderBytes);
+        return std::nullopt;
+    }
+    return Order{tvk::OrderKind::Show, std::move(payload), "shown"};
+}
+
+int SendOrder(BrokerSession& session, const Target& target, const Order& order,
+              const std::vector<std::string>& groupBoards, std::chrono::milliseconds timeout) {
+    std::set<std::string> expected(groupBoards.begin(), groupBoards.end());
+    if (target.group.empty()) expected = {target.board};
+    bool sent = false;
+    const std::vector<AgentAnswer> answers =
+        session.Ask(target.Topic(tvk::NameOf(order.kind)), order.payload, expected,
+                    !target.group.empty(), Clock::now() + timeout, sent);
+    if (!sent) {
+        std::fprintf(stderr, "tvkctl: the order could not be handed to the broker\n");
+        return ExitNoAnswer;
+    }
+    // A line a board, in the order of their ids; the boards that said nothing too.
+    std::map<std::string, std::string> lines;
+    bool refused = false;
+    for (const AgentAnswer& answer : answers) {
+        lines[answer.board] = answer.ok ? order.done : Refusal(answer);
+        refused = refused || !answer.ok;
+    }
+    const std::string waited = "no answer within " + SecondsText(timeout);
+    bool missing = false;
+    for (const std::string& board : expected) {
+        if (lines.contains(board)) continue;
+        lines[board] = waited;
+        missing = true;
+    }
+    if (lines.empty()) {
+        SayLine(target.Name() + ": " + waited + " (no board of the group is known by its state)");
+        return ExitNoAnswer;
+    }
+    for (const auto& [board, line] : lines) SayLine(board + ": " + line);
+    return refused ? ExitRefused : missing ? ExitNoAnswer : ExitDone;
+}
+
+}  // namespace tvkctl

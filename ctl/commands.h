@@ -1,0 +1,60 @@
+#pragma once
+
+// tvkctl's commands: the orders they send (built and checked whole before anything is sent), the
+// boards they go to, and what the agents answered, told a line a board.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "session.h"
+#include "tvknet/protocol.h"
+
+namespace tvkctl {
+
+inline constexpr int ExitDone = 0;
+inline constexpr int ExitRefused = 1;   // an agent refused the order
+inline constexpr int ExitUsage = 2;     // a wrong command line, or a show that cannot be sent
+inline constexpr int ExitNoAnswer = 3;  // no broker, or an agent that did not answer in time
+
+// A board id, or "@G" for every board of group G.
+struct Target {
+    std::string board;
+    std::string group;
+
+    std::string Topic(std::string_view leaf) const;
+    std::string Name() const;  // as it was given
+};
+
+std::optional<Target> ReadTarget(std::string_view text, std::string& error);
+
+// An order as it goes on the broker, and what a board that took it did ("shown", "paused").
+struct Order {
+    tvk::OrderKind kind;
+    std::string payload;
+    std::string done;
+};
+
+// A duration: whole seconds, or with a unit, "90s", "10m", "1h".
+std::optional<long long> ReadDuration(std::string_view text);
+
+// The text, static at the left; for `forSeconds` when given.
+Order TextOrder(const std::string& text, std::optional<long long> forSeconds);
+// An alert of the text, for `seconds` and at `priority` when given.
+Order AlertOrder(const std::string& text, std::optional<double> seconds,
+                 std::optional<long long> priority);
+// pause, resume, clear, next or dismiss; none for another word.
+std::optional<Order> CommandOrder(std::string_view word);
+// The show file read as tvkplay reads it, with its picture files and BDF fonts put inline
+// ("data", "font-data"), as an agent takes them; none with the reason when it cannot be sent.
+std::optional<Order> ShowOrder(const std::string& path, std::string& error);
+
+// Sends `order` to `target` and says, a line a board, what each board answered: exit 0 when
+// all took it, 1 when one refused it, 3 when one did not answer within `timeout`. A group's
+// boards are those whose states in `groupBoards` name the group.
+int SendOrder(BrokerSession& session, const Target& target, const Order& order,
+              const std::vector<std::string>& groupBoards, std::chrono::milliseconds timeout);
+
+}  // namespace tvkctl

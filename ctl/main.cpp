@@ -1,0 +1,321 @@
+// tvkctl [--broker HOST:PORT] [--config FILE] [--timeout SECONDS] COMMAND ...: orders for the
+// boards' agents over MQTT, and the boards listed and watched.
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board_table.h"
+#include "commands.h"
+#include "session.h"
+#include "tvk/command_line.h"
+#include "tvk/version.h"
+#include "tvknet/broker_settings.h"
+#include "tvknet/protocol.h"
+#include "watch.h"
+
+namespace {
+
+using namespace tvkctl;
+
+constexpr const char* Usage =
+    "usage: tvkctl [--broker HOST:PORT] [--config FILE] [--timeout SECONDS] COMMAND ...\n";
+
+constexpr const char* Help =
+    "Gives the agents of Tarvik boards (tvkd) orders over MQTT and tells what each board\n"
+    "answered; lists the boards and watches them. TARGET is a board id, or @GROUP for every\n"
+    "board of a group.\n"
+    "\n"
+    "Commands:\n"
+    "  boards [--json | --ids]          every board whose state the broker holds\n"
+    "  show TARGET SHOW.json            send a show, its pictures and BDF fonts inline\n"
+    "  text TARGET TEXT [--for TIME]    show a text (TIME: seconds, or 90s, 10m, 1h)\n"
+    "  alert TARGET TEXT [--seconds N] [--priority P]\n"
+    "                                   interrupt the show with a text for N seconds\n"
+    "  pause|resume|clear|next|dismiss TARGET\n"
+    "                                   hold, go on, darken, skip an item, end an alert\n"
+    "  watch TARGET [--board]           a line for each change of state, until Ctrl-C;\n"
+    "                                   --board: the board drawn in the terminal\n"
+    "\n"
+    "Options (before or after the command):\n"
+    "  --broker HOST:PORT  the MQTT broker (127.0.0.1:1883, or the config file's)\n"
+    "  --config FILE       a tvkd config file: its broker, broker-user, broker-password,\n"
+    "                      broker-cafile, broker-certfile and broker-keyfile\n"
+    "  --timeout SECONDS   how long to wait for the broker and for the agents' answers (5)\n"
+    "  -h, --help          show this help\n"
+    "  -v, --version       show the version\n"
+    "\n"
+    "The broker's user and password never come from the command line: from the config file,\n"
+    "systemd's credentials (broker-user, broker-password, broker-keyfile in\n"
+    "$CREDENTIALS_DIRECTORY) or, over those, TVKD_BROKER_USER and TVKD_BROKER_PASSWORD.\n"
+    "\n"
+    "Exit status: 0 done; 1 a board refused the order; 2 a wrong command line, or a show or\n"
+    "config file that cannot be used; 3 no broker, or a board that did not answer in time.\n";
+
+struct CommandSpec {
+    std::string_view name;
+    std::size_t arguments;                  // after the command's name
+    std::vector<std::string_view> options;  // its own, besides everyone's
+};
+
+const CommandSpec Commands[] = {
+    {"boards", 0, {"json", "ids"}},
+    {"show", 2, {}},
+    {"text", 2, {"for"}},
+    {"alert", 2, {"seconds", "priority"}},
+    {"pause", 1, {}},
+    {"resume", 1, {}},
+    {"clear", 1, {}},
+    {"next", 1, {}},
+    {"dismiss", 1, {}},
+    {"watch", 1, {"board"}},
+};
+
+constexpr tvk::OptionSpec Options[] = {
+    {"broker"}, {"config"},  {"timeout"},  {"json", false},  {"ids", false},
+    {"for"},    {"seconds"}, {"priority"}, {"board", false},
+};
+constexpr std::string_view EveryonesOptions[] = {"broker", "config", "timeout"};
+
+void Say(const std::string& text) {
+    std::fprintf(stderr, "tvkctl: %s\n", text.c_str());
+}
+
+// A wrong command line: the message, then the usage, on standard error.
+int Refuse(const std::string& text) {
+    Say(text);
+    std::fputs("\n", stderr);
+    std::fputs(Usage, stderr);
+    std::fputs(Help, stderr);
+    return ExitUsage;
+}
+
+template <typename Number>
+std::optional<Number> ReadNumber(std::string_view text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+struct Run {
+    const CommandSpec* command = nullptr;
+    std::vector<std::string> arguments;  // the command's
+    tvk::CommandLine line;
+    tvk::BrokerSettings broker;
+    std::chrono::milliseconds timeout{5000};
+};
+
+// The broker from the config file, the command line, the credentials and the environment.
+std::optional<tvk::BrokerSettings> LoadBroker(const tvk::CommandLine& line, std::string& error) {
+    tvk::SettingValues values;
+    // A tvkd config file has the board's settings too, which are not ours to check.
+    if (const auto config = line.Last("config");
+        config && !tvk::ReadSettingsFile(
+                      *config, [](std::string_view) { return true; }, values, error)) {
+        return std::nullopt;
+    }
+    if (const auto broker = line.Last("broker")) values["broker"] = {{*broker, {}}};
+    if (!tvk::ReadOutsideSecrets(tvk::BrokerSecrets, tvk::ProcessEnvironment, values, error)) {
+        return std::nullopt;
+    }
+    const tvk::SettingValue* wrong = nullptr;
+    auto broker = tvk::BrokerFrom(values, wrong);
+    if (!broker) error = wrong->where + "broker \"" + wrong->text + "\": expected HOST:PORT";
+    return broker;
+}
+
+// The command line read; none with `exitCode` set when it is wrong or asks for help.
+std::optional<Run> ReadRun(int argc, char** argv, int& exitCode) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    auto read = tvk::ReadCommandLine(arguments, Options);
+    if (!read) {
+        exitCode = Refuse(read.Message());
+        return std::nullopt;
+    }
+    if (read->ask != tvk::CommandLine::Ask::Run) {
+        if (read->ask == tvk::CommandLine::Ask::Help) {
+            std::fputs(Usage, stdout);
+            std::fputs(Help, stdout);
+        } else {
+            std::printf("tvkctl %s\n", tvk::Version);
+        }
+        exitCode = ExitDone;
+        return std::nullopt;
+    }
+    Run run;
+    run.line = std::move(*read);
+    if (run.line.arguments.empty()) {
+        exitCode = Refuse("no command given");
+        return std::nullopt;
+    }
+    const std::string& name = run.line.arguments.front();
+    const auto command = std::ranges::find(Commands, name, &CommandSpec::name);
+    if (command == std::end(Commands)) {
+        exitCode = Refuse("unknown command \"" + name + "\"");
+        return std::nullopt;
+    }
+    run.command = &*command;
+    run.arguments.assign(run.line.arguments.begin() + 1, run.line.arguments.end());
+    if (run.arguments.size() != command->arguments) {
+        exitCode = Refuse(name + " takes " + std::to_string(command->arguments) +
+                          (command->arguments == 1 ? " argument" : " arguments"));
+        return std::nullopt;
+    }
+    for (const auto& [option, value] : run.line.options) {
+        if (std::ranges::find(EveryonesOptions, option) == std::end(EveryonesOptions) &&
+            std::ranges::find(command->options, option) == command->options.end()) {
+            exitCode = Refuse("--" + option + " is no option of " + name);
+            return std::nullopt;
+        }
+    }
+    if (run.line.Has("json") && run.line.Has("ids")) {
+        exitCode = Refuse("--json and --ids exclude each other");
+        return std::nullopt;
+    }
+    if (const auto timeout = run.line.Last("timeout")) {
+        const auto seconds = ReadNumber<double>(*timeout);
+        if (!seconds || !(*seconds > 0 && *seconds <= 3600)) {
+            exitCode = Refuse("--timeout needs a number of seconds above 0, at most 3600");
+            return std::nullopt;
+        }
+        run.timeout = std::chrono::milliseconds(static_cast<long long>(*seconds * 1000 + 0.5));
+    }
+    std::string error;
+    const auto broker = LoadBroker(run.line, error);
+    if (!broker) {
+        // The command line was right: no usage.
+        Say(error);
+        exitCode = ExitUsage;
+        return std::nullopt;
+    }
+    run.broker = *broker;
+    return run;
+}
+
+// The order the command line gives; none with `exitCode` set when it cannot be sent.
+std::optional<Order> OrderOf(const Run& run, int& exitCode) {
+    const std::string_view name = run.command->name;
+    if (name == "show") {
+        std::string error;
+        auto order = ShowOrder(run.arguments[1], error);
+        if (!order) {
+            Say(error);
+            exitCode = ExitUsage;
+        }
+        return order;
+    }
+    if (name == "text") {
+        std::optional<long long> seconds;
+        if (const auto given = run.line.Last("for")) {
+            seconds = ReadDuration(*given);
+            if (!seconds) {
+                exitCode = Refuse("--for needs a time: whole seconds, or 90s, 10m, 1h");
+                return std::nullopt;
+            }
+        }
+        return TextOrder(run.arguments[1], seconds);
+    }
+    if (name == "alert") {
+        std::optional<double> seconds;
+        std::optional<long long> priority;
+        if (const auto given = run.line.Last("seconds")) {
+            seconds = ReadNumber<double>(*given);
+            if (!seconds || !(*seconds > 0)) {
+                exitCode = Refuse("--seconds needs a number of seconds above 0");
+                return std::nullopt;
+            }
+        }
+        if (const auto given = run.line.Last("priority")) {
+            priority = ReadNumber<long long>(*given);
+            if (!priority) {
+                exitCode = Refuse("--priority needs a whole number");
+                return std::nullopt;
+            }
+        }
+        return AlertOrder(run.arguments[1], seconds, priority);
+    }
+    return CommandOrder(name);
+}
+
+// The boards whose states the broker holds.
+std::optional<BoardTable> ReadBoards(BrokerSession& session, std::chrono::milliseconds timeout) {
+    if (!session.Follow({std::string(tvk::topics::AllStates)}, Clock::now() + timeout)) {
+        Say("the broker did not hand out the boards' states");
+        return std::nullopt;
+    }
+    BoardTable table;
+    while (const auto message = session.Next(Clock::now())) {
+        table.Take(message->topic, message->payload);
+    }
+    return table;
+}
+
+int Connect(BrokerSession& session, const Run& run) {
+    const tvk::MqttError error = session.Connect(run.timeout);
+    const std::string broker =
+        run.broker.broker.host + ":" + std::to_string(run.broker.broker.port);
+    if (error == tvk::MqttError::NoAnswer) {
+        Say("no broker took us in at " + broker + " (not there, or it refused the login)");
+        return ExitNoAnswer;
+    }
+    if (error != tvk::MqttError::None) {
+        Say(broker + ": " + std::string(tvk::DescribeMqttError(error)));
+        return ExitUsage;
+    }
+    return ExitDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int exitCode = ExitDone;
+    const std::optional<Run> run = ReadRun(argc, argv, exitCode);
+    if (!run) return exitCode;
+    const std::string_view name = run->command->name;
+
+    std::optional<Target> target;
+    if (name != "boards") {
+        std::string error;
+        target = ReadTarget(run->arguments[0], error);
+        if (!target) return Refuse(error);
+        if (run->line.Has("board") && !target->group.empty()) {
+            return Refuse("watch --board draws one board, not a group");
+        }
+    }
+    // Everything is read and checked before the broker is asked for anything.
+    std::optional<Order> order;
+    if (name != "boards" && name != "watch") {
+        order = OrderOf(*run, exitCode);
+        if (!order) return exitCode;
+    }
+
+    BrokerSession session(run->broker);
+    if (const int connected = Connect(session, *run); connected != ExitDone) return connected;
+
+    if (name == "watch") {
+        return run->line.Has("board") ? WatchBoard(session, *target, run->timeout)
+                                      : WatchStates(session, *target, run->timeout);
+    }
+    std::optional<BoardTable> boards;
+    if (name == "boards" || !target->group.empty()) {
+        boards = ReadBoards(session, run->timeout);
+        if (!boards) return ExitNoAnswer;
+    }
+    if (name == "boards") {
+        const std::string text = run->line.Has("json")  ? boards->JsonList()
+                                 : run->line.Has("ids") ? boards->Ids()
+                                                        : boards->Table();
+        std::fputs(text.c_str(), stdout);
+        return ExitDone;
+    }
+    const std::vector<std::string> groupBoards =
+        boards ? boards->InGroup(target->group) : std::vector<std::string>{};
+    return SendOrder(session, *target, *order, groupBoards, run->timeout);
+}

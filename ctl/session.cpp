@@ -1,0 +1,144 @@
+#include "session.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "tvknet/protocol.h"
+#include "tvkshow/json_read.h"
+
+namespace tvkctl {
+
+namespace {
+
+std::optional<AgentAnswer> ReadAnswer(std::string_view payload) {
+    const tvk::JsonRead read = tvk::ReadJson(payload);
+    if (!read || !read.value.is_object()) return std::nullopt;
+    const nlohmann::json& json = read.value;
+    const auto text = [&json](const char* key) {
+        const auto found = json.find(key);
+        return found != json.end() && found->is_string() ? found->get<std::string>()
+                                                         : std::string();
+    };
+    AgentAnswer answer;
+    answer.board = text("board");
+    const auto ok = json.find("ok");
+    answer.ok = ok != json.end() && ok->is_boolean() && ok->get<bool>();
+    answer.error = text("error");
+    answer.field = text("field");
+    if (const auto item = json.find("item"); item != json.end() && item->is_number_unsigned()) {
+        answer.item = item->get<std::size_t>();
+    }
+    return answer;
+}
+
+}  // namespace
+
+BrokerSession::BrokerSession(const tvk::BrokerSettings& broker)
+    : token_(tvk::DrawToken()),
+      answerTopic_("tvkctl/" + token_ + "/answer"),
+      syncTopic_("tvkctl/" + token_ + "/sync") {
+    client_ = std::make_unique<tvk::MqttClient>(
+        tvk::MqttSettingsFor(broker),
+        tvk::MqttClient::Handlers{[this] { OnConnected(); },
+                                  [this](bool) {
+                                      std::lock_guard lock(mutex_);
+                                      connected_ = false;
+                                  },
+                                  [this](const tvk::MqttMessage& message) { OnMessage(message); }});
+}
+
+BrokerSession::~BrokerSession() {
+    client_->Stop();
+}
+
+tvk::MqttError BrokerSession::Connect(std::chrono::milliseconds patience) {
+    if (const tvk::MqttError error = client_->Start(); error != tvk::MqttError::None) return error;
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, patience, [this] { return connected_; })) {
+        return tvk::MqttError::NoAnswer;
+    }
+    return tvk::MqttError::None;
+}
+
+void BrokerSession::OnConnected() {
+    std::vector<std::string> topics;
+    {
+        std::lock_guard lock(mutex_);
+        connected_ = true;
+        topics = followed_;
+    }
+    // A clean session forgets its subscriptions with the connection.
+    client_->Subscribe({answerTopic_, syncTopic_}, 1);
+    if (!topics.empty()) client_->Subscribe(topics, 1);
+    changed_.notify_all();
+}
+
+void BrokerSession::OnMessage(const tvk::MqttMessage& message) {
+    {
+        std::lock_guard lock(mutex_);
+        if (message.topic == syncTopic_) {
+            syncedMark_ = message.payload;
+        } else if (message.topic == answerTopic_) {
+            answers_.push_back(message);
+        } else {
+            messages_.push_back(message);
+        }
+    }
+    changed_.notify_all();
+}
+
+bool BrokerSession::Follow(const std::vector<std::string>& topics, Clock::time_point deadline) {
+    {
+        std::lock_guard lock(mutex_);
+        followed_.insert(followed_.end(), topics.begin(), topics.end());
+    }
+    // The broker hands out what it retains on a subscription before it passes on anything
+    // published after it; a mark published to ourselves comes back after all of that.
+    const std::string mark = tvk::DrawToken();
+    if (!client_->Subscribe(topics, 1) || !client_->Publish(syncTopic_, mark, 1, false)) {
+        return false;
+    }
+    std::unique_lock lock(mutex_);
+    return changed_.wait_until(lock, deadline, [&] { return syncedMark_ == mark; });
+}
+
+std::optional<tvk::MqttMessage> BrokerSession::Next(Clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_until(lock, deadline, [this] { return !messages_.empty(); })) {
+        return std::nullopt;
+    }
+    tvk::MqttMessage message = std::move(messages_.front());
+    messages_.pop_front();
+    return message;
+}
+
+std::vector<AgentAnswer> BrokerSession::Ask(const std::string& topic, std::string_view payload,
+                                            const std::set<std::string>& boards, bool waitForAll,
+                                            Clock::time_point deadline, bool& sent) {
+    const std::string correlation = tvk::DrawToken();
+    std::vector<AgentAnswer> answers;
+    sent = client_->Request(topic, payload, answerTopic_, correlation);
+    if (!sent) return answers;
+    std::set<std::string> missing = boards;
+    const auto done = [&] {
+        if (!boards.empty()) return missing.empty();
+        return !waitForAll && !answers.empty();
+    };
+    std::unique_lock lock(mutex_);
+    while (!done()) {
+        if (!changed_.wait_until(lock, deadline, [this] { return !answers_.empty(); })) break;
+        const tvk::MqttMessage message = std::move(answers_.front());
+        answers_.pop_front();
+        if (message.correlationData != correlation) continue;  // an earlier order's
+        std::optional<AgentAnswer> answer = ReadAnswer(message.payload);
+        if (!answer) continue;
+        // An agent of an earlier version does not say who it is: it can only be the one asked.
+        if (answer->board.empty() && boards.size() == 1) answer->board = *boards.begin();
+        missing.erase(answer->board);
+        answers.push_back(std::move(*answer));
+    }
+    return answers;
+}
+
+}  // namespace tvkctl

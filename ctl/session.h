@@ -1,0 +1,78 @@
+#pragma once
+
+// tvkctl on the broker: one MQTT 5 client of a clean session of its own, the messages of the
+// topics it follows in a queue, and orders sent with a response topic and correlation data
+// whose answers it waits for.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tvknet/broker_settings.h"
+#include "tvknet/mqtt_client.h"
+
+namespace tvkctl {
+
+using Clock = std::chrono::steady_clock;
+
+// An agent's answer: {"ok": true, "board": ID}, or {"ok": false, "error", "item", "field"}.
+struct AgentAnswer {
+    std::string board;
+    bool ok = false;
+    std::string error;
+    std::size_t item = 0;  // the show's item, from 1; 0 when the refusal names none
+    std::string field;
+};
+
+class BrokerSession {
+  public:
+    explicit BrokerSession(const tvk::BrokerSettings& broker);
+    ~BrokerSession();
+    BrokerSession(const BrokerSession&) = delete;
+    BrokerSession& operator=(const BrokerSession&) = delete;
+
+    // Connects; NoAnswer when the broker did not take us in within `patience` (it is not there,
+    // or it refused the login), another error when the client cannot be set up.
+    tvk::MqttError Connect(std::chrono::milliseconds patience);
+
+    // Subscribes to `topics` (again after a lost connection too) and returns once the broker
+    // has handed out what it retains on them; false when that did not happen by `deadline`.
+    bool Follow(const std::vector<std::string>& topics, Clock::time_point deadline);
+
+    // The next message on the followed topics; none when nothing came by `deadline`.
+    std::optional<tvk::MqttMessage> Next(Clock::time_point deadline);
+
+    // Sends an order to `topic` asking for an answer, and collects the answers until each of
+    // `boards` answered (when `boards` is empty: until the first answer, for `waitForAll` false,
+    // or until `deadline`) or `deadline` comes. False in `sent` when it could not be sent.
+    std::vector<AgentAnswer> Ask(const std::string& topic, std::string_view payload,
+                                 const std::set<std::string>& boards, bool waitForAll,
+                                 Clock::time_point deadline, bool& sent);
+
+  private:
+    void OnConnected();
+    void OnMessage(const tvk::MqttMessage& message);
+
+    std::string token_;  // tells this session's topics from every other's
+    std::string answerTopic_;
+    std::string syncTopic_;
+    std::unique_ptr<tvk::MqttClient> client_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool connected_ = false;
+    std::vector<std::string> followed_;
+    std::string syncedMark_;  // the last mark that came back on the sync topic
+    std::deque<tvk::MqttMessage> messages_;
+    std::deque<tvk::MqttMessage> answers_;
+};
+
+}  // namespace tvkctl

@@ -1,0 +1,105 @@
+#include "watch.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <map>
+
+#include "tvk/display.h"
+#include "tvk/signals.h"
+#include "tvk/terminal_board.h"
+#include "tvknet/protocol.h"
+
+namespace tvkctl {
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t resized = 0;
+
+extern "C" void OnStopSignal(int) {
+    stopRequested = 1;
+}
+
+extern "C" void OnResizeSignal(int) {
+    resized = 1;
+}
+
+// Follows `topics` and hands each message to `take` until a stop signal; `look` is asked at
+// least five times a second.
+template <typename Take, typename Look>
+int Follow(BrokerSession& session, const Target& target, const std::vector<std::string>& topics,
+           std::chrono::milliseconds timeout, Take take, Look look) {
+    tvk::CatchSignals({SIGINT, SIGTERM}, OnStopSignal);
+    tvk::CatchSignals({SIGWINCH}, OnResizeSignal);
+    if (!session.Follow(topics, Clock::now() + timeout)) {
+        std::fprintf(stderr, "tvkctl: the broker did not answer the subscription\n");
+        return ExitNoAnswer;
+    }
+    std::fprintf(stderr, "tvkctl: watching %s (Ctrl-C ends)\n", target.Name().c_str());
+    constexpr auto Period = std::chrono::milliseconds(200);
+    while (!stopRequested) {
+        if (const auto message = session.Next(Clock::now() + Period)) take(*message);
+        look();
+    }
+    return ExitDone;
+}
+
+}  // namespace
+
+std::string StateLine(const BoardState& state) {
+    std::string line = state.id + ": " + (state.online ? "online" : "offline");
+    if (!state.online) return line;
+    line += state.item.empty() ? ", nothing shown" : ", item " + state.item;
+    if (state.text) line += " \"" + *state.text + "\"";
+    line += ", port " + (state.port.empty() ? std::string("?") : state.port);
+    if (state.paused) line += ", paused";
+    if (state.cleared) line += ", cleared";
+    if (!state.error.empty()) line += ", error: " + state.error;
+    return line;
+}
+
+int WatchStates(BrokerSession& session, const Target& target, std::chrono::milliseconds timeout) {
+    const std::string topic = target.group.empty()
+                                  ? tvk::topics::OfBoard(target.board, tvk::topics::State)
+                                  : std::string(tvk::topics::AllStates);
+    // A state comes again every 10 s with its frame count: only a change makes a line.
+    std::map<std::string, std::string> lines;
+    return Follow(
+        session, target, {topic}, timeout,
+        [&](const tvk::MqttMessage& message) {
+            const std::string_view id = tvk::topics::BoardOfState(message.topic);
+            if (id.empty() || message.payload.empty()) return;
+            const BoardState state = ReadBoardState(id, message.payload);
+            if (!target.group.empty() &&
+                std::ranges::find(state.groups, target.group) == state.groups.end()) {
+                return;
+            }
+            std::string line = StateLine(state);
+            std::string& last = lines[std::string(id)];
+            if (line == last) return;
+            last = line;
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        },
+        [] {});
+}
+
+int WatchBoard(BrokerSession& session, const Target& target, std::chrono::milliseconds timeout) {
+    tvk::TerminalBoard terminal;
+    return Follow(
+        session, target, {tvk::topics::OfBoard(target.board, tvk::topics::Frame)}, timeout,
+        [&](const tvk::MqttMessage& message) {
+            if (message.payload.size() != tvk::FrameColumns) return;
+            tvk::DisplayFrame frame;
+            std::copy(message.payload.begin(), message.payload.end(), frame.begin());
+            terminal.Show(frame);
+        },
+        [&] {
+            if (!resized) return;
+            resized = 0;
+            terminal.Resized();
+        });
+}
+
+}  // namespace tvkctl

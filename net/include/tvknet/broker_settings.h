@@ -1,0 +1,84 @@
+#pragma once
+
+// How a program of the suite finds its broker: the config file of `key = value` lines that tvkd
+// reads, systemd's credentials and the environment. Secrets (the broker's user and password, an
+// HTTP token) come only from these, never from the command line, so that they never show in a
+// process list.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tvknet/address.h"
+#include "tvknet/mqtt_client.h"
+
+namespace tvk {
+
+// A setting's value and where it came from: "PATH:LINE: " for a line of the config file, so that
+// a value that cannot be taken names that line; empty for the command line and the rest.
+struct SettingValue {
+    std::string text;
+    std::string where;
+};
+
+// Settings as key and values, in the order given; some keys ("group") may have many.
+using SettingValues = std::map<std::string, std::vector<SettingValue>, std::less<>>;
+
+// Looks up an environment variable; none when it is not set.
+using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+
+std::optional<std::string> ProcessEnvironment(const char* name);
+
+// A secret that may also come from outside the config file: a credential file named `key` in
+// $CREDENTIALS_DIRECTORY, and over that the environment variable `variable`.
+struct OutsideSecret {
+    const char* key;
+    const char* variable;
+};
+
+inline constexpr OutsideSecret BrokerSecrets[] = {{"broker-user", "TVKD_BROKER_USER"},
+                                                  {"broker-password", "TVKD_BROKER_PASSWORD"}};
+
+// The config file's keys for the broker that never come from the command line.
+inline constexpr std::string_view BrokerSecretKeys[] = {
+    "broker-user", "broker-password", "broker-cafile", "broker-certfile", "broker-keyfile"};
+
+// Reads the config file at `path` into `values`. A key `known` refuses ends the reading, naming
+// the line; so does a line that is no `key = value`. False with `message` when it fails.
+bool ReadSettingsFile(const std::filesystem::path& path,
+                      const std::function<bool(std::string_view key)>& known, SettingValues& values,
+                      std::string& message);
+
+// Puts `secrets` from systemd's credentials (files of their keys in $CREDENTIALS_DIRECTORY; a
+// line end closing a file does not belong to the secret) and, over those, from the environment
+// in `values`. A credential broker-keyfile is taken as the broker's key file, read where it is.
+bool ReadOutsideSecrets(std::span<const OutsideSecret> secrets,
+                        const EnvironmentLookup& environment, SettingValues& values,
+                        std::string& message);
+
+const SettingValue* LastValue(const SettingValues& values, std::string_view key);
+std::string LastText(const SettingValues& values, std::string_view key);
+
+// The broker and how to log in to it.
+struct BrokerSettings {
+    HostPort broker{"127.0.0.1", 1883};
+    std::string user;
+    std::string password;
+    std::string caFile;  // TLS is used when this is set
+    std::string certFile;
+    std::string keyFile;
+};
+
+// The broker's settings in `values`: "broker" as HOST:PORT and the secrets. None when "broker"
+// is no HOST:PORT; `wrong` is then that value.
+std::optional<BrokerSettings> BrokerFrom(const SettingValues& values, const SettingValue*& wrong);
+
+// The client's settings for that broker: everything but the client's own (id, session, will).
+MqttSettings MqttSettingsFor(const BrokerSettings& broker);
+
+}  // namespace tvk

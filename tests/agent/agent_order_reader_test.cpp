@@ -1,0 +1,121 @@
+// The agent's order reader on shows that carry their BDF fonts inline ("font-data"): read from
+// the order itself, never from a file, and refused with the item and the field when they cannot
+// be used.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tvk/fonts.h"
+#include "tvk/typeset.h"
+#include "tvkagent/orders.h"
+#include "tvkshow/show_file.h"
+#include "tvktest/temp_dir.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using tvk::OrderError;
+
+const std::string Tiny = tvktest::TempDir::Read(TVK_TEST_DATA_DIR "/tiny.bdf");
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+const tvk::OrderReader& Reader() {
+    static const tvk::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
+    return reader;
+}
+
+TEST(InlineFonts, ATextIsSetInTheFontTheShowCarries) {
+    const tvk::FontLoad tiny = tvk::TypefaceFromBdfText(Tiny);
+    ASSERT_TRUE(tiny) << tiny.message;
+    const tvk::ColumnImage wanted = tvk::Typeset(*tiny.face, "Ag").columns;
+    const std::string shows[] = {
+        Json{{"items", {{{"text", "Ag"}, {"font-data", Tiny}}}}}.dump(),
+        Json{{"font-data", Tiny}, {"items", {{{"data", "AQ=="}}, {{"text", "Ag"}}}}}.dump(),
+    };
+    for (const std::string& show : shows) {
+        const tvk::OrderRead read = Reader().ReadShow(show);
+        ASSERT_TRUE(read.Accepted()) << read.message;
+        EXPECT_EQ(std::get<tvk::ShowOrder>(read.order).show.items.back().image, wanted);
+    }
+    const tvk::OrderRead alert =
+        Reader().ReadAlert(Json{{"text", "Ag"}, {"font-data", Tiny}}.dump());
+    ASSERT_TRUE(alert.Accepted()) << alert.message;
+    EXPECT_EQ(std::get<tvk::AlertOrder>(alert.order).item.image, wanted);
+}
+
+TEST(InlineFonts, AFontThatCannotBeUsedIsRefusedWithItsItemAndField) {
+    const struct {
+        const char* name;
+        Json items;
+        OrderError error;
+        std::size_t item;
+        std::string field;
+        std::string said;  // a piece of the message
+    } cases[] = {
+        {"malformed",
+         {{{"data", "AQ=="}},
+          {{"text", "A"}, {"font-data", Replaced(Tiny, "BBX 5 8 0 -1", "BBX 5")}}},
+         OrderError::Invalid,
+         2,
+         "font-data",
+         "show: item 2: \"font-data\": not a usable BDF font: line 12"},
+        {"not BDF",
+         {{{"text", "A"}, {"font-data", "hello"}}},
+         OrderError::Invalid,
+         1,
+         "font-data",
+         "not a usable BDF font"},
+        {"too tall",
+         {{{"text", "A"}, {"font-data", Replaced(Tiny, "FONT_ASCENT 7", "FONT_ASCENT 9")}}},
+         OrderError::Invalid,
+         1,
+         "font-data",
+         "10 pixels high"},
+        {"too large",
+         {{{"text", "A"}, {"font-data", Tiny + std::string(tvk::show::MaxInlineFontBytes, ' ')}}},
+         OrderError::Invalid,
+         1,
+         "font-data",
+         "at most 1048576 bytes"},
+        {"not text",
+         {{{"text", "A"}, {"font-data", 5}}},
+         OrderError::Invalid,
+         1,
+         "font-data",
+         "must be a string"},
+        {"on a picture",
+         {{{"data", "AQ=="}, {"font-data", Tiny}}},
+         OrderError::Invalid,
+         1,
+         "font-data",
+         "only text and clock items use a font"},
+        {"with a file too",
+         {{{"text", "A"}, {"font-data", Tiny}, {"font", "x.bdf"}}},
+         OrderError::NamesAFile,
+         1,
+         "font",
+         "may not name a file"},
+        {"a file",
+         {{{"text", "A"}, {"font", TVK_TEST_DATA_DIR "/tiny.bdf"}}},
+         OrderError::NamesAFile,
+         1,
+         "font",
+         "may not name a file"},
+    };
+    for (const auto& c : cases) {
+        const tvk::OrderRead read = Reader().ReadShow(Json{{"items", c.items}}.dump());
+        EXPECT_EQ(read.error, c.error) << c.name << ": " << read.message;
+        EXPECT_EQ(read.item, c.item) << c.name;
+        EXPECT_EQ(read.field, c.field) << c.name;
+        EXPECT_NE(read.message.find(c.said), std::string::npos) << c.name << ": " << read.message;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,405 @@
+// tvkctl against real agents: two boards of group "lobby" (tvkd driving tvksim's pseudo-
+// terminals) on a Mosquitto broker of the test's own, and tvkctl run as owners and scripts run
+// it.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "tvk/fonts.h"
+#include "tvk/terminal_board.h"
+#include "tvk/typeset.h"
+#include "tvktest/agent_rig.h"
+
+namespace agenttest {
+namespace {
+
+struct CtlRun {
+    std::optional<int> exitCode;
+    std::string output;
+    std::string errors;
+};
+
+// Two boards of group "lobby" on a broker of their own, and a probe that sees their states and
+// every order sent to them.
+class Fleet : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(probe.Subscribe("tarvik/#"));
+        for (const char* id : {"b1", "b2"}) {
+            ASSERT_TRUE(AwaitState(probe, id, [](const Json& s) { return s["port"] == "open"; }))
+                << id;
+        }
+    }
+
+    std::string BrokerAddress() const { return "127.0.0.1:" + std::to_string(broker.Port()); }
+
+    // tvkctl with `arguments` after --broker (or without it, when `withBroker` is false).
+    CtlRun Ctl(const std::vector<std::string>& arguments, bool withBroker = true) {
+        std::vector<std::string> command = {TVKCTL_PATH};
+        if (withBroker) command.insert(command.end(), {"--broker", BrokerAddress()});
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ChildProcess ctl(command);
+        const auto exitCode = ctl.RunToEnd(30s);
+        return {exitCode, ctl.Output(), ctl.Errors()};
+    }
+
+    // The payloads sent to `topic`, in order.
+    std::vector<std::string> Sent(const std::string& topic) {
+        std::vector<std::string> payloads;
+        for (const Message& message : probe.Messages(topic)) payloads.push_back(message.payload);
+        return payloads;
+    }
+
+    TempDir dir;
+    Broker broker;
+    Probe probe{broker.Port()};
+    Board b1{dir, "b1", broker.Port(), {"--group", "lobby"}};
+    Board b2{dir, "b2", broker.Port(), {"--group", "lobby"}};
+};
+
+TEST_F(Fleet, EveryCommandIsAnsweredAndSaysWhatTheBoardDid) {
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string said;
+        std::function<bool(const Json&)> state;  // what the board's state shows then
+    } cases[] = {
+        {{"text", "b1", "AB"},
+         0,
+         "b1: shown\n",
+         [](const Json& s) { return s["text"] == "AB" && s["item"] == 0; }},
+        {{"alert", "b1", "CD", "--seconds", "30"},
+         0,
+         "b1: alerted\n",
+         [](const Json& s) { return s["alert"] == true && s["text"] == "CD"; }},
+        {{"pause", "b1"}, 0, "b1: paused\n", [](const Json& s) { return s["paused"] == true; }},
+        {{"resume", "b1"}, 0, "b1: resumed\n", [](const Json& s) { return s["paused"] == false; }},
+        {{"next", "b1"}, 0, "b1: moved on\n", nullptr},
+        {{"clear", "b1"}, 0, "b1: cleared\n", [](const Json& s) { return s["cleared"] == true; }},
+        {{"dismiss", "b1"}, 0, "b1: dismissed\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        const CtlRun run = Ctl(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments[0] << run.errors;
+        EXPECT_EQ(run.output, c.said) << c.arguments[0];
+        if (c.state) {
+            EXPECT_TRUE(AwaitState(probe, "b1", c.state)) << c.arguments[0];
+        }
+    }
+    EXPECT_TRUE(b1.sim.AwaitFrame(TextFrame("AB")));
+    EXPECT_TRUE(b1.sim.AwaitFrame(TextFrame("CD")));
+    EXPECT_EQ(Sent("tarvik/b1/command"),
+              (std::vector<std::string>{"pause", "resume", "next", "clear", "dismiss"}));
+    EXPECT_EQ(Sent("tarvik/b2/command"), std::vector<std::string>{});
+}
+
+// What goes on the broker: a text alone as the plain text every agent takes, its time and an
+// alert's priority only when given.
+TEST_F(Fleet, TimesAndPrioritiesAreSentOnlyWhenGiven) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string topic;
+        Json sent;  // null: the plain text "EF"
+    } cases[] = {
+        {{"text", "b2", "EF"}, "tarvik/b2/text", nullptr},
+        {{"text", "b2", "EF", "--for", "10m"}, "tarvik/b2/text", {{"text", "EF"}, {"for", 600}}},
+        {{"text", "b2", "EF", "--for", "45"}, "tarvik/b2/text", {{"text", "EF"}, {"for", 45}}},
+        {{"alert", "b2", "EF"}, "tarvik/b2/alert", {{"text", "EF"}}},
+        {{"alert", "b2", "EF", "--seconds", "2.5", "--priority", "3"},
+         "tarvik/b2/alert",
+         {{"text", "EF"}, {"seconds", 2.5}, {"priority", 3}}},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = Sent(c.topic).size();
+        const CtlRun run = Ctl(c.arguments);
+        ASSERT_TRUE(run.exitCode) << run.errors;
+        ASSERT_TRUE(Eventually([&] { return Sent(c.topic).size() > before; })) << c.topic;
+        const std::string payload = Sent(c.topic).back();
+        if (c.sent.is_null()) {
+            EXPECT_EQ(payload, "EF");
+        } else {
+            EXPECT_EQ(Json::parse(payload), c.sent) << payload;
+        }
+    }
+}
+
+TEST_F(Fleet, AShowGoesWithItsPictureAndBdfFontInlineAndIsShown) {
+    dir.Write("dot.tvk", std::string("\x07\x00\x07", 3));
+    std::filesystem::copy_file(TVK_TEST_DATA_DIR "/tiny.bdf", dir / "tiny.bdf");
+    const auto show = dir.Write("show.json", R"({"items": [
+        {"text": "A", "font": "tiny.bdf", "seconds": 1},
+        {"picture": "dot.tvk", "seconds": 60}]})");
+
+    const CtlRun run = Ctl({"show", "@lobby", show.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "b1: shown\nb2: shown\n");
+
+    const tvk::FontLoad tiny = tvk::LoadTypeface(TVK_TEST_DATA_DIR "/tiny.bdf");
+    ASSERT_TRUE(tiny) << tiny.message;
+    const DisplayFrame text = FrameWith(tvk::Typeset(*tiny.face, "A").columns, 0);
+    const DisplayFrame picture = FrameWith({0x07, 0x00, 0x07}, 0);
+    for (Board* board : {&b1, &b2}) {
+        const auto shown = board->sim.AwaitFrame(text);
+        ASSERT_TRUE(shown) << board->id;
+        EXPECT_TRUE(board->sim.AwaitFrame(picture, *shown)) << board->id;
+    }
+    const Json sent = Json::parse(Sent("tarvik/group/lobby/show").back());
+    EXPECT_EQ(sent["items"][0]["font-data"], TempDir::Read(TVK_TEST_DATA_DIR "/tiny.bdf"));
+    EXPECT_EQ(sent["items"][1]["data"], "BwAH");
+    EXPECT_FALSE(sent["items"][0].contains("font"));
+    EXPECT_FALSE(sent["items"][1].contains("picture"));
+}
+
+// A show the reader refuses, or one no board could take, is told before anything is sent; a
+// show the agent refuses is told with the item and the field it names.
+TEST_F(Fleet, ShowsAreRefusedBeforeSendingOrByTheBoard) {
+    dir.Write("table.tvk", TempDir::Read(TVK_FONTS_DIR "/chartable.tvk"));
+    const struct {
+        const char* name;
+        std::string show;
+        int exitCode;
+        std::string said;  // on standard output for a board's refusal, else on standard error
+    } cases[] = {
+        {"speed", R"({"items": [{"text": "A"}, {"text": "B", "speed": 11}]})", 2,
+         "tvkctl: speed.json: item 2: \"speed\": must be from 1 to 10 (found 11)\n"},
+        {"missing", R"({"items": [{"picture": "none.tvk"}]})", 2,
+         "tvkctl: missing.json: item 1: \"picture\": cannot read none.tvk\n"},
+        {"table", R"({"items": [{"text": "A", "font": "table.tvk"}]})", 2,
+         "tvkctl: table.json: item 1: \"font\": table.tvk: only a BDF font can be sent to a "
+         "board (a board sets texts without one in its own glyph table)\n"},
+        {"clock", R"({"items": [{"data": "AQ=="}, {"clock": ")" + std::string(65, 'H') + R"("}]})",
+         1, "b1: refused: show: item 2: \"clock\": at most 64 characters (item 2, field clock)\n"},
+    };
+    for (const auto& c : cases) {
+        const auto file = dir.Write(std::string(c.name) + ".json", c.show);
+        const CtlRun run = Ctl({"show", "b1", file.string()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(c.exitCode == 1 ? run.output : run.errors, c.said) << c.name;
+    }
+    // Only the show the board refused went out.
+    EXPECT_EQ(Sent("tarvik/b1/show").size(), 1u);
+}
+
+TEST_F(Fleet, AGroupListsEveryBoardItKnowsAndWhichDidNotAnswer) {
+    CtlRun run = Ctl({"text", "@lobby", "XY"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "b1: shown\nb2: shown\n");
+    EXPECT_TRUE(b1.sim.AwaitFrame(TextFrame("XY")));
+    EXPECT_TRUE(b2.sim.AwaitFrame(TextFrame("XY")));
+
+    // A board of the group whose agent is silent: its state is there, no answer comes.
+    ASSERT_TRUE(probe.Publish("tarvik/b0/state", R"({"online": true, "groups": ["lobby"]})", true));
+    run = Ctl({"--timeout", "1", "pause", "@lobby"});
+    EXPECT_EQ(run.exitCode, 3) << run.errors;
+    EXPECT_EQ(run.output, "b0: no answer within 1 s\nb1: paused\nb2: paused\n");
+
+    // One board refuses: 1, over the one that did not answer.
+    run = Ctl({"--timeout", "1", "show", "@lobby",
+               dir.Write("bad.json", R"({"items": [{"clock": ")" + std::string(65, 'H') + R"("}]})")
+                   .string()});
+    EXPECT_EQ(run.exitCode, 1);
+
+    // A group no board names: nobody to wait for, and nobody answered.
+    run = Ctl({"--timeout", "0.5", "pause", "@nobody"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.output,
+              "@nobody: no answer within 0.5 s (no board of the group is known by its state)\n");
+}
+
+TEST_F(Fleet, NoAnswerAndNoBrokerEndWithThree) {
+    CtlRun run = Ctl({"--timeout", "0.5", "text", "ghost", "AB"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.output, "ghost: no answer within 0.5 s\n");
+
+    const std::string nowhere = "127.0.0.1:" + std::to_string(FreePort());
+    run = Ctl({"--broker", nowhere, "--timeout", "0.5", "boards"}, false);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.errors, "tvkctl: no broker took us in at " + nowhere +
+                              " (not there, or it refused the login)\n");
+}
+
+TEST_F(Fleet, BoardsAreListedForPeopleAndForScripts) {
+    CtlRun run = Ctl({"boards"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output,
+              "BOARD  ONLINE  ITEM  PORT  CONSOLE\n"
+              "b1     yes     -     open  -\n"
+              "b2     yes     -     open  -\n");
+
+    run = Ctl({"boards", "--ids"});
+    EXPECT_EQ(run.output, "b1\nb2\n");
+
+    run = Ctl({"boards", "--json"});
+    const Json list = Json::parse(run.output);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["id"], "b1");
+    EXPECT_EQ(list[0]["online"], true);
+    EXPECT_EQ(list[0]["port"], "open");
+    EXPECT_EQ(list[1]["groups"], Json::array({"lobby"}));
+
+    // What another client writes as a state cannot reach the terminal as control characters.
+    ASSERT_TRUE(probe.Publish("tarvik/evil/state",
+                              R"({"online": true, "port": "\u001b[2Jgone", "item": 3})", true));
+    run = Ctl({"boards"});
+    EXPECT_NE(run.output.find("evil   yes     3     ?[2Jgone"), std::string::npos) << run.output;
+}
+
+// Options stand before or after the command and its arguments; a wrong command line ends with
+// 2 and the usage, and sends nothing.
+TEST_F(Fleet, OptionsStandAnywhereAndAWrongCommandLineSendsNothing) {
+    const auto config =
+        dir.Write("tvkd-b1.conf", "port = COM1\nboard = b1\nbroker = " + BrokerAddress() + "\n");
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+    } cases[] = {
+        {{"--broker", BrokerAddress(), "pause", "b1"}, 0},
+        {{"pause", "--broker", BrokerAddress(), "b1"}, 0},
+        {{"pause", "b1", "--broker=" + BrokerAddress(), "--timeout=5"}, 0},
+        {{"--config", config.string(), "resume", "b1"}, 0},
+        {{"resume", "b1", "--config=" + config.string()}, 0},
+        {{"pause", "b1", "--no-such-option"}, 2},
+        {{"pause", "b1", "--for", "10"}, 2},
+        {{"pause"}, 2},
+        {{"pause", "b1", "b2"}, 2},
+        {{"jump", "b1"}, 2},
+        {{"pause", "no spaces"}, 2},
+        {{"pause", "@"}, 2},
+        {{"text", "b1", "AB", "--for", "10x"}, 2},
+        {{"text", "b1", "AB", "--for", "0"}, 2},
+        {{"alert", "b1", "AB", "--priority", "high"}, 2},
+        {{"pause", "b1", "--timeout", "0"}, 2},
+        {{"boards", "--json", "--ids"}, 2},
+        {{"watch", "@lobby", "--board"}, 2},
+        {{}, 2},
+    };
+    for (const auto& c : cases) {
+        const CtlRun run = Ctl(c.arguments, false);
+        std::string shown;
+        for (const std::string& argument : c.arguments) shown += argument + " ";
+        EXPECT_EQ(run.exitCode, c.exitCode) << shown << run.errors;
+        if (c.exitCode == 2) {
+            EXPECT_EQ(run.output, "") << shown;
+            EXPECT_NE(run.errors.find("usage: tvkctl "), std::string::npos) << shown;
+        }
+    }
+    EXPECT_EQ(Sent("tarvik/b1/command"),
+              (std::vector<std::string>{"pause", "pause", "pause", "resume", "resume"}));
+    EXPECT_EQ(Sent("tarvik/b1/text"), std::vector<std::string>{});
+}
+
+TEST_F(Fleet, WatchPrintsEachChangeOfStateAndDrawsTheBoard) {
+    unsetenv("COLUMNS");  // the board drawn at its full width on a pipe
+    ChildProcess states({TVKCTL_PATH, "watch", "b1", "--broker", BrokerAddress()});
+    ASSERT_EQ(states.FirstLine(), "b1: online, nothing shown, port open");
+    ChildProcess group({TVKCTL_PATH, "--broker", BrokerAddress(), "watch", "@lobby"});
+    ChildProcess drawn({TVKCTL_PATH, "--broker", BrokerAddress(), "watch", "b1", "--board"});
+    ASSERT_TRUE(Eventually([&] { return drawn.Errors().find("watching") != std::string::npos; }));
+    ASSERT_TRUE(Eventually([&] { return group.Output().find("b2: online") != std::string::npos; }));
+
+    ASSERT_EQ(Ctl({"text", "b1", "AB"}).exitCode, 0);
+    ASSERT_EQ(Ctl({"pause", "b1"}).exitCode, 0);
+    const std::string paused = "b1: online, item 0 \"AB\", port open, paused\n";
+    EXPECT_TRUE(Eventually([&] { return states.Output().find(paused) != std::string::npos; }))
+        << states.Output();
+    EXPECT_TRUE(Eventually([&] { return group.Output().find(paused) != std::string::npos; }))
+        << group.Output();
+    const std::string board = tvk::BrailleBoard(TextFrame("AB"));
+    EXPECT_TRUE(Eventually([&] { return drawn.Output().find(board) != std::string::npos; }))
+        << drawn.Output();
+
+    for (ChildProcess* watch : {&states, &group, &drawn}) {
+        watch->Signal(SIGTERM);
+        EXPECT_EQ(watch->RunToEnd(5s), 0);
+    }
+    // The heartbeat's state every 10 s changes nothing worth a line: each line is a change.
+    std::istringstream lines(states.Output());
+    std::vector<std::string> seen;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(seen.empty() || seen.back() != line) << line;
+        seen.push_back(line);
+    }
+}
+
+// The broker's login as tvkd finds it: in the config file, systemd's credentials and, over those,
+// the environment; never on the command line.
+TEST(BrokerLogin, ComesFromTheConfigFileTheCredentialsAndTheEnvironment) {
+    TempDir dir;
+    const auto passwords = dir / "passwords";
+    ChildProcess made(
+        {"/usr/bin/mosquitto_passwd", "-b", "-c", passwords.string(), "tvk", "s3cret"});
+    if (made.RunToEnd(10s) != 0) GTEST_SKIP() << "mosquitto_passwd cannot make a password file";
+    std::filesystem::permissions(passwords, std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::owner_write |
+                                                std::filesystem::perms::others_read);
+    Broker broker(false, FreePort(),
+                  "allow_anonymous false\npassword_file " + passwords.string() + "\n");
+    const std::string address = "127.0.0.1:" + std::to_string(broker.Port());
+    const auto login = [&](const std::string& user, const std::string& password) {
+        return "broker = " + address + "\nbroker-user = " + user +
+               "\nbroker-password = " + password + "\n";
+    };
+    dir.Write("right.conf", login("tvk", "s3cret"));
+    dir.Write("wrong.conf", login("tvk", "guess"));
+    std::filesystem::create_directory(dir / "credentials");
+    dir.Write("credentials/broker-user", "tvk\n");
+    dir.Write("credentials/broker-password", "s3cret\n");
+
+    const struct {
+        const char* name;
+        std::string config;
+        std::vector<std::string> environment;
+        int exitCode;
+    } cases[] = {
+        {"none", "", {}, 3},
+        {"config file", "right.conf", {}, 0},
+        {"wrong password", "wrong.conf", {}, 3},
+        {"environment over the file", "wrong.conf", {"TVKD_BROKER_PASSWORD=s3cret"}, 0},
+        {"credentials over the file",
+         "wrong.conf",
+         {"CREDENTIALS_DIRECTORY=" + (dir / "credentials").string()},
+         0},
+        {"environment over the credentials",
+         "",
+         {"CREDENTIALS_DIRECTORY=" + (dir / "credentials").string(), "TVKD_BROKER_USER=nobody"},
+         3},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> command = {TVKCTL_PATH, "--timeout", "2", "boards"};
+        if (c.config.empty()) {
+            command.insert(command.end(), {"--broker", address});
+        } else {
+            command.insert(command.end(), {"--config", (dir / c.config).string()});
+        }
+        tvktest::ChildOptions options;
+        options.environment = c.environment;
+        ChildProcess ctl(command, options);
+        EXPECT_EQ(ctl.RunToEnd(20s), c.exitCode) << c.name << ": " << ctl.Errors();
+    }
+}
+
+TEST_F(Fleet, BashCompletesCommandsAndBoardIds) {
+    const std::string script = TVKCTL_COMPLETION;
+    ChildProcess check({"/bin/bash", "-n", script});
+    ASSERT_EQ(check.RunToEnd(10s), 0) << check.Errors();
+
+    const auto complete = [&](const std::string& words, int word) {
+        ChildProcess bash({"/bin/bash", "-c",
+                           "source " + script + "; COMP_WORDS=(" + words +
+                               "); COMP_CWORD=" + std::to_string(word) +
+                               "; _tvkctl; printf '%s\\n' \"${COMPREPLY[@]}\""});
+        EXPECT_EQ(bash.RunToEnd(10s), 0) << bash.Errors();
+        return bash.Output();
+    };
+    const std::string ctl = TVKCTL_PATH;
+    EXPECT_EQ(complete(ctl + " pa", 1), "pause\n");
+    EXPECT_EQ(complete(ctl + " boards --j", 2), "--json\n");
+    EXPECT_EQ(complete(ctl + " --broker " + BrokerAddress() + " pause ''", 4), "b1\nb2\n");
+    EXPECT_EQ(complete(ctl + " text --broker=" + BrokerAddress() + " b", 3), "b1\nb2\n");
+}
+
+}  // namespace
+}  // namespace agenttest
