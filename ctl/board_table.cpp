@@ -64,8 +64,8 @@ BoardState ReadBoardState(std::string_view id, std::string_view payload) {
     BoardState board;
     board.id = std::string(id);
     const tvk::JsonRead read = tvk::ReadJson(payload);
-    if (!read || !read.value.is_object()) return board;
-    const Json& state = read.value;
+    if (!read || !read->is_object()) return board;
+    const Json& state = *read;
     board.online = FlagOf(state, "online");
     if (const auto item = state.find("item"); item != state.end()) {
         if (item->is_number_unsigned()) board.item = std::to_string(item->get<std::uint64_t>());

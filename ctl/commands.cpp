@@ -215,17 +215,20 @@ std::optional<Order> ShowOrder(const std::string& path, std::string& error) {
     // Read as tvkplay reads it, so that every fault is told before anything is sent.
     const tvk::show::ShowLoad load = tvk::show::LoadShowFile(path);
     if (!load) {
-        error = load.message;
+        error = load.Message();
         return std::nullopt;
     }
     const std::optional<std::string> text = ReadSmallFile(path, tvk::show::MaxShowBytes);
-    const tvk::JsonRead json =
-        text ? tvk::ReadJson(*text) : tvk::JsonRead{nullptr, "cannot read the file again"};
-    if (!json) {
-        error = path + ": " + json.error;
+    if (!text) {
+        error = path + ": cannot read the file again";
         return std::nullopt;
     }
-    Json show = json.value;
+    const tvk::JsonRead json = tvk::ReadJson(*text);
+    if (!json) {
+        error = path + ": " + json.Message();
+        return std::nullopt;
+    }
+    Json show = *json;
     const fs::path file(path);
     if (!ShowInliner(file.parent_path(), file.filename().string()).Inline(show, error)) {
         return std::nullopt;

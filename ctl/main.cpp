@@ -258,18 +258,16 @@ std::optional<BoardTable> ReadBoards(BrokerSession& session, std::chrono::millis
 }
 
 int Connect(BrokerSession& session, const Run& run) {
-    const tvk::MqttError error = session.Connect(run.timeout);
+    const auto connected = session.Connect(run.timeout);
+    if (connected) return ExitDone;
     const std::string broker =
         run.broker.broker.host + ":" + std::to_string(run.broker.broker.port);
-    if (error == tvk::MqttError::NoAnswer) {
+    if (connected.ErrorKind() == tvk::MqttError::NoAnswer) {
         Say("no broker took us in at " + broker + " (not there, or it refused the login)");
         return ExitNoAnswer;
     }
-    if (error != tvk::MqttError::None) {
-        Say(broker + ": " + std::string(tvk::DescribeMqttError(error)));
-        return ExitUsage;
-    }
-    return ExitDone;
+    Say(broker + ": " + connected.Message());
+    return ExitUsage;
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ namespace {
 
 std::optional<AgentAnswer> ReadAnswer(std::string_view payload) {
     const tvk::JsonRead read = tvk::ReadJson(payload);
-    if (!read || !read.value.is_object()) return std::nullopt;
-    const nlohmann::json& json = read.value;
+    if (!read || !read->is_object()) return std::nullopt;
+    const nlohmann::json& json = *read;
     const auto text = [&json](const char* key) {
         const auto found = json.find(key);
         return found != json.end() && found->is_string() ? found->get<std::string>()
@@ -52,13 +52,15 @@ BrokerSession::~BrokerSession() {
     client_->Stop();
 }
 
-tvk::MqttError BrokerSession::Connect(std::chrono::milliseconds patience) {
-    if (const tvk::MqttError error = client_->Start(); error != tvk::MqttError::None) return error;
+tvk::Result<void, tvk::MqttError> BrokerSession::Connect(std::chrono::milliseconds patience) {
+    if (auto started = client_->Start(); !started) return started;
     std::unique_lock lock(mutex_);
     if (!changed_.wait_for(lock, patience, [this] { return connected_; })) {
-        return tvk::MqttError::NoAnswer;
+        return tvk::Failure<tvk::MqttError>{
+            tvk::MqttError::NoAnswer,
+            std::string(tvk::DescribeMqttError(tvk::MqttError::NoAnswer))};
     }
-    return tvk::MqttError::None;
+    return {};
 }
 
 void BrokerSession::OnConnected() {

@@ -41,7 +41,7 @@ class BrokerSession {
 
     // Connects; NoAnswer when the broker did not take us in within `patience` (it is not there,
     // or it refused the login), another error when the client cannot be set up.
-    tvk::MqttError Connect(std::chrono::milliseconds patience);
+    tvk::Result<void, tvk::MqttError> Connect(std::chrono::milliseconds patience);
 
     // Subscribes to `topics` (again after a lost connection too) and returns once the broker
     // has handed out what it retains on them; false when that did not happen by `deadline`.

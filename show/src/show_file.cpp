@@ -546,9 +546,9 @@ class ShowReader {
         const auto known = inlineFaces_.find(bdf);
         if (known != inlineFaces_.end()) return known->second;
         FontLoad font = TypefaceFromBdfText(bdf);
-        if (!font) Fail("font-data", font.message, ShowError::BadFont);
-        inlineFaces_.emplace(bdf, font.face);
-        return font.face;
+        if (!font) Fail("font-data", font.Message(), ShowError::BadFont);
+        inlineFaces_.emplace(bdf, *font);
+        return *font;
     }
 
     // The font at `name`, given in `field`.

@@ -1,8 +1,8 @@
 // Messages that come back to the show: a text sent for a while, after which the show goes on
 // where it was; alerts with priorities; dismiss; and a plain text with braces kept as it was.
 
-#include "agent_rig.h"
 #include "tvkagent/orders.h"
+#include "tvktest/agent_rig.h"
 
 namespace agenttest {
 namespace {

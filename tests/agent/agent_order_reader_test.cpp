@@ -33,21 +33,21 @@ const tvk::OrderReader& Reader() {
 
 TEST(InlineFonts, ATextIsSetInTheFontTheShowCarries) {
     const tvk::FontLoad tiny = tvk::TypefaceFromBdfText(Tiny);
-    ASSERT_TRUE(tiny) << tiny.message;
-    const tvk::ColumnImage wanted = tvk::Typeset(*tiny.face, "Ag").columns;
+    ASSERT_TRUE(tiny) << tiny.Message();
+    const tvk::ColumnImage wanted = tvk::Typeset(**tiny, "Ag").columns;
     const std::string shows[] = {
         Json{{"items", {{{"text", "Ag"}, {"font-data", Tiny}}}}}.dump(),
         Json{{"font-data", Tiny}, {"items", {{{"data", "AQ=="}}, {{"text", "Ag"}}}}}.dump(),
     };
     for (const std::string& show : shows) {
         const tvk::OrderRead read = Reader().ReadShow(show);
-        ASSERT_TRUE(read.Accepted()) << read.message;
-        EXPECT_EQ(std::get<tvk::ShowOrder>(read.order).show.items.back().image, wanted);
+        ASSERT_TRUE(read) << read.Message();
+        EXPECT_EQ(std::get<tvk::ShowOrder>(*read).show.items.back().image, wanted);
     }
     const tvk::OrderRead alert =
         Reader().ReadAlert(Json{{"text", "Ag"}, {"font-data", Tiny}}.dump());
-    ASSERT_TRUE(alert.Accepted()) << alert.message;
-    EXPECT_EQ(std::get<tvk::AlertOrder>(alert.order).item.image, wanted);
+    ASSERT_TRUE(alert) << alert.Message();
+    EXPECT_EQ(std::get<tvk::AlertOrder>(*alert).item.image, wanted);
 }
 
 TEST(InlineFonts, AFontThatCannotBeUsedIsRefusedWithItsItemAndField) {
@@ -111,10 +111,13 @@ TEST(InlineFonts, AFontThatCannotBeUsedIsRefusedWithItsItemAndField) {
     };
     for (const auto& c : cases) {
         const tvk::OrderRead read = Reader().ReadShow(Json{{"items", c.items}}.dump());
-        EXPECT_EQ(read.error, c.error) << c.name << ": " << read.message;
-        EXPECT_EQ(read.item, c.item) << c.name;
-        EXPECT_EQ(read.field, c.field) << c.name;
-        EXPECT_NE(read.message.find(c.said), std::string::npos) << c.name << ": " << read.message;
+        ASSERT_FALSE(read) << c.name;
+        const auto& refusal = read.Error();
+        EXPECT_EQ(refusal.kind, c.error) << c.name << ": " << refusal.message;
+        EXPECT_EQ(refusal.item, c.item) << c.name;
+        EXPECT_EQ(refusal.field, c.field) << c.name;
+        EXPECT_NE(refusal.message.find(c.said), std::string::npos)
+            << c.name << ": " << refusal.message;
     }
 }
 

@@ -2,8 +2,8 @@
 // ones at once), the state tells each value's text and age, and next and alerts may name a zone.
 // Also the order reader's refusals for zones, values and zone numbers.
 
-#include "agent_rig.h"
 #include "tvkagent/orders.h"
+#include "tvktest/agent_rig.h"
 
 namespace agenttest {
 namespace {

@@ -138,8 +138,8 @@ TEST_F(Fleet, AShowGoesWithItsPictureAndBdfFontInlineAndIsShown) {
     EXPECT_EQ(run.output, "b1: shown\nb2: shown\n");
 
     const tvk::FontLoad tiny = tvk::LoadTypeface(TVK_TEST_DATA_DIR "/tiny.bdf");
-    ASSERT_TRUE(tiny) << tiny.message;
-    const DisplayFrame text = FrameWith(tvk::Typeset(*tiny.face, "A").columns, 0);
+    ASSERT_TRUE(tiny) << tiny.Message();
+    const DisplayFrame text = FrameWith(tvk::Typeset(**tiny, "A").columns, 0);
     const DisplayFrame picture = FrameWith({0x07, 0x00, 0x07}, 0);
     for (Board* board : {&b1, &b2}) {
         const auto shown = board->sim.AwaitFrame(text);

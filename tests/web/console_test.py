@@ -481,7 +481,9 @@ class ConsoleTest(unittest.TestCase):
         wait_for(lambda: self.by_id("board-id").text == "alpha", "the state")
         wait_for(lambda: self.by_id("state-port").text == "открыт", "the port state")
 
-        # A quick message: typed, sent, drawn by the simulator exactly as the font sets it.
+        # A quick message: typed, sent for ten minutes (the page's first choice), drawn by the
+        # simulator exactly as the font sets it; the programme stays as it was.
+        programme = get_json(self.agent.http_port, "/api/show")
         expected = glyph_frame("Привет, 42", ARGS.font)
         self.by_id("message-text").send_keys("Привет, 42")
         self.by_id("show-text").click()
@@ -492,7 +494,14 @@ class ConsoleTest(unittest.TestCase):
         wait_for(lambda: self.drawn_lights("live") == self.sim.frames()[-1],
                  "the live board to match the simulator")
         self.assertEqual(self.by_id("live").get_attribute("data-frame"), expected.hex())
-        wait_for(lambda: "1" in self.by_id("state-item").text, "the current item")
+        # The message on the board, until when, beside the button that removes it.
+        state = get_json(self.agent.http_port, "/api/state")
+        self.assertTrue(state["alert"])
+        self.assertRegex(state["ends"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$")
+        wait_for(lambda: self.by_id("message-now-text").text
+                 == f"На табло до {state['ends'][11:16]}: «Привет, 42»", "the message and its end")
+        self.assertTrue(self.by_id("dismiss").is_displayed())
+        self.assertEqual(get_json(self.agent.http_port, "/api/show"), programme)
 
         # Pause and resume reach the board and come back in the state.
         self.by_id("cmd-pause").click()
@@ -504,7 +513,20 @@ class ConsoleTest(unittest.TestCase):
         self.by_id("cmd-resume").click()
         self.sim.await_last(expected, "the message back")
 
-        # The editor holds the show the message made.
+        # Added to the programme as one more item, then removed from the board: the programme
+        # goes on, now with the message as its item.
+        self.by_id("add-to-show").click()
+        wait_for(lambda: "Добавлено" in self.by_id("quick-status").text, "the added note")
+        self.assertEqual(get_json(self.agent.http_port, "/api/show")["items"],
+                         programme["items"] + [{"text": "Привет, 42"}])
+        self.by_id("dismiss").click()
+        wait_for(lambda: not get_json(self.agent.http_port, "/api/state")["alert"],
+                 "the message removed")
+        wait_for(lambda: not self.by_id("message-now").is_displayed(), "the message line hidden")
+        self.sim.await_last(expected, "the programme's new item")
+        wait_for(lambda: "1" in self.by_id("state-item").text, "the current item")
+
+        # The editor holds the programme with the message in it.
         wait_for(lambda: self.items() == [{"text": "Привет, 42"}], "the current show in the editor")
         self.assertEqual(self.console_errors(), [])
 

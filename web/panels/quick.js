@@ -1,4 +1,5 @@
-// A quick message, shown as the whole show or as an alert, and the commands.
+// A quick message, shown for a while (after which the programme goes on where it was), added to
+// the programme, or sent as an alert; the message on the board with its end; and the commands.
 
 import { describeFailure, finder, say } from '../panel.js';
 
@@ -22,9 +23,54 @@ export function mount(root, { api, t, store }) {
     return text.trim() ? text : null;
   };
 
+  // The longest a message stands: "until I clear it" is a week, or until Remove.
+  const longest = 7 * 24 * 60 * 60;
+
+  // Seconds from now to the end of the local day, at least one.
+  function untilMidnight() {
+    const now = new Date();
+    const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1);
+    return Math.max(1, Math.floor((midnight - now) / 1000));
+  }
+
+  function forSeconds() {
+    const chosen = $('message-for').value;
+    if (chosen === 'day') return untilMidnight();
+    if (chosen === 'cleared') return longest;
+    return Number(chosen);
+  }
+
   $('show-text').addEventListener('click', () => {
     const text = message();
-    if (text !== null) order('/api/text', text);
+    if (text !== null) order('/api/text', { text, for: forSeconds() });
+  });
+
+  // The message as one more item of the programme: its braces written double, so that the show
+  // takes them as they are and not as values.
+  $('add-to-show').addEventListener('click', async () => {
+    const text = message();
+    if (text === null) return;
+    try {
+      const show = await api.getJson('/api/show');
+      const list = show.zones ? show.zones[0].items : (show.items ??= []);
+      list.push({ text: text.replace(/[{}]/g, (brace) => brace + brace) });
+      await api.post('/api/show', show);
+      say($('quick-status'), t('added'), 'good');
+      store.set('taken', '/api/show');
+    } catch (error) {
+      say($('quick-status'), describeFailure(error, { api, t }), 'bad');
+    }
+  });
+
+  // The alert or message on the board, with when it ends and a button to remove it.
+  store.subscribe('state', (state) => {
+    const showing = state.alert === true && typeof state.text === 'string';
+    $('message-now').hidden = !showing;
+    if (!showing) return;
+    const ends = typeof state.ends === 'string' ? state.ends.slice(11, 16) : null;
+    $('message-now-text').textContent = ends
+      ? t('messageUntil', { time: ends, text: state.text })
+      : t('messageNow', { text: state.text });
   });
 
   $('send-alert').addEventListener('click', () => {
