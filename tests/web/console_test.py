@@ -878,6 +878,38 @@ class ConsoleTest(unittest.TestCase):
                 self.browser.set_window_size(1280, 1000)
         self.assertEqual(self.console_errors(), [])
 
+    def test_2e_zones_and_values_fit_a_phone(self):
+        self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True})
+        try:
+            self.open_console(self.agent)
+            wait_for(lambda: self.by_id("preview").get_attribute("data-ready") == "true",
+                     "the current show")
+            self.script("window.tvk.editor.load(arguments[0])", {
+                "zones": [{"columns": [0, 39], "items": [{"clock": "HH:MM"}]},
+                          {"columns": [40, 179], "items": [{"text": "Курс {usd}"}]}],
+                "values": {"usd": {"mqtt": "shop/rates/usd", "pointer": "/rates/usd",
+                                   "format": "%.2f", "stale": 600, "missing": "—"}}})
+            # Nothing sticks out of the page, and each value's field is as wide as it needs.
+            sizes = self.script("""
+                const view = document.documentElement.clientWidth;
+                const out = [...document.querySelectorAll('[data-panel="show"] *')]
+                  .filter((node) => node.getBoundingClientRect().right > view + 0.5)
+                  .map((node) => node.tagName + '.' + node.className);
+                const inputs = [...document.querySelectorAll('#values input')]
+                  .map((input) => Math.round(input.getBoundingClientRect().width));
+                return {scroll: document.documentElement.scrollWidth, view, out, inputs};""")
+            self.assertEqual(sizes["view"], 390)
+            self.assertLessEqual(sizes["scroll"], 390)
+            self.assertEqual(sizes["out"], [])
+            self.assertEqual(len(sizes["inputs"]), 6)
+            for width in sizes["inputs"]:
+                self.assertGreaterEqual(width, 100)
+            self.assertEqual(self.zone_bands(), [["1", 0, 40, True], ["2", 40, 140, True]])
+        finally:
+            self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.assertEqual(self.console_errors(refusals=("400",)), [])
+
     def test_3_a_png_becomes_the_columns_of_a_picture_item(self):
         self.open_console(self.agent)
         wait_for(lambda: len(self.items()) == 2, "the current show")
