@@ -16,9 +16,24 @@ std::tm LocalTimeOf(TimePoint time) {
     return local;
 }
 
-ItemRun::ItemRun(Item item, TimePoint start)
-    : item_(std::move(item)), start_(start), cyclesLeft_(item_.repeat) {
-    if (item_.invert && !item_.clockFormat) {
+namespace {
+
+// Columns from `room` on dark: nothing an item draws leaves its space.
+DisplayFrame Clipped(DisplayFrame frame, std::size_t room) {
+    std::fill(frame.begin() + static_cast<std::ptrdiff_t>(std::min(room, frame.size())),
+              frame.end(), ColumnByte{0});
+    return frame;
+}
+
+}  // namespace
+
+ItemRun::ItemRun(Item item, TimePoint start, std::size_t room)
+    : item_(std::move(item)),
+      room_(std::clamp<std::size_t>(room, 1, FrameColumns)),
+      start_(start),
+      line_(room_),
+      cyclesLeft_(item_.repeat) {
+    if (item_.invert && !item_.clockFormat && !item_.live) {
         item_.image = ItemImage(item_, {});
         item_.invert = false;
     }
@@ -36,14 +51,37 @@ void ItemRun::Resume(TimePoint now) {
     suspendedAt_.reset();
 }
 
-const ColumnImage& ItemRun::Image(const std::tm& local) {
-    if (!item_.clockFormat) return item_.image;
-    clockImage_ = ItemImage(item_, local);
-    return clockImage_;
+bool ItemRun::Running() const {
+    return phase_ == Phase::Main &&
+           (item_.effect == Effect::Scroll || (item_.effect == Effect::ScrollIn && !holding_));
+}
+
+// A clock is drawn afresh at each frame. A live text is set again when its text changes, but a
+// running line takes a new text only at the start of a pass, so that it never jumps.
+const ColumnImage& ItemRun::Image(TimePoint now, const std::tm& local, const ValueTable& values) {
+    if (item_.clockFormat) {
+        clockImage_ = ItemImage(item_, local);
+        return clockImage_;
+    }
+    if (!item_.live) return item_.image;
+    const bool midLine = Running() && lineLoaded_ && line_.Position() != 0;
+    if (midLine) return item_.image;
+    std::string text = RenderLiveText(*item_.live, local, values, now);
+    if (text != liveText_ || item_.image.empty()) {
+        liveText_ = std::move(text);
+        item_.image = Typeset(*item_.face, liveText_).columns;
+        if (item_.invert) Invert(item_.image);
+        imageChanged_ = true;
+    }
+    return item_.image;
+}
+
+int ItemRun::Placed(const ColumnImage& image) const {
+    return PlacedColumn(item_.align, image.size(), room_);
 }
 
 DisplayFrame ItemRun::PlacedFrame(const ColumnImage& image) const {
-    return PlaceImage(image, PlacedColumn(item_.align, image.size()));
+    return Clipped(PlaceImage(image, Placed(image)), room_);
 }
 
 bool ItemRun::TimeIsUp(TimePoint now) const {
@@ -67,8 +105,8 @@ TimePoint ItemRun::StillUntil(TimePoint now) const {
         case Effect::Static:
             break;
     }
-    if (item_.clockFormat) {
-        // A clock changes at the next whole second at the latest.
+    if (item_.clockFormat || item_.live) {
+        // A clock or a live text changes at the next whole second at the latest.
         const auto intoSecond = now.time_since_epoch() % std::chrono::seconds(1);
         until = std::min(until, now - intoSecond + std::chrono::seconds(1));
     }
@@ -78,10 +116,11 @@ TimePoint ItemRun::StillUntil(TimePoint now) const {
 // The running line of the image. A clock's image is loaded again at every frame; while its
 // width stays the same the cut stays where it is, a new width starts the line again.
 void ItemRun::LoadLine(const ColumnImage& image) {
-    if (lineLoaded_ && !item_.clockFormat) return;
+    if (lineLoaded_ && !item_.clockFormat && !imageChanged_) return;
     if (lineLoaded_ && line_.PictureColumns() != image.size()) line_.Rewind();
     line_.Load(image);
     lineLoaded_ = true;
+    imageChanged_ = false;
 }
 
 // One step of the phase's transition a frame: like a scroll's cuts, its pace is the line's.
@@ -90,12 +129,16 @@ DisplayFrame ItemRun::TransitionStep(const ColumnImage& image) {
     const Transition transition = out ? item_.out : item_.in;
     const int steps = TransitionSteps(transition, out ? item_.outTime : item_.inTime, out);
     const int step = steps - --stepsLeft_;
-    const Scene scene = SceneOf(image, PlacedColumn(item_.align, image.size()), item_.seed);
-    return TransitionFrame(transition, scene, {out ? steps - step : step, steps});
+    Scene scene = SceneOf(image, Placed(image), item_.seed);
+    scene.picture = Clipped(scene.picture, room_);
+    scene.right = std::min(scene.right, static_cast<int>(room_));
+    scene.left = std::min(scene.left, scene.right);
+    return Clipped(TransitionFrame(transition, scene, {out ? steps - step : step, steps}), room_);
 }
 
-std::optional<DisplayFrame> ItemRun::Frame(TimePoint now, const std::tm& local) {
-    const ColumnImage& image = Image(local);
+std::optional<DisplayFrame> ItemRun::Frame(TimePoint now, const std::tm& local,
+                                           const ValueTable& values) {
+    const ColumnImage& image = Image(now, local, values);
     if (phase_ == Phase::In) {
         if (stepsLeft_ > 0) return TransitionStep(image);
         phase_ = Phase::Main;
@@ -133,8 +176,8 @@ std::optional<DisplayFrame> ItemRun::MainFrame(TimePoint now, const ColumnImage&
         case Effect::ScrollIn: {
             if (!holding_) {
                 LoadLine(image);
-                // The cut at which the image's first column reaches its place on the board.
-                const int arrival = FrameColumns - PlacedColumn(item_.align, image.size());
+                // The cut at which the image's first column reaches its place.
+                const int arrival = static_cast<int>(room_) - Placed(image);
                 if (std::cmp_less(line_.Position(), arrival)) {
                     line_.Step(item_.speed);
                     return line_.Frame();
@@ -149,33 +192,127 @@ std::optional<DisplayFrame> ItemRun::MainFrame(TimePoint now, const ColumnImage&
     return std::nullopt;
 }
 
-TimePoint ShowEngine::StillUntil(TimePoint now) const {
-    if (hold_ != Hold::None || standingBy_ || finished_) return TimePoint::max();
-    if (pendingAlert_) return now;
-    if (alert_) return alert_->StillUntil(now);
-    if (run_) return run_->StillUntil(now);
-    if (show_.items.empty()) return TimePoint::max();
-    // No item may show now: schedules open on whole minutes.
-    const auto intoMinute = now.time_since_epoch() % std::chrono::minutes(1);
-    return now - intoMinute + std::chrono::minutes(1);
+ZonePlayer::ZonePlayer(Zone zone) : zone_(std::move(zone)) {}
+
+const Item* ZonePlayer::ShownItem() const {
+    if (alert_) return &alert_->ShownItem();
+    if (run_) return &run_->ShownItem();
+    return nullptr;
 }
 
-ShowEngine::ShowEngine(Show show, LocalTimeFunction localTime)
-    : show_(std::move(show)), localTime_(std::move(localTime)) {}
-
-void ShowEngine::Replace(Show show) {
-    show_ = std::move(show);
-    next_ = 0;
-    run_.reset();
-    finished_ = false;
+void ZonePlayer::Suspend(TimePoint now) {
+    if (alert_) alert_->Suspend(now);
+    if (run_) run_->Suspend(now);
 }
 
-void ShowEngine::SkipItem() {
+void ZonePlayer::SkipItem() {
     if (pendingAlert_ || alert_) {
         pendingAlert_.reset();
         alert_.reset();
     } else {
         run_.reset();
+    }
+}
+
+void ZonePlayer::PlayAlert(Item alert) {
+    alert_.reset();
+    pendingAlert_ = std::move(alert);
+}
+
+TimePoint ZonePlayer::StillUntil(TimePoint now) const {
+    if (finished_) return TimePoint::max();
+    if (pendingAlert_) return now;
+    if (alert_) return alert_->StillUntil(now);
+    if (run_) return run_->StillUntil(now);
+    if (zone_.items.empty()) return TimePoint::max();
+    // No item may show now: schedules open on whole minutes.
+    const auto intoMinute = now.time_since_epoch() % std::chrono::minutes(1);
+    return now - intoMinute + std::chrono::minutes(1);
+}
+
+DisplayFrame ZonePlayer::Frame(TimePoint now, const std::tm& local, const ValueTable& values) {
+    if (pendingAlert_) {
+        if (run_) run_->Suspend(now);
+        alert_.emplace(std::move(*pendingAlert_), now, zone_.Width());
+        pendingAlert_.reset();
+    }
+    if (alert_) {
+        alert_->Resume(now);
+        if (auto frame = alert_->Frame(now, local, values)) return *frame;
+        alert_.reset();
+    }
+    return ListFrame(now, local, values);
+}
+
+DisplayFrame ZonePlayer::ListFrame(TimePoint now, const std::tm& local, const ValueTable& values) {
+    if (run_) {
+        run_->Resume(now);
+        if (auto frame = run_->Frame(now, local, values)) return *frame;
+        run_.reset();
+    }
+    if (finished_) return {};
+
+    // At most one round of the list, then dark until an item is allowed again.
+    const std::size_t count = zone_.items.size();
+    for (std::size_t tried = 0; tried <= count; ++tried) {
+        if (next_ >= count) {
+            if (!looping_) {
+                finished_ = true;
+                return {};
+            }
+            next_ = 0;
+            if (count == 0) break;
+        }
+        const Item& item = zone_.items[next_++];
+        if (!item.when.Allows(local)) continue;
+        run_.emplace(item, now, zone_.Width());
+        if (auto frame = run_->Frame(now, local, values)) return *frame;
+        run_.reset();
+    }
+    return {};
+}
+
+namespace {
+
+std::vector<ZonePlayer> PlayersOf(Show& show) {
+    std::vector<ZonePlayer> players;
+    if (show.zones.empty()) {
+        players.emplace_back(Zone{0, FrameColumns - 1, std::move(show.items)});
+    }
+    for (Zone& zone : show.zones) players.emplace_back(std::move(zone));
+    return players;
+}
+
+}  // namespace
+
+ShowEngine::ShowEngine(Show show, LocalTimeFunction localTime) : localTime_(std::move(localTime)) {
+    Replace(std::move(show));
+}
+
+void ShowEngine::Replace(Show show) {
+    values_.Declare(show.values);
+    zones_ = PlayersOf(show);
+    for (ZonePlayer& zone : zones_) zone.SetLooping(looping_);
+    finished_ = false;
+}
+
+void ShowEngine::SetLooping(bool looping) {
+    looping_ = looping;
+    for (ZonePlayer& zone : zones_) zone.SetLooping(looping);
+}
+
+bool ShowEngine::SetValue(const std::string& name, std::string_view text, TimePoint at) {
+    return values_.Set(name, text, at);
+}
+
+void ShowEngine::SkipItem(std::optional<std::size_t> zone) {
+    if (pendingAlert_ || alert_) {
+        pendingAlert_.reset();
+        alert_.reset();
+        return;
+    }
+    for (std::size_t i = 0; i < zones_.size(); ++i) {
+        if (!zone || *zone == i) zones_[i].SkipItem();
     }
 }
 
@@ -191,20 +328,29 @@ void ShowEngine::Resume() {
     hold_ = Hold::None;
 }
 
-void ShowEngine::PlayAlert(Item alert) {
+void ShowEngine::PlayAlert(Item alert, std::optional<std::size_t> zone) {
+    if (zone && *zone < zones_.size()) {
+        zones_[*zone].PlayAlert(std::move(alert));
+        return;
+    }
     alert_.reset();
     pendingAlert_ = std::move(alert);
 }
 
-ItemRun* ShowEngine::ActiveRun() {
-    if (alert_) return &*alert_;
-    if (run_) return &*run_;
-    return nullptr;
+TimePoint ShowEngine::StillUntil(TimePoint now) const {
+    if (hold_ != Hold::None || standingBy_ || finished_) return TimePoint::max();
+    if (pendingAlert_) return now;
+    if (alert_) return alert_->StillUntil(now);
+    TimePoint until = TimePoint::max();
+    for (const ZonePlayer& zone : zones_) until = std::min(until, zone.StillUntil(now));
+    if (const auto stale = values_.NextStaleness(now)) until = std::min(until, *stale);
+    return until;
 }
 
 DisplayFrame ShowEngine::NextFrame(TimePoint now) {
     if (hold_ != Hold::None || standingBy_) {
-        if (ItemRun* run = ActiveRun()) run->Suspend(now);
+        if (alert_) alert_->Suspend(now);
+        for (ZonePlayer& zone : zones_) zone.Suspend(now);
         return hold_ == Hold::Cleared ? DisplayFrame{} : lastFrame_;
     }
     lastFrame_ = PlayingFrame(now, localTime_(now));
@@ -213,44 +359,34 @@ DisplayFrame ShowEngine::NextFrame(TimePoint now) {
 
 DisplayFrame ShowEngine::PlayingFrame(TimePoint now, const std::tm& local) {
     if (pendingAlert_) {
-        if (run_) run_->Suspend(now);
+        for (ZonePlayer& zone : zones_) zone.Suspend(now);
         alert_.emplace(std::move(*pendingAlert_), now);
         pendingAlert_.reset();
     }
     if (alert_) {
         alert_->Resume(now);
-        if (auto frame = alert_->Frame(now, local)) return *frame;
+        if (auto frame = alert_->Frame(now, local, values_)) return *frame;
         alert_.reset();
     }
-    return ShowFrame(now, local);
+    return ZonesFrame(now, local);
 }
 
-DisplayFrame ShowEngine::ShowFrame(TimePoint now, const std::tm& local) {
-    if (run_) {
-        run_->Resume(now);
-        if (auto frame = run_->Frame(now, local)) return *frame;
-        run_.reset();
+// Each zone's frame in its columns; columns in no zone stay dark.
+DisplayFrame ShowEngine::ZonesFrame(TimePoint now, const std::tm& local) {
+    DisplayFrame frame{};
+    bool allFinished = true;
+    for (ZonePlayer& zone : zones_) {
+        const DisplayFrame own = zone.Frame(now, local, values_);
+        allFinished = allFinished && zone.Finished();
+        const Zone& columns = zone.Columns();
+        std::copy_n(own.begin(), columns.Width(),
+                    frame.begin() + static_cast<std::ptrdiff_t>(columns.first));
     }
-    if (finished_) return {};
-
-    // At most one round of the list, then dark until an item is allowed again.
-    const std::size_t count = show_.items.size();
-    for (std::size_t tried = 0; tried <= count; ++tried) {
-        if (next_ >= count) {
-            if (!looping_) {
-                finished_ = true;
-                return {};
-            }
-            next_ = 0;
-            if (count == 0) break;
-        }
-        const Item& item = show_.items[next_++];
-        if (!item.when.Allows(local)) continue;
-        run_.emplace(item, now);
-        if (auto frame = run_->Frame(now, local)) return *frame;
-        run_.reset();
+    if (allFinished && !looping_) {
+        finished_ = true;
+        return {};
     }
-    return {};
+    return frame;
 }
 
 }  // namespace tvk::show

@@ -24,36 +24,15 @@ using tvk::show::Show;
 using tvk::show::ShowEngine;
 using tvktest::FakeLine;
 using tvktest::FrameWith;
-
-// Columns 1, 2, 3, ...: every column of the picture tells where it came from.
-ColumnImage Picture(std::size_t width) {
-    ColumnImage image(width);
-    for (std::size_t i = 0; i < width; ++i) image[i] = static_cast<tvk::ColumnByte>(i % 255 + 1);
-    return image;
-}
-
-Item PictureItem(ColumnImage image, Effect effect, Align align = Align::Left) {
-    Item item;
-    item.image = std::move(image);
-    item.effect = effect;
-    item.align = align;
-    return item;
-}
+using tvktest::Picture;
+using tvktest::PictureItem;
+using tvktest::Repeated;
+using tvktest::operator+;
 
 ShowEngine EngineFor(std::vector<Item> items, bool looping = false) {
     ShowEngine engine(Show{std::move(items)}, tvktest::UtcTime);
     engine.SetLooping(looping);
     return engine;
-}
-
-std::vector<DisplayFrame> Repeated(const DisplayFrame& frame, int count) {
-    return std::vector<DisplayFrame>(static_cast<std::size_t>(count), frame);
-}
-
-std::vector<DisplayFrame> operator+(std::vector<DisplayFrame> a,
-                                    const std::vector<DisplayFrame>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 // The cuts of one cycle of the running line for `picture`, as the ticker runs it.
@@ -160,14 +139,11 @@ TEST(Blink, AlternatesThePictureWithDarkEveryPeriod) {
     EXPECT_EQ(FakeLine().Play(engine, 100), on + off + on + off + on);
 }
 
-// A clock item in a face where the glyph of character c is six columns holding c - 1, so that
-// the digits shown are easy to tell.
+// A clock item in the code face, so that the digits shown are easy to tell.
 Item ClockItem(std::string format, std::chrono::nanoseconds duration) {
-    tvk::GlyphTable table{};
-    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<tvk::ColumnByte>(i / 6);
     Item item;
     item.clockFormat = std::move(format);
-    item.face = std::make_shared<const tvk::Typeface>(tvk::Typeface::FromGlyphTable(table));
+    item.face = tvktest::CodeFace();
     item.duration = duration;
     return item;
 }
@@ -178,9 +154,7 @@ TEST(Clock, ShowsTheTimeOfEachFrame) {
     // Starting at 12:00:59.5: "59" for 4 frames, "00" for 8, "01" for 4.
     const auto frames = FakeLine(tvktest::At(2024, 3, 4, 12) + 59s + 500ms).Play(engine, 100);
     auto digits = [&](char tens, char ones) {
-        ColumnImage image;
-        for (const char code : {tens, ones}) image.insert(image.end(), 6, code - 1);
-        return FrameWith(image, 0);
+        return FrameWith(tvktest::CodeImage(std::string{tens, ones}), 0);
     };
     EXPECT_EQ(frames, Repeated(digits('5', '9'), 4) + Repeated(digits('0', '0'), 8) +
                           Repeated(digits('0', '1'), 4));

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "tvk/frame_sink.h"
@@ -37,6 +38,54 @@ inline tvk::DisplayFrame FrameWith(const tvk::ColumnImage& image, int column) {
         if (x >= 0 && x < tvk::FrameColumns) frame[static_cast<std::size_t>(x)] = image[i];
     }
     return frame;
+}
+
+// Columns 1, 2, 3, ...: every column of the picture tells where it came from.
+inline tvk::ColumnImage Picture(std::size_t width) {
+    tvk::ColumnImage image(width);
+    for (std::size_t i = 0; i < width; ++i) image[i] = static_cast<tvk::ColumnByte>(i % 255 + 1);
+    return image;
+}
+
+inline tvk::show::Item PictureItem(tvk::ColumnImage image, tvk::show::Effect effect,
+                                   tvk::show::Align align = tvk::show::Align::Left) {
+    tvk::show::Item item;
+    item.image = std::move(image);
+    item.effect = effect;
+    item.align = align;
+    return item;
+}
+
+// A face where the glyph of character c is six columns holding c - 1, so that the characters
+// shown are easy to tell.
+inline std::shared_ptr<const tvk::Typeface> CodeFace() {
+    tvk::GlyphTable table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<tvk::ColumnByte>(i / 6);
+    return std::make_shared<const tvk::Typeface>(tvk::Typeface::FromGlyphTable(table));
+}
+
+// The image of `text` (one byte characters) in CodeFace.
+inline tvk::ColumnImage CodeImage(std::string_view text) {
+    tvk::ColumnImage image;
+    for (const char code : text)
+        image.insert(image.end(), 6, static_cast<tvk::ColumnByte>(code - 1));
+    return image;
+}
+
+inline std::vector<tvk::DisplayFrame> Repeated(const tvk::DisplayFrame& frame, int count) {
+    return std::vector<tvk::DisplayFrame>(static_cast<std::size_t>(count), frame);
+}
+
+inline std::vector<tvk::DisplayFrame> operator+(std::vector<tvk::DisplayFrame> a,
+                                                const std::vector<tvk::DisplayFrame>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The columns lit in either frame.
+inline tvk::DisplayFrame operator|(tvk::DisplayFrame a, const tvk::DisplayFrame& b) {
+    for (std::size_t x = 0; x < a.size(); ++x) a[x] = static_cast<tvk::ColumnByte>(a[x] | b[x]);
+    return a;
 }
 
 class FakeLine {

@@ -1,10 +1,12 @@
 #pragma once
 
-// The running line: a picture held behind 180 dark columns, cut into one display frame per
-// step, the cut moving on by the speed and wrapping back to the start after the picture's end.
+// The running line: a picture held behind as many dark columns as its window is wide (the whole
+// board's 180 by default), cut into one frame per step, the cut moving on by the speed and wrapping
+// back to the start after the picture's end.
 //
-// Seen on the display, a cycle starts dark (the dark lead-in), the picture comes in at the right
-// edge, moves left by `speed` columns a frame, and leaves at the left edge.
+// Seen in the window, a cycle starts dark (the dark lead-in), the picture comes in at the right
+// edge, moves left by `speed` columns a frame, and leaves at the left edge. A window narrower
+// than the board is the frame's first columns; the rest of the frame stays dark.
 
 #include <cstddef>
 #include <vector>
@@ -15,8 +17,12 @@ namespace tvk {
 
 class Scroller {
   public:
-    // The dark columns in front of every picture, so that it enters from the right edge.
+    // The dark columns in front of every picture on the whole board, so that it enters from the
+    // right edge.
     static constexpr std::size_t LeadIn = FrameColumns;
+
+    // A line `window` columns wide (1 to 180).
+    explicit Scroller(std::size_t window = FrameColumns);
 
     // Takes `picture` as the line. The cut stays where it was, so that a new picture while the
     // line runs goes on from the old place (beyond a shorter picture, the next step wraps).
@@ -38,10 +44,11 @@ class Scroller {
     // Where the next cut starts, counted from the start of the lead-in.
     std::size_t Position() const { return position_; }
     // The lead-in and the picture, or 0 while nothing is loaded.
-    std::size_t Length() const { return loaded_ ? LeadIn + picture_.size() : 0; }
+    std::size_t Length() const { return loaded_ ? window_ + picture_.size() : 0; }
     std::size_t PictureColumns() const { return picture_.size(); }
 
   private:
+    std::size_t window_;
     std::vector<ColumnByte> picture_;
     bool loaded_ = false;
     std::size_t position_ = 0;

@@ -11,13 +11,15 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "tvk/scroller.h"
 #include "tvkshow/show.h"
 
 namespace tvk::show {
 
-using TimePoint = std::chrono::system_clock::time_point;
 using LocalTimeFunction = std::function<std::tm(TimePoint)>;
 
 // One frame's time on the line: 180 bytes of 10 bits at 14400 baud.
@@ -26,13 +28,16 @@ inline constexpr std::chrono::milliseconds LineFrameTime{FrameColumns * 10 * 100
 // The local calendar time of the system's time zone.
 std::tm LocalTimeOf(TimePoint time);
 
-// One item being shown, from its first frame to its last.
+// One item being shown, from its first frame to its last, in a space of `room` columns (the
+// whole board, or a zone): its frames light columns 0 to room - 1 only.
 class ItemRun {
   public:
-    ItemRun(Item item, TimePoint start);
+    ItemRun(Item item, TimePoint start, std::size_t room = FrameColumns);
 
-    // The frame at `now`, or none once the item has had its time.
-    std::optional<DisplayFrame> Frame(TimePoint now, const std::tm& local);
+    // The frame at `now`, or none once the item has had its time. A live text takes its
+    // values from `values`.
+    std::optional<DisplayFrame> Frame(TimePoint now, const std::tm& local,
+                                      const ValueTable& values);
 
     // While suspended (under an alert, or paused) the item's time stands still: on resuming, its
     // deadlines move on by the time it was away.
@@ -51,21 +56,59 @@ class ItemRun {
 
     std::optional<DisplayFrame> MainFrame(TimePoint now, const ColumnImage& image);
     DisplayFrame TransitionStep(const ColumnImage& image);
-    const ColumnImage& Image(const std::tm& local);
+    const ColumnImage& Image(TimePoint now, const std::tm& local, const ValueTable& values);
+    bool Running() const;
+    int Placed(const ColumnImage& image) const;
     DisplayFrame PlacedFrame(const ColumnImage& image) const;
     bool TimeIsUp(TimePoint now) const;
     void LoadLine(const ColumnImage& image);
 
     Item item_;
+    std::size_t room_;
     TimePoint start_;  // of the timed part: once the item stands, or the hold after a scroll-in
     std::optional<TimePoint> suspendedAt_;
     ColumnImage clockImage_;
+    std::string liveText_;  // a live text as it was set last
+    bool imageChanged_ = true;
     Scroller line_;
     bool lineLoaded_ = false;
     int cyclesLeft_ = 0;
     bool holding_ = false;  // scroll-in: the image has arrived
     Phase phase_ = Phase::In;
     int stepsLeft_ = 0;  // of the phase's transition
+};
+
+// One zone's list, played in turn, with alerts of its own in between. Frames are in the zone's
+// own columns, 0 being its first.
+class ZonePlayer {
+  public:
+    explicit ZonePlayer(Zone zone);
+
+    DisplayFrame Frame(TimePoint now, const std::tm& local, const ValueTable& values);
+    void Suspend(TimePoint now);
+    void SkipItem();
+    void PlayAlert(Item alert);
+    TimePoint StillUntil(TimePoint now) const;
+
+    void SetLooping(bool looping) { looping_ = looping; }
+    bool Finished() const { return finished_; }
+    std::optional<std::size_t> CurrentItem() const {
+        return run_ ? std::optional<std::size_t>(next_ - 1) : std::nullopt;
+    }
+    bool AlertShowing() const { return alert_ || pendingAlert_; }
+    const Item* ShownItem() const;
+    const Zone& Columns() const { return zone_; }
+
+  private:
+    DisplayFrame ListFrame(TimePoint now, const std::tm& local, const ValueTable& values);
+
+    Zone zone_;
+    std::size_t next_ = 0;  // the item to try next; the item count means a pass has ended
+    std::optional<ItemRun> run_;
+    std::optional<Item> pendingAlert_;
+    std::optional<ItemRun> alert_;
+    bool looping_ = true;
+    bool finished_ = false;
 };
 
 class ShowEngine {
@@ -75,10 +118,12 @@ class ShowEngine {
     // The frame to send at `now`. Call it once per frame sent.
     DisplayFrame NextFrame(TimePoint now);
 
-    // Plays `show` from its first item at the next frame. An alert in progress goes on.
+    // Plays `show` from its first item at the next frame. A whole-board alert in progress goes
+    // on; values the new show declares alike keep what they had.
     void Replace(Show show);
-    // Ends the item showing now (the alert, while one plays).
-    void SkipItem();
+    // Ends the item showing now (the alert, while one plays), in every zone or in zone `zone`
+    // (counted from 0).
+    void SkipItem(std::optional<std::size_t> zone = std::nullopt);
     // Holds the frame showing now, or keeps the board dark, until Resume; the item's time stands
     // still meanwhile.
     void Pause();
@@ -89,42 +134,43 @@ class ShowEngine {
     // While something else has the board (live frames from a sender) the show's time stands
     // still, whatever Pause, Clear or Resume say meanwhile; they take effect once it is back.
     void SetStandingBy(bool standingBy) { standingBy_ = standingBy; }
-    // Shows `alert` from the next frame, then goes on with the show where it was interrupted.
-    void PlayAlert(Item alert);
+    // Shows `alert` from the next frame on the whole board, or in zone `zone` (counted from 0),
+    // then goes on with the show where it was interrupted.
+    void PlayAlert(Item alert, std::optional<std::size_t> zone = std::nullopt);
 
-    // With looping off, the show ends after its last item: Finished() turns true and the
-    // frames are dark from then on. Looping is on by default.
-    void SetLooping(bool looping) { looping_ = looping; }
+    // A value the show's texts put in arrived; false when the show declares no such value.
+    bool SetValue(const std::string& name, std::string_view text, TimePoint at);
+    const ValueTable& Values() const { return values_; }
+
+    // With looping off, the show ends after its last item (in every zone): Finished() turns
+    // true and the frames are dark from then on. Looping is on by default.
+    void SetLooping(bool looping);
     bool Finished() const { return finished_; }
 
-    // The show's item on the board (its index in the show), none between items; and whether an
-    // alert has the board. For agents that report what they show.
-    std::optional<std::size_t> CurrentItem() const {
-        return run_ ? std::optional<std::size_t>(next_ - 1) : std::nullopt;
-    }
-    bool AlertShowing() const { return alert_ || pendingAlert_; }
-    // After NextFrame(now): the first moment the frame may change, orders and commands aside;
-    // `now` while it moves every frame. A player may rest its line until then.
+    std::size_t ZoneCount() const { return zones_.size(); }
+    // The show's item on the board in the first zone (its index in the zone's list), none
+    // between items; and whether an alert has the board. For agents that report what they show.
+    std::optional<std::size_t> CurrentItem() const { return zones_.front().CurrentItem(); }
+    bool AlertShowing() const { return alert_ || pendingAlert_ || zones_.front().AlertShowing(); }
+    // After NextFrame(now): the first moment the frame may change, orders, commands and values
+    // aside; `now` while it moves every frame. A player may rest its line until then.
     TimePoint StillUntil(TimePoint now) const;
 
-    // The item on the board (the alert while one plays); none between items.
+    // The item on the board (the alert while one plays), in the first zone; none between items.
     const Item* ShownItem() const {
         if (alert_) return &alert_->ShownItem();
-        if (run_) return &run_->ShownItem();
-        return nullptr;
+        return zones_.front().ShownItem();
     }
 
   private:
     enum class Hold { None, Paused, Cleared };
 
-    ItemRun* ActiveRun();
     DisplayFrame PlayingFrame(TimePoint now, const std::tm& local);
-    DisplayFrame ShowFrame(TimePoint now, const std::tm& local);
+    DisplayFrame ZonesFrame(TimePoint now, const std::tm& local);
 
-    Show show_;
+    std::vector<ZonePlayer> zones_;
+    ValueTable values_;
     LocalTimeFunction localTime_;
-    std::size_t next_ = 0;  // the item to try next; the item count means a pass has ended
-    std::optional<ItemRun> run_;
     std::optional<Item> pendingAlert_;
     std::optional<ItemRun> alert_;
     Hold hold_ = Hold::None;

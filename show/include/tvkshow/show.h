@@ -1,8 +1,9 @@
 #pragma once
 
 // A show: a list of items the board shows one after another, each one source (text, a picture
-// or a clock) brought on by an effect, and each perhaps limited to certain days and hours.
-// This is the show as loaded and checked; show_file.h reads it from JSON.
+// or a clock) brought on by an effect, and each perhaps limited to certain days and hours. A
+// show may split the board into zones, each playing a list of its own. This is the show as
+// loaded and checked; show_file.h reads it from JSON.
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "tvk/display.h"
 #include "tvk/typeset.h"
+#include "tvkshow/live_text.h"
 #include "tvkshow/transitions.h"
 
 namespace tvk::show {
@@ -27,14 +29,6 @@ inline constexpr int MaxSpeed = 10;
 inline constexpr std::size_t MaxPictureColumns = 1'000'000;
 inline constexpr std::chrono::milliseconds MinTransitionTime{250};
 inline constexpr std::chrono::seconds MaxTransitionTime{10};
-
-// A date and time of the local calendar, compared field by field.
-struct CivilTime {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    auto operator<=>(const CivilTime&) const = default;
-};
-
-CivilTime CivilTimeOf(const std::tm& local);
 
 // When an item may be shown. Everything unset allows every moment.
 struct Schedule {
@@ -56,6 +50,8 @@ struct Item {
     std::optional<std::string> clockFormat{};
     std::shared_ptr<const Typeface> face{};  // for the clock
     std::optional<std::string> text{};       // a text item's text, for whoever reports it
+    // A text with values put in as it plays, set in `face`; `image` is then its latest setting.
+    std::optional<LiveText> live{};
 
     Effect effect = Effect::Static;
     Align align = Align::Left;
@@ -76,19 +72,39 @@ struct Item {
     std::uint32_t seed = 0;
 };
 
-struct Show {
-    std::vector<Item> items;
+// Board columns [first, last] playing a list of their own.
+struct Zone {
+    int first = 0;
+    int last = FrameColumns - 1;
+    std::vector<Item> items{};
+
+    std::size_t Width() const { return static_cast<std::size_t>(last - first + 1); }
 };
 
-// The text a clock format stands for at `local`: HH, MM, SS, DD, MO and YYYY replaced by the
-// hour, minute, second, day, month and year; everything else as it stands.
-std::string FormatClock(const std::string& format, const std::tm& local);
+inline constexpr std::size_t MaxZones = 16;
 
-// The image an item shows at `local`, inverted for an inverted item.
+struct Show {
+    // The list the whole board plays, for a show without zones.
+    std::vector<Item> items{};
+    // When not empty, these play instead of `items`; columns in no zone stay dark.
+    std::vector<Zone> zones{};
+    // The values texts put in, by name.
+    ValueSources values{};
+
+    // The zones as played: `zones`, or one zone of `items` over the whole board.
+    std::vector<Zone> PlayedZones() const;
+};
+
+// The image an item shows at `local`, inverted for an inverted item. A live text's image is
+// the one it was set with last.
 ColumnImage ItemImage(const Item& item, const std::tm& local);
 
-// The column at which an image of `width` columns stands when placed by `align`.
-int PlacedColumn(Align align, std::size_t width);
+// `image` with lit and dark swapped.
+void Invert(ColumnImage& image);
+
+// The column at which an image of `width` columns stands when placed by `align` in a space of
+// `room` columns (the whole board by default).
+int PlacedColumn(Align align, std::size_t width, std::size_t room = FrameColumns);
 
 // The frame of `image` with its column 0 at display column `column`; columns off the board cut.
 DisplayFrame PlaceImage(std::span<const ColumnByte> image, int column);

@@ -1,0 +1,390 @@
+#include "tvkshow/live_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "tvk/encoding.h"
+
+namespace tvk::show {
+
+namespace {
+
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+    constexpr std::array<int, 12> days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : days[static_cast<std::size_t>(month - 1)];
+}
+
+std::optional<int> DigitsAt(std::string_view text, std::size_t at, std::size_t count) {
+    if (at + count > text.size()) return std::nullopt;
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+long long DaysFromCivil(int year, int month, int day) {
+    year -= month <= 2;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+long long SecondsOf(const CivilTime& time) {
+    return DaysFromCivil(time.year, time.month, time.day) * 86400 + time.hour * 3600 +
+           time.minute * 60 + time.second;
+}
+
+// "12 д 03:45": whole days, hours and minutes left until `target`, counted on the local
+// calendar; a part of a minute counts as a minute, and a moment passed as none left.
+std::string Countdown(const CivilTime& target, const std::tm& local) {
+    const long long seconds = std::max(0LL, SecondsOf(target) - SecondsOf(CivilTimeOf(local)));
+    const long long minutes = (seconds + 59) / 60;
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld \u0434 %02lld:%02lld", minutes / 1440, minutes / 60 % 24,
+                  minutes % 60);
+    return text;
+}
+
+std::string Weekday(const std::tm& local, const std::string& language) {
+    static constexpr std::array<const char*, 7> russian = {"вс", "пн", "вт", "ср",
+                                                           "чт", "пт", "сб"};
+    static constexpr std::array<const char*, 7> english = {"Sun", "Mon", "Tue", "Wed",
+                                                           "Thu", "Fri", "Sat"};
+    const auto day = static_cast<std::size_t>(std::clamp(local.tm_wday, 0, 6));
+    return language == "en" ? english[day] : russian[day];
+}
+
+bool IsNameCharacter(char c, bool first) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+           (!first && ((c >= '0' && c <= '9') || c == '-'));
+}
+
+bool IsName(std::string_view name) {
+    if (name.empty()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (!IsNameCharacter(name[i], i == 0)) return false;
+    }
+    return true;
+}
+
+using TextRead = Result<LiveText, TextError>;
+
+Failure<TextError> Malformed(std::string message) {
+    return {TextError::Malformed, std::move(message)};
+}
+
+// The part `{name:format}` stands for; `hasFormat` tells `{name:}` from `{name}`.
+Result<TextPart, TextError> ReadPlaceholder(std::string_view name, std::string_view format,
+                                            bool hasFormat,
+                                            const std::vector<std::string>& declared) {
+    const std::string quoted = "{" + std::string(name) + "}";
+    if (name == "time" || name == "date") {
+        const std::string fallback = name == "time" ? "HH:MM" : "DD.MO.YYYY";
+        return TextPart{TextPart::Kind::Clock, hasFormat ? std::string(format) : fallback, {}, {}};
+    }
+    if (name == "weekday") {
+        if (hasFormat && format != "en" && format != "ru") {
+            return Malformed("{weekday:" + ValidUtf8(format) + "}: the language is ru or en");
+        }
+        return TextPart{TextPart::Kind::Weekday, hasFormat ? std::string(format) : "ru", {}, {}};
+    }
+    if (name == "countdown") {
+        const auto target = ParseDateTime(format);
+        if (!target) {
+            return Malformed(
+                "{countdown:...} needs a date and time that exists, as "
+                "{countdown:YYYY-MM-DDTHH:MM}");
+        }
+        return TextPart{TextPart::Kind::Countdown, {}, {}, *target};
+    }
+    if (!IsName(name)) {
+        return Malformed("\"{" + ValidUtf8(name.substr(0, 40)) +
+                         "\" is no value's name (write {{ for a brace)");
+    }
+    if (std::ranges::find(declared, name) == declared.end()) {
+        return Failure<TextError>{TextError::UnknownValue,
+                                  quoted + ": no value of that name is declared in \"values\"",
+                                  std::string(name)};
+    }
+    if (hasFormat && !IsNumberFormat(format)) {
+        return Malformed(quoted + ": \"" + ValidUtf8(format.substr(0, 40)) +
+                         "\" is not a number format such as %d or %.2f");
+    }
+    return TextPart{TextPart::Kind::Value, std::string(name), std::string(format), {}};
+}
+
+}  // namespace
+
+CivilTime CivilTimeOf(const std::tm& local) {
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+std::optional<CivilTime> ParseDateTime(std::string_view text) {
+    if (text.size() != 16 && text.size() != 19) return std::nullopt;
+    if (text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != ' ') ||
+        text[13] != ':') {
+        return std::nullopt;
+    }
+    const auto year = DigitsAt(text, 0, 4);
+    const auto month = DigitsAt(text, 5, 2);
+    const auto day = DigitsAt(text, 8, 2);
+    const auto hour = DigitsAt(text, 11, 2);
+    const auto minute = DigitsAt(text, 14, 2);
+    std::optional<int> second = 0;
+    if (text.size() == 19) second = text[16] == ':' ? DigitsAt(text, 17, 2) : std::nullopt;
+    if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month) || *hour > 23 ||
+        *minute > 59 || *second > 59) {
+        return std::nullopt;  // 31 April and 29 February of a common year among them
+    }
+    return CivilTime{*year, *month, *day, *hour, *minute, *second};
+}
+
+std::string FormatClock(const std::string& format, const std::tm& local) {
+    struct Field {
+        std::string_view token;
+        int value;
+        int digits;
+    };
+    const Field fields[] = {
+        {"YYYY", local.tm_year + 1900, 4}, {"HH", local.tm_hour, 2}, {"MM", local.tm_min, 2},
+        {"SS", local.tm_sec, 2},           {"DD", local.tm_mday, 2}, {"MO", local.tm_mon + 1, 2},
+    };
+    std::string text;
+    std::size_t i = 0;
+    while (i < format.size()) {
+        const std::string_view rest = std::string_view(format).substr(i);
+        const auto field =
+            std::ranges::find_if(fields, [&](const Field& f) { return rest.starts_with(f.token); });
+        if (field == std::end(fields)) {
+            text += format[i++];
+            continue;
+        }
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%0*d", field->digits, field->value);
+        text += digits;
+        i += field->token.size();
+    }
+    return text;
+}
+
+bool LiveText::IsLive() const {
+    return std::ranges::any_of(
+        parts, [](const TextPart& part) { return part.kind != TextPart::Kind::Literal; });
+}
+
+Result<LiveText, TextError> ReadLiveText(std::string_view text,
+                                         const std::vector<std::string>& declared) {
+    LiveText live;
+    std::string literal;
+    const auto keepLiteral = [&] {
+        if (!literal.empty()) live.parts.push_back({TextPart::Kind::Literal, literal, {}, {}});
+        literal.clear();
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool doubled = i + 1 < text.size() && text[i + 1] == c;
+        if ((c == '{' || c == '}') && doubled) {
+            literal += c;
+            ++i;
+            continue;
+        }
+        if (c != '{') {
+            literal += c;  // a lone "}" stands as it is
+            continue;
+        }
+        const std::size_t close = text.find('}', i + 1);
+        if (close == std::string_view::npos) {
+            return Malformed("a \"{\" without its \"}\" (write {{ for a brace)");
+        }
+        const std::string_view inside = text.substr(i + 1, close - i - 1);
+        const std::size_t colon = inside.find(':');
+        auto part = ReadPlaceholder(
+            inside.substr(0, colon),
+            colon == std::string_view::npos ? std::string_view() : inside.substr(colon + 1),
+            colon != std::string_view::npos, declared);
+        if (!part) return part.Error();
+        keepLiteral();
+        live.parts.push_back(std::move(*part));
+        i = close;
+    }
+    keepLiteral();
+    return live;
+}
+
+std::vector<std::string> ValuesUsed(const LiveText& text) {
+    std::vector<std::string> names;
+    for (const TextPart& part : text.parts) {
+        if (part.kind == TextPart::Kind::Value &&
+            std::ranges::find(names, part.text) == names.end()) {
+            names.push_back(part.text);
+        }
+    }
+    return names;
+}
+
+bool IsNumberFormat(std::string_view format) {
+    int conversions = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        if (++i < format.size() && format[i] == '%') continue;
+        while (i < format.size() &&
+               std::string_view("-+ #0").find(format[i]) != std::string_view::npos) {
+            ++i;
+        }
+        const auto digits = [&] {
+            std::size_t count = 0;
+            while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i, ++count;
+            return count;
+        };
+        if (digits() > 2) return false;
+        if (i < format.size() && format[i] == '.') {
+            ++i;
+            if (digits() > 2) return false;
+        }
+        if (i >= format.size() ||
+            std::string_view("diFfeEgG").find(format[i]) == std::string_view::npos) {
+            return false;
+        }
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
+std::string FormatValue(const std::string& value, const std::string& format) {
+    if (format.empty() || value.empty()) return value;
+    const char* start = value.c_str();
+    char* end = nullptr;
+    const double number = std::strtod(start, &end);
+    if (end == start || *end != '\0' || !std::isfinite(number)) return value;
+
+    // A whole-number conversion gets a long long, the others the double itself.
+    const std::size_t conversion = format.find_first_of("diFfeEgG", format.find('%'));
+    const bool whole = format[conversion] == 'd' || format[conversion] == 'i';
+    std::string layout = format;
+    if (whole) layout.insert(conversion, "ll");
+    char text[160];
+    if (whole) {
+        const double limit = 9.2e18;
+        const long long rounded = std::llround(std::clamp(number, -limit, limit));
+        std::snprintf(text, sizeof text, layout.c_str(), rounded);
+    } else {
+        std::snprintf(text, sizeof text, layout.c_str(), number);
+    }
+    return text;
+}
+
+std::string SanitizedValue(std::string_view text) {
+    const std::string valid = ValidUtf8(text);
+    std::string clean;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(valid[i]);
+        if ((byte & 0xC0) != 0x80 && characters++ == MaxValueCharacters) break;
+        if (byte < 0x20 || byte == 0x7F) {
+            clean += ' ';
+        } else if (byte == 0xC2 && i + 1 < valid.size() &&
+                   static_cast<unsigned char>(valid[i + 1]) < 0xA0) {
+            clean += ' ';  // U+0080 to U+009F, the C1 controls
+            ++i;
+        } else {
+            clean += valid[i];
+        }
+    }
+    return clean;
+}
+
+std::optional<std::string> PickValue(std::string_view payload, const std::string& pointer) {
+    if (pointer.empty()) return std::string(payload);
+    const nlohmann::json json = nlohmann::json::parse(payload, nullptr, false);
+    if (json.is_discarded()) return std::nullopt;
+    try {
+        const nlohmann::json& picked = json.at(nlohmann::json::json_pointer(pointer));
+        if (picked.is_string()) return picked.get<std::string>();
+        return picked.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+void ValueTable::Declare(const ValueSources& sources) {
+    std::erase_if(entries_, [&](const auto& entry) {
+        const auto now = sources.find(entry.first);
+        const auto before = sources_.find(entry.first);
+        return now == sources.end() || before == sources_.end() || !(now->second == before->second);
+    });
+    sources_ = sources;
+}
+
+bool ValueTable::Set(const std::string& name, std::string_view text, TimePoint at) {
+    if (!sources_.contains(name)) return false;
+    entries_[name] = {SanitizedValue(text), at};
+    return true;
+}
+
+const ValueTable::Entry* ValueTable::Received(const std::string& name) const {
+    const auto entry = entries_.find(name);
+    return entry == entries_.end() ? nullptr : &entry->second;
+}
+
+std::string ValueTable::Shown(const std::string& name, const std::string& format,
+                              TimePoint now) const {
+    const auto source = sources_.find(name);
+    if (source == sources_.end()) return {};
+    const Entry* entry = Received(name);
+    const auto& stale = source->second.stale;
+    if (!entry || (stale && now - entry->at >= *stale)) return source->second.missing;
+    return FormatValue(entry->text, format.empty() ? source->second.format : format);
+}
+
+std::optional<TimePoint> ValueTable::NextStaleness(TimePoint now) const {
+    std::optional<TimePoint> next;
+    for (const auto& [name, entry] : entries_) {
+        const auto& stale = sources_.at(name).stale;
+        if (!stale || entry.at + *stale <= now) continue;
+        if (!next || entry.at + *stale < *next) next = entry.at + *stale;
+    }
+    return next;
+}
+
+std::string RenderLiveText(const LiveText& text, const std::tm& local, const ValueTable& values,
+                           TimePoint now) {
+    std::string rendered;
+    for (const TextPart& part : text.parts) {
+        switch (part.kind) {
+            case TextPart::Kind::Literal:
+                rendered += part.text;
+                break;
+            case TextPart::Kind::Clock:
+                rendered += FormatClock(part.text, local);
+                break;
+            case TextPart::Kind::Weekday:
+                rendered += Weekday(local, part.text);
+                break;
+            case TextPart::Kind::Countdown:
+                rendered += Countdown(part.target, local);
+                break;
+            case TextPart::Kind::Value:
+                rendered += values.Shown(part.text, part.format, now);
+                break;
+        }
+    }
+    return rendered;
+}
+
+}  // namespace tvk::show

@@ -1,0 +1,181 @@
+// Live values in texts: reading the placeholders, what each one stands for, number formats,
+// the sanitizing of outside text, picking a value from a payload and a value going stale.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "show_test_support.h"
+#include "tvkshow/live_text.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tvk::show::LiveText;
+using tvk::show::TextError;
+using tvk::show::ValueSource;
+using tvk::show::ValueTable;
+
+const std::vector<std::string> Declared = {"usd", "queue-no", "t_out"};
+
+// 2024-03-04 (a Monday) 09:05:07 UTC.
+const auto Moment = tvktest::At(2024, 3, 4, 9, 5) + 7s;
+
+std::string Rendered(const std::string& text) {
+    ValueTable values;
+    values.Declare({{"usd", ValueSource{.where = "shop/usd"}}});
+    const auto read = tvk::show::ReadLiveText(text, Declared);
+    EXPECT_TRUE(read) << text << ": " << (read ? "" : read.Message());
+    if (!read) return {};
+    return tvk::show::RenderLiveText(*read, tvktest::UtcTime(Moment), values, Moment);
+}
+
+struct RenderCase {
+    const char* text;
+    const char* shown;
+};
+
+class Rendering : public testing::TestWithParam<RenderCase> {};
+
+TEST_P(Rendering, EachPlaceholderStandsForItsValue) {
+    EXPECT_EQ(Rendered(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BuiltIns, Rendering,
+    testing::Values(RenderCase{"plain text", "plain text"},
+                    RenderCase{"{{braces}} }", "{braces} }"}, RenderCase{"{time}", "09:05"},
+                    RenderCase{"{time:HH:MM.SS}", "09:05.07"}, RenderCase{"{date}", "04.03.2024"},
+                    RenderCase{"{date:DD.MO}", "04.03"}, RenderCase{"{weekday}", "пн"},
+                    RenderCase{"{weekday:en}", "Mon"},
+                    RenderCase{"{countdown:2024-03-16T12:50}", "12 д 03:45"},
+                    // a part of a minute left counts as a minute; past moments as none left
+                    RenderCase{"{countdown:2024-03-04T09:05:30}", "0 д 00:01"},
+                    RenderCase{"{countdown:2024-03-04T09:00}", "0 д 00:00"},
+                    RenderCase{"до {countdown:2025-03-04T09:05}!", "до 365 д 00:00!"},
+                    // nothing received yet: the value's missing text
+                    RenderCase{"$ {usd}", "$ \u2014"}));
+
+struct RefusalCase {
+    const char* text;
+    TextError error;
+};
+
+class Refusing : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusing, AMalformedOrUnknownPlaceholderIsRefused) {
+    const auto read = tvk::show::ReadLiveText(GetParam().text, Declared);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.ErrorKind(), GetParam().error) << read.Message();
+    EXPECT_FALSE(read.Message().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Refusing,
+    testing::Values(RefusalCase{"{eur}", TextError::UnknownValue},
+                    RefusalCase{"a {usd", TextError::Malformed},
+                    RefusalCase{"{}", TextError::Malformed},
+                    RefusalCase{"{два}", TextError::Malformed},
+                    RefusalCase{"{weekday:de}", TextError::Malformed},
+                    RefusalCase{"{countdown}", TextError::Malformed},
+                    RefusalCase{"{countdown:2023-02-29T10:00}", TextError::Malformed},
+                    RefusalCase{"{countdown:2024-03-04T24:00}", TextError::Malformed},
+                    RefusalCase{"{usd:%s}", TextError::Malformed},
+                    RefusalCase{"{usd:%d %d}", TextError::Malformed}));
+
+TEST(LiveTextReading, TellsWhichValuesATextUsesAndWhetherItChanges) {
+    const auto live = tvk::show::ReadLiveText("{usd} {t_out} {usd:%.1f} {time}", Declared);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(tvk::show::ValuesUsed(*live), (std::vector<std::string>{"usd", "t_out"}));
+    EXPECT_TRUE(live->IsLive());
+    const auto fixed = tvk::show::ReadLiveText("a {{b}}", Declared);
+    ASSERT_TRUE(fixed);
+    EXPECT_FALSE(fixed->IsLive());
+    const auto unknown = tvk::show::ReadLiveText("x {eur}", Declared);
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.Error().detail, "eur");
+}
+
+TEST(NumberFormats, OneNumberConversionWithModestWidths) {
+    for (const char* good :
+         {"%d", "%i", "%.2f", "%+.1f", "%5.1f %%", "курс %08.3F ₽", "%g", "%E"}) {
+        EXPECT_TRUE(tvk::show::IsNumberFormat(good)) << good;
+    }
+    for (const char* bad :
+         {"", "abc", "%%", "%s", "%x", "%n", "%d%d", "%123d", "%.100f", "%ld", "%*d", "%.f%"}) {
+        EXPECT_FALSE(tvk::show::IsNumberFormat(bad)) << bad;
+    }
+}
+
+TEST(NumberFormats, ApplyToNumbersOnly) {
+    const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
+        {{"3.14159", "%.2f"}, "3.14"},
+        {{"41.6", "%+d"}, "+42"},
+        {{"-2.5", "%.1f°"}, "-2.5°"},
+        {{"1e3", "%.0f"}, "1000"},
+        {{"7", "%03d"}, "007"},
+        {{"abc", "%.2f"}, "abc"},
+        {{"12abc", "%d"}, "12abc"},
+        {{"", "%d"}, ""},
+        {{"nan", "%.1f"}, "nan"},
+        {{"3.14159", ""}, "3.14159"},
+        {{"1e300", "%d"}, "9200000000000000000"},
+    };
+    for (const auto& [given, shown] : cases) {
+        EXPECT_EQ(tvk::show::FormatValue(given.first, given.second), shown)
+            << given.first << " " << given.second;
+    }
+}
+
+TEST(ValueText, IsSanitizedBeforeItIsTypeset) {
+    EXPECT_EQ(tvk::show::SanitizedValue("a\tb\nc\x7f"
+                                        "d\u0085e"),
+              "a b c d e");
+    EXPECT_EQ(tvk::show::SanitizedValue("\xff"
+                                        "ok"),
+              "\uFFFDok");
+    const std::string longText(300, 'x');
+    EXPECT_EQ(tvk::show::SanitizedValue(longText), std::string(200, 'x'));
+    std::string cyrillic;
+    for (int i = 0; i < 250; ++i) cyrillic += "ж";
+    EXPECT_EQ(tvk::show::SanitizedValue(cyrillic).size(), 400u);  // 200 two-byte characters
+}
+
+TEST(ValueText, IsPickedFromAPayloadByItsPointer) {
+    const std::string payload = R"({"rates": {"usd": 92.5, "name": "доллар", "list": [1, 2]}})";
+    EXPECT_EQ(tvk::show::PickValue(payload, "/rates/usd"), "92.5");
+    EXPECT_EQ(tvk::show::PickValue(payload, "/rates/name"), "доллар");
+    EXPECT_EQ(tvk::show::PickValue(payload, "/rates/list"), "[1,2]");
+    EXPECT_EQ(tvk::show::PickValue(payload, "/rates/eur"), std::nullopt);
+    EXPECT_EQ(tvk::show::PickValue("not json", "/rates/usd"), std::nullopt);
+    EXPECT_EQ(tvk::show::PickValue("not json", ""), "not json");
+}
+
+TEST(ValueTableTest, AValueShowsFormattedUntilItGoesStale) {
+    ValueTable values;
+    values.Declare(
+        {{"usd",
+          ValueSource{.where = "shop/usd", .format = "%.2f", .stale = 60s, .missing = "нет"}}});
+    EXPECT_EQ(values.Shown("usd", "", Moment), "нет");
+    EXPECT_FALSE(values.Set("eur", "1", Moment));
+    EXPECT_TRUE(values.Set("usd", "92.456", Moment));
+    EXPECT_EQ(values.Shown("usd", "", Moment + 59s), "92.46");
+    EXPECT_EQ(values.Shown("usd", "%.0f", Moment + 59s), "92");
+    EXPECT_EQ(values.NextStaleness(Moment + 10s), Moment + 60s);
+    EXPECT_EQ(values.Shown("usd", "", Moment + 60s), "нет");
+    EXPECT_EQ(values.NextStaleness(Moment + 60s), std::nullopt);
+}
+
+TEST(ValueTableTest, ANewShowKeepsTheValuesItDeclaresAlike) {
+    ValueTable values;
+    const ValueSource usd{.where = "shop/usd"};
+    values.Declare({{"usd", usd}, {"eur", ValueSource{.where = "shop/eur"}}});
+    ASSERT_TRUE(values.Set("usd", "92", Moment));
+    ASSERT_TRUE(values.Set("eur", "99", Moment));
+    values.Declare({{"usd", usd}, {"eur", ValueSource{.where = "bank/eur"}}});
+    EXPECT_EQ(values.Shown("usd", "", Moment), "92");
+    EXPECT_EQ(values.Shown("eur", "", Moment), "\u2014");
+}
+
+}  // namespace
