@@ -228,11 +228,12 @@ bool EditorWindow::PasteColumns() {
 bool EditorWindow::StampText(const TextStamp& stamp) {
     const tvk::FontLoad font =
         tvk::LoadTypeface(std::filesystem::path(stamp.font.toStdU16String()));
-    if (!font.face) {
-        prompts_.showError(FontCannotOpenMessage(stamp.font, QString::fromStdString(font.message)));
+    if (!font) {
+        prompts_.showError(
+            FontCannotOpenMessage(stamp.font, QString::fromStdString(font.Message())));
         return false;
     }
-    const tvk::TextImage text = tvk::Typeset(*font.face, stamp.text.toStdString());
+    const tvk::TextImage text = tvk::Typeset(**font, stamp.text.toStdString());
     return InsertAtCurrent(text.columns, QStringLiteral("Текст"));
 }
 

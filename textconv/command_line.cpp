@@ -35,11 +35,10 @@ LoadedFace LoadFace(const QString& path) {
     const std::filesystem::path name(path.toStdU16String());
     if (!path.isEmpty() && tvk::IsBdfName(name)) {
         tvk::FontLoad font = tvk::LoadTypeface(name);
-        if (font.error == tvk::FontError::CannotOpen)
+        if (!font && font.ErrorKind() == tvk::FontError::CannotOpen)
             return {nullptr, CannotOpenMessage(path, English)};
-        if (font.error != tvk::FontError::None)
-            return {nullptr, BadFontMessage(path, font.message, English)};
-        return {std::move(font.face), {}};
+        if (!font) return {nullptr, BadFontMessage(path, font.Message(), English)};
+        return {std::move(*font), {}};
     }
     // Unlike the window, which goes on with dark glyphs, the command line stops: a picture of
     // blank columns written without anyone seeing a warning is of no use. So does a table of

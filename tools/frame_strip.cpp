@@ -83,10 +83,10 @@ int main(int argc, char** argv) {
 
     tvk::show::ShowLoad loaded = tvk::show::LoadShowFile(argv[1]);
     if (!loaded) {
-        std::fprintf(stderr, "frame_strip: %s\n", loaded.message.c_str());
+        std::fprintf(stderr, "frame_strip: %s\n", loaded.Message().c_str());
         return 2;
     }
-    tvk::show::ShowEngine engine(std::move(loaded.show));
+    tvk::show::ShowEngine engine(std::move(*loaded));
     engine.SetLooping(false);
     std::vector<tvk::DisplayFrame> frames;
     tvk::show::TimePoint now{};

@@ -57,7 +57,7 @@ std::string Agent::State() const {
     return StateJson(settings_.board, sign_->Status(), console_, instance_);
 }
 
-AgentError Agent::Start(std::string& message) {
+Result<void, AgentError> Agent::Start() {
     // One reader for every order and preview: the font is loaded once, here.
     reader_ = std::make_unique<OrderReader>(settings_.font);
     ShowStore store(settings_.stateDir);
@@ -68,11 +68,11 @@ AgentError Agent::Start(std::string& message) {
     std::string keptError;
     if (auto source = store.Load()) {
         OrderRead read = reader_->ReadShow(*source);
-        if (read.Accepted()) {
-            show = std::move(std::get<ShowOrder>(read.order).show);
+        if (read) {
+            show = std::move(std::get<ShowOrder>(*read).show);
             kept = std::move(*source);
         } else {
-            keptError = "the kept show cannot be played: " + read.message;
+            keptError = "the kept show cannot be played: " + read.Message();
             std::fprintf(stderr, "tvkd: %s\n", keptError.c_str());
         }
     }
@@ -97,11 +97,11 @@ AgentError Agent::Start(std::string& message) {
             RouteConsoleRequests(
                 server, {*reader_, [this] { return desk_->CurrentShow(); }, boards_, stopping_});
         });
-        std::string why;
-        if (http_->Bind(why) != ConsoleError::None) {
-            message =
-                settings_.http->host + ":" + std::to_string(settings_.http->port) + ": " + why;
-            return AgentError::NoConsole;
+        if (const auto bound = http_->Bind(); !bound) {
+            return Failure<AgentError>{AgentError::NoConsole,
+                                       settings_.http->host + ":" +
+                                           std::to_string(settings_.http->port) + ": " +
+                                           bound.Message()};
         }
         console_ = http_->Address();
     }
@@ -114,16 +114,15 @@ AgentError Agent::Start(std::string& message) {
     // Only the console lists the other boards: without one, their states are not even asked
     // for, which a hundred agents on one broker would each read ten times a second.
     if (http_) mqtt_->WatchBoards(boards_);
-    if (const MqttError error = mqtt_->Start(); error != MqttError::None) {
-        message = std::string(DescribeMqttError(error));
-        return AgentError::NoBroker;
+    if (const auto started = mqtt_->Start(); !started) {
+        return Failure<AgentError>{AgentError::NoBroker, started.Message()};
     }
     if (http_) {
         http_->Serve();
         Announce();
     }
     sign_->Start();
-    return AgentError::None;
+    return {};
 }
 
 // A console that only this machine can reach is not announced to the network.

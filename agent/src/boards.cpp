@@ -75,8 +75,8 @@ void BoardDirectory::Take(std::string_view topic, std::string_view payload) {
     Board board;
     board.heard = ++messages_;
     const JsonRead read = ReadJson(payload);
-    if (read && read.value.is_object()) {
-        const Json& state = read.value;
+    if (read && read->is_object()) {
+        const Json& state = *read;
         const auto online = state.find("online");
         board.online = online == state.end() || (online->is_boolean() && online->get<bool>());
         board.item = ItemOf(state);

@@ -152,7 +152,7 @@ HttpConsole::~HttpConsole() {
     Stop();
 }
 
-ConsoleError HttpConsole::Bind(std::string& why) {
+Result<void, ConsoleError> HttpConsole::Bind() {
     Route();
     errno = 0;
     bool bound = false;
@@ -163,9 +163,10 @@ ConsoleError HttpConsole::Bind(std::string& why) {
     } else {
         bound = server_->bind_to_port(address_.host, address_.port);
     }
-    if (bound) return ConsoleError::None;
-    why = errno != 0 ? Lower(std::strerror(errno)) : "the address cannot be used";
-    return ConsoleError::CannotListen;
+    if (bound) return {};
+    return Failure<ConsoleError>{ConsoleError::CannotListen, errno != 0
+                                                                 ? Lower(std::strerror(errno))
+                                                                 : "the address cannot be used"};
 }
 
 bool HttpConsole::KnownHost(std::string_view host) const {
@@ -250,12 +251,13 @@ void HttpConsole::Route() {
         server.Post(path, [this, kind = kind](const httplib::Request& request,
                                               httplib::Response& response) {
             const OrderOutcome outcome = desk_.Take(kind, request.body);
-            if (outcome.Accepted()) {
-                Json answer = {{"ok", true}, {"kept", outcome.kept}};
-                if (!outcome.kept) answer["error"] = outcome.message;
+            if (outcome) {
+                Json answer = {{"ok", true}, {"kept", outcome->kept}};
+                if (!outcome->kept) answer["error"] = outcome->message;
                 Answer(response, 200, answer);
             } else {
-                Refuse(response, 400, outcome.message, outcome.item, outcome.field);
+                Refuse(response, 400, outcome.Message(), outcome.Error().item,
+                       outcome.Error().field);
             }
         });
     }

@@ -138,9 +138,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     tvk::Agent agent(settings);
-    std::string message;
-    if (agent.Start(message) != tvk::AgentError::None) {
-        std::fprintf(stderr, "tvkd: %s\n", message.c_str());
+    if (const auto started = agent.Start(); !started) {
+        std::fprintf(stderr, "tvkd: %s\n", started.Message().c_str());
         return ExitFailed;
     }
     std::fprintf(stderr, "tvkd: board %s on %s, broker %s:%d\n", settings.board.c_str(),

@@ -53,10 +53,10 @@ MqttLink::~MqttLink() {
     Stop();
 }
 
-MqttError MqttLink::Start() {
-    const MqttError error = client_.Start();
-    if (error == MqttError::None) heartbeat_ = std::thread([this] { Heartbeat(); });
-    return error;
+Result<void, MqttError> MqttLink::Start() {
+    auto started = client_.Start();
+    if (started) heartbeat_ = std::thread([this] { Heartbeat(); });
+    return started;
 }
 
 void MqttLink::Stop() {
@@ -129,11 +129,11 @@ void MqttLink::OnDisconnected(bool expected) {
 
 void MqttLink::CheckOwnState(std::string_view payload) {
     const JsonRead read = ReadJson(payload);
-    if (!read || !read.value.is_object()) return;
-    const auto instance = read.value.find("instance");
-    const auto online = read.value.find("online");
-    if (instance == read.value.end() || !instance->is_string() || *instance == instance_) return;
-    if (online == read.value.end() || *online != true) return;
+    if (!read || !read->is_object()) return;
+    const auto instance = read->find("instance");
+    const auto online = read->find("online");
+    if (instance == read->end() || !instance->is_string() || *instance == instance_) return;
+    if (online == read->end() || *online != true) return;
     // A state of our own last run, ended by a crash, is there until the broker notices; another
     // agent has also just taken our connection away.
     if (!lostConnection_) return;

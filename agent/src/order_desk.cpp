@@ -25,8 +25,8 @@ OrderDesk::OrderDesk(const OrderReader& reader, ShowStore store, Sign& sign, std
     : reader_(reader), store_(std::move(store)), sign_(sign), currentShow_(std::move(keptShow)) {
     if (const auto note = store_.LoadNote(RetainedNote)) {
         const JsonRead read = ReadJson(*note);
-        if (read && read.value.is_object()) {
-            for (const auto& [topic, fingerprints] : read.value.items()) {
+        if (read && read->is_object()) {
+            for (const auto& [topic, fingerprints] : read->items()) {
                 if (!fingerprints.is_array()) continue;
                 for (const auto& fingerprint : fingerprints) {
                     if (fingerprint.is_number_unsigned()) {
@@ -64,26 +64,25 @@ std::uint64_t OrderDesk::Fingerprint(std::string_view payload) {
 
 OrderOutcome OrderDesk::Take(OrderKind kind, std::string_view payload) {
     OrderRead read = reader_.Read(kind, payload);
-    if (!read.Accepted()) {
-        Refuse(read.message);
-        return {read.error, read.message, true, read.item, read.field};
+    if (!read) {
+        Refuse(read.Message());
+        return read.Error();
     }
     std::lock_guard lock(mutex_);
-    return Apply(read);
+    return Apply(*read);
 }
 
-OrderOutcome OrderDesk::Apply(OrderRead& read) {
-    OrderOutcome outcome;
-    auto* show = std::get_if<ShowOrder>(&read.order);
+OrderTaken OrderDesk::Apply(Order& order) {
+    OrderTaken outcome;
+    auto* show = std::get_if<ShowOrder>(&order);
     std::string source = show ? std::move(show->source) : std::string();
     // The board first: a save waits for the disk, and the board need not.
-    sign_.Submit(std::move(read.order));
+    sign_.Submit(std::move(order));
     if (show) {
-        std::string why;
-        if (store_.Save(source, &why) != StoreError::None) {
+        if (const auto saved = store_.Save(source); !saved) {
             outcome.kept = false;
-            outcome.message =
-                "the show plays but cannot be kept in " + store_.ShowPath().string() + ": " + why;
+            outcome.message = "the show plays but cannot be kept in " + store_.ShowPath().string() +
+                              ": " + saved.Message();
             std::fprintf(stderr, "tvkd: %s\n", outcome.message.c_str());
         }
         currentShow_ = std::move(source);
@@ -147,17 +146,17 @@ void OrderDesk::TakePosted(PostedOrder& order) {
         }
     }
     OrderRead read = reader_.Read(order.kind, order.payload);
-    if (!read.Accepted()) {
-        Refuse(read.message);
-        AnswerTo(order, AnswerJson(false, read.message, read.item, read.field));
+    if (!read) {
+        Refuse(read.Message());
+        AnswerTo(order, AnswerJson(false, read.Message(), read.Error().item, read.Error().field));
         return;
     }
     std::lock_guard lock(mutex_);
     if (KeepsShow(order.kind)) Remember(order.topic, fingerprint);
     // A kept show equal to the one playing is let be, so a reconnection does not start it over.
-    const auto* show = std::get_if<ShowOrder>(&read.order);
+    const auto* show = std::get_if<ShowOrder>(&*read);
     if (order.retained && show && show->source == currentShow_) return;
-    Apply(read);
+    Apply(*read);
     AnswerTo(order, AnswerJson(true));
 }
 
@@ -173,7 +172,9 @@ void OrderDesk::Remember(const std::string& topic, std::uint64_t fingerprint) {
     if (taken.size() > RememberedPerTopic) taken.pop_front();
     nlohmann::json note = nlohmann::json::object();
     for (const auto& [name, fingerprints] : takenOnTopic_) note[name] = fingerprints;
-    store_.SaveNote(RetainedNote, note.dump());
+    // A note that cannot be kept is let be: the retained order is only taken again after a
+    // restart.
+    static_cast<void>(store_.SaveNote(RetainedNote, note.dump()));
 }
 
 void OrderDesk::Refuse(std::string message) {

@@ -16,11 +16,11 @@ using Json = nlohmann::json;
 
 OrderRead Refused(OrderError error, std::string message, std::size_t item = 0,
                   std::string field = {}) {
-    return {Command::Pause, error, std::move(message), item, std::move(field)};
+    return Failure<OrderError>{error, std::move(message), {}, item, std::move(field)};
 }
 
 OrderRead Accepted(Order order) {
-    return {std::move(order), OrderError::None, {}, 0, {}};
+    return order;
 }
 
 // The longest clock format an order may give: a preview of it costs its length in every frame.
@@ -100,25 +100,33 @@ OrderRead OrderReader::ReadShowJson(const Json& json, std::string source,
     // Orders name no files: every text is set in the agent's own font, loaded once.
     show::ShowLoad load = show::ReadShowJson(json, name, {{}, &font_, fontName_});
     if (!load) {
-        return Refused(FromShowError(load.error), std::move(load.message), load.item,
-                       std::move(load.field));
+        return Refused(FromShowError(load.ErrorKind()), load.Message(), load.Error().item,
+                       load.Error().field);
     }
-    return Accepted(ShowOrder{std::move(load.show), std::move(source)});
+    return Accepted(ShowOrder{std::move(*load), std::move(source)});
 }
+
+namespace {
+
+Json RefusalObject(std::string_view message, std::size_t item, std::string_view field) {
+    Json answer = {{"error", message}};
+    if (item > 0) answer["item"] = item;
+    if (!field.empty()) answer["field"] = field;
+    return answer;
+}
+
+}  // namespace
 
 std::string AnswerJson(bool ok, std::string_view message, std::size_t item,
                        std::string_view field) {
     if (ok) return R"({"ok":true})";
-    Json answer = Json::parse(RefusalJson(message, item, field));
+    Json answer = RefusalObject(message, item, field);
     answer["ok"] = false;
     return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string RefusalJson(std::string_view message, std::size_t item, std::string_view field) {
-    Json answer = {{"error", message}};
-    if (item > 0) answer["item"] = item;
-    if (!field.empty()) answer["field"] = field;
-    return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return RefusalObject(message, item, field).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 OrderRead OrderReader::Read(OrderKind kind, std::string_view payload) const {
@@ -140,8 +148,8 @@ OrderRead OrderReader::Read(OrderKind kind, std::string_view payload) const {
 OrderRead OrderReader::ReadShow(std::string_view text) const {
     if (text.size() > MaxOrderBytes) return TooLargeFor("show");
     JsonRead json = ReadJson(text);
-    if (!json) return Refused(OrderError::NotJson, "show: not valid JSON at " + json.error);
-    return ReadShowJson(json.value, std::string(text), "show");
+    if (!json) return Refused(OrderError::NotJson, "show: not valid JSON at " + json.Message());
+    return ReadShowJson(*json, std::string(text), "show");
 }
 
 // A text as one item, static at the left, set in the agent's font; or why not, the order's
@@ -153,20 +161,20 @@ OrderRead OrderReader::ReadPlainText(std::string_view text, const std::string& n
     if (Trimmed(text).empty()) return Refused(OrderError::Invalid, name + ": empty" + whenEmpty);
     if (!font_) {
         return Refused(OrderError::Invalid,
-                       name + ": \"font\": " + fontName_ + ": " + font_.message, 0, "font");
+                       name + ": \"font\": " + fontName_ + ": " + font_.Message(), 0, "font");
     }
     show::Item item;
-    item.image = Typeset(*font_.face, text).columns;
+    item.image = Typeset(**font_, text).columns;
     item.text = std::string(text);
     return Accepted(AlertOrder{std::move(item)});
 }
 
 OrderRead OrderReader::ReadText(std::string_view text) const {
     OrderRead read = ReadPlainText(text, "text", " (the command clear blanks the board)");
-    if (!read.Accepted()) return read;
+    if (!read) return read;
     // Kept in the state folder as the show it stands for.
     std::string source = Json{{"items", Json::array({{{"text", text}}})}}.dump();
-    show::Item item = std::move(std::get<AlertOrder>(read.order).item);
+    show::Item item = std::move(std::get<AlertOrder>(*read).item);
     return Accepted(ShowOrder{show::Show{{std::move(item)}}, std::move(source)});
 }
 
@@ -177,23 +185,26 @@ OrderRead OrderReader::ReadNotify(std::string_view text) const {
 OrderRead OrderReader::ReadAlert(std::string_view text) const {
     if (text.size() > MaxOrderBytes) return TooLargeFor("alert");
     JsonRead item = ReadJson(text);
-    if (!item) return Refused(OrderError::NotJson, "alert: not valid JSON at " + item.error);
-    if (!item.value.is_object()) {
+    if (!item) return Refused(OrderError::NotJson, "alert: not valid JSON at " + item.Message());
+    if (!item->is_object()) {
         return Refused(OrderError::Invalid, "alert: must be a JSON object");
     }
-    OrderRead read =
-        ReadShowJson(Json{{"items", Json::array({std::move(item.value)})}}, {}, "alert");
-    read.item = 0;  // the alert is no item of a show, though the message counts it as item 1
-    if (!read.Accepted()) return read;
-    return Accepted(AlertOrder{std::move(std::get<ShowOrder>(read.order).show.items.front())});
+    OrderRead read = ReadShowJson(Json{{"items", Json::array({std::move(*item)})}}, {}, "alert");
+    if (!read) {
+        // The alert is no item of a show, though the message counts it as item 1.
+        return Refused(read.ErrorKind(), read.Message(), 0, read.Error().field);
+    }
+    return Accepted(AlertOrder{std::move(std::get<ShowOrder>(*read).show.items.front())});
 }
 
 OrderRead OrderReader::ReadCommand(std::string_view text) const {
     std::string word(Trimmed(text));
     if (word.starts_with("{")) {
         const JsonRead json = ReadJson(word);
-        if (!json) return Refused(OrderError::NotJson, "command: not valid JSON at " + json.error);
-        const Json& order = json.value;
+        if (!json) {
+            return Refused(OrderError::NotJson, "command: not valid JSON at " + json.Message());
+        }
+        const Json& order = *json;
         if (!order.is_object() || !order.contains("command") || !order["command"].is_string()) {
             return Refused(OrderError::Invalid, "\"command\": must be a string", 0, "command");
         }

@@ -42,16 +42,20 @@ std::string FrameHex(const DisplayFrame& frame) {
 PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson, std::size_t frames,
                           show::TimePoint start, const std::atomic<bool>* stop) {
     OrderRead read = reader.ReadShow(showJson);
-    if (!read.Accepted()) return {{}, read.message, read.item, read.field};
-    show::ShowEngine engine(std::move(std::get<ShowOrder>(read.order).show));
+    if (!read) {
+        return Failure<PreviewError>{
+            PreviewError::Refused, read.Message(), {}, read.Error().item, read.Error().field};
+    }
+    show::ShowEngine engine(std::move(std::get<ShowOrder>(*read).show));
     engine.SetLooping(false);
-    PreviewResult result;
+    std::vector<std::string> result;
     show::TimePoint now = start;
     for (std::size_t i = 0; i < frames; ++i, now += show::LineFrameTime) {
-        if (stop && *stop) return {{}, "the agent is ending", 0, {}};
+        if (stop && *stop)
+            return Failure<PreviewError>{PreviewError::Stopped, "the agent is ending"};
         const DisplayFrame frame = engine.NextFrame(now);
         if (engine.Finished()) break;
-        result.frames.push_back(FrameHex(frame));
+        result.push_back(FrameHex(frame));
     }
     return result;
 }
@@ -77,8 +81,8 @@ PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson
         start = show::TimePoint(std::chrono::milliseconds(*value));
     }
     const PreviewResult result = PreviewShow(reader, showJson, frames, start, stop);
-    if (!result.Accepted()) return Refusal(result.error, result.item, result.field);
-    return {200, nlohmann::json{{"frames", result.frames}}.dump()};
+    if (!result) return Refusal(result.Message(), result.Error().item, result.Error().field);
+    return {200, nlohmann::json{{"frames", *result}}.dump()};
 }
 
 }  // namespace tvk

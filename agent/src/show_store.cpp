@@ -48,21 +48,19 @@ int ShowStore::DiskSync(int fd) {
     return fsync(fd);
 }
 
-StoreError ShowStore::Save(std::string_view showJson, std::string* why) const {
-    return Write(ShowPath(), showJson, why);
+StoreResult ShowStore::Save(std::string_view showJson) const {
+    return Write(ShowPath(), showJson);
 }
 
-StoreError ShowStore::SaveNote(std::string_view name, std::string_view text) const {
-    return Write(folder_ / name, text, nullptr);
+StoreResult ShowStore::SaveNote(std::string_view name, std::string_view text) const {
+    return Write(folder_ / name, text);
 }
 
-StoreError ShowStore::Write(const std::filesystem::path& target, std::string_view bytes,
-                            std::string* why) const {
-    auto fail = [&](const std::filesystem::path& temporary) {
+StoreResult ShowStore::Write(const std::filesystem::path& target, std::string_view bytes) const {
+    auto fail = [&](const std::filesystem::path& temporary) -> StoreResult {
         const int reason = errno;
         if (!temporary.empty()) unlink(temporary.c_str());
-        if (why) *why = std::strerror(reason);
-        return StoreError::CannotWrite;
+        return Failure<StoreError>{StoreError::CannotWrite, std::strerror(reason)};
     };
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
@@ -79,7 +77,7 @@ StoreError ShowStore::Write(const std::filesystem::path& target, std::string_vie
     // The rename itself is on the disk only once the folder is.
     Descriptor folder(open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() < 0 || sync_(folder.Get()) != 0) return fail({});
-    return StoreError::None;
+    return {};
 }
 
 std::optional<std::string> ShowStore::LoadNote(std::string_view name) const {

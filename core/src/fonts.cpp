@@ -11,12 +11,12 @@ namespace tvk {
 
 namespace {
 
-FontLoad Failure(FontError error, std::string message) {
-    return {nullptr, error, std::move(message)};
+FontLoad Refused(FontError error, std::string message) {
+    return Failure<FontError>{error, std::move(message)};
 }
 
 FontLoad Loaded(Typeface face) {
-    return {std::make_shared<const Typeface>(std::move(face)), FontError::None, {}};
+    return std::make_shared<const Typeface>(std::move(face));
 }
 
 }  // namespace
@@ -58,12 +58,12 @@ int BaselineRow(const font::BdfFont& font) {
 FontLoad TypefaceFromBdfText(std::string_view bdfText) {
     const font::BdfReadResult read = font::ReadBdf(bdfText);
     if (!read.font) {
-        return Failure(FontError::Malformed, "not a usable BDF font: " + read.error.Text());
+        return Refused(FontError::Malformed, "not a usable BDF font: " + read.error.Text());
     }
     const font::BdfFont& font = *read.font;
     const int height = font.ascent + font.descent;
     if (height > DisplayRows) {
-        return Failure(FontError::TooTall, "the font is " + std::to_string(height) +
+        return Refused(FontError::TooTall, "the font is " + std::to_string(height) +
                                                " pixels high; the board has " +
                                                std::to_string(DisplayRows) + " rows");
     }
@@ -79,11 +79,11 @@ FontLoad TypefaceFromBdfText(std::string_view bdfText) {
 FontLoad LoadTypeface(const std::filesystem::path& path, TableReading reading) {
     if (IsBdfName(path)) {
         const OpenedFile opened = OpenRegularFile(path);
-        if (!opened.status) return Failure(FontError::CannotOpen, "cannot open the font");
+        if (!opened.status) return Refused(FontError::CannotOpen, "cannot open the font");
         std::string text(font::MaxBdfBytes + 1, '\0');
         text.resize(std::fread(text.data(), 1, text.size(), opened.file.get()));
         if (std::ferror(opened.file.get())) {
-            return Failure(FontError::CannotOpen, "cannot read the font");
+            return Refused(FontError::CannotOpen, "cannot read the font");
         }
         return TypefaceFromBdfText(text);
     }
@@ -91,9 +91,9 @@ FontLoad LoadTypeface(const std::filesystem::path& path, TableReading reading) {
     const FileStatus loaded = reading == TableReading::Exact ? LoadWholeGlyphTable(table, path)
                                                              : LoadGlyphTable(table, path);
     if (loaded.error == FileError::WrongSize) {
-        return Failure(FontError::WrongSize, WrongTableSize(path));
+        return Refused(FontError::WrongSize, WrongTableSize(path));
     }
-    if (!loaded) return Failure(FontError::CannotOpen, "cannot open the glyph table");
+    if (!loaded) return Refused(FontError::CannotOpen, "cannot open the glyph table");
     return Loaded(Typeface::FromGlyphTable(table));
 }
 

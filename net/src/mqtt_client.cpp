@@ -29,8 +29,6 @@ const char* OrNull(const std::string& text) {
 
 std::string_view DescribeMqttError(MqttError error) {
     switch (error) {
-        case MqttError::None:
-            return "no error";
         case MqttError::CannotCreate:
             return "the MQTT client cannot be made with these settings";
         case MqttError::BadTls:
@@ -63,10 +61,13 @@ constexpr int LongestRetryDelay = 30;
 
 }  // namespace
 
-MqttError MqttClient::Start() {
+Result<void, MqttError> MqttClient::Start() {
+    const auto failed = [](MqttError error) {
+        return Failure<MqttError>{error, std::string(DescribeMqttError(error))};
+    };
     InitialiseLibraryOnce();
     handle_.reset(mosquitto_new(OrNull(settings_.clientId), settings_.cleanSession, this));
-    if (!handle_) return MqttError::CannotCreate;
+    if (!handle_) return failed(MqttError::CannotCreate);
     mosquitto* mosq = handle_.get();
     mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     // Our thread runs the network loop; the library must guard itself against the others.
@@ -74,18 +75,18 @@ MqttError MqttClient::Start() {
     if (!settings_.user.empty() &&
         mosquitto_username_pw_set(mosq, settings_.user.c_str(), OrNull(settings_.password)) !=
             MOSQ_ERR_SUCCESS) {
-        return MqttError::CannotCreate;
+        return failed(MqttError::CannotCreate);
     }
     if (!settings_.caFile.empty() &&
         mosquitto_tls_set(mosq, settings_.caFile.c_str(), nullptr, OrNull(settings_.certFile),
                           OrNull(settings_.keyFile), nullptr) != MOSQ_ERR_SUCCESS) {
-        return MqttError::BadTls;
+        return failed(MqttError::BadTls);
     }
     if (settings_.will) {
         const MqttWill& will = *settings_.will;
         if (mosquitto_will_set(mosq, will.topic.c_str(), static_cast<int>(will.payload.size()),
                                will.payload.data(), 1, will.retain) != MOSQ_ERR_SUCCESS) {
-            return MqttError::CannotCreate;
+            return failed(MqttError::CannotCreate);
         }
     }
     mosquitto_connect_callback_set(mosq, OnConnect);
@@ -94,9 +95,9 @@ MqttError MqttClient::Start() {
     try {
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
-        return MqttError::CannotStart;
+        return failed(MqttError::CannotStart);
     }
-    return MqttError::None;
+    return {};
 }
 
 // Connects, and reconnects after every loss, until the client stops. A broker that is not up

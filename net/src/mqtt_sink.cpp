@@ -49,9 +49,7 @@ Result<std::unique_ptr<MqttFrameSink>, MqttError> MqttFrameSink::Open(
     settings.clientId = "tvk-live-" + std::to_string(getpid()) + "-" + std::to_string(seed());
     std::unique_ptr<MqttFrameSink> sink(
         new MqttFrameSink(topics::OfBoard(address.board, topics::Live), std::move(settings)));
-    if (const MqttError error = sink->client_.Start(); error != MqttError::None) {
-        return Refusal{error, std::string(DescribeMqttError(error))};
-    }
+    if (auto started = sink->client_.Start(); !started) return started.Error();
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!sink->client_.Connected()) {
         if (std::chrono::steady_clock::now() >= deadline) {

@@ -150,19 +150,19 @@ class GuardedBuilder {
 }  // namespace
 
 JsonRead ReadJson(std::string_view text) {
-    JsonRead read;
-    GuardedBuilder builder(text, read.value);
+    Json value;
+    std::string error;
+    GuardedBuilder builder(text, value);
     bool whole = false;
     try {
         whole = Json::sax_parse(text.begin(), text.end(), &builder);
-    } catch (const std::exception& error) {
-        read.error = BoundedQuote(error.what());
+    } catch (const std::exception& thrown) {
+        error = BoundedQuote(thrown.what());
     }
-    if (whole) return read;
-    read.value = nullptr;
-    if (read.error.empty()) read.error = builder.Error();
-    if (read.error.empty()) read.error = "not valid JSON";
-    return read;
+    if (whole) return value;
+    if (error.empty()) error = builder.Error();
+    if (error.empty()) error = "not valid JSON";
+    return Failure<JsonError>{JsonError::NotJson, std::move(error)};
 }
 
 }  // namespace tvk

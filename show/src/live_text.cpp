@@ -68,21 +68,6 @@ std::string Weekday(const std::tm& local, const std::string& language) {
     return language == "en" ? english[day] : russian[day];
 }
 
-bool IsNameCharacter(char c, bool first) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-           (!first && ((c >= '0' && c <= '9') || c == '-'));
-}
-
-bool IsName(std::string_view name) {
-    if (name.empty()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (!IsNameCharacter(name[i], i == 0)) return false;
-    }
-    return true;
-}
-
-using TextRead = Result<LiveText, TextError>;
-
 Failure<TextError> Malformed(std::string message) {
     return {TextError::Malformed, std::move(message)};
 }
@@ -111,7 +96,7 @@ Result<TextPart, TextError> ReadPlaceholder(std::string_view name, std::string_v
         }
         return TextPart{TextPart::Kind::Countdown, {}, {}, *target};
     }
-    if (!IsName(name)) {
+    if (!IsValueName(name)) {
         return Malformed("\"{" + ValidUtf8(name.substr(0, 40)) +
                          "\" is no value's name (write {{ for a brace)");
     }
@@ -134,25 +119,31 @@ CivilTime CivilTimeOf(const std::tm& local) {
             local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
+std::optional<int> ParseTimeOfDay(std::string_view text) {
+    if (text.size() != 5 || text[2] != ':') return std::nullopt;
+    const auto hour = DigitsAt(text, 0, 2);
+    const auto minute = DigitsAt(text, 3, 2);
+    if (!hour || !minute || *hour > 23 || *minute > 59) return std::nullopt;
+    return *hour * 60 + *minute;
+}
+
 std::optional<CivilTime> ParseDateTime(std::string_view text) {
     if (text.size() != 16 && text.size() != 19) return std::nullopt;
-    if (text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != ' ') ||
-        text[13] != ':') {
+    if (text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != ' ')) {
         return std::nullopt;
     }
+    const auto time = ParseTimeOfDay(text.substr(11, 5));
     const auto year = DigitsAt(text, 0, 4);
     const auto month = DigitsAt(text, 5, 2);
     const auto day = DigitsAt(text, 8, 2);
-    const auto hour = DigitsAt(text, 11, 2);
-    const auto minute = DigitsAt(text, 14, 2);
     std::optional<int> second = 0;
     if (text.size() == 19) second = text[16] == ':' ? DigitsAt(text, 17, 2) : std::nullopt;
-    if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month) || *hour > 23 ||
-        *minute > 59 || *second > 59) {
+    if (!time || !year || !month || !day || !second) return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month) ||
+        *second > 59) {
         return std::nullopt;  // 31 April and 29 February of a common year among them
     }
-    return CivilTime{*year, *month, *day, *hour, *minute, *second};
+    return CivilTime{*year, *month, *day, *time / 60, *time % 60, *second};
 }
 
 std::string FormatClock(const std::string& format, const std::tm& local) {
@@ -181,6 +172,15 @@ std::string FormatClock(const std::string& format, const std::tm& local) {
         i += field->token.size();
     }
     return text;
+}
+
+bool IsValueName(std::string_view name) {
+    const auto letter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    };
+    if (name.empty() || name.size() > MaxValueName || !letter(name.front())) return false;
+    return std::ranges::all_of(
+        name, [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-'; });
 }
 
 bool LiveText::IsLive() const {

@@ -12,6 +12,7 @@
 #include "tvk/command_line.h"
 #include "tvk/version.h"
 #include "tvknet/open_sink.h"
+#include "tvkshow/file_values.h"
 #include "tvkshow/player.h"
 #include "tvkshow/show_file.h"
 
@@ -39,7 +40,8 @@ constexpr const char* Help =
     "  -v, --version     show the version\n"
     "\n"
     "The show file is a regular file of at most 8 MiB. On standard error tvkplay says what it\n"
-    "plays and on which port, and each time it reloads the show.\n"
+    "plays and on which port, and each time it reloads the show. A value the show reads from\n"
+    "a file is the file's first line, read again whenever the file changes.\n"
     "\n"
     "SIGHUP reads the show file again (a show that cannot be read or played leaves the old one\n"
     "playing, and says why); SIGINT and SIGTERM end the player.\n";
@@ -83,8 +85,23 @@ void Say(const std::string& text) {
 }
 
 std::string Items(const tvk::show::Show& show) {
-    const std::size_t count = show.items.size();
-    return std::to_string(count) + (count == 1 ? " item" : " items");
+    const auto counted = [](std::size_t count, const char* one, const char* many) {
+        return std::to_string(count) + " " + (count == 1 ? one : many);
+    };
+    if (show.zones.empty()) return counted(show.items.size(), "item", "items");
+    std::size_t items = 0;
+    for (const tvk::show::Zone& zone : show.zones) items += zone.items.size();
+    return counted(show.zones.size(), "zone", "zones") + ", " + counted(items, "item", "items");
+}
+
+// Values come from files here; those the show takes from MQTT only tvkd receives.
+void SayWhatValuesShow(const tvk::show::Show& show) {
+    for (const auto& [name, source] : show.values) {
+        if (source.kind == tvk::show::ValueSource::Kind::Mqtt) {
+            Say("value \"" + name + "\" comes over MQTT, which tvkd receives: here it shows \"" +
+                source.missing + "\"");
+        }
+    }
 }
 
 // A wrong command line: the message, then the usage, on standard error.
@@ -156,7 +173,7 @@ int main(int argc, char** argv) {
 
     tvk::show::ShowLoad loaded = tvk::show::LoadShowFile(options.showPath);
     if (!loaded) {
-        Say(loaded.message);
+        Say(loaded.Message());
         return ExitRefused;
     }
 
@@ -168,8 +185,11 @@ int main(int argc, char** argv) {
     tvk::FrameSink& sink = **opened;
 
     InstallSignalHandlers();
-    Say("playing " + options.showPath + " (" + Items(loaded.show) + ") on " + options.port);
-    tvk::show::ShowEngine engine(std::move(loaded.show));
+    Say("playing " + options.showPath + " (" + Items(*loaded) + ") on " + options.port);
+    SayWhatValuesShow(*loaded);
+    tvk::show::FileValues fileValues;
+    fileValues.Watch(loaded->values);
+    tvk::show::ShowEngine engine(std::move(*loaded));
     engine.SetLooping(!options.once);
 
     tvk::show::PlayerHooks hooks;
@@ -180,12 +200,16 @@ int main(int argc, char** argv) {
             // A show that cannot be read or played changes nothing: the old one goes on.
             tvk::show::ShowLoad again = tvk::show::LoadShowFile(options.showPath);
             if (again) {
-                Say("reloaded " + options.showPath + " (" + Items(again.show) + ")");
-                engine.Replace(std::move(again.show));
+                Say("reloaded " + options.showPath + " (" + Items(*again) + ")");
+                SayWhatValuesShow(*again);
+                fileValues.Watch(again->values);
+                engine.Replace(std::move(*again));
             } else {
-                Say(again.message + " (the old show goes on)");
+                Say(again.Message() + " (the old show goes on)");
             }
         }
+        // The line rests at most a second, so a file is looked at at least once a second.
+        fileValues.Poll(engine, std::chrono::system_clock::now());
         return !stopRequested;
     };
     tvk::show::Play(engine, sink, hooks);

@@ -28,9 +28,18 @@ using Json = nlohmann::json;
 struct Refusal {
     ShowError error;
     std::string message;
+    std::size_t zone;
     std::size_t item;
     std::string field;
 };
+
+constexpr std::array ShowFields = {"font", "items", "zones", "values"};
+constexpr std::array ZoneFields = {"columns", "items"};
+constexpr std::array ValueFields = {"mqtt", "file", "pointer", "format", "stale", "missing"};
+// A value is looked at again at most this long after it arrived: a week.
+constexpr int MostStaleSeconds = 7 * 24 * 60 * 60;
+// The longest topic or file name a value may name.
+constexpr std::size_t MostSourceBytes = 1024;
 
 constexpr std::array ItemFields = {"text",   "picture", "data",       "clock",       "font",
                                    "effect", "align",   "seconds",    "speed",       "repeat",
@@ -86,54 +95,6 @@ std::string Shown(const nlohmann::json& value) {
     return Excerpt(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-bool IsLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month) {
-    constexpr std::array<int, 12> days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[static_cast<std::size_t>(month - 1)];
-}
-
-std::optional<int> DigitsAt(std::string_view text, std::size_t at, std::size_t count) {
-    if (at + count > text.size()) return std::nullopt;
-    int value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
-// "HH:MM" as minutes after midnight.
-std::optional<int> ParseTimeOfDay(std::string_view text) {
-    if (text.size() != 5 || text[2] != ':') return std::nullopt;
-    const auto hour = DigitsAt(text, 0, 2);
-    const auto minute = DigitsAt(text, 3, 2);
-    if (!hour || !minute || *hour > 23 || *minute > 59) return std::nullopt;
-    return *hour * 60 + *minute;
-}
-
-// "YYYY-MM-DDTHH:MM" with optional ":SS" (a space may stand for the "T").
-std::optional<CivilTime> ParseDateTime(std::string_view text) {
-    if (text.size() != 16 && text.size() != 19) return std::nullopt;
-    if (text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != ' ')) {
-        return std::nullopt;
-    }
-    const auto time = ParseTimeOfDay(text.substr(11, 5));
-    const auto year = DigitsAt(text, 0, 4);
-    const auto month = DigitsAt(text, 5, 2);
-    const auto day = DigitsAt(text, 8, 2);
-    std::optional<int> second = 0;
-    if (text.size() == 19) second = text[16] == ':' ? DigitsAt(text, 17, 2) : std::nullopt;
-    if (!time || !year || !month || !day || !second) return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month) ||
-        *second > 59) {
-        return std::nullopt;  // 31 April and 29 February of a common year among them
-    }
-    return CivilTime{*year, *month, *day, *time / 60, *time % 60, *second};
-}
-
 int Base64Value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -178,22 +139,175 @@ class ShowReader {
     Show Read(const Json& root) {
         if (!root.is_object()) Fail("the show must be a JSON object");
         for (const auto& [key, value] : root.items()) {
-            if (key != "font" && key != "items") Fail(key, "unknown field");
+            if (std::ranges::find(ShowFields, key) == ShowFields.end()) Fail(key, "unknown field");
         }
         if (root.contains("font")) showFace_ = Face(TextField(root, "font"), "font", true);
-        if (!root.contains("items")) Fail("items", "missing");
-        const Json& items = root["items"];
-        if (!items.is_array()) Fail("items", "must be a list");
-
         Show show;
-        for (const Json& item : items) {
-            ++itemNumber_;
-            show.items.push_back(ReadItem(item));
+        if (root.contains("values")) show.values = ReadValues(root["values"]);
+        for (const auto& [name, source] : show.values) declared_.push_back(name);
+
+        if (root.contains("zones") && root.contains("items")) {
+            Fail("zones", "a show has either \"items\" or \"zones\", not both");
+        }
+        if (root.contains("zones")) {
+            show.zones = ReadZones(root["zones"]);
+        } else {
+            if (!root.contains("items")) Fail("items", "missing");
+            show.items = ReadItems(root["items"]);
+        }
+        for (const std::string& name : declared_) {
+            if (std::ranges::find(used_, name) == used_.end()) {
+                Fail("values", Quoted(name) + ": declared, but no text uses it");
+            }
         }
         return show;
     }
 
   private:
+    std::vector<Item> ReadItems(const Json& items) {
+        if (!items.is_array()) Fail("items", "must be a list");
+        std::vector<Item> read;
+        itemNumber_ = 0;
+        for (const Json& item : items) {
+            ++itemNumber_;
+            read.push_back(ReadItem(item));
+        }
+        itemNumber_ = 0;
+        return read;
+    }
+
+    std::vector<Zone> ReadZones(const Json& zones) {
+        if (!zones.is_array() || zones.empty() || zones.size() > MaxZones) {
+            Fail("zones", "must be a list of 1 to " + std::to_string(MaxZones) + " zones");
+        }
+        std::vector<Zone> read;
+        for (const Json& json : zones) {
+            ++zoneNumber_;
+            if (!json.is_object()) Fail("must be a JSON object");
+            for (const auto& [key, value] : json.items()) {
+                if (std::ranges::find(ZoneFields, key) == ZoneFields.end()) {
+                    Fail(key, "unknown field");
+                }
+            }
+            Zone zone = ZoneColumns(json);
+            for (std::size_t other = 0; other < read.size(); ++other) {
+                if (zone.first <= read[other].last && read[other].first <= zone.last) {
+                    Fail("columns", "overlaps zone " + std::to_string(other + 1) + " (columns " +
+                                        std::to_string(read[other].first) + " to " +
+                                        std::to_string(read[other].last) + ")");
+                }
+            }
+            if (!json.contains("items")) Fail("items", "missing");
+            zone.items = ReadItems(json["items"]);
+            read.push_back(std::move(zone));
+        }
+        zoneNumber_ = 0;
+        return read;
+    }
+
+    // "columns": [FIRST, LAST], both on the board, FIRST not after LAST.
+    Zone ZoneColumns(const Json& zone) const {
+        const std::string what = "must be [FIRST, LAST], columns from 0 to " +
+                                 std::to_string(FrameColumns - 1) + " with FIRST not after LAST";
+        if (!zone.contains("columns")) Fail("columns", "missing");
+        const Json& columns = zone["columns"];
+        if (!columns.is_array() || columns.size() != 2) Fail("columns", what);
+        for (const Json& column : columns) {
+            if (!column.is_number_integer() || column.get<std::int64_t>() < 0 ||
+                column.get<std::int64_t>() >= FrameColumns) {
+                Fail("columns", what + " (found " + Shown(column) + ")");
+            }
+        }
+        const int first = columns[0].get<int>(), last = columns[1].get<int>();
+        if (first > last) Fail("columns", what);
+        return Zone{first, last, {}};
+    }
+
+    ValueSources ReadValues(const Json& values) const {
+        if (!values.is_object()) Fail("values", "must be an object of values by name");
+        ValueSources read;
+        for (const auto& [name, json] : values.items()) {
+            read.emplace(name, ReadValue(name, json));
+        }
+        return read;
+    }
+
+    // Each refusal of a value names it first: "values": "usd": ...
+    [[noreturn]] void FailValue(const std::string& name, const std::string& what) const {
+        Fail("values", Quoted(name) + ": " + what);
+    }
+
+    ValueSource ReadValue(const std::string& name, const Json& json) const {
+        if (!IsValueName(name)) {
+            FailValue(
+                name,
+                "a value's name is letters, digits, \"_\" and \"-\", from a letter, at most " +
+                    std::to_string(MaxValueName) + " characters");
+        }
+        if (!json.is_object()) FailValue(name, "must be an object");
+        for (const auto& [key, value] : json.items()) {
+            if (std::ranges::find(ValueFields, key) == ValueFields.end()) {
+                FailValue(name, Quoted(key) + ": unknown field");
+            }
+        }
+        if (json.contains("mqtt") == json.contains("file")) {
+            FailValue(name, "needs exactly one source, \"mqtt\" or \"file\"");
+        }
+        ValueSource value;
+        const bool mqtt = json.contains("mqtt");
+        value.kind = mqtt ? ValueSource::Kind::Mqtt : ValueSource::Kind::File;
+        value.where = ValueText(name, json, mqtt ? "mqtt" : "file");
+        if (value.where.empty() || value.where.size() > MostSourceBytes) {
+            FailValue(name,
+                      "the source must be 1 to " + std::to_string(MostSourceBytes) + " bytes long");
+        }
+        if (mqtt && value.where.find_first_of("+#") != std::string::npos) {
+            FailValue(name, "\"mqtt\": one topic, without the wildcards + and #");
+        }
+        if (!mqtt) value.where = (folder_ / std::filesystem::path(value.where)).string();
+        if (json.contains("pointer")) {
+            value.pointer = ValueText(name, json, "pointer");
+            if (!IsJsonPointer(value.pointer)) {
+                FailValue(name, "\"pointer\": must be a JSON pointer such as /rates/usd");
+            }
+        }
+        if (json.contains("format")) {
+            value.format = ValueText(name, json, "format");
+            if (!IsNumberFormat(value.format)) {
+                FailValue(name, "\"format\": " + Quoted(value.format) +
+                                    " is not a number format with one conversion, such as %d or "
+                                    "%.2f");
+            }
+        }
+        if (json.contains("stale")) {
+            const Json& stale = json["stale"];
+            if (!stale.is_number_integer() || stale.get<std::int64_t>() < 1 ||
+                stale.get<std::int64_t>() > MostStaleSeconds) {
+                FailValue(name, "\"stale\": must be a whole number of seconds from 1 to " +
+                                    std::to_string(MostStaleSeconds));
+            }
+            value.stale = std::chrono::seconds(stale.get<std::int64_t>());
+        }
+        if (json.contains("missing"))
+            value.missing = SanitizedValue(ValueText(name, json, "missing"));
+        return value;
+    }
+
+    std::string ValueText(const std::string& name, const Json& json, const char* field) const {
+        const Json& value = json[field];
+        if (!value.is_string()) FailValue(name, Quoted(field) + ": must be a string");
+        return value.get<std::string>();
+    }
+
+    static bool IsJsonPointer(const std::string& pointer) {
+        try {
+            (void)Json::json_pointer(pointer);
+            return true;
+        } catch (const Json::exception&) {
+            return false;
+        }
+    }
+
     // Refuses the current item (or the show, before the first item) as a whole.
     [[noreturn]] void Fail(const std::string& what, ShowError error = ShowError::Invalid) const {
         Refuse(what, {}, error);
@@ -207,8 +321,9 @@ class ShowReader {
 
     [[noreturn]] void Refuse(const std::string& what, std::string field, ShowError error) const {
         std::string place = name_ + ": ";
+        if (zoneNumber_ > 0) place += "zone " + std::to_string(zoneNumber_) + ": ";
         if (itemNumber_ > 0) place += "item " + std::to_string(itemNumber_) + ": ";
-        throw Refusal{error, place + what, itemNumber_, std::move(field)};
+        throw Refusal{error, place + what, zoneNumber_, itemNumber_, std::move(field)};
     }
 
     std::string TextField(const Json& object, const char* field) const {
@@ -333,7 +448,7 @@ class ShowReader {
         }
         if (json.contains("text")) {
             item.text = TextField(json, "text");
-            item.image = Typeset(*FaceFor(json, "text"), *item.text).columns;
+            ReadText(json, item);
         } else if (json.contains("clock")) {
             item.clockFormat = TextField(json, "clock");
             item.face = FaceFor(json, "clock");
@@ -350,6 +465,22 @@ class ShowReader {
         if (json.contains("font") && !json.contains("text") && !json.contains("clock")) {
             Fail("font", "only text and clock items use a font");
         }
+    }
+
+    // A text's placeholders: a text that changes by itself is set as it plays, any other once.
+    void ReadText(const Json& json, Item& item) {
+        auto live = ReadLiveText(*item.text, declared_);
+        if (!live) Fail("text", live.Message());
+        for (std::string& name : ValuesUsed(*live)) used_.push_back(std::move(name));
+        const auto face = FaceFor(json, "text");
+        if (live->IsLive()) {
+            item.live = std::move(*live);
+            item.face = face;
+            return;
+        }
+        std::string plain;
+        for (const TextPart& part : live->parts) plain += part.text;
+        item.image = Typeset(*face, plain).columns;
     }
 
     // File names are quoted longer than other texts, as paths are.
@@ -380,12 +511,13 @@ class ShowReader {
         if (showFace_) return showFace_;
         if (const FontLoad* given = sources_.defaultFont) {
             if (!*given) {
-                Fail("font",
-                     Excerpt(sources_.defaultFontName, FileNameCharacters) + ": " + given->message,
-                     given->error == FontError::CannotOpen ? ShowError::MissingFile
-                                                           : ShowError::BadFont);
+                Fail(
+                    "font",
+                    Excerpt(sources_.defaultFontName, FileNameCharacters) + ": " + given->Message(),
+                    given->ErrorKind() == FontError::CannotOpen ? ShowError::MissingFile
+                                                                : ShowError::BadFont);
             }
-            return given->face;
+            return given->Value();
         }
         return Face(FindGlyphTable().string(), sourceField, false);
     }
@@ -403,14 +535,14 @@ class ShowReader {
         // A glyph table of the wrong size is refused, not taken as far as it goes.
         FontLoad font = LoadTypeface(path, TableReading::Exact);
         const std::string shown = Excerpt(name, FileNameCharacters);
-        if (font.error == FontError::CannotOpen) {
-            Fail(field, shown + ": " + font.message, ShowError::MissingFile);
+        if (!font && font.ErrorKind() == FontError::CannotOpen) {
+            Fail(field, shown + ": " + font.Message(), ShowError::MissingFile);
         }
         if (!font) {
-            Fail(field, shown + ": " + font.message, ShowError::BadFont);
+            Fail(field, shown + ": " + font.Message(), ShowError::BadFont);
         }
-        faces_.emplace(path, font.face);
-        return font.face;
+        faces_.emplace(path, *font);
+        return *font;
     }
 
     void ReadSchedule(const Json& json, Schedule& when) const {
@@ -447,14 +579,17 @@ class ShowReader {
     std::string name_;
     std::filesystem::path folder_;
     const ShowSources& sources_;
+    std::size_t zoneNumber_ = 0;
     std::size_t itemNumber_ = 0;
+    std::vector<std::string> declared_;  // the values' names
+    std::vector<std::string> used_;      // the values' names the texts use
     std::shared_ptr<const Typeface> showFace_;
     std::map<std::filesystem::path, std::shared_ptr<const Typeface>> faces_;
 };
 
-ShowLoad Failed(ShowError error, std::string message, std::size_t item = 0,
-                std::string field = {}) {
-    return {{}, error, std::move(message), item, std::move(field)};
+ShowLoad Failed(ShowError error, std::string message, std::size_t item = 0, std::string field = {},
+                std::size_t zone = 0) {
+    return Failure<ShowError>{error, std::move(message), {}, item, std::move(field), zone};
 }
 
 }  // namespace
@@ -462,9 +597,10 @@ ShowLoad Failed(ShowError error, std::string message, std::size_t item = 0,
 ShowLoad ReadShowJson(const Json& root, const std::string& name, const ShowSources& sources) {
     // Nothing thrown inside gets out: a refusal, the JSON library's, or memory running out.
     try {
-        return {ShowReader(name, sources).Read(root), ShowError::None, {}, 0, {}};
+        return ShowReader(name, sources).Read(root);
     } catch (const Refusal& refusal) {
-        return Failed(refusal.error, ValidUtf8(refusal.message), refusal.item, refusal.field);
+        return Failed(refusal.error, ValidUtf8(refusal.message), refusal.item, refusal.field,
+                      refusal.zone);
     } catch (const std::bad_alloc&) {
         return Failed(ShowError::Invalid, name + ": too large to read");
     } catch (const std::exception& error) {
@@ -479,8 +615,9 @@ ShowLoad ParseShow(std::string_view json, const std::filesystem::path& showPath)
     try {
         name = ValidUtf8(showPath.filename().string());
         const JsonRead read = ReadJson(json);
-        if (!read) return Failed(ShowError::NotJson, name + ": not valid JSON at " + read.error);
-        return ReadShowJson(read.value, name, {showPath.parent_path(), nullptr, {}});
+        if (!read)
+            return Failed(ShowError::NotJson, name + ": not valid JSON at " + read.Message());
+        return ReadShowJson(*read, name, {showPath.parent_path(), nullptr, {}});
     } catch (const std::bad_alloc&) {
         return Failed(ShowError::Invalid, name + ": too large to read");
     }

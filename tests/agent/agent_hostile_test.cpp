@@ -379,11 +379,12 @@ int FailingSync(int) {
 TEST(ShowStore, AShowNotSyncedToTheDiskIsNotKeptAndTheOldOneStays) {
     TempDir dir;
     tvk::ShowStore good(dir.path());
-    ASSERT_EQ(good.Save("old"), tvk::StoreError::None);
+    ASSERT_TRUE(good.Save("old"));
     tvk::ShowStore failing(dir.path(), FailingSync);
-    std::string why;
-    EXPECT_EQ(failing.Save("new", &why), tvk::StoreError::CannotWrite);
-    EXPECT_EQ(why, std::strerror(EIO));
+    const tvk::StoreResult saved = failing.Save("new");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.ErrorKind(), tvk::StoreError::CannotWrite);
+    EXPECT_EQ(saved.Message(), std::strerror(EIO));
     EXPECT_EQ(good.Load(), "old");
     EXPECT_FALSE(std::filesystem::exists(dir / "show.json.new"));
 }

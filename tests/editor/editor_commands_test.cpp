@@ -250,8 +250,8 @@ void EditorCommandsTest::textStampIsTheConvertersPictureWithoutTheLineFeed() {
     QCOMPARE(converted.exitCode, 0);
     ColumnImage expected = FileBytes(dir / "text.tvk");
     const tvk::FontLoad face = tvk::LoadTypeface(font.toStdString());
-    QVERIFY(face.face);
-    const int lineFeed = face.face->IsProportional() ? face.face->SpaceWidth() : tvk::GlyphColumns;
+    QVERIFY(face);
+    const int lineFeed = (*face)->IsProportional() ? (*face)->SpaceWidth() : tvk::GlyphColumns;
     expected.resize(expected.size() - static_cast<std::size_t>(lineFeed));
 
     Window window(ColumnImage{0x5A, 0xA5});

@@ -45,24 +45,23 @@ TEST(GlyphTableText, DrawsEachCharactersWindows1251Slot) {
 TEST(BdfText, IsProportionalAndStandsOnTheBaseline) {
     tvktest::TempDir dir;
     const auto font = LoadTypeface(dir.Write("small.bdf", SmallFont()));
-    ASSERT_EQ(font.error, FontError::None) << font.message;
+    ASSERT_TRUE(font) << font.Message();
 
     // The baseline is row 6 (a descent of 1): "i" stands on it, three rows high; "m" is one row
     // on the baseline; the "?" that stands for "ж" starts one column in, below the baseline.
-    const tvk::TextImage text = tvk::Typeset(*font.face, "imж");
+    const tvk::TextImage text = tvk::Typeset(**font, "imж");
     const ColumnImage expected = {0b0000'1110, 0b0000'0010, 0b0000'0010, 0b0000'0010, 0b0000'0010,
                                   0b0000'0010, 0,           0b0000'0001, 0b0000'0001};
     EXPECT_EQ(text.columns, expected);
     EXPECT_EQ(text.replaced, 1);
-    EXPECT_LT(tvk::Typeset(*font.face, "i").columns.size(),
-              tvk::Typeset(*font.face, "m").columns.size());
+    EXPECT_LT(tvk::Typeset(**font, "i").columns.size(), tvk::Typeset(**font, "m").columns.size());
 }
 
 TEST(BdfText, TheTestFontDrawsCyrillicByUnicode) {
     const auto font = LoadTypeface(TVK_TEST_DATA_DIR "/tiny.bdf");
-    ASSERT_EQ(font.error, FontError::None) << font.message;
+    ASSERT_TRUE(font) << font.Message();
     // "Ж" (U+0416) is a 5-column box one column in, in the top two rows: "#.#.#" over ".###.".
-    const tvk::TextImage text = tvk::Typeset(*font.face, "Ж");
+    const tvk::TextImage text = tvk::Typeset(**font, "Ж");
     EXPECT_EQ(text.columns,
               (ColumnImage{0, 0b1000'0000, 0b0100'0000, 0b1100'0000, 0b0100'0000, 0b1000'0000}));
 }
@@ -82,11 +81,12 @@ TEST(BdfText, RefusesFontsItCannotUse) {
     tvktest::TempDir dir;
     for (const RefusedFont& c : cases) {
         const auto font = LoadTypeface(dir.Write(c.name, c.text));
-        EXPECT_EQ(font.error, c.error) << c.name;
-        EXPECT_NE(font.message.find(c.says), std::string::npos) << font.message;
+        ASSERT_FALSE(font) << c.name;
+        EXPECT_EQ(font.ErrorKind(), c.error) << c.name;
+        EXPECT_NE(font.Message().find(c.says), std::string::npos) << font.Message();
     }
-    EXPECT_EQ(LoadTypeface(dir / "missing.bdf").error, FontError::CannotOpen);
-    EXPECT_EQ(LoadTypeface(dir / "missing.tvk").error, FontError::CannotOpen);
+    EXPECT_EQ(LoadTypeface(dir / "missing.bdf").ErrorKind(), FontError::CannotOpen);
+    EXPECT_EQ(LoadTypeface(dir / "missing.tvk").ErrorKind(), FontError::CannotOpen);
 }
 
 }  // namespace

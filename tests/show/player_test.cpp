@@ -29,8 +29,8 @@ class MadeUpLine : public tvk::FrameSink {
     std::vector<long long> Play(const std::string& showJson, std::chrono::seconds time,
                                 std::chrono::seconds refresh) {
         tvk::show::ShowLoad load = tvk::show::ParseShow(showJson, "player.json");
-        EXPECT_TRUE(load) << load.message;
-        tvk::show::ShowEngine engine(std::move(load.show));
+        EXPECT_TRUE(load) << load.Message();
+        tvk::show::ShowEngine engine(std::move(*load));
         const TimePoint end = now + time;
         tvk::show::PlayerHooks hooks;
         hooks.clock = [this] { return now; };

@@ -60,8 +60,8 @@ TEST_F(ShowFolder, ReadsEveryKindOfItem) {
         {"clock": "HH:MM", "effect": "blink", "period": 0.25, "days": ["sat", "sun"],
          "from": "22:00", "to": "06:30", "until": "2025-01-31T23:59"}
     ]})");
-    ASSERT_TRUE(loaded) << loaded.message;
-    const auto& items = loaded.show.items;
+    ASSERT_TRUE(loaded) << loaded.Message();
+    const auto& items = loaded->items;
     ASSERT_EQ(items.size(), 4u);
 
     EXPECT_EQ(items[0].image, ColumnImage(6, 0xDF - 1));
@@ -89,8 +89,8 @@ TEST_F(ShowFolder, ReadsTransitionsAndGivesEachItemASeedOfItsOwn) {
         {"clock": "HH", "effect": "blink", "in": "fade", "out": "print"},
         {"text": "A"}
     ]})");
-    ASSERT_TRUE(loaded) << loaded.message;
-    const auto& items = loaded.show.items;
+    ASSERT_TRUE(loaded) << loaded.Message();
+    const auto& items = loaded->items;
     using tvk::show::Transition;
     EXPECT_EQ(items[0].in, Transition::ScrollUpLeft);
     EXPECT_EQ(items[0].out, Transition::CloseCursor);
@@ -120,8 +120,8 @@ TEST_F(ShowFolder, AFontIsLookedForInTheShowsFolderFirst) {
     dir.Write("shows/show.json", R"({"font": "other.tvk", "items": [{"text": "A"}]})");
 
     const auto loaded = LoadShowFile(dir / "shows" / "show.json");
-    ASSERT_TRUE(loaded) << loaded.message;
-    EXPECT_EQ(loaded.show.items[0].image, ColumnImage(6, 0x55));
+    ASSERT_TRUE(loaded) << loaded.Message();
+    EXPECT_EQ(loaded->items[0].image, ColumnImage(6, 0x55));
 }
 
 struct Refusal {
@@ -278,23 +278,24 @@ class RefusedShow : public ShowFolder, public testing::WithParamInterface<Refusa
 TEST_P(RefusedShow, NamesThePlace) {
     const Refusal& c = GetParam();
     const auto loaded = Load(c.json);
-    EXPECT_EQ(loaded.error, c.error);
-    EXPECT_NE(loaded.message.find(c.message), std::string::npos) << loaded.message.substr(0, 500);
-    EXPECT_TRUE(loaded.show.items.empty());
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.ErrorKind(), c.error);
+    EXPECT_NE(loaded.Message().find(c.message), std::string::npos)
+        << loaded.Message().substr(0, 500);
     // A message fit for a log line, whatever the show held.
-    EXPECT_TRUE(tvk::IsValidUtf8(loaded.message));
-    EXPECT_LT(loaded.message.size(), 300u) << loaded.message.substr(0, 500);
-    EXPECT_EQ(loaded.message.find('\n'), std::string::npos) << loaded.message.substr(0, 500);
+    EXPECT_TRUE(tvk::IsValidUtf8(loaded.Message()));
+    EXPECT_LT(loaded.Message().size(), 300u) << loaded.Message().substr(0, 500);
+    EXPECT_EQ(loaded.Message().find('\n'), std::string::npos) << loaded.Message().substr(0, 500);
     // The place given apart agrees with the place the message names.
-    if (loaded.item > 0) {
-        EXPECT_NE(loaded.message.find(": item " + std::to_string(loaded.item) + ": "),
+    if (loaded.Error().item > 0) {
+        EXPECT_NE(loaded.Message().find(": item " + std::to_string(loaded.Error().item) + ": "),
                   std::string::npos);
     } else {
-        EXPECT_EQ(loaded.message.find(": item "), std::string::npos) << loaded.message;
+        EXPECT_EQ(loaded.Message().find(": item "), std::string::npos) << loaded.Message();
     }
-    if (!loaded.field.empty()) {
-        EXPECT_NE(loaded.message.find("\"" + loaded.field + "\": "), std::string::npos)
-            << loaded.field;
+    if (!loaded.Error().field.empty()) {
+        EXPECT_NE(loaded.Message().find("\"" + loaded.Error().field + "\": "), std::string::npos)
+            << loaded.Error().field;
     }
 }
 
@@ -339,8 +340,8 @@ TEST_P(RefusedShowPlace, GivesTheItemAndTheField) {
     const Place& c = GetParam();
     const auto loaded = Load(c.json);
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.item, c.item) << loaded.message;
-    EXPECT_EQ(loaded.field, c.field) << loaded.message;
+    EXPECT_EQ(loaded.Error().item, c.item) << loaded.Message();
+    EXPECT_EQ(loaded.Error().field, c.field) << loaded.Message();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shows, RefusedShowPlace, testing::ValuesIn(Places),
@@ -352,8 +353,8 @@ TEST_F(ShowFolder, RefusesAFontTallerThanTheBoard) {
         "FONT_ASCENT 7\nFONT_DESCENT 2\nENDPROPERTIES\nCHARS 0\nENDFONT\n";
     dir.Write("tall.bdf", font);
     const auto loaded = Load(R"({"items": [{"clock": "HH", "font": "tall.bdf"}]})");
-    EXPECT_EQ(loaded.error, ShowError::BadFont);
-    EXPECT_EQ(loaded.message,
+    EXPECT_EQ(loaded.ErrorKind(), ShowError::BadFont);
+    EXPECT_EQ(loaded.Message(),
               "show.json: item 1: \"font\": tall.bdf: the font is 9 pixels high; the board has "
               "8 rows");
 }
@@ -361,8 +362,8 @@ TEST_F(ShowFolder, RefusesAFontTallerThanTheBoard) {
 TEST_F(ShowFolder, RefusesTextWithoutTheGlyphTable) {
     std::filesystem::remove(dir / tvk::GlyphTableFileName);
     const auto loaded = Load(R"({"items": [{"text": "A"}]})");
-    EXPECT_EQ(loaded.error, ShowError::MissingFile);
-    EXPECT_EQ(loaded.message,
+    EXPECT_EQ(loaded.ErrorKind(), ShowError::MissingFile);
+    EXPECT_EQ(loaded.Message(),
               "show.json: item 1: \"text\": chartable.tvk: cannot open the glyph table");
 }
 
@@ -371,8 +372,8 @@ TEST_F(ShowFolder, RefusesPicturesWiderThanAMillionColumns) {
     dir.Write("widest.tvk", std::string(1'000'000, '\x01'));
     EXPECT_TRUE(Load(R"({"items": [{"picture": "widest.tvk"}]})"));
     const auto loaded = Load(R"({"items": [{"picture": "wide.tvk"}]})");
-    EXPECT_EQ(loaded.error, ShowError::Invalid);
-    EXPECT_NE(loaded.message.find("at most 1000000 columns"), std::string::npos);
+    EXPECT_EQ(loaded.ErrorKind(), ShowError::Invalid);
+    EXPECT_NE(loaded.Message().find("at most 1000000 columns"), std::string::npos);
 }
 
 TEST_F(ShowFolder, TakesTheEndsOfEveryRange) {
@@ -383,8 +384,8 @@ TEST_F(ShowFolder, TakesTheEndsOfEveryRange) {
          "until": "2000-02-29 00:00"},
         {"text": "A", "until": "2025-04-30T00:00"}
     ]})");
-    ASSERT_TRUE(loaded) << loaded.message;
-    const auto& items = loaded.show.items;
+    ASSERT_TRUE(loaded) << loaded.Message();
+    const auto& items = loaded->items;
     EXPECT_EQ(items[0].duration, std::chrono::milliseconds(50));
     EXPECT_EQ(items[0].period, std::chrono::milliseconds(50));
     EXPECT_EQ(items[0].repeat, 1'000'000);
@@ -399,8 +400,8 @@ TEST_F(ShowFolder, TheExampleShowsLoad) {
     int shows = 0;
     for (const auto& entry : std::filesystem::directory_iterator(TVK_TEST_DATA_DIR "/shows")) {
         const auto loaded = LoadShowFile(entry.path());
-        EXPECT_TRUE(loaded) << loaded.message;
-        EXPECT_FALSE(loaded.show.items.empty()) << entry.path();
+        EXPECT_TRUE(loaded) << loaded.Message();
+        EXPECT_FALSE(loaded->items.empty()) << entry.path();
         ++shows;
     }
     EXPECT_GE(shows, 3);
@@ -423,14 +424,14 @@ TEST_P(GlyphTableSize, OnlyAWholeTableIsTaken) {
     const auto loaded = Load(c.named ? R"({"font": "table.tvk", "items": [{"text": "A"}]})"
                                      : R"({"items": [{"clock": "HH:MM"}]})");
     if (c.bytes == tvk::GlyphTableBytes) {
-        ASSERT_TRUE(loaded) << loaded.message;
+        ASSERT_TRUE(loaded) << loaded.Message();
         return;
     }
-    EXPECT_EQ(loaded.error, ShowError::BadFont);
+    EXPECT_EQ(loaded.ErrorKind(), ShowError::BadFont);
     const std::string place = c.named ? "show.json: \"font\": table.tvk: "
                                       : "show.json: item 1: \"clock\": chartable.tvk: ";
-    EXPECT_EQ(loaded.message, place + "a glyph table is exactly 1536 bytes (this file has " +
-                                  std::to_string(c.bytes) + ")");
+    EXPECT_EQ(loaded.Message(), place + "a glyph table is exactly 1536 bytes (this file has " +
+                                    std::to_string(c.bytes) + ")");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, GlyphTableSize,
@@ -447,8 +448,8 @@ INSTANTIATE_TEST_SUITE_P(Tables, GlyphTableSize,
 TEST(ShowFile, AMissingShowFileIsSaidToBeUnreadable) {
     tvktest::TempDir dir;
     const auto loaded = LoadShowFile(dir / "none.json");
-    EXPECT_EQ(loaded.error, ShowError::CannotRead);
-    EXPECT_NE(loaded.message.find("none.json"), std::string::npos);
+    EXPECT_EQ(loaded.ErrorKind(), ShowError::CannotRead);
+    EXPECT_NE(loaded.Message().find("none.json"), std::string::npos);
 }
 
 // Only a regular file is read: a device such as /dev/zero would never end, and a FIFO that no
@@ -469,8 +470,8 @@ TEST(ShowFile, WhatIsNoRegularFileIsRefusedAtOnce) {
         const auto start = std::chrono::steady_clock::now();
         const auto loaded = LoadShowFile(path);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << path;
-        EXPECT_EQ(loaded.error, ShowError::CannotRead) << path;
-        EXPECT_EQ(loaded.message,
+        EXPECT_EQ(loaded.ErrorKind(), ShowError::CannotRead) << path;
+        EXPECT_EQ(loaded.Message(),
                   path.string() +
                       ": cannot read the show file: not a regular file (a folder, a "
                       "device or a FIFO)");
@@ -486,10 +487,10 @@ TEST(ShowFile, AShowOfAtMost8MiBIsRead) {
         dir.Write("whole.json", show + std::string(tvk::show::MaxShowBytes - show.size(), ' '));
     const auto over =
         dir.Write("over.json", show + std::string(tvk::show::MaxShowBytes + 1 - show.size(), ' '));
-    EXPECT_TRUE(LoadShowFile(whole)) << LoadShowFile(whole).message;
+    EXPECT_TRUE(LoadShowFile(whole)) << LoadShowFile(whole).Message();
     const auto loaded = LoadShowFile(over);
-    EXPECT_EQ(loaded.error, ShowError::CannotRead);
-    EXPECT_EQ(loaded.message, over.string() + ": cannot read the show file: larger than 8 MiB");
+    EXPECT_EQ(loaded.ErrorKind(), ShowError::CannotRead);
+    EXPECT_EQ(loaded.Message(), over.string() + ": cannot read the show file: larger than 8 MiB");
 }
 
 }  // namespace

@@ -229,8 +229,8 @@ TEST(Invert, SwapsLitAndDarkInTheItemsColumnsOnly) {
 // Shows read from JSON, as tvkplay and the agent read them.
 std::vector<DisplayFrame> PlayedShow(const std::string& json) {
     const auto loaded = tvk::show::ParseShow(json, "show.json");
-    EXPECT_TRUE(loaded) << loaded.message;
-    ShowEngine engine(loaded.show, tvktest::UtcTime);
+    EXPECT_TRUE(loaded) << loaded.Message();
+    ShowEngine engine(*loaded, tvktest::UtcTime);
     engine.SetLooping(false);
     return FakeLine().Play(engine, 10'000);
 }

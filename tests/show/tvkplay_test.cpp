@@ -265,8 +265,8 @@ TEST(Tvkplay, PlaysEveryTransitionInAndOut) {
     sim.AwaitQuiet();
 
     const auto loaded = tvk::show::LoadShowFile(showFile);
-    ASSERT_TRUE(loaded) << loaded.message;
-    tvk::show::ShowEngine engine(loaded.show, tvktest::UtcTime);
+    ASSERT_TRUE(loaded) << loaded.Message();
+    tvk::show::ShowEngine engine(*loaded, tvktest::UtcTime);
     engine.SetLooping(false);
     const auto expected = Runs(tvktest::FakeLine().Play(engine, 100'000));
 
@@ -276,11 +276,11 @@ TEST(Tvkplay, PlaysEveryTransitionInAndOut) {
     EXPECT_EQ(runs, expected);
 
     auto from = runs.begin();
-    for (const auto& item : loaded.show.items) {
+    for (const auto& item : loaded->items) {
         const DisplayFrame standing =
             FrameWith(item.image, tvk::show::PlacedColumn(item.align, item.image.size()));
         from = std::find(from, runs.end(), standing);
-        ASSERT_NE(from, runs.end()) << "item " << (&item - &loaded.show.items[0]) + 1;
+        ASSERT_NE(from, runs.end()) << "item " << (&item - &loaded->items[0]) + 1;
     }
 }
 
@@ -349,6 +349,43 @@ TEST(Tvkplay, ReloadsOnHangUpKeepsTheOldShowWhenTheNewIsBadAndClearsOnExit) {
         EXPECT_TRUE(logged.frame == first || logged.frame == second ||
                     logged.frame == DisplayFrame{});
     }
+}
+
+// A two-zone show with a value read from a file: the number stands at the right of its zone
+// beside the other zone's picture, and follows the file as a script rewrites it.
+TEST(Tvkplay, PlaysZonesWithAValueThatFollowsItsFile) {
+    TempDir dir;
+    Simulator sim(dir);
+    ASSERT_FALSE(sim.Port().empty());
+    // A glyph table where each character's six columns hold its code less one.
+    std::string table;
+    for (int i = 0; i < 256 * 6; ++i) table += static_cast<char>(i / 6);
+    dir.Write("codes.tvk", table);
+    dir.Write("number.txt", "7\nthe rest is not read\n");
+    const auto showFile = dir.Write("show.json", R"({
+        "font": "codes.tvk",
+        "values": {"n": {"file": "number.txt", "format": "%d"},
+                   "usd": {"mqtt": "shop/usd", "missing": "-"}},
+        "zones": [{"columns": [0, 59], "items": [{"text": "{n}", "align": "right"}]},
+                  {"columns": [60, 179], "items": [{"data": "AQ==", "seconds": 5},
+                                                   {"text": "{usd}", "seconds": 5}]}]})");
+    ChildProcess play({TVKPLAY_PATH, showFile.string(), "--port", sim.Port()});
+    const auto shown = [](std::string digits) {
+        tvk::ColumnImage image;
+        for (const char digit : digits)
+            image.insert(image.end(), 6, static_cast<tvk::ColumnByte>(digit - 1));
+        DisplayFrame frame = FrameWith(image, 60 - static_cast<int>(image.size()));
+        frame[60] = 0x01;
+        return frame;
+    };
+    EXPECT_TRUE(sim.AwaitFrame([&](const DisplayFrame& f) { return f == shown("7"); }));
+    dir.Write("number.txt", "12.4\n");
+    EXPECT_TRUE(sim.AwaitFrame([&](const DisplayFrame& f) { return f == shown("12"); }));
+    EXPECT_NE(play.Errors().find("(2 zones, 3 items)"), std::string::npos) << play.Errors();
+    EXPECT_NE(play.Errors().find("value \"usd\" comes over MQTT"), std::string::npos)
+        << play.Errors();
+    play.Signal(SIGTERM);
+    EXPECT_EQ(ExitCode(play), 0) << play.Errors();
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ TEST(FrameStrip, DrawsTheShowsFramesLightForLight) {
     ASSERT_EQ(strip.RunToEnd(30s), 0) << strip.Errors();
 
     const auto loaded = tvk::show::LoadShowFile(show);
-    ASSERT_TRUE(loaded) << loaded.message;
-    tvk::show::ShowEngine engine(loaded.show);
+    ASSERT_TRUE(loaded) << loaded.Message();
+    tvk::show::ShowEngine engine(*loaded);
     engine.SetLooping(false);
     std::vector<tvk::DisplayFrame> frames;
     for (tvk::show::TimePoint now{}; !engine.Finished(); now += tvk::show::LineFrameTime) {

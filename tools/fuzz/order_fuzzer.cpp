@@ -21,14 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view payload(reinterpret_cast<const char*>(data + 1), size - 1);
 
     const tvk::OrderRead read = reader.Read(kind, payload);
-    if (!read.Accepted()) {
-        tvkfuzz::CheckRefusal(read.message);
+    if (!read) {
+        tvkfuzz::CheckRefusal(read.Message());
         return 0;
     }
-    if (const auto* show = std::get_if<tvk::ShowOrder>(&read.order)) {
+    if (const auto* show = std::get_if<tvk::ShowOrder>(&*read)) {
         tvkfuzz::Check(kind == tvk::OrderKind::Show || kind == tvk::OrderKind::Text);
         tvkfuzz::CheckShow(show->show);
-    } else if (const auto* alert = std::get_if<tvk::AlertOrder>(&read.order)) {
+    } else if (const auto* alert = std::get_if<tvk::AlertOrder>(&*read)) {
         tvkfuzz::Check(kind == tvk::OrderKind::Alert);
         tvkfuzz::CheckShow(tvk::show::Show{{alert->item}});
     } else {

@@ -15,12 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const tvk::show::ShowLoad load = tvk::show::ParseShow(text, "fuzz.json");
     if (!load) {
-        tvkfuzz::CheckRefusal(load.message);
-        tvkfuzz::Check(load.message.starts_with("fuzz.json: "));
-        tvkfuzz::Check(load.show.items.empty());
+        tvkfuzz::CheckRefusal(load.Message());
+        tvkfuzz::Check(load.Message().starts_with("fuzz.json: "));
         return 0;
     }
-    tvkfuzz::Check(load.message.empty());
-    tvkfuzz::CheckShow(load.show);
+    tvkfuzz::CheckShow(*load);
     return 0;
 }

@@ -18,7 +18,6 @@
 namespace tvk {
 
 enum class AgentError {
-    None,
     NoConsole,  // the HTTP console cannot listen
     NoBroker,   // the MQTT client cannot be set up (not: the broker is away, which is retried)
 };
@@ -34,8 +33,8 @@ class Agent {
     Agent(const Agent&) = delete;
     Agent& operator=(const Agent&) = delete;
 
-    // `message` says what failed.
-    AgentError Start(std::string& message);
+    // A failure's message says what failed.
+    Result<void, AgentError> Start();
     void Stop();
 
     // The console's address, http://HOST:PORT/; empty without one.

@@ -31,7 +31,6 @@ class Server;
 namespace tvk {
 
 enum class ConsoleError {
-    None,
     CannotListen,  // the address is taken or cannot be bound
 };
 
@@ -47,9 +46,9 @@ class HttpConsole {
     HttpConsole(const HttpConsole&) = delete;
     HttpConsole& operator=(const HttpConsole&) = delete;
 
-    // Takes the address, alone (a second agent cannot share it); `why` says what failed. Then
-    // Serve answers requests on threads of its own until Stop.
-    ConsoleError Bind(std::string& why);
+    // Takes the address, alone (a second agent cannot share it); a failure's message says what
+    // failed. Then Serve answers requests on threads of its own until Stop.
+    Result<void, ConsoleError> Bind();
     void Serve();
     void Stop();
 

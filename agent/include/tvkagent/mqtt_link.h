@@ -41,7 +41,7 @@ class MqttLink {
     MqttLink(const MqttLink&) = delete;
     MqttLink& operator=(const MqttLink&) = delete;
 
-    MqttError Start();
+    Result<void, MqttError> Start();
     // Publishes {"online": false} and leaves the broker.
     void Stop();
 

@@ -30,15 +30,14 @@
 
 namespace tvk {
 
-struct OrderOutcome {
-    OrderError error = OrderError::None;
-    std::string message;   // the refusal, or why an accepted show could not be kept
-    bool kept = true;      // false: the show plays, but a restart would not bring it back
-    std::size_t item = 0;  // for a refusal: as in OrderRead
-    std::string field;
-
-    bool Accepted() const { return error == OrderError::None; }
+// An order taken and handed to the sign.
+struct OrderTaken {
+    bool kept = true;     // false: the show plays, but a restart would not bring it back
+    std::string message;  // why the show could not be kept
 };
+
+// The order taken, or its refusal as OrderRead gives it.
+using OrderOutcome = Result<OrderTaken, OrderError>;
 
 // An order as it came over MQTT.
 struct PostedOrder {
@@ -87,7 +86,7 @@ class OrderDesk {
     void Work();
     void TakePosted(PostedOrder& order);
     void AnswerTo(const PostedOrder& order, const std::string& json) const;
-    OrderOutcome Apply(OrderRead& read);
+    OrderTaken Apply(Order& order);
     void Remember(const std::string& topic, std::uint64_t fingerprint);
     static std::uint64_t Fingerprint(std::string_view payload);
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tvk/fonts.h"
+#include "tvk/result.h"
 #include "tvknet/protocol.h"
 #include "tvkshow/show.h"
 
@@ -34,7 +35,6 @@ struct AlertOrder {
 using Order = std::variant<ShowOrder, AlertOrder, Command>;
 
 enum class OrderError {
-    None,
     TooLarge,      // more bytes than any order may have
     NotText,       // not UTF-8
     NotJson,       // JSON that does not parse
@@ -44,18 +44,10 @@ enum class OrderError {
     UnknownTopic,  // an order kind the agent does not take
 };
 
-struct OrderRead {
-    Order order;
-    OrderError error = OrderError::None;
-    std::string message;  // for a refusal: names the field
-    // For a refusal, as the message names them: the show's item (from 1; 0 when the refusal is
-    // about no one item of a show, and for a text or an alert, which are one item) and the field's
-    // JSON name (empty when none).
-    std::size_t item = 0;
-    std::string field;
-
-    bool Accepted() const { return error == OrderError::None; }
-};
+// The order, or why it was refused: the message names the field. The failure names, as the
+// message does, the show's item (from 1; 0 when the refusal is about no one item of a show, and
+// for a text or an alert, which are one item) and the field's JSON name (empty when none).
+using OrderRead = Result<Order, OrderError>;
 
 // A refusal as the HTTP console answers it: {"error": message}, with "item" and "field" when
 // they are known.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tvk/result.h"
 #include "tvkagent/orders.h"
 #include "tvkshow/engine.h"
 
@@ -20,14 +21,13 @@ inline constexpr std::size_t MaxPreviewFrames = 2400;  // five minutes of frames
 // A preview starts between 1970 and the end of 9999.
 inline constexpr long long MaxPreviewStartMs = 253'402'300'799'999;
 
-struct PreviewResult {
-    std::vector<std::string> frames;  // 360 lowercase hex digits each
-    std::string error;                // for a refused show: names the item and the field
-    std::size_t item = 0;             // for a refused show: as in OrderRead
-    std::string field;
-
-    bool Accepted() const { return error.empty(); }
+enum class PreviewError {
+    Refused,  // the show, as a show order would be: the failure names the item and the field
+    Stopped,  // the agent is ending
 };
+
+// The frames, 360 lowercase hex digits each; or why not.
+using PreviewResult = Result<std::vector<std::string>, PreviewError>;
 
 // One pass of the show (at most `frames` frames) from `start`.
 // Gives up with an error when `stop` is set.

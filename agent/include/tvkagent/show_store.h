@@ -9,12 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "tvk/result.h"
+
 namespace tvk {
 
 enum class StoreError {
-    None,
     CannotWrite,  // the folder cannot be made, or the file cannot be written, flushed or renamed
 };
+
+// Done, or why not: the failure's message is the system's reason.
+using StoreResult = Result<void, StoreError>;
 
 class ShowStore {
   public:
@@ -24,21 +28,20 @@ class ShowStore {
     explicit ShowStore(std::filesystem::path folder, SyncFunction sync = DiskSync)
         : folder_(std::move(folder)), sync_(sync) {}
 
-    // Makes the folder when it is missing. `why` gets the system's reason for a failure.
-    StoreError Save(std::string_view showJson, std::string* why = nullptr) const;
+    // Makes the folder when it is missing.
+    StoreResult Save(std::string_view showJson) const;
     // The show last saved; none when there is none or it cannot be read.
     std::optional<std::string> Load() const;
 
     // A small note kept beside the show (the retained orders taken), written as the show is.
-    StoreError SaveNote(std::string_view name, std::string_view text) const;
+    StoreResult SaveNote(std::string_view name, std::string_view text) const;
     std::optional<std::string> LoadNote(std::string_view name) const;
 
     std::filesystem::path ShowPath() const { return folder_ / "show.json"; }
 
   private:
     static int DiskSync(int fd);
-    StoreError Write(const std::filesystem::path& file, std::string_view bytes,
-                     std::string* why) const;
+    StoreResult Write(const std::filesystem::path& file, std::string_view bytes) const;
 
     std::filesystem::path folder_;
     SyncFunction sync_;

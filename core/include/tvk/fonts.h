@@ -10,23 +10,19 @@
 #include <string_view>
 
 #include "tvk/bdf.h"
+#include "tvk/result.h"
 #include "tvk/typeset.h"
 
 namespace tvk {
 
-enum class FontError { None, CannotOpen, Malformed, TooTall, WrongSize };
+enum class FontError { CannotOpen, Malformed, TooTall, WrongSize };
 
 // How a glyph table file is taken: as far as it goes (the bytes present, up to 1536), or only
 // when it is exactly 1536 bytes long (WrongSize otherwise).
 enum class TableReading { AsFound, Exact };
 
-struct FontLoad {
-    std::shared_ptr<const Typeface> face;  // null unless error is None
-    FontError error = FontError::None;
-    std::string message;  // what went wrong, without the file's name
-
-    explicit operator bool() const { return error == FontError::None; }
-};
+// The typeface (never null), or what went wrong, the message without the file's name.
+using FontLoad = Result<std::shared_ptr<const Typeface>, FontError>;
 
 // "a glyph table is exactly 1536 bytes (this file has N)", for a table of the wrong size.
 std::string WrongTableSize(const std::filesystem::path& path);

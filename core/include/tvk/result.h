@@ -3,7 +3,11 @@
 // What a call that can fail gives back: its value, or why not. The failure carries a kind for
 // the caller to act on and one English sentence for the user; `detail` keeps the system's own
 // words when it gave any, so that a program speaking another language can still quote them.
+// A reader that names places in what it read (a show, an order) also gives the place: the item
+// and the field its message names.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -12,12 +16,24 @@ namespace tvk {
 
 template <typename Kind>
 struct Failure {
-    Failure(Kind kind, std::string message, std::string detail = {})
-        : kind(kind), message(std::move(message)), detail(std::move(detail)) {}
+    Failure(Kind kind, std::string message, std::string detail = {}, std::size_t item = 0,
+            std::string field = {}, std::size_t zone = 0)
+        : kind(kind),
+          message(std::move(message)),
+          detail(std::move(detail)),
+          item(item),
+          field(std::move(field)),
+          zone(zone) {}
 
     Kind kind;
     std::string message;
     std::string detail;
+    // Where what was read is wrong, as the message names it: the item (from 1; 0 when the
+    // failure is about no one item), the field's JSON name (empty when none), and for a show with
+    // zones the item's zone (from 1; 0 when none).
+    std::size_t item = 0;
+    std::string field;
+    std::size_t zone = 0;
 };
 
 template <typename T, typename Kind>
@@ -45,6 +61,25 @@ class [[nodiscard]] Result {
 
   private:
     std::variant<T, Failure<Kind>> outcome_;
+};
+
+// What a call that gives back nothing else gives back: whether it failed, and why.
+template <typename Kind>
+class [[nodiscard]] Result<void, Kind> {
+  public:
+    Result() = default;  // done
+    Result(Failure<Kind> failure) : failure_(std::move(failure)) {}
+
+    bool Ok() const { return !failure_; }
+    explicit operator bool() const { return Ok(); }
+
+    // Only when not Ok().
+    const Failure<Kind>& Error() const { return *failure_; }
+    Kind ErrorKind() const { return Error().kind; }
+    const std::string& Message() const { return Error().message; }
+
+  private:
+    std::optional<Failure<Kind>> failure_;
 };
 
 }  // namespace tvk

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tvk/result.h"
+
 struct mosquitto;
 struct mosquitto_message;
 struct mqtt5__property;
@@ -53,7 +55,6 @@ struct MqttMessage {
 };
 
 enum class MqttError {
-    None,
     CannotCreate,  // the library refused the settings (the client id, say)
     BadTls,        // the TLS files cannot be used
     CannotStart,   // the network thread did not start
@@ -76,8 +77,9 @@ class MqttClient {
     MqttClient& operator=(const MqttClient&) = delete;
 
     // Starts connecting in the background; a broker that is not there yet is tried again with
-    // back-off (1 s doubling up to 30 s) for as long as the client lives.
-    MqttError Start();
+    // back-off (1 s doubling up to 30 s) for as long as the client lives. A failure's message is
+    // DescribeMqttError's.
+    Result<void, MqttError> Start();
 
     // False when the message could not be handed to the library (not connected, for QoS 0).
     bool Publish(const std::string& topic, std::string_view payload, int qos, bool retain);

@@ -11,17 +11,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tvk/result.h"
+
 namespace tvk {
 
 // A show is a few levels deep; the deepest thing we read is a show inside an order.
 inline constexpr int MaxJsonDepth = 32;
 
-struct JsonRead {
-    nlohmann::json value;
-    std::string error;  // "line L, column C: what is wrong"; empty when the text was read
-
-    explicit operator bool() const { return error.empty(); }
+enum class JsonError {
+    NotJson,  // not well-formed, nested too deeply, or a number beyond a double
 };
+
+// The document, or the failure's message: "line L, column C: what is wrong".
+using JsonRead = Result<nlohmann::json, JsonError>;
 
 JsonRead ReadJson(std::string_view text);
 

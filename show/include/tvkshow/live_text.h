@@ -26,6 +26,9 @@ struct CivilTime {
 
 CivilTime CivilTimeOf(const std::tm& local);
 
+// "HH:MM" as minutes after midnight; none for a time of day that is malformed or does not exist.
+std::optional<int> ParseTimeOfDay(std::string_view text);
+
 // "YYYY-MM-DDTHH:MM" with optional ":SS" (a space may stand for the "T"); none for a time that
 // is malformed or does not exist (31 April).
 std::optional<CivilTime> ParseDateTime(std::string_view text);
@@ -53,6 +56,10 @@ struct LiveText {
 };
 
 enum class TextError { Malformed, UnknownValue };
+
+// A value's name: letters, digits, "_" and "-", from a letter or "_", at most MaxValueName.
+inline constexpr std::size_t MaxValueName = 64;
+bool IsValueName(std::string_view name);
 
 // Reads `text`'s placeholders. Value names are checked against `declared`; the failure's
 // detail is the name at fault.

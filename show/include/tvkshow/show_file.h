@@ -16,12 +16,12 @@
 #include <nlohmann/json.hpp>
 
 #include "tvk/fonts.h"
+#include "tvk/result.h"
 #include "tvkshow/show.h"
 
 namespace tvk::show {
 
 enum class ShowError {
-    None,
     CannotRead,   // the show file itself
     NotJson,      // the text is not well-formed JSON
     Invalid,      // a field is missing, unknown or has a wrong value
@@ -29,17 +29,10 @@ enum class ShowError {
     BadFont,      // a font that cannot be used (malformed, or taller than the board)
 };
 
-struct ShowLoad {
-    Show show;
-    ShowError error = ShowError::None;
-    std::string message;
-    // Where a refused show is wrong, as the message names it: the item (from 1; 0 when the
-    // refusal is about no one item) and the field's JSON name (empty when none).
-    std::size_t item = 0;
-    std::string field;
-
-    explicit operator bool() const { return error == ShowError::None; }
-};
+// The show, or why it was refused. A refusal's failure names, as its message does, the item
+// (from 1; 0 when the refusal is about no one item), the field's JSON name (empty when none),
+// and for a show with zones the zone (from 1; 0 when none).
+using ShowLoad = Result<Show, ShowError>;
 
 // The largest show file read, pictures given inline included.
 inline constexpr std::size_t MaxShowBytes = 8 * 1024 * 1024;

@@ -1,0 +1,51 @@
+#include "tvkshow/file_values.h"
+
+#include <array>
+#include <cstdio>
+#include <system_error>
+
+#include "tvk/files.h"
+
+namespace tvk::show {
+
+std::optional<std::string> FirstLine(const std::filesystem::path& path) {
+    // A FIFO or a device is never waited on.
+    const OpenedFile opened = OpenRegularFile(path);
+    if (!opened.file) return std::nullopt;
+    std::array<char, 4096> buffer{};
+    const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), opened.file.get());
+    if (std::ferror(opened.file.get())) return std::nullopt;
+    std::string line(buffer.data(), count);
+    line = line.substr(0, line.find('\n'));
+    if (line.ends_with('\r')) line.pop_back();
+    return line;
+}
+
+void FileValues::Watch(const ValueSources& sources) {
+    std::map<std::string, Watched> watched;
+    for (const auto& [name, source] : sources) {
+        if (source.kind != ValueSource::Kind::File) continue;
+        const auto known = files_.find(name);
+        const bool same = known != files_.end() && known->second.source == source;
+        watched.emplace(name, same ? known->second : Watched{source, std::nullopt});
+    }
+    files_ = std::move(watched);
+}
+
+void FileValues::Poll(ShowEngine& engine, TimePoint now) {
+    for (auto& [name, watched] : files_) {
+        const std::filesystem::path path(watched.source.where);
+        std::error_code sizeError, timeError;
+        const Stamp stamp{std::filesystem::file_size(path, sizeError),
+                          std::filesystem::last_write_time(path, timeError)};
+        if (sizeError || timeError || watched.read == stamp) continue;
+        const auto line = FirstLine(path);
+        if (!line) continue;
+        watched.read = stamp;
+        if (const auto value = PickValue(*line, watched.source.pointer)) {
+            engine.SetValue(name, *value, now);
+        }
+    }
+}
+
+}  // namespace tvk::show
