@@ -161,15 +161,22 @@ export class ValueTable {
     this.markTakenNames();
   }
 
-  // Puts a refusal that names a value (`value`, its name) by the field it names, or by its
-  // name; false when it names none of the table's rows.
-  showError({ message, value, field }) {
-    const index = this.rows.findIndex((row) => row.name === value);
-    if (typeof value !== 'string' || index < 0) return false;
+  // Puts a refusal of the field "values" by the value it names and the value's field it names,
+  // or by the value's name; false when it is not about one of the table's rows. The agent names
+  // them in its message, in the order of the JSON: "values": "usd": "format": …
+  showError({ message, field }) {
+    if (field !== 'values') return false;
+    const rest = (row) => {
+      const lead = `"values": ${JSON.stringify(row.name)}: `;
+      const at = message.indexOf(lead);
+      return at < 0 ? null : message.slice(at + lead.length);
+    };
+    const index = this.rows.findIndex((row) => rest(row) !== null);
+    if (index < 0) return false;
+    const named = /^"([\w-]+)": /.exec(rest(this.rows[index]))?.[1];
     const tr = this.body.querySelector(`tr[data-index="${index}"]`);
-    const place = tr.querySelector(`[data-field="${CSS.escape(field)}"]`) ??
-      tr.querySelector('[data-field="name"]');
-    markError(place, message);
+    const known = Fields.some(([name]) => name === named);
+    markError(tr.querySelector(`[data-field="${known ? named : 'name'}"]`), message);
     return true;
   }
 }

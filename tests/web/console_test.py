@@ -833,6 +833,25 @@ class ConsoleTest(unittest.TestCase):
         self.assertEqual(self.script("return window.tvk.editor.toJSON()"), show)
         row(1).find_element(By.CSS_SELECTOR, "button.remove").click()
 
+        # A value the agent refuses is marked by the field its message names, in the preview and
+        # when saving.
+        value_error = lambda field: row(0).find_element(
+            By.CSS_SELECTOR, f'[data-field="{field}"] .field-error').text
+        cell(0, "format").clear()
+        cell(0, "format").send_keys("%q")
+        status, body = request(self.agent.http_port, "POST", "/api/show", json.dumps(
+            self.script("return window.tvk.editor.toJSON()")))
+        answer = json.loads(body)
+        self.assertEqual((status, answer.get("field")), (400, "values"), answer)
+        wait_for(lambda: value_error("format") == answer["error"], "the refusal by the format")
+        self.by_id("save-show").click()
+        wait_for(lambda: "Исправьте" in self.by_id("show-status").text and
+                 value_error("format") == answer["error"], "the refusal by the format when saving")
+        self.assertEqual(value_error("name"), "")
+        cell(0, "format").clear()
+        cell(0, "format").send_keys("%.2f")
+        self.assertEqual(value_error("format"), "")
+
         # Saved, the agent gives the value back, and the page opened again shows it in the table.
         self.by_id("save-show").click()
         wait_for(lambda: "Сохранено" in self.by_id("show-status").text, "the saved note")
@@ -876,7 +895,7 @@ class ConsoleTest(unittest.TestCase):
                     os.path.join(shots, "console-zones.png"))
             finally:
                 self.browser.set_window_size(1280, 1000)
-        self.assertEqual(self.console_errors(), [])
+        self.assertEqual(self.console_errors(refusals=("400",)), [])
 
     def test_2e_zones_and_values_fit_a_phone(self):
         self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
