@@ -11,6 +11,26 @@
 
 namespace tvk {
 
+namespace {
+
+// Each value by name: the text it shows now, and how many seconds ago it arrived (null before
+// it has).
+nlohmann::json ValuesJson(const show::ValueTable& values, show::TimePoint now) {
+    nlohmann::json json = nlohmann::json::object();
+    for (const auto& [name, source] : values.Sources()) {
+        const auto* received = values.Received(name);
+        const auto age =
+            received
+                ? nlohmann::json(
+                      std::chrono::duration_cast<std::chrono::seconds>(now - received->at).count())
+                : nlohmann::json(nullptr);
+        json[name] = {{"text", values.Shown(name, {}, now)}, {"age", age}};
+    }
+    return json;
+}
+
+}  // namespace
+
 std::string StateJson(const std::string& board, const SignStatus& status,
                       const std::string& console, const std::string& instance) {
     nlohmann::json state = {
@@ -29,6 +49,7 @@ std::string StateJson(const std::string& board, const SignStatus& status,
         state["item"] = nullptr;
     }
     state["text"] = status.text ? nlohmann::json(*status.text) : nlohmann::json(nullptr);
+    state["values"] = ValuesJson(status.values, std::chrono::system_clock::now());
     state["error"] = status.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(status.error);
     if (!console.empty()) state["console"] = console;
     // Messages quote what came from outside; a byte that is not UTF-8 must not end the agent.
@@ -84,6 +105,9 @@ Result<void, AgentError> Agent::Start() {
                                                  },
                                                  [this] {
                                                      if (mqtt_) mqtt_->PublishState();
+                                                 },
+                                                 [this] {
+                                                     if (mqtt_) mqtt_->FollowValueTopics();
                                                  }},
                                    settings_.refresh);
     if (!keptError.empty()) sign_->SetError(keptError);
@@ -95,7 +119,8 @@ Result<void, AgentError> Agent::Start() {
                                               [this] { return State(); });
         http_->SetMoreRoutes([this](httplib::Server& server) {
             RouteConsoleRequests(
-                server, {*reader_, [this] { return desk_->CurrentShow(); }, boards_, stopping_});
+                server, {*reader_, [this] { return desk_->CurrentShow(); }, boards_, stopping_,
+                         [this] { return sign_->Status().values; }});
         });
         if (const auto bound = http_->Bind(); !bound) {
             return Failure<AgentError>{AgentError::NoConsole,

@@ -17,9 +17,10 @@ void RouteConsoleRequests(httplib::Server& server, ConsoleSources sources) {
 
     server.Post(
         "/api/preview", [sources](const httplib::Request& request, httplib::Response& response) {
+            const show::ValueTable values = sources.values ? sources.values() : show::ValueTable{};
             const PreviewAnswer answer =
                 AnswerPreview(sources.reader, request.body, request.get_param_value("frames"),
-                              request.get_param_value("start"), &sources.stopping);
+                              request.get_param_value("start"), &sources.stopping, &values);
             response.status = answer.status;
             response.set_content(answer.body, Json);
         });

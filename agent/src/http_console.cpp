@@ -54,9 +54,9 @@ void Answer(httplib::Response& response, int status, const Json& body) {
 }
 
 void Refuse(httplib::Response& response, int status, const std::string& reason,
-            std::size_t item = 0, const std::string& field = {}) {
+            std::size_t item = 0, const std::string& field = {}, std::size_t zone = 0) {
     response.status = status;
-    response.set_content(RefusalJson(reason, item, field), "application/json");
+    response.set_content(RefusalJson(reason, item, field, zone), "application/json");
     // The body of a refused request may be left unread.
     response.set_header("Connection", "close");
     GuardedServer::CloseAfterThisRequest();
@@ -257,7 +257,7 @@ void HttpConsole::Route() {
                 Answer(response, 200, answer);
             } else {
                 Refuse(response, 400, outcome.Message(), outcome.Error().item,
-                       outcome.Error().field);
+                       outcome.Error().field, outcome.Error().zone);
             }
         });
     }

@@ -110,8 +110,31 @@ void MqttLink::OnConnected() {
     PublishState();
     if (const std::string show = desk_.CurrentShow(); !show.empty()) PublishCurrentShow(show);
     if (discoveryOn_) client_.Subscribe({homeAssistantStatus_}, 1);
+    {
+        std::lock_guard lock(mutex_);
+        valueTopics_ = sign_.ValueTopics();
+        client_.Subscribe(valueTopics_, 1);
+    }
     // Entities of an earlier run with discovery on are removed once, at the first connection.
     if (discoveryOn_ || !discoverySent_) PublishDiscovery();
+}
+
+void MqttLink::FollowValueTopics() {
+    const std::vector<std::string> wanted = sign_.ValueTopics();
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> added, dropped;
+    for (const std::string& topic : wanted) {
+        if (std::ranges::find(valueTopics_, topic) == valueTopics_.end()) added.push_back(topic);
+    }
+    for (const std::string& topic : valueTopics_) {
+        if (std::ranges::find(wanted, topic) == wanted.end()) dropped.push_back(topic);
+    }
+    // While away from the broker nothing is sent: the next connection subscribes afresh.
+    if (client_.Connected()) {
+        client_.Unsubscribe(dropped);
+        client_.Subscribe(added, 1);
+    }
+    valueTopics_ = wanted;
 }
 
 void MqttLink::PublishDiscovery() {
@@ -161,6 +184,10 @@ void MqttLink::OnMessage(const MqttMessage& message) {
         boards_->Take(topic, message.payload);
         return;
     }
+    if (IsValueTopic(topic)) {
+        sign_.TakeValue(message.topic, message.payload);
+        return;
+    }
     std::string_view kind;
     if (topic.starts_with(boardTopic_)) {
         kind = topic.substr(boardTopic_.size());
@@ -189,6 +216,11 @@ void MqttLink::OnMessage(const MqttMessage& message) {
         desk_.Post({*order, message.payload, message.topic, message.retained, message.responseTopic,
                     message.correlationData});
     }
+}
+
+bool MqttLink::IsValueTopic(std::string_view topic) {
+    std::lock_guard lock(mutex_);
+    return std::ranges::find(valueTopics_, topic) != valueTopics_.end();
 }
 
 void MqttLink::Heartbeat() {

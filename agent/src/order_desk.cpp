@@ -148,7 +148,7 @@ void OrderDesk::TakePosted(PostedOrder& order) {
     OrderRead read = reader_.Read(order.kind, order.payload);
     if (!read) {
         Refuse(read.Message());
-        AnswerTo(order, AnswerJson(false, read.Message(), read.Error().item, read.Error().field));
+        AnswerTo(order, RefusedAnswerJson(read.Error()));
         return;
     }
     std::lock_guard lock(mutex_);

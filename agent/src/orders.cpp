@@ -15,8 +15,8 @@ namespace {
 using Json = nlohmann::json;
 
 OrderRead Refused(OrderError error, std::string message, std::size_t item = 0,
-                  std::string field = {}) {
-    return Failure<OrderError>{error, std::move(message), {}, item, std::move(field)};
+                  std::string field = {}, std::size_t zone = 0) {
+    return Failure<OrderError>{error, std::move(message), {}, item, std::move(field), zone};
 }
 
 OrderRead Accepted(Order order) {
@@ -26,50 +26,96 @@ OrderRead Accepted(Order order) {
 // The longest clock format an order may give: a preview of it costs its length in every frame.
 constexpr std::size_t MaxClockFormat = 64;
 
-// Refuses the field `field` of item `item` (from 1; 0 for the show's own) of the show `name`.
-OrderRead RefusedField(OrderError error, const std::string& name, std::size_t item,
+// Where in a show an item stands: its zone (from 1; 0 in a show without zones) and its number.
+struct ItemPlace {
+    std::size_t zone = 0;
+    std::size_t item = 0;
+};
+
+// Refuses the field `field` of the item at `place` (item 0: the show's own) of the show `name`.
+OrderRead RefusedField(OrderError error, const std::string& name, ItemPlace place,
                        const std::string& field, const std::string& what) {
-    const std::string place = item > 0 ? "item " + std::to_string(item) + ": " : "";
-    return Refused(error, name + ": " + place + "\"" + field + "\": " + what, item, field);
+    std::string where;
+    if (place.zone > 0) where += "zone " + std::to_string(place.zone) + ": ";
+    if (place.item > 0) where += "item " + std::to_string(place.item) + ": ";
+    return Refused(error, name + ": " + where + "\"" + field + "\": " + what, place.item, field,
+                   place.zone);
+}
+
+// The first refusal `check` makes of an item of the show, in its items or its zones' items.
+template <typename Check>
+std::optional<OrderRead> CheckItems(const Json& show, Check check) {
+    const auto checkList = [&](const Json& list, std::size_t zone) -> std::optional<OrderRead> {
+        if (!list.is_array()) return std::nullopt;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!list[i].is_object()) continue;
+            if (auto refused = check(list[i], ItemPlace{zone, i + 1})) return refused;
+        }
+        return std::nullopt;
+    };
+    if (const auto items = show.find("items"); items != show.end()) return checkList(*items, 0);
+    const auto zones = show.find("zones");
+    if (zones == show.end() || !zones->is_array()) return std::nullopt;
+    for (std::size_t z = 0; z < zones->size(); ++z) {
+        const Json& zone = (*zones)[z];
+        const auto items = zone.is_object() ? zone.find("items") : zone.end();
+        if (items == zone.end()) continue;
+        if (auto refused = checkList(*items, z + 1)) return refused;
+    }
+    return std::nullopt;
 }
 
 // Refuses a field that would make the agent read a file; none when there is none.
 std::optional<OrderRead> FileField(const Json& show, const std::string& name) {
     if (show.contains("font")) {
-        return RefusedField(OrderError::NamesAFile, name, 0, "font",
+        return RefusedField(OrderError::NamesAFile, name, {}, "font",
                             "an order may not name a file");
     }
-    const auto items = show.find("items");
-    if (items == show.end() || !items->is_array()) return std::nullopt;
-    for (std::size_t i = 0; i < items->size(); ++i) {
-        const Json& item = (*items)[i];
-        if (!item.is_object()) continue;
-        for (const char* field : {"picture", "font"}) {
-            if (item.contains(field)) {
-                return RefusedField(
-                    OrderError::NamesAFile, name, i + 1, field,
-                    "an order may not name a file (send pictures inline as \"data\")");
+    if (const auto values = show.find("values"); values != show.end() && values->is_object()) {
+        for (const auto& [value, source] : values->items()) {
+            if (source.is_object() && source.contains("file")) {
+                return RefusedField(OrderError::NamesAFile, name, {}, "values",
+                                    "\"" + ValidUtf8(value.substr(0, 40)) +
+                                        "\": an order may not name a file (values come over MQTT)");
             }
         }
     }
-    return std::nullopt;
+    return CheckItems(show, [&](const Json& item, ItemPlace place) -> std::optional<OrderRead> {
+        for (const char* field : {"picture", "font"}) {
+            if (item.contains(field)) {
+                return RefusedField(
+                    OrderError::NamesAFile, name, place, field,
+                    "an order may not name a file (send pictures inline as \"data\")");
+            }
+        }
+        return std::nullopt;
+    });
 }
 
 // Refuses a clock format longer than any clock needs; none when there is none.
 std::optional<OrderRead> LongClockField(const Json& show, const std::string& name) {
-    const auto items = show.find("items");
-    if (items == show.end() || !items->is_array()) return std::nullopt;
-    for (std::size_t i = 0; i < items->size(); ++i) {
-        const Json& item = (*items)[i];
-        const auto clock = item.is_object() ? item.find("clock") : item.end();
+    return CheckItems(show, [&](const Json& item, ItemPlace place) -> std::optional<OrderRead> {
+        const auto clock = item.find("clock");
         if (clock != item.end() && clock->is_string() &&
             clock->get_ref<const std::string&>().size() > MaxClockFormat) {
-            return RefusedField(OrderError::Invalid, name, i + 1, "clock",
+            return RefusedField(OrderError::Invalid, name, place, "clock",
                                 "at most " + std::to_string(MaxClockFormat) + " characters");
         }
-    }
-    return std::nullopt;
+        return std::nullopt;
+    });
 }
+
+// A zone number (from 1) as an order gives it: "zone": 2.
+std::optional<std::size_t> ZoneNumber(const Json& value) {
+    if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
+        value.get<std::int64_t>() > static_cast<std::int64_t>(show::MaxZones)) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(value.get<std::int64_t>());
+}
+
+const std::string ZoneRange =
+    "must be a zone's number, from 1 to " + std::to_string(show::MaxZones);
 
 OrderError FromShowError(show::ShowError error) {
     return error == show::ShowError::NotJson ? OrderError::NotJson : OrderError::Invalid;
@@ -101,15 +147,17 @@ OrderRead OrderReader::ReadShowJson(const Json& json, std::string source,
     show::ShowLoad load = show::ReadShowJson(json, name, {{}, &font_, fontName_});
     if (!load) {
         return Refused(FromShowError(load.ErrorKind()), load.Message(), load.Error().item,
-                       load.Error().field);
+                       load.Error().field, load.Error().zone);
     }
     return Accepted(ShowOrder{std::move(*load), std::move(source)});
 }
 
 namespace {
 
-Json RefusalObject(std::string_view message, std::size_t item, std::string_view field) {
+Json RefusalObject(std::string_view message, std::size_t item, std::string_view field,
+                   std::size_t zone) {
     Json answer = {{"error", message}};
+    if (zone > 0) answer["zone"] = zone;
     if (item > 0) answer["item"] = item;
     if (!field.empty()) answer["field"] = field;
     return answer;
@@ -117,16 +165,18 @@ Json RefusalObject(std::string_view message, std::size_t item, std::string_view 
 
 }  // namespace
 
-std::string AnswerJson(bool ok, std::string_view message, std::size_t item,
-                       std::string_view field) {
+std::string AnswerJson(bool ok, std::string_view message, std::size_t item, std::string_view field,
+                       std::size_t zone) {
     if (ok) return R"({"ok":true})";
-    Json answer = RefusalObject(message, item, field);
+    Json answer = RefusalObject(message, item, field, zone);
     answer["ok"] = false;
     return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string RefusalJson(std::string_view message, std::size_t item, std::string_view field) {
-    return RefusalObject(message, item, field).dump(-1, ' ', false, Json::error_handler_t::replace);
+std::string RefusalJson(std::string_view message, std::size_t item, std::string_view field,
+                        std::size_t zone) {
+    return RefusalObject(message, item, field, zone)
+        .dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 OrderRead OrderReader::Read(OrderKind kind, std::string_view payload) const {
@@ -189,16 +239,24 @@ OrderRead OrderReader::ReadAlert(std::string_view text) const {
     if (!item->is_object()) {
         return Refused(OrderError::Invalid, "alert: must be a JSON object");
     }
+    std::optional<std::size_t> zone;
+    if (const auto field = item->find("zone"); field != item->end()) {
+        zone = ZoneNumber(*field);
+        if (!zone) return Refused(OrderError::Invalid, "alert: \"zone\": " + ZoneRange, 0, "zone");
+        item->erase(field);
+    }
     OrderRead read = ReadShowJson(Json{{"items", Json::array({std::move(*item)})}}, {}, "alert");
     if (!read) {
         // The alert is no item of a show, though the message counts it as item 1.
         return Refused(read.ErrorKind(), read.Message(), 0, read.Error().field);
     }
-    return Accepted(AlertOrder{std::move(std::get<ShowOrder>(*read).show.items.front())});
+    return Accepted(AlertOrder{std::move(std::get<ShowOrder>(*read).show.items.front()), zone});
 }
 
 OrderRead OrderReader::ReadCommand(std::string_view text) const {
     std::string word(Trimmed(text));
+    std::optional<std::size_t> zone;
+    bool zoneGiven = false;
     if (word.starts_with("{")) {
         const JsonRead json = ReadJson(word);
         if (!json) {
@@ -209,11 +267,30 @@ OrderRead OrderReader::ReadCommand(std::string_view text) const {
             return Refused(OrderError::Invalid, "\"command\": must be a string", 0, "command");
         }
         word = order["command"].get<std::string>();
+        if (const auto field = order.find("zone"); field != order.end()) {
+            zoneGiven = true;
+            zone = ZoneNumber(*field);
+        }
+    } else if (const auto space = word.find(' '); space != std::string::npos) {
+        // "next 2"
+        zoneGiven = true;
+        zone =
+            ZoneNumber(Json::parse(Trimmed(std::string_view(word).substr(space)), nullptr, false));
+        word.resize(space);
     }
     for (const auto& [name, command] :
          {std::pair{"pause", Command::Pause}, std::pair{"resume", Command::Resume},
           std::pair{"clear", Command::Clear}, std::pair{"next", Command::Next}}) {
-        if (word == name) return Accepted(command);
+        if (word != name) continue;
+        if (zoneGiven && command != Command::Next) {
+            return Refused(OrderError::Invalid,
+                           "\"zone\": only next acts on one zone; the others act on the board", 0,
+                           "zone");
+        }
+        if (zoneGiven && !zone) {
+            return Refused(OrderError::Invalid, "\"zone\": " + ZoneRange, 0, "zone");
+        }
+        return Accepted(CommandOrder{command, zone});
     }
     return Refused(OrderError::NotACommand, "\"command\": must be pause, resume, clear or next", 0,
                    "command");

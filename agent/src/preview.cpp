@@ -21,9 +21,12 @@ std::optional<long long> WholeNumber(std::string_view text) {
     return value;
 }
 
-PreviewAnswer Refusal(const std::string& message, std::size_t item = 0,
-                      const std::string& field = {}) {
-    return {400, RefusalJson(message, item, field)};
+PreviewAnswer Refusal(const std::string& message) {
+    return {400, RefusalJson(message)};
+}
+
+PreviewAnswer Refusal(const Failure<PreviewError>& failure) {
+    return {400, RefusalJson(failure)};
 }
 
 }  // namespace
@@ -40,14 +43,25 @@ std::string FrameHex(const DisplayFrame& frame) {
 }
 
 PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson, std::size_t frames,
-                          show::TimePoint start, const std::atomic<bool>* stop) {
+                          show::TimePoint start, const std::atomic<bool>* stop,
+                          const show::ValueTable* values) {
     OrderRead read = reader.ReadShow(showJson);
     if (!read) {
-        return Failure<PreviewError>{
-            PreviewError::Refused, read.Message(), {}, read.Error().item, read.Error().field};
+        return Failure<PreviewError>{PreviewError::Refused, read.Message(),     {},
+                                     read.Error().item,     read.Error().field, read.Error().zone};
     }
     show::ShowEngine engine(std::move(std::get<ShowOrder>(*read).show));
     engine.SetLooping(false);
+    if (values) {
+        for (const auto& [name, source] : engine.Values().Sources()) {
+            const auto known = values->Sources().find(name);
+            const auto* received = values->Received(name);
+            if (known == values->Sources().end() || !(known->second == source) || !received) {
+                continue;
+            }
+            engine.SetValue(name, received->text, received->at);
+        }
+    }
     std::vector<std::string> result;
     show::TimePoint now = start;
     for (std::size_t i = 0; i < frames; ++i, now += show::LineFrameTime) {
@@ -62,7 +76,7 @@ PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson, 
 
 PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson,
                             std::string_view framesValue, std::string_view startValue,
-                            const std::atomic<bool>* stop) {
+                            const std::atomic<bool>* stop, const show::ValueTable* values) {
     std::size_t frames = 400;
     if (!framesValue.empty()) {
         const auto value = WholeNumber(framesValue);
@@ -80,8 +94,8 @@ PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson
         }
         start = show::TimePoint(std::chrono::milliseconds(*value));
     }
-    const PreviewResult result = PreviewShow(reader, showJson, frames, start, stop);
-    if (!result) return Refusal(result.Message(), result.Error().item, result.Error().field);
+    const PreviewResult result = PreviewShow(reader, showJson, frames, start, stop, values);
+    if (!result) return Refusal(result.Error());
     return {200, nlohmann::json{{"frames", *result}}.dump()};
 }
 

@@ -22,12 +22,28 @@ std::string Shortened(const std::string& text) {
     return text.substr(0, cut) + "…";
 }
 
+std::vector<std::string> MqttValueTopics(const show::ValueSources& sources) {
+    std::vector<std::string> topics;
+    for (const auto& [name, source] : sources) {
+        if (source.kind == show::ValueSource::Kind::Mqtt &&
+            std::ranges::find(topics, source.where) == topics.end()) {
+            topics.push_back(source.where);
+        }
+    }
+    return topics;
+}
+
+// The engine counts zones from 0, orders from 1.
+std::optional<std::size_t> ZoneIndex(std::optional<std::size_t> zone) {
+    return zone ? std::optional(*zone - 1) : std::nullopt;
+}
+
 }  // namespace
 
 bool SignStatus::SameAs(const SignStatus& other) const {
     return port == other.port && item == other.item && alert == other.alert && live == other.live &&
            paused == other.paused && cleared == other.cleared && error == other.error &&
-           text == other.text;
+           text == other.text && valuesVersion == other.valuesVersion;
 }
 
 Sign::Sign(std::string portName, show::Show show, Outputs outputs, std::chrono::seconds refresh)
@@ -36,6 +52,8 @@ Sign::Sign(std::string portName, show::Show show, Outputs outputs, std::chrono::
       refresh_(refresh),
       engine_(std::move(show)) {
     status_.port = "not opened yet";
+    status_.values = engine_.Values();
+    valueTopics_ = MqttValueTopics(engine_.Values().Sources());
 }
 
 Sign::~Sign() {
@@ -73,6 +91,19 @@ void Sign::ShowLive(const DisplayFrame& frame) {
     wake_.notify_all();
 }
 
+void Sign::TakeValue(std::string topic, std::string payload) {
+    {
+        std::lock_guard lock(mutex_);
+        values_.emplace_back(std::move(topic), std::move(payload));
+    }
+    wake_.notify_all();
+}
+
+std::vector<std::string> Sign::ValueTopics() const {
+    std::lock_guard lock(mutex_);
+    return valueTopics_;
+}
+
 void Sign::SetError(std::string error) {
     UpdateStatus([&](SignStatus& status) { status.error = ValidUtf8(error); });
 }
@@ -105,7 +136,7 @@ void Sign::Loop() {
             // Orders still apply while the board is away; look again shortly.
             std::unique_lock lock(mutex_);
             wake_.wait_for(lock, std::chrono::milliseconds(100),
-                           [this] { return stopping_ || !orders_.empty(); });
+                           [this] { return stopping_ || !orders_.empty() || !values_.empty(); });
             continue;
         }
         const auto now = SteadyClock::now();
@@ -137,7 +168,9 @@ void Sign::Loop() {
 
 void Sign::Rest(SteadyClock::time_point until) {
     std::unique_lock lock(mutex_);
-    wake_.wait_until(lock, until, [this] { return stopping_ || !orders_.empty() || liveArrived_; });
+    wake_.wait_until(lock, until, [this] {
+        return stopping_ || !orders_.empty() || !values_.empty() || liveArrived_;
+    });
 }
 
 void Sign::Sent(const DisplayFrame& frame, SteadyClock::time_point at) {
@@ -178,15 +211,53 @@ void Sign::ApplyOrders() {
         orders.swap(orders_);
     }
     for (Order& order : orders) Apply(order);
+    ApplyValues();
+}
+
+// Each message goes to every value of the show that takes its topic.
+void Sign::ApplyValues() {
+    std::deque<std::pair<std::string, std::string>> arrived;
+    {
+        std::lock_guard lock(mutex_);
+        arrived.swap(values_);
+    }
+    if (arrived.empty()) return;
+    const auto now = std::chrono::system_clock::now();
+    for (const auto& [topic, payload] : arrived) {
+        for (const auto& [name, source] : engine_.Values().Sources()) {
+            if (source.kind != show::ValueSource::Kind::Mqtt || source.where != topic) continue;
+            if (const auto value = show::PickValue(payload, source.pointer)) {
+                engine_.SetValue(name, *value, now);
+            }
+        }
+    }
+    ValuesChanged();
+}
+
+void Sign::ValuesChanged() {
+    std::vector<std::string> topics = MqttValueTopics(engine_.Values().Sources());
+    bool topicsChanged = false;
+    {
+        std::lock_guard lock(mutex_);
+        topicsChanged = topics != valueTopics_;
+        valueTopics_ = std::move(topics);
+    }
+    UpdateStatus([&](SignStatus& status) {
+        status.values = engine_.Values();
+        ++status.valuesVersion;
+    });
+    if (topicsChanged && outputs_.valueTopicsChanged) outputs_.valueTopicsChanged();
 }
 
 void Sign::Apply(Order& order) {
     if (auto* show = std::get_if<ShowOrder>(&order)) {
         engine_.Replace(std::move(show->show));
+        ValuesChanged();
     } else if (auto* alert = std::get_if<AlertOrder>(&order)) {
-        engine_.PlayAlert(std::move(alert->item));
+        engine_.PlayAlert(std::move(alert->item), ZoneIndex(alert->zone));
     } else {
-        switch (std::get<Command>(order)) {
+        const CommandOrder& command = std::get<CommandOrder>(order);
+        switch (command.command) {
             case Command::Pause:
                 engine_.Pause();
                 break;
@@ -197,7 +268,7 @@ void Sign::Apply(Order& order) {
                 engine_.Clear();
                 break;
             case Command::Next:
-                engine_.SkipItem();
+                engine_.SkipItem(ZoneIndex(command.zone));
                 break;
         }
     }

@@ -1,8 +1,9 @@
 // tvkplay playing shows to the display simulator: the frame rate it reaches against the line's
 // 8.0 frames a second (goal: at least 99 %), and the processor time it takes per minute of
-// playing (goal: under 1 s). Two shows: every kind of work of the effects (20 s), and one item
-// for each transition, cycling through all of them once (41 s). --seconds N plays each for N s;
-// --show mixed or --show transitions plays one of them.
+// playing (goal: under 1 s). Three shows: every kind of work of the effects (20 s), one item for
+// each transition, cycling through all of them once (41 s), and the board in 16 zones, each a
+// running line of live values (20 s). --seconds N plays each for N s; --show mixed, transitions
+// or zones plays one of them.
 
 #include <sys/resource.h>
 
@@ -57,6 +58,24 @@ std::string TransitionsShow() {
                  R"(", "in-seconds": 0.5, "out-seconds": 0.5, "seconds": 0.5})";
     }
     return std::string("{") + Font + R"(, "items": [)" + items + "]}";
+}
+
+// The most a show may ask of the engine in one frame: 16 zones, each a running line whose text
+// holds a value from a file, the time and a countdown, set afresh at every pass.
+std::string ZonesShow(const tvktest::TempDir& dir) {
+    dir.Write("value.txt", "{\"rate\": 92.456}\n");
+    std::string zones;
+    for (int zone = 0; zone < 16; ++zone) {
+        const int first = zone * 180 / 16, last = (zone + 1) * 180 / 16 - 1;
+        zones +=
+            (zones.empty() ? "" : ",\n") + std::string(R"({"columns": [)") + std::to_string(first) +
+            ", " + std::to_string(last) +
+            R"(], "items": [{"text": "$ {rate} {time:HH:MM.SS} {countdown:2030-01-01T00:00}", "effect": "scroll", "speed": 2}]})";
+    }
+    return std::string("{") + Font + R"(, "values": {"rate": {"file": ")" +
+           (dir / "value.txt").string() + R"(", "pointer": "/rate", "format": "%.2f"}},
+        "zones": [)" +
+           zones + "]}";
 }
 
 // Plays `show` for `seconds` and prints what it cost.
@@ -119,6 +138,11 @@ int main(int argc, char** argv) {
     }
     if ((only.empty() || only == "transitions") &&
         !Measure("transitions", TransitionsShow(), seconds ? seconds : 41, false)) {
+        return 1;
+    }
+    const tvktest::TempDir values;
+    if ((only.empty() || only == "zones") &&
+        !Measure("zones", ZonesShow(values), seconds ? seconds : 20, true)) {
         return 1;
     }
     return 0;

@@ -165,12 +165,29 @@ bool MqttClient::Answer(const std::string& responseTopic, std::string_view corre
     return result == MOSQ_ERR_SUCCESS;
 }
 
-bool MqttClient::Subscribe(const std::vector<std::string>& topics, int qos) {
-    if (!handle_) return false;
+namespace {
+
+// The library takes topic lists as arrays of C strings.
+std::vector<char*> TopicArray(const std::vector<std::string>& topics) {
     std::vector<char*> patterns;
     for (const std::string& topic : topics) patterns.push_back(const_cast<char*>(topic.c_str()));
+    return patterns;
+}
+
+}  // namespace
+
+bool MqttClient::Subscribe(const std::vector<std::string>& topics, int qos) {
+    if (!handle_ || topics.empty()) return false;
+    std::vector<char*> patterns = TopicArray(topics);
     return mosquitto_subscribe_multiple(handle_.get(), nullptr, static_cast<int>(patterns.size()),
                                         patterns.data(), qos, 0, nullptr) == MOSQ_ERR_SUCCESS;
+}
+
+bool MqttClient::Unsubscribe(const std::vector<std::string>& topics) {
+    if (!handle_ || topics.empty()) return false;
+    std::vector<char*> patterns = TopicArray(topics);
+    return mosquitto_unsubscribe_multiple(handle_.get(), nullptr, static_cast<int>(patterns.size()),
+                                          patterns.data(), nullptr) == MOSQ_ERR_SUCCESS;
 }
 
 bool MqttClient::Connected() const {

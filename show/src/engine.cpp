@@ -84,6 +84,11 @@ DisplayFrame ItemRun::PlacedFrame(const ColumnImage& image) const {
     return Clipped(PlaceImage(image, Placed(image)), room_);
 }
 
+std::optional<TimePoint> ItemRun::Ends() const {
+    if (phase_ != Phase::Main || Running()) return std::nullopt;
+    return start_ + item_.duration;
+}
+
 bool ItemRun::TimeIsUp(TimePoint now) const {
     return now - start_ >= item_.duration;
 }
@@ -306,14 +311,17 @@ bool ShowEngine::SetValue(const std::string& name, std::string_view text, TimePo
 }
 
 void ShowEngine::SkipItem(std::optional<std::size_t> zone) {
-    if (pendingAlert_ || alert_) {
-        pendingAlert_.reset();
-        alert_.reset();
+    if (!alerts_.empty()) {
+        alerts_.pop_back();
         return;
     }
     for (std::size_t i = 0; i < zones_.size(); ++i) {
         if (!zone || *zone == i) zones_[i].SkipItem();
     }
+}
+
+void ShowEngine::Dismiss() {
+    if (!alerts_.empty()) alerts_.pop_back();
 }
 
 void ShowEngine::Pause() {
@@ -328,19 +336,47 @@ void ShowEngine::Resume() {
     hold_ = Hold::None;
 }
 
-void ShowEngine::PlayAlert(Item alert, std::optional<std::size_t> zone) {
+void ShowEngine::PlayAlert(Item alert, std::optional<std::size_t> zone, AlertTurn turn) {
     if (zone && *zone < zones_.size()) {
         zones_[*zone].PlayAlert(std::move(alert));
         return;
     }
-    alert_.reset();
-    pendingAlert_ = std::move(alert);
+    waiting_.push_back({std::move(alert), turn});
+}
+
+std::optional<TimePoint> ShowEngine::BoardAlertEnds() const {
+    if (alerts_.empty()) return std::nullopt;
+    return alerts_.back().run.Ends();
+}
+
+void ShowEngine::SuspendAll(TimePoint now) {
+    for (Started& alert : alerts_) alert.run.Suspend(now);
+    for (ZonePlayer& zone : zones_) zone.Suspend(now);
+}
+
+// Drops the alerts that waited too long, then starts the first of the highest priority when it
+// outranks the one on the board (or none is).
+void ShowEngine::TakeTurns(TimePoint now) {
+    // A lifetime counts from the first frame after the alert was given.
+    std::erase_if(waiting_, [&](Waiting& waiting) {
+        if (!waiting.given) waiting.given = now;
+        return waiting.turn.lifetime && now - *waiting.given >= *waiting.turn.lifetime;
+    });
+    if (waiting_.empty()) return;
+    auto best = waiting_.begin();
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        if (it->turn.priority > best->turn.priority) best = it;
+    }
+    if (!alerts_.empty() && best->turn.priority <= alerts_.back().priority) return;
+    SuspendAll(now);
+    alerts_.push_back({ItemRun(std::move(best->item), now), best->turn.priority});
+    waiting_.erase(best);
 }
 
 TimePoint ShowEngine::StillUntil(TimePoint now) const {
     if (hold_ != Hold::None || standingBy_ || finished_) return TimePoint::max();
-    if (pendingAlert_) return now;
-    if (alert_) return alert_->StillUntil(now);
+    if (!alerts_.empty()) return alerts_.back().run.StillUntil(now);
+    if (!waiting_.empty()) return now;
     TimePoint until = TimePoint::max();
     for (const ZonePlayer& zone : zones_) until = std::min(until, zone.StillUntil(now));
     if (const auto stale = values_.NextStaleness(now)) until = std::min(until, *stale);
@@ -349,8 +385,7 @@ TimePoint ShowEngine::StillUntil(TimePoint now) const {
 
 DisplayFrame ShowEngine::NextFrame(TimePoint now) {
     if (hold_ != Hold::None || standingBy_) {
-        if (alert_) alert_->Suspend(now);
-        for (ZonePlayer& zone : zones_) zone.Suspend(now);
+        SuspendAll(now);
         return hold_ == Hold::Cleared ? DisplayFrame{} : lastFrame_;
     }
     lastFrame_ = PlayingFrame(now, localTime_(now));
@@ -358,15 +393,12 @@ DisplayFrame ShowEngine::NextFrame(TimePoint now) {
 }
 
 DisplayFrame ShowEngine::PlayingFrame(TimePoint now, const std::tm& local) {
-    if (pendingAlert_) {
-        for (ZonePlayer& zone : zones_) zone.Suspend(now);
-        alert_.emplace(std::move(*pendingAlert_), now);
-        pendingAlert_.reset();
-    }
-    if (alert_) {
-        alert_->Resume(now);
-        if (auto frame = alert_->Frame(now, local, values_)) return *frame;
-        alert_.reset();
+    // An alert that ends gives the board to the one it interrupted, or to one waiting.
+    for (TakeTurns(now); !alerts_.empty(); TakeTurns(now)) {
+        ItemRun& alert = alerts_.back().run;
+        alert.Resume(now);
+        if (auto frame = alert.Frame(now, local, values_)) return *frame;
+        alerts_.pop_back();
     }
     return ZonesFrame(now, local);
 }

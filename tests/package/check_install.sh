@@ -7,6 +7,7 @@ set -euo pipefail
 build_dir=$1
 source "$(dirname "$0")/../support/scratch.sh"
 fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/../support/simulator.sh"
 
 prefix=$work/prefix
 cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 ||
@@ -59,14 +60,10 @@ echo "found: beside the program"
 
 # The player draws its texts with the same table: a text show on the installed simulator.
 cp "$work/table.tvk" "$installed_table"
-"$prefix/bin/tvksim" --headless --log "$work/frames.log" >"$work/sim.out" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
-sim_port=$(head -1 "$work/sim.out")
-[ -n "$sim_port" ] || fail "tvksim printed no port"
+start_simulator "$prefix/bin/tvksim" "$work/frames.log"
 printf '{"items": [{"text": "A", "seconds": 0.5}]}' >"$work/show.json"
 "$prefix/bin/tvkplay" "$work/show.json" --port "$sim_port" --once ||
     fail "tvkplay did not play from $PWD"
-lit=$(awk '{ if ($2 !~ /^0+$/) n++ } END { print n + 0 }' "$work/frames.log")
+lit=$(lit_frames "$work/frames.log")
 [ "$lit" -gt 0 ] || fail "tvkplay's frames are dark: it did not find the installed glyph table"
 echo "found by tvkplay: <prefix>/share/tvk ($lit lit frames)"

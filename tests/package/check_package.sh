@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a finished build, unpacks it into a scratch root, and checks what
-# it holds: stripped programs, a manual page each, the copyright file with the font's notice, the
-# picture file type, and valid desktop entries. Then starts every program from its entry's command
-# in an empty home folder, as a desktop does. The clock must draw the time on an installed
-# simulator and the text converter must find the glyph table, installed beside them.
+# it holds: stripped programs, a manual page each and every page of docs/man in its section, the
+# documents with what their links lead to, the copyright file with the font's notice, the picture
+# file type, and valid desktop entries. Then starts every program from its entry's command in an
+# empty home folder, as a desktop does. The clock must draw the time on an installed simulator and
+# the text converter must find the glyph table, installed beside them; the installed example show
+# must play.
 set -euo pipefail
 
 build_dir=$1
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/../support/scratch.sh"
 fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/../support/simulator.sh"
 
 cpack --config "$build_dir/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; fail "cpack could not make the package"; }
@@ -27,17 +31,49 @@ dpkg-deb --field "$package" Recommends | grep -q mosquitto || fail "mosquitto is
 
 programs=(tvkclock tvkticker tvkeditor tvktext tvklive tvksim tvkfont tvkplay tvkd)
 
-# Stripped programs, each with its manual page.
+# Stripped programs, each with its manual page (the agent's among the system's, in section 8).
 for program in "${programs[@]}"; do
     binary=$root/usr/bin/$program
     [ -x "$binary" ] || fail "$program is not installed"
     file "$binary" | grep -q ", stripped" || fail "$program is not stripped: $(file "$binary")"
-    page=$root/usr/share/man/man1/$program.1.gz
+    section=1
+    [ "$program" != tvkd ] || section=8
+    page=$root/usr/share/man/man$section/$program.$section.gz
     [ -f "$page" ] || fail "no manual page for $program"
     zcat "$page" | grep -q "^\.SH NAME" || fail "the manual page of $program has no NAME"
     zcat "$page" | grep -qF '\-\-help' || fail "the manual page of $program lists no options"
 done
 echo "stripped, with manual pages: ${programs[*]}"
+
+# Every page of docs/man, the show file's and the suite's included, gzip'd in its own section,
+# where man looks for it by name and section.
+command -v man >/dev/null || echo "no man here (Debian's man-db): the pages are not looked up by name"
+for source in "$source_dir"/docs/man/*.[1-9]; do
+    name=$(basename "$source")
+    page=$root/usr/share/man/man${name##*.}/$name.gz
+    [ -f "$page" ] || fail "docs/man/$name is not installed as ${page#"$root"}"
+    zcat "$page" | cmp -s - "$source" || fail "${page#"$root"} is not docs/man/$name"
+    if command -v man >/dev/null; then
+        found=$(man -M "$root/usr/share/man" -w "${name##*.}" "${name%.*}") ||
+            fail "man does not find ${name%.*}(${name##*.}) among the installed pages"
+        [ "$found" = "$page" ] || fail "man finds ${name%.*}(${name##*.}) at $found, not $page"
+    fi
+done
+echo "manual pages: $(cd "$root/usr/share/man" && echo man*/*.gz)"
+
+# The documents, with whatever their links lead to: every relative link in the installed README
+# and show format reaches an installed file or folder.
+docs=$root/usr/share/doc/tarvik
+for document in README.md docs/shows.md examples/shop.json examples/logo.tvk; do
+    [ -f "$docs/$document" ] || fail "no $document in /usr/share/doc/tarvik"
+done
+for document in README.md docs/shows.md; do
+    folder=$(dirname "$docs/$document")
+    for link in $(grep -o '](\([^)#]*\))' "$docs/$document" | sed 's/^](//; s/)$//' | grep -v '://' | sort -u); do
+        [ -e "$folder/$link" ] || fail "$document links to $link, which is not installed"
+    done
+done
+echo "documents: $(cd "$docs" && find . -type f | sort | tr '\n' ' ')"
 
 copyright=$root/usr/share/doc/tarvik/copyright
 [ -f "$copyright" ] || fail "no copyright file"
@@ -59,11 +95,7 @@ export QT_QPA_PLATFORM=offscreen
 field() { sed -n "s/^$2=//p" "$1" | head -1; }
 
 # The simulator the clock will send to.
-"$root/usr/bin/tvksim" --headless --log "$work/frames.log" >"$work/sim.out" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
-sim_port=$(head -1 "$work/sim.out")
-[ -n "$sim_port" ] || fail "tvksim printed no port"
+start_simulator "$root/usr/bin/tvksim" "$work/frames.log"
 
 # A desktop starts programs in the user's home folder: an empty one here.
 export HOME=$work/home XDG_DATA_HOME=$work/xdg XDG_DATA_DIRS=$work/xdg
@@ -110,6 +142,10 @@ done
 
 # A frame with lit pixels means the clock found the installed chartable.tvk.
 grep -q . "$work/frames.log" || fail "the clock sent no frame"
-lit=$(awk '{ if ($2 !~ /^0+$/) n++ } END { print n + 0 }' "$work/frames.log")
+lit=$(lit_frames "$work/frames.log")
 [ "$lit" -gt 0 ] || fail "the clock's frames are dark: it did not find the glyph table"
 echo "the installed clock drew the time from the installed glyph table ($lit lit frames)"
+
+# The example show plays from where the package put it, as the documents say.
+bash "$source_dir/tests/docs/play_example.sh" "$root/usr/bin/tvksim" "$root/usr/bin/tvkplay" \
+    "$docs/examples/shop.json" || fail "the installed example show does not play"

@@ -21,7 +21,8 @@ struct ConsoleSources {
     const OrderReader& reader;
     std::function<std::string()> currentShow;  // the show that plays, as JSON; empty before any
     const BoardDirectory& boards;
-    const std::atomic<bool>& stopping;  // set when the agent ends: running previews give up
+    const std::atomic<bool>& stopping;         // set when the agent ends: running previews give up
+    std::function<show::ValueTable()> values;  // the values as the board has them now
 };
 
 // Adds the routes to `server`; the sources must outlive it.

@@ -54,6 +54,10 @@ class MqttLink {
         client_.Answer(responseTopic, correlationData, json);
     }
 
+    // Subscribes to the topics the show now takes values from, and leaves those it no longer
+    // does. Retained values thus reach the board at once.
+    void FollowValueTopics();
+
     // Hands every board's state (tarvik/+/state) to `boards` from the next connection on.
     void WatchBoards(BoardDirectory& boards) { boards_ = &boards; }
 
@@ -66,6 +70,7 @@ class MqttLink {
     void OnDisconnected(bool expected);
     void OnMessage(const MqttMessage& message);
     void CheckOwnState(std::string_view payload);
+    bool IsValueTopic(std::string_view topic);
     void PublishDiscovery();
     void Heartbeat();
 
@@ -83,6 +88,7 @@ class MqttLink {
     BoardDirectory* boards_ = nullptr;
     std::string board_;
     std::string instance_;
+    std::vector<std::string> valueTopics_;  // subscribed to; guarded by mutex_
     std::vector<DiscoveryMessage> discovery_;
     bool discoveryOn_ = false;
     std::string homeAssistantStatus_;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -30,9 +31,15 @@ struct ShowOrder {
 
 struct AlertOrder {
     show::Item item;
+    std::optional<std::size_t> zone{};  // the zone it takes (from 1); none: the whole board
 };
 
-using Order = std::variant<ShowOrder, AlertOrder, Command>;
+struct CommandOrder {
+    Command command;
+    std::optional<std::size_t> zone{};  // for next: the zone (from 1); none: every zone
+};
+
+using Order = std::variant<ShowOrder, AlertOrder, CommandOrder>;
 
 enum class OrderError {
     TooLarge,      // more bytes than any order may have
@@ -46,18 +53,30 @@ enum class OrderError {
 
 // The order, or why it was refused: the message names the field. The failure names, as the
 // message does, the show's item (from 1; 0 when the refusal is about no one item of a show, and
-// for a text or an alert, which are one item) and the field's JSON name (empty when none).
+// for a text or an alert, which are one item), the field's JSON name (empty when none) and, in a
+// show with zones, the zone (from 1).
 using OrderRead = Result<Order, OrderError>;
 
-// A refusal as the HTTP console answers it: {"error": message}, with "item" and "field" when
-// they are known.
-std::string RefusalJson(std::string_view message, std::size_t item = 0,
-                        std::string_view field = {});
+// A refusal as the HTTP console answers it: {"error": message}, with "zone", "item" and "field"
+// when they are known.
+std::string RefusalJson(std::string_view message, std::size_t item = 0, std::string_view field = {},
+                        std::size_t zone = 0);
+
+// The refusal of a failure that names its place.
+template <typename Kind>
+std::string RefusalJson(const Failure<Kind>& failure) {
+    return RefusalJson(failure.message, failure.item, failure.field, failure.zone);
+}
 
 // The answer to an order that asked for one (MQTT 5's response topic): {"ok": true}, or
 // {"ok": false} with the refusal as RefusalJson gives it.
 std::string AnswerJson(bool ok, std::string_view message = {}, std::size_t item = 0,
-                       std::string_view field = {});
+                       std::string_view field = {}, std::size_t zone = 0);
+
+template <typename Kind>
+std::string RefusedAnswerJson(const Failure<Kind>& failure) {
+    return AnswerJson(false, failure.message, failure.item, failure.field, failure.zone);
+}
 
 // The largest order: a picture of a million columns in base64 fits with room to spare.
 inline constexpr std::size_t MaxOrderBytes = 2 * 1024 * 1024;
@@ -73,11 +92,12 @@ class OrderReader {
     OrderRead ReadShow(std::string_view json) const;
     // Plain UTF-8: a one-item show, the text static at the left.
     OrderRead ReadText(std::string_view text) const;
-    // One item as JSON.
+    // One item as JSON, with "zone" (from 1) for an alert in one zone.
     OrderRead ReadAlert(std::string_view json) const;
     // Plain UTF-8: an alert of that text, static at the left for the alert's usual time.
     OrderRead ReadNotify(std::string_view text) const;
-    // "pause", "resume", "clear" or "next"; also {"command": "pause"}.
+    // "pause", "resume", "clear" or "next" ("next 2": in zone 2); also {"command": "pause"} and
+    // {"command": "next", "zone": 2}.
     OrderRead ReadCommand(std::string_view text) const;
 
   private:

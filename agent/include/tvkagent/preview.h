@@ -29,10 +29,11 @@ enum class PreviewError {
 // The frames, 360 lowercase hex digits each; or why not.
 using PreviewResult = Result<std::vector<std::string>, PreviewError>;
 
-// One pass of the show (at most `frames` frames) from `start`.
-// Gives up with an error when `stop` is set.
+// One pass of the show (at most `frames` frames) from `start`, its values as `values` has
+// them (those the show declares alike). Gives up with an error when `stop` is set.
 PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson, std::size_t frames,
-                          show::TimePoint start, const std::atomic<bool>* stop = nullptr);
+                          show::TimePoint start, const std::atomic<bool>* stop = nullptr,
+                          const show::ValueTable* values = nullptr);
 
 // The preview order as the console sends it: the show as the body, "frames" and "start"
 // (milliseconds since 1970, UTC) as query values, both optional. The answer's JSON body:
@@ -44,7 +45,8 @@ struct PreviewAnswer {
 
 PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson,
                             std::string_view framesValue, std::string_view startValue,
-                            const std::atomic<bool>* stop = nullptr);
+                            const std::atomic<bool>* stop = nullptr,
+                            const show::ValueTable* values = nullptr);
 
 // A frame as 360 lowercase hex digits, as the frame stream sends it.
 std::string FrameHex(const DisplayFrame& frame);

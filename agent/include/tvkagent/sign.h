@@ -9,6 +9,9 @@
 // threads (MQTT, HTTP) through a queue and are applied between frames, so the engine is only
 // ever touched by the loop.
 //
+// Values the show's texts put in arrive as MQTT messages on the topics the show names; the sign
+// says which topics those are whenever the show changes.
+//
 // A port that cannot be opened, or that goes away (the device is unplugged), is tried again
 // every 2 seconds, and the show goes on when it is back. Frames that arrive as a live source
 // take the board until 5 seconds after the last one; then the show goes on where it was.
@@ -22,6 +25,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tvk/display.h"
 #include "tvk/port.h"
@@ -43,6 +48,8 @@ struct SignStatus {
     std::uint64_t frames = 0;  // sent since the agent started
     double lineBusy = 0;       // the share of the last minute the line spent sending
     std::string error;         // the last refusal or failure; empty when the last order was fine
+    show::ValueTable values;   // the show's values as they stand
+    std::uint64_t valuesVersion = 0;  // counts the changes of `values`
 
     // Equal in everything but the frame count, which changes with every frame.
     bool SameAs(const SignStatus& other) const;
@@ -56,6 +63,7 @@ class Sign {
     struct Outputs {
         std::function<void(const DisplayFrame&)> frameSent;  // on the loop's thread
         std::function<void()> statusChanged;                 // on whichever thread changed it
+        std::function<void()> valueTopicsChanged;            // on the loop's thread
     };
 
     // `refresh`: zero for never.
@@ -72,6 +80,10 @@ class Sign {
     void Submit(Order order);
     void ShowLive(const DisplayFrame& frame);
     void SetError(std::string error);
+    // A message on one of the value topics.
+    void TakeValue(std::string topic, std::string payload);
+    // The topics the show takes values from.
+    std::vector<std::string> ValueTopics() const;
 
     SignStatus Status() const;
 
@@ -87,6 +99,8 @@ class Sign {
     void TryOpen();
     void ApplyOrders();
     void Apply(Order& order);
+    void ApplyValues();
+    void ValuesChanged();
     DisplayFrame NextFrame();
     void UpdateStatus(const std::function<void(SignStatus&)>& change);
 
@@ -107,6 +121,8 @@ class Sign {
     mutable std::mutex mutex_;  // guards everything below
     std::condition_variable wake_;
     std::deque<Order> orders_;
+    std::deque<std::pair<std::string, std::string>> values_;  // topic and payload
+    std::vector<std::string> valueTopics_;
     std::optional<DisplayFrame> liveFrame_;
     bool liveArrived_ = false;  // a live frame came since the loop last looked
     SteadyClock::time_point liveUntil_{};

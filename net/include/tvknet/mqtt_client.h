@@ -87,6 +87,7 @@ class MqttClient {
     bool Answer(const std::string& responseTopic, std::string_view correlationData,
                 std::string_view payload);
     bool Subscribe(const std::vector<std::string>& topics, int qos);
+    bool Unsubscribe(const std::vector<std::string>& topics);
     bool Connected() const;
     // How long to wait before connecting again after a connection is lost.
     void SetReconnectDelay(int seconds);

@@ -45,6 +45,8 @@ class ItemRun {
     void Resume(TimePoint now);
 
     const Item& ShownItem() const { return item_; }
+    // When its timed part ends, once it stands; none while it comes on or runs.
+    std::optional<TimePoint> Ends() const;
 
     // After Frame(now): the first moment its frame may differ, or `now` while it moves every
     // frame (a scroll, a transition).
@@ -111,6 +113,17 @@ class ZonePlayer {
     bool finished_ = false;
 };
 
+// How an alert (or a timed message) takes its turn on the whole board: a higher priority
+// interrupts a lower one, which then goes on where it was; an equal or lower one waits its turn.
+// One not yet shown `lifetime` after it was given is dropped.
+struct AlertTurn {
+    int priority = 2;  // 1 low, 2 normal, 3 urgent
+    std::optional<std::chrono::nanoseconds> lifetime{};
+};
+
+inline constexpr int LowPriority = 1;
+inline constexpr int UrgentPriority = 3;
+
 class ShowEngine {
   public:
     explicit ShowEngine(Show show = {}, LocalTimeFunction localTime = LocalTimeOf);
@@ -134,9 +147,12 @@ class ShowEngine {
     // While something else has the board (live frames from a sender) the show's time stands
     // still, whatever Pause, Clear or Resume say meanwhile; they take effect once it is back.
     void SetStandingBy(bool standingBy) { standingBy_ = standingBy; }
-    // Shows `alert` from the next frame on the whole board, or in zone `zone` (counted from 0),
-    // then goes on with the show where it was interrupted.
-    void PlayAlert(Item alert, std::optional<std::size_t> zone = std::nullopt);
+    // Shows `alert` on the whole board when its turn comes (see AlertTurn), or at once in zone
+    // `zone` (counted from 0); then the show goes on where it was interrupted.
+    void PlayAlert(Item alert, std::optional<std::size_t> zone = std::nullopt, AlertTurn turn = {});
+    // Ends the alert (or message) on the whole board, if one shows; the next one waiting, or the
+    // show, goes on.
+    void Dismiss();
 
     // A value the show's texts put in arrived; false when the show declares no such value.
     bool SetValue(const std::string& name, std::string_view text, TimePoint at);
@@ -151,28 +167,48 @@ class ShowEngine {
     // The show's item on the board in the first zone (its index in the zone's list), none
     // between items; and whether an alert has the board. For agents that report what they show.
     std::optional<std::size_t> CurrentItem() const { return zones_.front().CurrentItem(); }
-    bool AlertShowing() const { return alert_ || pendingAlert_ || zones_.front().AlertShowing(); }
+    bool AlertShowing() const {
+        return !alerts_.empty() || !waiting_.empty() || zones_.front().AlertShowing();
+    }
+    // The whole-board alert on the board, none when none; and when it ends, once it stands
+    // (none while it comes on, or for a running line).
+    const Item* BoardAlert() const {
+        return alerts_.empty() ? nullptr : &alerts_.back().run.ShownItem();
+    }
+    std::optional<TimePoint> BoardAlertEnds() const;
     // After NextFrame(now): the first moment the frame may change, orders, commands and values
     // aside; `now` while it moves every frame. A player may rest its line until then.
     TimePoint StillUntil(TimePoint now) const;
 
     // The item on the board (the alert while one plays), in the first zone; none between items.
     const Item* ShownItem() const {
-        if (alert_) return &alert_->ShownItem();
+        if (const Item* alert = BoardAlert()) return alert;
         return zones_.front().ShownItem();
     }
 
   private:
     enum class Hold { None, Paused, Cleared };
 
+    struct Waiting {
+        Item item;
+        AlertTurn turn;
+        std::optional<TimePoint> given{};  // the first frame after it was given
+    };
+    struct Started {
+        ItemRun run;
+        int priority;
+    };
+
     DisplayFrame PlayingFrame(TimePoint now, const std::tm& local);
     DisplayFrame ZonesFrame(TimePoint now, const std::tm& local);
+    void TakeTurns(TimePoint now);
+    void SuspendAll(TimePoint now);
 
     std::vector<ZonePlayer> zones_;
     ValueTable values_;
     LocalTimeFunction localTime_;
-    std::optional<Item> pendingAlert_;
-    std::optional<ItemRun> alert_;
+    std::vector<Waiting> waiting_;  // in the order given
+    std::vector<Started> alerts_;   // the one on the board last, those it interrupted before it
     Hold hold_ = Hold::None;
     bool standingBy_ = false;
     DisplayFrame lastFrame_{};
