@@ -880,17 +880,23 @@ class ConsoleTest(unittest.TestCase):
         shots = os.environ.get("TVK_SCREENSHOTS_DIR")
         if shots:
             # The editor with two zones, one of them using the value.
-            zoned = {"zones": [{"columns": [0, 39], "items": [{"clock": "HH:MM", "align": "center"}]},
+            zoned = {"zones": [{"columns": [0, 39], "items": [{"clock": "HH:MM", "align": "center",
+                                                                "seconds": 30}]},
                                {"columns": [40, 179], "items": [{"text": "Курс {usd}",
                                                                  "effect": "scroll"}]}],
                      "values": {"usd": value}}
             self.assertEqual(request(self.agent.http_port, "POST", "/api/show", json.dumps(zoned))[0], 200)
-            self.browser.set_window_size(1280, 1700)
+            self.browser.set_window_size(1280, 2000)
             try:
                 self.open_console(self.agent)
                 wait_for(lambda: self.script("return window.tvk.editor.zoned"), "the zones")
                 wait_for(lambda: now()[0] == "91.50", "the value")
                 self.await_preview()
+                # Taken while the running line stands whole in its zone.
+                drawn = lambda: bytes.fromhex(self.by_id("preview").get_attribute("data-frame"))
+                wait_for(lambda: any(drawn()[:40]) and not any(drawn()[40:70]) and
+                         any(drawn()[70:150]) and not any(drawn()[150:]),
+                         "the clock, and the running line in the middle of its zone", seconds=60)
                 self.browser.find_element(By.CSS_SELECTOR, '[data-panel="show"]').screenshot(
                     os.path.join(shots, "console-zones.png"))
             finally:
