@@ -1,6 +1,6 @@
-// The show editor: the show's items as a list to add to, remove from, reorder (buttons, or drag
-// and drop by the handle) and edit field by field. Fields the editor has no control for (such
-// as "period" or "until") are kept as they came.
+// The item editor: a list of items (the whole board's, or a zone's) to add to, remove from,
+// reorder (buttons, or drag and drop by the handle) and edit field by field. Fields the editor has
+// no control for (such as "period" or "until") are kept as they came.
 
 import { t } from './i18n.js';
 import { LightBoard } from './board.js';
@@ -24,7 +24,7 @@ export function sourceOf(item) {
   return Sources.find((field) => field in item) ?? 'text';
 }
 
-function element(tag, properties = {}, children = []) {
+export function element(tag, properties = {}, children = []) {
   const node = Object.assign(document.createElement(tag), properties);
   for (const child of children) node.append(child);
   return node;
@@ -38,28 +38,30 @@ function labelled(labelKey, control, field) {
   return wrapper;
 }
 
-export class ShowEditor {
+// Empties every error note below `root` and unmarks the fields marked.
+export function clearErrorsIn(root) {
+  for (const node of root.querySelectorAll('.field-error')) node.textContent = '';
+  for (const node of root.querySelectorAll('.has-error')) node.classList.remove('has-error');
+}
+
+// Puts `message` in the error note of `place` (a field, or the block whose `slot` is given) and
+// marks it.
+export function markError(place, message, slot = place.querySelector('.field-error')) {
+  slot.textContent = message;
+  place.classList.add('has-error');
+  place.scrollIntoView?.({ block: 'nearest' });
+}
+
+export class ItemList {
+  // Edits `items` (an array of the show, changed in place) in the list element `list`.
   // `pictureThreshold()` gives the threshold for images chosen inside an item; `changed()` is
   // called after every edit.
-  constructor(list, { changed, pictureThreshold }) {
+  constructor(list, items, { changed, pictureThreshold }) {
     this.list = list;
+    this.items = items;
     this.changed = changed;
     this.pictureThreshold = pictureThreshold;
-    this.show = { items: [] };
     this.dragFrom = null;
-  }
-
-  load(show) {
-    this.show = structuredClone(show && Array.isArray(show.items) ? show : { items: [] });
-    this.render();
-  }
-
-  toJSON() {
-    return structuredClone(this.show);
-  }
-
-  get items() {
-    return this.show.items;
   }
 
   add(item) {
@@ -286,11 +288,6 @@ export class ShowEditor {
     return wrapper;
   }
 
-  clearErrors() {
-    for (const node of this.list.querySelectorAll('.field-error')) node.textContent = '';
-    for (const node of this.list.querySelectorAll('.has-error')) node.classList.remove('has-error');
-  }
-
   clearError(index, field) {
     const place = this.list.querySelector(`li[data-index="${index}"] [data-field="${field}"]`);
     if (!place) return;
@@ -306,10 +303,7 @@ export class ShowEditor {
     if (!li) return false;
     const shown = Sources.includes(field) ? sourceOf(this.items[item - 1]) : field;
     const place = (shown && li.querySelector(`[data-field="${CSS.escape(shown)}"]`)) || li;
-    const slot = place === li ? li.querySelector('.item-error') : place.querySelector('.field-error');
-    slot.textContent = message;
-    place.classList.add('has-error');
-    place.scrollIntoView?.({ block: 'nearest' });
+    markError(place, message, place === li ? li.querySelector('.item-error') : undefined);
     return true;
   }
 }

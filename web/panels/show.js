@@ -1,8 +1,9 @@
-// The show editor with its preview: the show the agent plays, edited item by item, previewed as
-// the agent would play it, and saved. A refused show has the field it names marked.
+// The show editor with its preview: the show the agent plays, edited item by item (over the
+// whole board or zone by zone) with its values, previewed as the agent would play it, and saved.
+// A refused show has the field it names marked.
 
 import { bytesFromHex, LightBoard } from '../board.js';
-import { ShowEditor } from '../editor.js';
+import { newClockItem, newTextItem, ShowEditor } from '../show-editor.js';
 import { describeFailure, finder, say, whenAuthorized } from '../panel.js';
 
 const FrameMilliseconds = 125;
@@ -11,11 +12,21 @@ const PreviewFrames = 1200;
 export function mount(root, { api, t, store }) {
   const $ = finder(root);
   const previewBoard = new LightBoard($('preview'));
-  const editor = new ShowEditor($('items'), {
+  const editor = new ShowEditor({
+    items: $('items'), zones: $('zones'), layout: $('show-layout'),
+    itemButtons: $('add-text').parentElement, addZone: $('add-zone'), values: $('values'),
+    bands: $('zone-bands'),
+  }, {
     changed: () => schedulePreview(),
     pictureThreshold: () => store.get('threshold'),
   });
   store.set('editor', editor);
+  $('values-hint').textContent = t('valuesHint', {
+    name: '{usd}', format: '{usd:%.1f}', builtIn: '{time} {date} {weekday} {countdown:2027-01-01T00:00}',
+    braces: '{{ }}',
+  });
+  // The values as the agent has them now, next to their rows.
+  store.subscribe('state', (state) => editor.values.showCurrent(state?.values));
   let previewTimer = null;
   let previewPlayer = null;
   let previewRequest = 0;
@@ -59,7 +70,7 @@ export function mount(root, { api, t, store }) {
     const show = editor.toJSON();
     $('preview').dataset.ready = 'false';
     editor.clearErrors();
-    if (show.items.length === 0) {
+    if (editor.empty) {
       store.set('preview', { frames: [], error: null, show: JSON.stringify(show) });
       playPreview([]);
       say($('preview-status'), t('previewEmpty'));
@@ -82,8 +93,9 @@ export function mount(root, { api, t, store }) {
     $('preview').dataset.ready = 'true';
   }
 
-  $('add-text').addEventListener('click', () => editor.add({ text: '', effect: 'static', seconds: 5 }));
-  $('add-clock').addEventListener('click', () => editor.add({ clock: 'HH:MM:SS', align: 'center', seconds: 10 }));
+  $('add-text').addEventListener('click', () => editor.add(newTextItem()));
+  $('add-clock').addEventListener('click', () => editor.add(newClockItem()));
+  $('add-value').addEventListener('click', () => editor.values.add());
   $('reload-show').addEventListener('click', loadShow);
 
   $('save-show').addEventListener('click', async () => {
