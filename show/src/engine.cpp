@@ -225,7 +225,6 @@ void ZonePlayer::PlayAlert(Item alert) {
 }
 
 TimePoint ZonePlayer::StillUntil(TimePoint now) const {
-    if (finished_) return TimePoint::max();
     if (pendingAlert_) return now;
     if (alert_) return alert_->StillUntil(now);
     if (run_) return run_->StillUntil(now);
@@ -255,16 +254,11 @@ DisplayFrame ZonePlayer::ListFrame(TimePoint now, const std::tm& local, const Va
         if (auto frame = run_->Frame(now, local, values)) return *frame;
         run_.reset();
     }
-    if (finished_) return {};
-
     // At most one round of the list, then dark until an item is allowed again.
     const std::size_t count = zone_.items.size();
     for (std::size_t tried = 0; tried <= count; ++tried) {
         if (next_ >= count) {
-            if (!looping_) {
-                finished_ = true;
-                return {};
-            }
+            ++passes_;
             next_ = 0;
             if (count == 0) break;
         }
@@ -297,13 +291,7 @@ ShowEngine::ShowEngine(Show show, LocalTimeFunction localTime) : localTime_(std:
 void ShowEngine::Replace(Show show) {
     values_.Declare(show.values);
     zones_ = PlayersOf(show);
-    for (ZonePlayer& zone : zones_) zone.SetLooping(looping_);
     finished_ = false;
-}
-
-void ShowEngine::SetLooping(bool looping) {
-    looping_ = looping;
-    for (ZonePlayer& zone : zones_) zone.SetLooping(looping);
 }
 
 bool ShowEngine::SetValue(const std::string& name, std::string_view text, TimePoint at) {
@@ -405,11 +393,12 @@ DisplayFrame ShowEngine::PlayingFrame(TimePoint now, const std::tm& local) {
 
 // Each zone's frame in its columns; columns in no zone stay dark.
 DisplayFrame ShowEngine::ZonesFrame(TimePoint now, const std::tm& local) {
+    if (finished_) return {};
     DisplayFrame frame{};
     bool allFinished = true;
     for (ZonePlayer& zone : zones_) {
         const DisplayFrame own = zone.Frame(now, local, values_);
-        allFinished = allFinished && zone.Finished();
+        allFinished = allFinished && zone.Passes() > 0;
         const Zone& columns = zone.Columns();
         std::copy_n(own.begin(), columns.Width(),
                     frame.begin() + static_cast<std::ptrdiff_t>(columns.first));

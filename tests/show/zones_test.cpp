@@ -88,6 +88,17 @@ TEST(Zones, PlayTheirListsOnTheirOwnTimes) {
               Repeated(withA, 2) + Repeated(withB, 1) + Repeated(withA, 2) + Repeated(withB, 1));
 }
 
+// Played once (a preview, tvkplay --once), the show ends when every zone is through; a zone
+// through before the others starts again meanwhile rather than going dark.
+TEST(Zones, PlayedOnceEndWhenEveryZoneIsThrough) {
+    const ColumnImage a = Picture(3), b = Picture(4);
+    ShowEngine engine = EngineFor({Zone{0, 89, {Standing(a, Align::Left, 250ms)}},
+                                   Zone{90, 179, {Standing(b, Align::Left, 625ms)}}});
+    EXPECT_EQ(FakeLine().Play(engine, 100), Repeated(FrameWith(a, 0) | FrameWith(b, 90), 5));
+    EXPECT_TRUE(engine.Finished());
+    EXPECT_EQ(engine.NextFrame(tvktest::At(2024, 3, 4, 13)), DisplayFrame{});
+}
+
 // The running line of a zone: the picture enters at the zone's right edge, moves left by the
 // speed each frame and leaves at its left edge, as the ticker would on a board as wide as the
 // zone.

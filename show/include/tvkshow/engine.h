@@ -92,8 +92,8 @@ class ZonePlayer {
     void PlayAlert(Item alert);
     TimePoint StillUntil(TimePoint now) const;
 
-    void SetLooping(bool looping) { looping_ = looping; }
-    bool Finished() const { return finished_; }
+    // How many times the list has been played through (it starts again after each pass).
+    std::size_t Passes() const { return passes_; }
     std::optional<std::size_t> CurrentItem() const {
         return run_ ? std::optional<std::size_t>(next_ - 1) : std::nullopt;
     }
@@ -109,8 +109,7 @@ class ZonePlayer {
     std::optional<ItemRun> run_;
     std::optional<Item> pendingAlert_;
     std::optional<ItemRun> alert_;
-    bool looping_ = true;
-    bool finished_ = false;
+    std::size_t passes_ = 0;
 };
 
 // How an alert (or a timed message) takes its turn on the whole board: a higher priority
@@ -158,9 +157,10 @@ class ShowEngine {
     bool SetValue(const std::string& name, std::string_view text, TimePoint at);
     const ValueTable& Values() const { return values_; }
 
-    // With looping off, the show ends after its last item (in every zone): Finished() turns
-    // true and the frames are dark from then on. Looping is on by default.
-    void SetLooping(bool looping);
+    // With looping off, the show ends once every zone has played its list through: Finished()
+    // turns true and the frames are dark from then on (a zone that is through before the others
+    // starts again meanwhile). Looping is on by default.
+    void SetLooping(bool looping) { looping_ = looping; }
     bool Finished() const { return finished_; }
 
     std::size_t ZoneCount() const { return zones_.size(); }
