@@ -3,7 +3,8 @@ own and the display simulator standing in for the board.
 
 Run by CTest with the programs' paths:
   console_test.py --tvkd PATH --tvksim PATH --mosquitto PATH --web DIR --font FILE
-With TVK_SCREENSHOTS_DIR set, the desktop and phone layouts are saved there as PNG files.
+With TVK_SCREENSHOTS_DIR set, the desktop and phone layouts, a timed message and the zones are
+saved there as PNG files.
 """
 
 import argparse
@@ -523,6 +524,9 @@ class ConsoleTest(unittest.TestCase):
                  == f"На табло до {state['ends'][11:16]}: «Привет, 42»", "the message and its end")
         self.assertTrue(self.by_id("dismiss").is_displayed())
         self.assertEqual(get_json(self.agent.http_port, "/api/show"), programme)
+        shots = os.environ.get("TVK_SCREENSHOTS_DIR")
+        if shots:
+            self.browser.save_screenshot(os.path.join(shots, "console-message.png"))
 
         # Pause and resume reach the board and come back in the state.
         self.by_id("cmd-pause").click()

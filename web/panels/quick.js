@@ -57,6 +57,7 @@ export function mount(root, { api, t, store }) {
       await api.post('/api/show', show);
       say($('quick-status'), t('added'), 'good');
       store.set('taken', '/api/show');
+      store.set('programmeChanged', Date.now());
     } catch (error) {
       say($('quick-status'), describeFailure(error, { api, t }), 'bad');
     }

@@ -114,5 +114,7 @@ export function mount(root, { api, t, store }) {
 
   // A text sent from the quick message panel is the whole show now.
   store.subscribe('taken', (path) => path === '/api/text' && loadShow());
+  // The quick message added to the programme.
+  store.subscribe('programmeChanged', () => loadShow());
   whenAuthorized(store, loadShow);
 }
