@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include <nlohmann/json.hpp>
 
@@ -32,10 +31,7 @@ nlohmann::json ValuesJson(const show::ValueTable& values, show::TimePoint now) {
 
 // "2026-12-16T14:05:00", local time.
 std::string LocalTimeText(show::TimePoint time) {
-    const std::tm local = show::LocalTimeOf(time);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    return text;
+    return show::FormatClock("YYYY-MO-DDTHH:MM:SS", show::LocalTimeOf(time));
 }
 
 }  // namespace

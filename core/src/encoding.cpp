@@ -232,6 +232,27 @@ std::string ValidUtf8(std::string_view text) {
     return valid;
 }
 
+std::string OneLine(std::string_view text, std::size_t limit, char control,
+                    std::string_view cutMark) {
+    const std::string valid = ValidUtf8(text);
+    std::string line;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(valid[i]);
+        if ((byte & 0xC0) != 0x80 && characters++ == limit) return line.append(cutMark);
+        if (byte < 0x20 || byte == 0x7F) {
+            line += control;
+        } else if (byte == 0xC2 && i + 1 < valid.size() &&
+                   static_cast<unsigned char>(valid[i + 1]) < 0xA0) {
+            line += control;  // U+0080 to U+009F, the C1 controls
+            ++i;
+        } else {
+            line += valid[i];
+        }
+    }
+    return line;
+}
+
 DisplayBytes EncodeForDisplay(std::u32string_view text) {
     DisplayBytes result;
     result.bytes.resize(text.size());

@@ -30,9 +30,12 @@ void FileValues::Watch(const ValueSources& sources) {
         watched.emplace(name, same ? known->second : Watched{source, std::nullopt});
     }
     files_ = std::move(watched);
+    nextLook_ = {};  // a new show's files are read at its first frame
 }
 
 void FileValues::Poll(ShowEngine& engine, TimePoint now) {
+    if (now < nextLook_) return;
+    nextLook_ = now + LookEvery;
     for (auto& [name, watched] : files_) {
         const std::filesystem::path path(watched.source.where);
         std::error_code sizeError, timeError;

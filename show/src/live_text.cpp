@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,15 +15,6 @@ namespace tvk::show {
 
 namespace {
 
-bool IsLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month) {
-    constexpr std::array<int, 12> days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[static_cast<std::size_t>(month - 1)];
-}
-
 std::optional<int> DigitsAt(std::string_view text, std::size_t at, std::size_t count) {
     if (at + count > text.size()) return std::nullopt;
     int value = 0;
@@ -33,19 +25,12 @@ std::optional<int> DigitsAt(std::string_view text, std::size_t at, std::size_t c
     return value;
 }
 
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-long long DaysFromCivil(int year, int month, int day) {
-    year -= month <= 2;
-    const long long era = (year >= 0 ? year : year - 399) / 400;
-    const long long yearOfEra = year - era * 400;
-    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
 long long SecondsOf(const CivilTime& time) {
-    return DaysFromCivil(time.year, time.month, time.day) * 86400 + time.hour * 3600 +
-           time.minute * 60 + time.second;
+    using namespace std::chrono;
+    const sys_days date{year{time.year} / month{static_cast<unsigned>(time.month)} /
+                        day{static_cast<unsigned>(time.day)}};
+    return date.time_since_epoch().count() * 86400LL + time.hour * 3600 + time.minute * 60 +
+           time.second;
 }
 
 // "12 д 03:45": whole days, hours and minutes left until `target`, counted on the local
@@ -139,8 +124,10 @@ std::optional<CivilTime> ParseDateTime(std::string_view text) {
     std::optional<int> second = 0;
     if (text.size() == 19) second = text[16] == ':' ? DigitsAt(text, 17, 2) : std::nullopt;
     if (!time || !year || !month || !day || !second) return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month) ||
-        *second > 59) {
+    const std::chrono::year_month_day date{std::chrono::year{*year} /
+                                           std::chrono::month{static_cast<unsigned>(*month)} /
+                                           std::chrono::day{static_cast<unsigned>(*day)}};
+    if (!date.ok() || *second > 59) {
         return std::nullopt;  // 31 April and 29 February of a common year among them
     }
     return CivilTime{*year, *month, *day, *time / 60, *time % 60, *second};
@@ -290,23 +277,7 @@ std::string FormatValue(const std::string& value, const std::string& format) {
 }
 
 std::string SanitizedValue(std::string_view text) {
-    const std::string valid = ValidUtf8(text);
-    std::string clean;
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < valid.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(valid[i]);
-        if ((byte & 0xC0) != 0x80 && characters++ == MaxValueCharacters) break;
-        if (byte < 0x20 || byte == 0x7F) {
-            clean += ' ';
-        } else if (byte == 0xC2 && i + 1 < valid.size() &&
-                   static_cast<unsigned char>(valid[i + 1]) < 0xA0) {
-            clean += ' ';  // U+0080 to U+009F, the C1 controls
-            ++i;
-        } else {
-            clean += valid[i];
-        }
-    }
-    return clean;
+    return OneLine(text, MaxValueCharacters, ' ');
 }
 
 std::optional<std::string> PickValue(std::string_view payload, const std::string& pointer) {

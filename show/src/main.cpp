@@ -201,7 +201,6 @@ int main(int argc, char** argv) {
                 Say(again.Message() + " (the old show goes on)");
             }
         }
-        // The line rests at most a second, so a file is looked at at least once a second.
         fileValues.Poll(engine, std::chrono::system_clock::now());
         return !stopRequested;
     };

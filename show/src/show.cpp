@@ -21,11 +21,6 @@ bool Schedule::Allows(const std::tm& local) const {
     return (days >> weekday) & 1u;
 }
 
-std::vector<Zone> Show::PlayedZones() const {
-    if (!zones.empty()) return zones;
-    return {Zone{0, FrameColumns - 1, items}};
-}
-
 ColumnImage ItemImage(const Item& item, const std::tm& local) {
     ColumnImage image = item.clockFormat
                             ? Typeset(*item.face, FormatClock(*item.clockFormat, local)).columns

@@ -56,23 +56,7 @@ constexpr std::size_t ExcerptCharacters = 40;
 // At most `limit` characters of `text`, valid UTF-8 on one line: control characters become "?",
 // and a cut is marked with "…". A message never quotes more of what it refuses than this.
 std::string Excerpt(std::string_view text, std::size_t limit = ExcerptCharacters) {
-    const std::string valid = ValidUtf8(text);
-    std::string excerpt;
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < valid.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(valid[i]);
-        if ((byte & 0xC0) != 0x80 && characters++ == limit) return excerpt + "\u2026";
-        if (byte < 0x20 || byte == 0x7F) {
-            excerpt += '?';
-        } else if (byte == 0xC2 && i + 1 < valid.size() &&
-                   static_cast<unsigned char>(valid[i + 1]) < 0xA0) {
-            excerpt += '?';  // U+0080 to U+009F, the C1 controls
-            ++i;
-        } else {
-            excerpt += valid[i];
-        }
-    }
-    return excerpt;
+    return OneLine(text, limit, '?', "\u2026");
 }
 
 // 0.05, 10: as short as a person writes it.

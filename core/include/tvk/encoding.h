@@ -30,6 +30,12 @@ bool IsValidUtf8(std::string_view text);
 // `text` with each malformed sequence replaced by U+FFFD, so that it can go into JSON or a log.
 std::string ValidUtf8(std::string_view text);
 
+// At most `limit` characters of `text`, valid UTF-8 on one line: each control character (C0, DEL
+// and C1) becomes `control`, and a cut is marked with `cutMark`. For text from outside that is
+// quoted in a message or set on the board.
+std::string OneLine(std::string_view text, std::size_t limit, char control,
+                    std::string_view cutMark = {});
+
 struct DisplayBytes {
     std::string bytes;  // one Windows-1251 byte per character of the source
     int replaced = 0;   // characters the code page lacks, written as '?'

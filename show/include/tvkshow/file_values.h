@@ -3,6 +3,7 @@
 // Values fed from files: a show's `file` values, each the first line of its file, read again
 // whenever the file changes. Any script that writes a file can so put numbers on a board.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -18,9 +19,13 @@ class FileValues {
     // Watches the files of `sources`' file values; forgets any other.
     void Watch(const ValueSources& sources);
 
-    // Reads each watched file that changed since it was looked at last (or was never read) and
-    // gives its value to `engine`, as of `now`. Cheap when nothing changed: one stat a file.
+    // Called before every frame: at most twice a second, reads each watched file that changed
+    // since it was looked at last (or was never read) and gives its value to `engine`, as of
+    // `now`. One stat a file when nothing changed. A player rests at most a second between
+    // calls, so a file is looked at at least once a second.
     void Poll(ShowEngine& engine, TimePoint now);
+
+    static constexpr std::chrono::milliseconds LookEvery{500};
 
   private:
     struct Stamp {
@@ -33,6 +38,7 @@ class FileValues {
         std::optional<Stamp> read;  // the file as it was when read last
     };
     std::map<std::string, Watched> files_;
+    TimePoint nextLook_{};
 };
 
 // The first line of the file at `path` (at most 4 KiB of it, without its line end); none when it

@@ -90,9 +90,6 @@ struct Show {
     std::vector<Zone> zones{};
     // The values texts put in, by name.
     ValueSources values{};
-
-    // The zones as played: `zones`, or one zone of `items` over the whole board.
-    std::vector<Zone> PlayedZones() const;
 };
 
 // The image an item shows at `local`, inverted for an inverted item. A live text's image is
