@@ -44,11 +44,11 @@ std::string Base64(std::span<const tvk::ColumnByte> bytes) {
 
 // The whole of a regular file of at most `limit` bytes; none when it is no such file.
 std::optional<std::string> ReadSmallFile(const fs::path& path, std::size_t limit) {
-    const tvk::OpenedFile opened = tvk::OpenRegularFile(path);
-    if (!opened.file) return std::nullopt;
+    const auto opened = tvk::OpenRegularFile(path);
+    if (!opened) return std::nullopt;
     std::string text(limit + 1, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), opened.file.get()));
-    if (std::ferror(opened.file.get()) || text.size() > limit) return std::nullopt;
+    text.resize(std::fread(text.data(), 1, text.size(), opened->get()));
+    if (std::ferror(opened->get()) || text.size() > limit) return std::nullopt;
     return text;
 }
 

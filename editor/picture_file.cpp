@@ -23,25 +23,26 @@ QString Shown(const QString& path) {
 }  // namespace
 
 PictureRead OpenPictureFile(const QString& path, tvkgui::Language language) {
-    const tvk::OpenedFile opened =
-        tvk::OpenRegularFile(std::filesystem::path(path.toStdU16String()));
-    if (opened.status.error == tvk::FileError::NoName)
-        return {std::nullopt, NoFileNameMessage(language)};
-    if (!opened.file) {
+    const auto opened = tvk::OpenRegularFile(std::filesystem::path(path.toStdU16String()));
+    if (!opened) {
+        if (opened.ErrorKind() == tvk::FileError::NoName) {
+            return {std::nullopt, NoFileNameMessage(language)};
+        }
         return {std::nullopt,
-                PictureCannotOpenMessage(Shown(path),
-                                         tvkgui::FileErrorText(opened.status, language), language)};
+                PictureCannotOpenMessage(
+                    Shown(path), tvkgui::FileErrorText(opened.Error(), language), language)};
     }
-    const std::int64_t length = tvk::FileLength(opened.file.get());
+    std::FILE* file = opened->get();
+    const std::int64_t length = tvk::FileLength(file);
     if (length > tvk::PixelGrid::MaxColumns) {
         return {std::nullopt,
                 PictureTooLargeMessage(Shown(path), length, tvk::PixelGrid::MaxColumns, language)};
     }
     // Exactly as many bytes as the file is long; should it shrink meanwhile, the rest stay dark.
     tvk::ColumnImage columns(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)), 0);
-    std::fread(columns.data(), 1, columns.size(), opened.file.get());
-    if (length < 0 || std::ferror(opened.file.get())) {
-        const tvk::FileStatus failed{tvk::FileError::CannotRead, errno};
+    std::fread(columns.data(), 1, columns.size(), file);
+    if (length < 0 || std::ferror(file)) {
+        const auto failed = tvk::FileFailure(tvk::FileError::CannotRead, errno);
         return {std::nullopt, PictureCannotReadMessage(
                                   Shown(path), tvkgui::FileErrorText(failed, language), language)};
     }

@@ -45,9 +45,9 @@ LoadedFace LoadFace(const QString& path) {
     // the wrong size, which is no glyph table or a cut-short one.
     tvk::GlyphTable table{};
     const std::filesystem::path tablePath = path.isEmpty() ? tvk::FindGlyphTable() : name;
-    if (const tvk::FileStatus loaded = tvk::LoadWholeGlyphTable(table, tablePath); !loaded) {
+    if (const auto loaded = tvk::LoadWholeGlyphTable(table, tablePath); !loaded) {
         return {nullptr, tvkgui::CannotOpenText(QString::fromStdU16String(tablePath.u16string()),
-                                                loaded, English)};
+                                                loaded.Error(), English)};
     }
     return {std::make_shared<const tvk::Typeface>(tvk::Typeface::FromGlyphTable(table)), {}};
 }
@@ -73,7 +73,8 @@ int Convert(const QString& input, const QString& output, const QString& fontPath
     }
 
     if (input.isEmpty()) {
-        PrintError(tvkgui::CannotOpenText(input, {tvk::FileError::NoName}, English));
+        PrintError(
+            tvkgui::CannotOpenText(input, tvk::FileFailure(tvk::FileError::NoName), English));
         return ExitFailed;
     }
     const bool fromStandardInput = input == u"-";

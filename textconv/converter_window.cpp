@@ -96,11 +96,11 @@ ConverterWindow::ConverterWindow(tvkgui::Prompts prompts, tvkgui::Memory memory,
     if (!prompts_.chooseSaveFile) prompts_.chooseSaveFile = [this] { return RunFileDialog(SD); };
 
     const std::filesystem::path tablePath = tvk::FindGlyphTable();
-    const tvk::FileStatus loaded = tvk::LoadGlyphTable(table, tablePath);
-    tableLoaded_ = static_cast<bool>(loaded);
+    const auto loaded = tvk::LoadGlyphTable(table, tablePath);
+    tableLoaded_ = loaded.Ok();
     if (!tableLoaded_) {
-        prompts_.showError(
-            tvkgui::CannotOpenText(QString::fromStdU16String(tablePath.u16string()), loaded));
+        prompts_.showError(tvkgui::CannotOpenText(QString::fromStdU16String(tablePath.u16string()),
+                                                  loaded.Error()));
     }
     memory_.RestorePlace(this);
 }
@@ -116,7 +116,8 @@ void ConverterWindow::BOpenClick() {
     NoteFolderOf(path);
     // A FIFO or a device would hold the window up, waiting for text that may never come.
     if (const QFileInfo info(path); info.exists() && !info.isFile()) {
-        prompts_.showError(tvkgui::CannotOpenText(path, {tvk::FileError::NotRegularFile}));
+        prompts_.showError(
+            tvkgui::CannotOpenText(path, tvk::FileFailure(tvk::FileError::NotRegularFile)));
         return;
     }
     QFile file(path);

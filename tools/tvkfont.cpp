@@ -33,19 +33,20 @@ std::optional<QByteArray> ReadInput(const QString& path, QString& error) {
         error = QStringLiteral("no input file name given");
         return std::nullopt;
     }
-    const auto cannotRead = [&](const tvk::FileStatus& status) {
+    const auto cannotRead = [&](const tvk::Failure<tvk::FileError>& failure) {
         error = QStringLiteral("cannot read %1: %2")
-                    .arg(path, tvkgui::FileErrorText(status, tvkgui::Language::English));
+                    .arg(path, tvkgui::FileErrorText(failure, tvkgui::Language::English));
         return std::nullopt;
     };
-    const tvk::OpenedFile input =
-        tvk::OpenRegularFile(std::filesystem::path(path.toStdU16String()));
-    if (!input.file) return cannotRead(input.status);
+    const auto input = tvk::OpenRegularFile(std::filesystem::path(path.toStdU16String()));
+    if (!input) return cannotRead(input.Error());
     constexpr auto Limit = static_cast<qsizetype>(tvk::font::MaxBdfBytes);
     QByteArray bytes(Limit + 1, Qt::Uninitialized);
     bytes.resize(static_cast<qsizetype>(
-        std::fread(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), input.file.get())));
-    if (std::ferror(input.file.get())) return cannotRead({tvk::FileError::CannotRead, errno});
+        std::fread(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), input->get())));
+    if (std::ferror(input->get())) {
+        return cannotRead(tvk::FileFailure(tvk::FileError::CannotRead, errno));
+    }
     if (bytes.size() > Limit) {
         error =
             QStringLiteral("%1 is larger than %2 bytes, too large for a font").arg(path).arg(Limit);
@@ -104,16 +105,15 @@ int main(int argc, char* argv[]) {
         if (!hasOutput && !preview) {
             return commandLine.Refuse(QStringLiteral("give an output file with -o"));
         }
-        const tvk::font::BdfReadResult font =
-            tvk::font::ReadBdf(std::string_view(bytes->data(), bytes->size()));
-        if (!font.font) {
-            return Fail(
-                QStringLiteral("%1: %2").arg(inputPath, QString::fromStdString(font.error.Text())));
+        const auto font = tvk::font::ReadBdf(std::string_view(bytes->data(), bytes->size()));
+        if (!font) {
+            return Fail(QStringLiteral("%1: %2").arg(
+                inputPath, QString::fromStdString(tvk::font::LineAndMessage(font.Error()))));
         }
         tvk::font::BuiltGlyphTable built;
         try {
             built = tvk::font::BuildGlyphTable(
-                *font.font, parser.value(QStringLiteral("encoding")).toStdString());
+                *font, parser.value(QStringLiteral("encoding")).toStdString());
         } catch (const std::invalid_argument& unknown) {
             return Fail(QString::fromLocal8Bit(unknown.what()));
         }

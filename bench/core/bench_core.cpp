@@ -9,7 +9,10 @@ namespace {
 
 void BM_RenderText30(benchmark::State& state) {
     tvk::GlyphTable table{};
-    tvk::LoadGlyphTable(table, TVK_FONTS_DIR "/chartable.tvk");
+    if (!tvk::LoadGlyphTable(table, TVK_FONTS_DIR "/chartable.tvk")) {
+        state.SkipWithError("the glyph table cannot be loaded");
+        return;
+    }
     tvk::DisplayFrame frame{};
     const std::string text = "Tarvik 0123456789 ABCDEFGHIJK!";
     for (auto _ : state) {

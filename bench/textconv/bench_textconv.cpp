@@ -118,7 +118,10 @@ double Seconds(QElapsedTimer& timer) {
 // The steps the command line takes, timed one by one in this process.
 void TimeSteps(const QString& folder, const QString& input) {
     tvk::GlyphTable table{};
-    tvk::LoadGlyphTable(table, (folder + QStringLiteral("/chartable.tvk")).toStdString());
+    if (!tvk::LoadGlyphTable(table, (folder + QStringLiteral("/chartable.tvk")).toStdString())) {
+        std::fprintf(stderr, "    steps: the glyph table cannot be loaded\n");
+        return;
+    }
     QElapsedTimer timer;
     timer.start();
     QFile file(folder + u'/' + input);

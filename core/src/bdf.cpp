@@ -2,7 +2,9 @@
 
 #include <array>
 #include <charconv>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace tvk::font {
 
@@ -51,10 +53,10 @@ class Parser {
   public:
     explicit Parser(std::string_view text) : text_(text) {}
 
-    BdfReadResult Run() {
+    Result<BdfFont, BdfErrorKind> Run() {
         BdfFont font;
-        if (!ReadFont(font)) return {std::nullopt, error_};
-        return {std::move(font), {}};
+        if (!ReadFont(font)) return std::move(*error_);
+        return font;
     }
 
   private:
@@ -74,7 +76,8 @@ class Parser {
     }
 
     bool FailAt(int line, BdfErrorKind kind, std::string message) {
-        error_ = {kind, line, std::move(message)};
+        error_.emplace(kind, std::move(message));
+        error_->line = line;
         return false;
     }
     bool Fail(BdfErrorKind kind, std::string message) {
@@ -306,7 +309,7 @@ class Parser {
     std::string_view text_;
     std::size_t offset_ = 0;
     int line_ = 0;
-    BdfError error_;
+    std::optional<Failure<BdfErrorKind>> error_;
 };
 
 }  // namespace
@@ -318,12 +321,13 @@ bool BdfGlyph::PixelAt(int x, int row) const {
     return at < bits.size() && ((bits[at] >> (7 - x % 8)) & 1) != 0;
 }
 
-std::string BdfError::Text() const {
-    return line > 0 ? "line " + std::to_string(line) + ": " + message : message;
+Result<BdfFont, BdfErrorKind> ReadBdf(std::string_view text) {
+    return Parser(text).Run();
 }
 
-BdfReadResult ReadBdf(std::string_view text) {
-    return Parser(text).Run();
+std::string LineAndMessage(const Failure<BdfErrorKind>& failure) {
+    if (failure.line == 0) return failure.message;
+    return "line " + std::to_string(failure.line) + ": " + failure.message;
 }
 
 }  // namespace tvk::font

@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <new>
+#include <string>
+#include <system_error>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -36,6 +38,22 @@ bool SeekTo(std::FILE* file, std::int64_t offset, int whence) {
 #endif
 }
 
+std::string Saying(FileError kind) {
+    switch (kind) {
+        case FileError::NoName:
+            return "no file name given";
+        case FileError::CannotOpen:
+            return "the file cannot be opened";
+        case FileError::NotRegularFile:
+            return "not a regular file (a folder, a device or a FIFO)";
+        case FileError::CannotRead:
+            return "the file cannot be read";
+        case FileError::WrongSize:
+            return "a glyph table is exactly " + std::to_string(GlyphTableBytes) + " bytes";
+    }
+    return "the file cannot be taken";
+}
+
 }  // namespace
 
 File OpenFile(const std::filesystem::path& path, const char* mode) {
@@ -55,23 +73,35 @@ std::int64_t FileLength(std::FILE* file) {
     return length;
 }
 
-OpenedFile OpenRegularFile(const std::filesystem::path& path) {
-    if (path.empty()) return {nullptr, {FileError::NoName}};
-    const auto failed = [](FileError error) { return OpenedFile{nullptr, {error, errno}}; };
+Failure<FileError> FileFailure(FileError kind, int systemError) {
+    std::string message = Saying(kind);
+    std::string words;
+    if (systemError != 0) {
+        words = std::generic_category().message(systemError);
+        message += ": " + words;
+    }
+    Failure<FileError> failure{kind, std::move(message), std::move(words)};
+    failure.systemError = systemError;
+    return failure;
+}
+
+Result<File, FileError> OpenRegularFile(const std::filesystem::path& path) {
+    if (path.empty()) return FileFailure(FileError::NoName);
+    const auto failed = [](FileError kind) { return FileFailure(kind, errno); };
 #ifdef _WIN32
     File file = OpenFile(path, "rb");
     if (!file) return failed(FileError::CannotOpen);
     struct _stat64 info {};
     if (_fstat64(_fileno(file.get()), &info) != 0) return failed(FileError::CannotOpen);
-    if ((info.st_mode & _S_IFMT) != _S_IFREG) return {nullptr, {FileError::NotRegularFile}};
-    return {std::move(file), {}};
+    if ((info.st_mode & _S_IFMT) != _S_IFREG) return FileFailure(FileError::NotRegularFile);
+    return file;
 #else
     // Without O_NONBLOCK, opening a FIFO would wait for a writer.
     detail::FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.IsOpen()) return failed(FileError::CannotOpen);
     struct stat info {};
     if (fstat(fd.Get(), &info) != 0) return failed(FileError::CannotOpen);
-    if (!S_ISREG(info.st_mode)) return {nullptr, {FileError::NotRegularFile}};
+    if (!S_ISREG(info.st_mode)) return FileFailure(FileError::NotRegularFile);
     const int flags = fcntl(fd.Get(), F_GETFL);
     if (flags < 0 || fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
         return failed(FileError::CannotOpen);
@@ -79,33 +109,35 @@ OpenedFile OpenRegularFile(const std::filesystem::path& path) {
     File file(fdopen(fd.Get(), "rb"));
     if (!file) return failed(FileError::CannotOpen);
     fd.Release();
-    return {std::move(file), {}};
+    return file;
 #endif
 }
 
-FileStatus LoadGlyphTable(GlyphTable& table, const std::filesystem::path& path) {
-    OpenedFile opened = OpenRegularFile(path);
-    if (!opened.file) return opened.status;
+Result<void, FileError> LoadGlyphTable(GlyphTable& table, const std::filesystem::path& path) {
+    const auto opened = OpenRegularFile(path);
+    if (!opened) return opened.Error();
     GlyphTable read = table;
-    const std::size_t count = std::fread(read.data(), 1, read.size(), opened.file.get());
-    if (std::ferror(opened.file.get())) return {FileError::CannotRead, errno};
+    const std::size_t count = std::fread(read.data(), 1, read.size(), opened->get());
+    if (std::ferror(opened->get())) return FileFailure(FileError::CannotRead, errno);
     std::copy_n(read.begin(), count, table.begin());
     return {};
 }
 
-FileStatus LoadWholeGlyphTable(GlyphTable& table, const std::filesystem::path& path) {
-    OpenedFile opened = OpenRegularFile(path);
-    if (!opened.file) return opened.status;
+Result<void, FileError> LoadWholeGlyphTable(GlyphTable& table, const std::filesystem::path& path) {
+    const auto opened = OpenRegularFile(path);
+    if (!opened) return opened.Error();
     // One byte more than a table has, so that a longer file shows itself without being read.
     std::array<ColumnByte, GlyphTableBytes + 1> read{};
-    const std::size_t count = std::fread(read.data(), 1, read.size(), opened.file.get());
-    if (std::ferror(opened.file.get())) return {FileError::CannotRead, errno};
-    if (count != static_cast<std::size_t>(GlyphTableBytes)) return {FileError::WrongSize};
+    const std::size_t count = std::fread(read.data(), 1, read.size(), opened->get());
+    if (std::ferror(opened->get())) return FileFailure(FileError::CannotRead, errno);
+    if (count != static_cast<std::size_t>(GlyphTableBytes)) {
+        return FileFailure(FileError::WrongSize);
+    }
     std::copy_n(read.begin(), GlyphTableBytes, table.begin());
     return {};
 }
 
-FileStatus LoadGlyphTable(GlyphTable& table) {
+Result<void, FileError> LoadGlyphTable(GlyphTable& table) {
     return LoadGlyphTable(table, FindGlyphTable());
 }
 
@@ -134,9 +166,9 @@ std::optional<ColumnImage> ReadPicture(std::FILE* file) {
 }
 
 std::optional<ColumnImage> ReadPictureFile(const std::filesystem::path& path) {
-    const OpenedFile opened = OpenRegularFile(path);
-    if (!opened.file) return std::nullopt;
-    return ReadPicture(opened.file.get());
+    const auto opened = OpenRegularFile(path);
+    if (!opened) return std::nullopt;
+    return ReadPicture(opened->get());
 }
 
 bool WritePictureFile(const std::filesystem::path& path, std::span<const ColumnByte> columns) {

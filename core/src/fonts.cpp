@@ -56,11 +56,12 @@ int BaselineRow(const font::BdfFont& font) {
 }
 
 FontLoad TypefaceFromBdfText(std::string_view bdfText) {
-    const font::BdfReadResult read = font::ReadBdf(bdfText);
-    if (!read.font) {
-        return Refused(FontError::Malformed, "not a usable BDF font: " + read.error.Text());
+    const auto read = font::ReadBdf(bdfText);
+    if (!read) {
+        return Refused(FontError::Malformed,
+                       "not a usable BDF font: " + font::LineAndMessage(read.Error()));
     }
-    const font::BdfFont& font = *read.font;
+    const font::BdfFont& font = *read;
     const int height = font.ascent + font.descent;
     if (height > DisplayRows) {
         return Refused(FontError::TooTall, "the font is " + std::to_string(height) +
@@ -78,22 +79,24 @@ FontLoad TypefaceFromBdfText(std::string_view bdfText) {
 
 FontLoad LoadTypeface(const std::filesystem::path& path, TableReading reading) {
     if (IsBdfName(path)) {
-        const OpenedFile opened = OpenRegularFile(path);
-        if (!opened.status) return Refused(FontError::CannotOpen, "cannot open the font");
+        const auto opened = OpenRegularFile(path);
+        if (!opened) return Refused(FontError::CannotOpen, "cannot open the font");
         std::string text(font::MaxBdfBytes + 1, '\0');
-        text.resize(std::fread(text.data(), 1, text.size(), opened.file.get()));
-        if (std::ferror(opened.file.get())) {
+        text.resize(std::fread(text.data(), 1, text.size(), opened->get()));
+        if (std::ferror(opened->get())) {
             return Refused(FontError::CannotOpen, "cannot read the font");
         }
         return TypefaceFromBdfText(text);
     }
     GlyphTable table{};
-    const FileStatus loaded = reading == TableReading::Exact ? LoadWholeGlyphTable(table, path)
-                                                             : LoadGlyphTable(table, path);
-    if (loaded.error == FileError::WrongSize) {
-        return Refused(FontError::WrongSize, WrongTableSize(path));
+    const auto loaded = reading == TableReading::Exact ? LoadWholeGlyphTable(table, path)
+                                                       : LoadGlyphTable(table, path);
+    if (!loaded) {
+        if (loaded.ErrorKind() == FileError::WrongSize) {
+            return Refused(FontError::WrongSize, WrongTableSize(path));
+        }
+        return Refused(FontError::CannotOpen, "cannot open the glyph table");
     }
-    if (!loaded) return Refused(FontError::CannotOpen, "cannot open the glyph table");
     return Loaded(Typeface::FromGlyphTable(table));
 }
 

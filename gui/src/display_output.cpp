@@ -26,9 +26,9 @@ void DisplayOutput::Open(const QString& portName) {
         failed = true;
     }
     const std::filesystem::path tablePath = tvk::FindGlyphTable();
-    if (const tvk::FileStatus loaded = tvk::LoadGlyphTable(table_, tablePath); !loaded) {
+    if (const auto loaded = tvk::LoadGlyphTable(table_, tablePath); !loaded) {
         prompts_.showError(
-            CannotOpenText(QString::fromStdU16String(tablePath.u16string()), loaded));
+            CannotOpenText(QString::fromStdU16String(tablePath.u16string()), loaded.Error()));
         failed = true;
     }
     if (!failed) return;

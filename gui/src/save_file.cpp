@@ -330,11 +330,9 @@ QString SaveErrorText(const SaveResult& result, Language language) {
     }
 }
 
-QString FileErrorText(const tvk::FileStatus& status, Language language) {
+QString FileErrorText(const tvk::Failure<tvk::FileError>& failure, Language language) {
     const bool english = language == Language::English;
-    switch (status.error) {
-        case tvk::FileError::None:
-            return QString();
+    switch (failure.kind) {
         case tvk::FileError::NoName:
             return english ? QStringLiteral("no file name given")
                            : QCoreApplication::translate("tvkgui", "не указано имя файла");
@@ -353,8 +351,8 @@ QString FileErrorText(const tvk::FileStatus& status, Language language) {
         case tvk::FileError::CannotRead:
             break;
     }
-    if (status.systemError != 0) return qt_error_string(status.systemError);
-    if (status.error == tvk::FileError::CannotOpen) {
+    if (failure.systemError != 0) return qt_error_string(failure.systemError);
+    if (failure.kind == tvk::FileError::CannotOpen) {
         return english ? QStringLiteral("the file cannot be opened")
                        : QCoreApplication::translate("tvkgui", "файл не удалось открыть");
     }
@@ -362,7 +360,8 @@ QString FileErrorText(const tvk::FileStatus& status, Language language) {
                    : QCoreApplication::translate("tvkgui", "файл не удалось прочитать");
 }
 
-QString CannotOpenText(const QString& name, const tvk::FileStatus& status, Language language) {
+QString CannotOpenText(const QString& name, const tvk::Failure<tvk::FileError>& failure,
+                       Language language) {
     const bool english = language == Language::English;
     const QString file = name.isEmpty() ? (english ? QStringLiteral("the file")
                                                    : QCoreApplication::translate("tvkgui", "файл"))
@@ -370,10 +369,10 @@ QString CannotOpenText(const QString& name, const tvk::FileStatus& status, Langu
     const QString text =
         english ? QStringLiteral("cannot open %1").arg(file)
                 : QCoreApplication::translate("tvkgui", "Невозможно открыть %1").arg(file);
-    const bool saysWhy = status.error == tvk::FileError::NotRegularFile ||
-                         status.error == tvk::FileError::NoName ||
-                         status.error == tvk::FileError::WrongSize;
-    return saysWhy ? text + QStringLiteral(": ") + FileErrorText(status, language) : text;
+    const bool saysWhy = failure.kind == tvk::FileError::NotRegularFile ||
+                         failure.kind == tvk::FileError::NoName ||
+                         failure.kind == tvk::FileError::WrongSize;
+    return saysWhy ? text + QStringLiteral(": ") + FileErrorText(failure, language) : text;
 }
 
 }  // namespace tvkgui

@@ -10,11 +10,11 @@ namespace tvk::show {
 
 std::optional<std::string> FirstLine(const std::filesystem::path& path) {
     // A FIFO or a device is never waited on.
-    const OpenedFile opened = OpenRegularFile(path);
-    if (!opened.file) return std::nullopt;
+    const auto opened = OpenRegularFile(path);
+    if (!opened) return std::nullopt;
     std::array<char, 4096> buffer{};
-    const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), opened.file.get());
-    if (std::ferror(opened.file.get())) return std::nullopt;
+    const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), opened->get());
+    if (std::ferror(opened->get())) return std::nullopt;
     std::string line(buffer.data(), count);
     line = line.substr(0, line.find('\n'));
     if (line.ends_with('\r')) line.pop_back();

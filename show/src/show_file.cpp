@@ -639,11 +639,9 @@ ShowLoad ParseShow(std::string_view json, const std::filesystem::path& showPath)
 
 namespace {
 
-std::string WhyUnreadable(const FileStatus& status) {
-    if (status.error == FileError::NotRegularFile) {
-        return "not a regular file (a folder, a device or a FIFO)";
-    }
-    if (status.systemError != 0) return std::generic_category().message(status.systemError);
+std::string WhyUnreadable(const Failure<FileError>& failure) {
+    if (failure.kind == FileError::NotRegularFile) return failure.message;
+    if (!failure.detail.empty()) return failure.detail;
     return "cannot be read";
 }
 
@@ -657,13 +655,13 @@ ShowLoad LoadShowFile(const std::filesystem::path& path) {
             return Failed(ShowError::CannotRead, name + ": cannot read the show file: " + why);
         };
         // A FIFO or a device (/dev/zero) is refused at once, neither waited on nor read.
-        const OpenedFile opened = OpenRegularFile(path);
-        if (!opened.file) return unreadable(WhyUnreadable(opened.status));
+        const auto opened = OpenRegularFile(path);
+        if (!opened) return unreadable(WhyUnreadable(opened.Error()));
         // One byte more than a show may have, so that a larger file shows itself.
         std::string text(MaxShowBytes + 1, '\0');
-        text.resize(std::fread(text.data(), 1, text.size(), opened.file.get()));
-        if (std::ferror(opened.file.get())) {
-            return unreadable(WhyUnreadable({FileError::CannotRead, errno}));
+        text.resize(std::fread(text.data(), 1, text.size(), opened->get()));
+        if (std::ferror(opened->get())) {
+            return unreadable(WhyUnreadable(FileFailure(FileError::CannotRead, errno)));
         }
         if (text.size() > MaxShowBytes) {
             return unreadable("larger than " + std::to_string(MaxShowBytes / (1024 * 1024)) +

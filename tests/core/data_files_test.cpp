@@ -95,7 +95,9 @@ TEST(FindGlyphTable, AnEntryThatIsNoFileStillStopsTheSearch) {
     const fs::path found = tvk::FindGlyphTable(search);
     EXPECT_EQ(found, fs::path(tvk::GlyphTableFileName));
     tvk::GlyphTable table{};
-    EXPECT_EQ(tvk::LoadGlyphTable(table, found).error, tvk::FileError::NotRegularFile);
+    const auto loaded = tvk::LoadGlyphTable(table, found);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.ErrorKind(), tvk::FileError::NotRegularFile);
 }
 
 // A folder is looked for in the same places; an entry of its name that is no folder (a file in

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <numeric>
+#include <optional>
 
 #include "tvktest/temp_dir.h"
 
@@ -159,8 +161,15 @@ enum class Node { RegularFile, Missing, Folder, Fifo, Device, NoName };
 struct OpenCase {
     const char* name;
     Node node;
-    tvk::FileError error;
+    std::optional<tvk::FileError> error;  // none when the file is taken
+    int systemError = 0;                  // the errno its failure carries
 };
+
+template <typename T>
+std::optional<tvk::FileError> KindOf(const tvk::Result<T, tvk::FileError>& result) {
+    if (result) return std::nullopt;
+    return result.ErrorKind();
+}
 
 // A FIFO nobody writes to would hold an open for reading forever; it must be refused at once.
 class OpenRegularFile : public testing::TestWithParam<OpenCase> {};
@@ -188,17 +197,21 @@ TEST_P(OpenRegularFile, TakesOnlyARegularFileAndNeverWaits) {
     }
     const std::filesystem::path opened = c.node == Node::NoName ? std::filesystem::path() : path;
 
-    EXPECT_EQ(tvk::OpenRegularFile(opened).status.error, c.error);
+    EXPECT_EQ(KindOf(tvk::OpenRegularFile(opened)), c.error);
     GlyphTable table = FilledTable(7);
-    EXPECT_EQ(tvk::LoadGlyphTable(table, opened).error, c.error);
-    EXPECT_EQ(table[0], c.error == tvk::FileError::None ? 9 : 7);
-    EXPECT_EQ(tvk::ReadPictureFile(opened).has_value(), c.error == tvk::FileError::None);
+    const auto loaded = tvk::LoadGlyphTable(table, opened);
+    EXPECT_EQ(KindOf(loaded), c.error);
+    if (!loaded) {
+        EXPECT_EQ(loaded.Error().systemError, c.systemError);
+    }
+    EXPECT_EQ(table[0], c.error ? 7 : 9);
+    EXPECT_EQ(tvk::ReadPictureFile(opened).has_value(), !c.error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Nodes, OpenRegularFile,
-    testing::Values(OpenCase{"RegularFile", Node::RegularFile, tvk::FileError::None},
-                    OpenCase{"Missing", Node::Missing, tvk::FileError::CannotOpen},
+    testing::Values(OpenCase{"RegularFile", Node::RegularFile, std::nullopt},
+                    OpenCase{"Missing", Node::Missing, tvk::FileError::CannotOpen, ENOENT},
                     OpenCase{"Folder", Node::Folder, tvk::FileError::NotRegularFile},
                     OpenCase{"Fifo", Node::Fifo, tvk::FileError::NotRegularFile},
                     OpenCase{"Device", Node::Device, tvk::FileError::NotRegularFile},

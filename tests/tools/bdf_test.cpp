@@ -10,6 +10,7 @@
 namespace {
 
 using tvk::font::BdfErrorKind;
+using tvk::font::LineAndMessage;
 using tvk::font::ReadBdf;
 using tvktest::TempDir;
 
@@ -33,10 +34,11 @@ class MalformedFont : public testing::TestWithParam<MalformedFixture> {};
 TEST_P(MalformedFont, IsRefusedNamingItsLine) {
     const MalformedFixture& c = GetParam();
     const auto read = ReadBdf(Fixture(c.file));
-    ASSERT_FALSE(read.font) << "accepted";
-    EXPECT_EQ(read.error.kind, c.kind) << read.error.Text();
-    EXPECT_EQ(read.error.line, c.line) << read.error.Text();
-    EXPECT_NE(read.error.message.find(c.says), std::string::npos) << read.error.Text();
+    ASSERT_FALSE(read) << "accepted";
+    const std::string text = LineAndMessage(read.Error());
+    EXPECT_EQ(read.ErrorKind(), c.kind) << text;
+    EXPECT_EQ(read.Error().line, c.line) << text;
+    EXPECT_NE(read.Message().find(c.says), std::string::npos) << text;
 }
 
 const MalformedFixture MalformedFixtures[] = {
@@ -69,8 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MalformedFont, testing::ValuesIn(MalformedFix
 
 TEST(ReadBdf, TooLargeATextIsRefusedUnread) {
     const auto read = ReadBdf(std::string(tvk::font::MaxBdfBytes + 1, '\n'));
-    ASSERT_FALSE(read.font);
-    EXPECT_EQ(read.error.kind, BdfErrorKind::TooLarge);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.ErrorKind(), BdfErrorKind::TooLarge);
+    EXPECT_EQ(LineAndMessage(read.Error()), read.Message()) << "no line to name";
 }
 
 // What a renderer of proportional text needs: box, advance and the rows, with every pixel
@@ -81,8 +84,8 @@ TEST(ReadBdf, KeepsTheBoxTheAdvanceAndTheRows) {
         "STARTCHAR i\nENCODING 105\nBBX 1 3 2 0\nBITMAP\n80\n00\n80\nENDCHAR\n"
         "STARTCHAR w\nENCODING 119\nDWIDTH 11 0\nBBX 10 1 0 0\nBITMAP\nFFC0\nENDCHAR\n"
         "STARTCHAR x\nENCODING 120\nBBX 3 1 1 0\nBITMAP\nA0\nENDCHAR\nENDFONT\n");
-    ASSERT_TRUE(read.font) << read.error.Text();
-    const auto& glyphs = read.font->glyphs;
+    ASSERT_TRUE(read) << LineAndMessage(read.Error());
+    const auto& glyphs = read->glyphs;
     ASSERT_EQ(glyphs.size(), 3u);
 
     const auto& i = glyphs.at('i');
@@ -108,8 +111,8 @@ TEST(ReadBdf, WithoutAnyDwidthTheAdvanceIsTheRightEdge) {
     const auto read = ReadBdf(
         "STARTFONT 2.1\nFONT_ASCENT 7\nFONT_DESCENT 1\n"
         "STARTCHAR x\nENCODING 120\nBBX 3 1 1 0\nBITMAP\nA0\nENDCHAR\nENDFONT\n");
-    ASSERT_TRUE(read.font) << read.error.Text();
-    EXPECT_EQ(read.font->glyphs.at('x').advance, 4);
+    ASSERT_TRUE(read) << LineAndMessage(read.Error());
+    EXPECT_EQ(read->glyphs.at('x').advance, 4);
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ const std::string TinyFont = ReadText(TVK_TEST_DATA_DIR "/tiny.bdf");
 
 tvk::font::BdfFont ParseBdf(const std::string& text) {
     auto read = tvk::font::ReadBdf(text);
-    EXPECT_TRUE(read.font) << read.error.Text();
-    return read.font.value_or(tvk::font::BdfFont{});
+    EXPECT_TRUE(read) << tvk::font::LineAndMessage(read.Error());
+    return read ? std::move(read).Value() : tvk::font::BdfFont{};
 }
 
 std::span<const tvk::ColumnByte> Slot(const tvk::GlyphTable& table, int code) {
@@ -89,8 +89,8 @@ TEST_P(MalformedBdf, NamesTheLine) {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, param.from.size(), param.to);
     const auto read = tvk::font::ReadBdf(text);
-    ASSERT_FALSE(read.font) << "accepted a malformed font";
-    EXPECT_EQ(read.error.line, param.line) << read.error.Text();
+    ASSERT_FALSE(read) << "accepted a malformed font";
+    EXPECT_EQ(read.Error().line, param.line) << tvk::font::LineAndMessage(read.Error());
 }
 
 INSTANTIATE_TEST_SUITE_P(

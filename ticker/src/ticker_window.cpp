@@ -132,14 +132,13 @@ bool TickerWindow::Running() const {
 }
 
 bool TickerWindow::LoadPicture(const QString& path) {
-    const tvk::OpenedFile opened =
-        tvk::OpenRegularFile(std::filesystem::path(path.toStdU16String()));
-    if (!opened.file) {
+    const auto opened = tvk::OpenRegularFile(std::filesystem::path(path.toStdU16String()));
+    if (!opened) {
         prompts_.showError(TickerCannotOpenFileMessage(QDir::toNativeSeparators(path),
-                                                       tvkgui::FileErrorText(opened.status)));
+                                                       tvkgui::FileErrorText(opened.Error())));
         return false;
     }
-    const LoadResult result = LoadRunningPicture(line_, opened.file.get());
+    const LoadResult result = LoadRunningPicture(line_, opened->get());
     if (result != LoadResult::Loaded) {
         prompts_.showError(RefusalText(result, path));
         return false;

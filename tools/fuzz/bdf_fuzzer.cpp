@@ -17,13 +17,12 @@ void Check(bool holds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tvk::font;
-    const BdfReadResult read = ReadBdf(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (!read.font) {
-        Check(read.error.kind != BdfErrorKind::None && !read.error.message.empty());
+    const auto read = ReadBdf(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!read) {
+        Check(!read.Message().empty());
         return 0;
     }
-    Check(read.error.kind == BdfErrorKind::None);
-    for (const auto& [code, glyph] : read.font->glyphs) {
+    for (const auto& [code, glyph] : read->glyphs) {
         Check(code >= 0);
         Check(glyph.width >= 0 && glyph.width <= MaxGlyphSide);
         Check(glyph.height >= 0 && glyph.height <= MaxGlyphSide);
@@ -37,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(lit <= glyph.width * glyph.height);
         // What a renderer computes from the metrics must stay inside int.
         const long long right = static_cast<long long>(glyph.xOffset) + glyph.width + glyph.advance;
-        const long long top = static_cast<long long>(glyph.yOffset) + glyph.height +
-                              read.font->ascent + read.font->descent;
+        const long long top =
+            static_cast<long long>(glyph.yOffset) + glyph.height + read->ascent + read->descent;
         Check(right > -(1LL << 20) && right < (1LL << 20) && top > -(1LL << 20) &&
               top < (1LL << 20));
     }

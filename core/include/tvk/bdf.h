@@ -8,10 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tvk/result.h"
 
 namespace tvk::font {
 
@@ -46,7 +47,6 @@ struct BdfFont {
 };
 
 enum class BdfErrorKind {
-    None,
     TooLarge,           // the text is longer than MaxBdfBytes
     NotBdf,             // no STARTFONT at the start
     BadNumber,          // a word that should be a whole number is not one, or does not fit
@@ -66,24 +66,11 @@ enum class BdfErrorKind {
     UnendedProperties,  // STARTPROPERTIES with no ENDPROPERTIES before a character or the end
 };
 
-// Why a font was refused: what, on which line (1 = the first), and a sentence for people.
-struct BdfError {
-    BdfErrorKind kind = BdfErrorKind::None;
-    int line = 0;
-    std::string message;
+// Reads a whole BDF font. A refusal gives the line that is wrong (`line`), or 0 when it is the
+// whole text: too large, or empty.
+Result<BdfFont, BdfErrorKind> ReadBdf(std::string_view text);
 
-    // "line N: message".
-    std::string Text() const;
-};
-
-struct BdfReadResult {
-    std::optional<BdfFont> font;  // none when the text is refused
-    BdfError error;               // why, when it is
-
-    explicit operator bool() const { return error.kind == BdfErrorKind::None; }
-};
-
-// Reads a whole BDF font.
-BdfReadResult ReadBdf(std::string_view text);
+// "line N: message", or the message alone when it names no line.
+std::string LineAndMessage(const Failure<BdfErrorKind>& failure);
 
 }  // namespace tvk::font

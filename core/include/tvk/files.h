@@ -12,6 +12,7 @@
 #include <span>
 
 #include "tvk/display.h"
+#include "tvk/result.h"
 
 namespace tvk {
 
@@ -30,7 +31,6 @@ File OpenFile(const std::filesystem::path& path, const char* mode);
 
 // Why a file could not be taken.
 enum class FileError {
-    None,
     NoName,          // the path is empty
     CannotOpen,      // the system refused to open it: see `systemError`
     NotRegularFile,  // a folder, a device, a FIFO or the like
@@ -38,21 +38,13 @@ enum class FileError {
     WrongSize,       // read, but not the size its kind must have (a glyph table's 1536 bytes)
 };
 
-struct FileStatus {
-    FileError error = FileError::None;
-    int systemError = 0;  // the errno value behind CannotOpen and CannotRead, when known
-
-    explicit operator bool() const { return error == FileError::None; }
-};
-
-struct OpenedFile {
-    File file;  // null unless `status` is None
-    FileStatus status;
-};
+// The failure of `kind` with its English message. A `systemError` other than 0 is kept, and
+// the system's words for it are the failure's `detail` and end its message.
+Failure<FileError> FileFailure(FileError kind, int systemError = 0);
 
 // Opens `path` for binary reading only when it is a regular file. A FIFO or a device is refused
 // without waiting on it: nothing is read from it and the call never blocks.
-OpenedFile OpenRegularFile(const std::filesystem::path& path);
+Result<File, FileError> OpenRegularFile(const std::filesystem::path& path);
 
 // The length in bytes of an open stream. The reading position is the same afterwards as before.
 // Returns -1 when the stream cannot be measured (a pipe, say, or a directory).
@@ -61,17 +53,17 @@ std::int64_t FileLength(std::FILE* file);
 // Loads the glyph table from `path`. A short file fills only the slots it has bytes for; bytes
 // beyond 1536 are not read. Fails, with `table` untouched, when the file is not a regular file or
 // cannot be opened or read.
-FileStatus LoadGlyphTable(GlyphTable& table, const std::filesystem::path& path);
+Result<void, FileError> LoadGlyphTable(GlyphTable& table, const std::filesystem::path& path);
 
 // Loads the glyph table from `path` only when the file holds exactly GlyphTableBytes bytes; any
 // other size fails with WrongSize, `table` untouched. For readers that must not take a cut-short
 // file, or something else given by mistake, for a glyph table (tvkplay's shows, tvktext's
 // command line).
-FileStatus LoadWholeGlyphTable(GlyphTable& table, const std::filesystem::path& path);
+Result<void, FileError> LoadWholeGlyphTable(GlyphTable& table, const std::filesystem::path& path);
 
 // Loads the glyph table found by FindGlyphTable (tvk/data_files.h): the working folder's
 // chartable.tvk first, then the installed one.
-FileStatus LoadGlyphTable(GlyphTable& table);
+Result<void, FileError> LoadGlyphTable(GlyphTable& table);
 
 // Reads a whole picture file. Empty when it is not a regular file or cannot be opened or read.
 std::optional<ColumnImage> ReadPictureFile(const std::filesystem::path& path);

@@ -3,8 +3,9 @@
 // What a call that can fail gives back: its value, or why not. The failure carries a kind for
 // the caller to act on and one English sentence for the user; `detail` keeps the system's own
 // words when it gave any, so that a program speaking another language can still quote them.
-// A reader that names places in what it read (a show, an order) also gives the place: the item
-// and the field its message names.
+// A reader that names places in what it read (a show, an order, a font) also gives the place:
+// the item and the field its message names, or the line. A failure of the system's own also
+// keeps its errno, for a program that words the reason itself.
 
 #include <cstddef>
 #include <optional>
@@ -34,6 +35,10 @@ struct Failure {
     std::size_t item = 0;
     std::string field;
     std::size_t zone = 0;
+    // For a text read line by line, the line that is wrong (from 1; 0 when none).
+    int line = 0;
+    // The errno value behind the failure (0 when none); `detail` then holds its words.
+    int systemError = 0;
 };
 
 template <typename T, typename Kind>

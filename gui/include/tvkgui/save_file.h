@@ -83,11 +83,12 @@ SyncToDisk SetSyncToDisk(SyncToDisk sync);
 QString SaveErrorText(const SaveResult& result, Language language = Language::Window);
 
 // Why a file could not be opened or read, as a phrase for people.
-QString FileErrorText(const tvk::FileStatus& status, Language language = Language::Window);
+QString FileErrorText(const tvk::Failure<tvk::FileError>& failure,
+                      Language language = Language::Window);
 
 // "Невозможно открыть NAME", the programs' message for a file they could not take, followed by
 // the reason where the file is there but no regular file or no name was given.
-QString CannotOpenText(const QString& name, const tvk::FileStatus& status,
+QString CannotOpenText(const QString& name, const tvk::Failure<tvk::FileError>& failure,
                        Language language = Language::Window);
 
 }  // namespace tvkgui

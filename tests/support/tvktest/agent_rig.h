@@ -376,7 +376,7 @@ inline bool AwaitState(Probe& probe, const std::string& board,
 inline const tvk::GlyphTable& Glyphs() {
     static const tvk::GlyphTable table = [] {
         tvk::GlyphTable loaded{};
-        tvk::LoadGlyphTable(loaded, TVK_FONTS_DIR "/chartable.tvk");
+        EXPECT_TRUE(tvk::LoadGlyphTable(loaded, TVK_FONTS_DIR "/chartable.tvk"));
         return loaded;
     }();
     return table;
