@@ -1,6 +1,7 @@
 #include "tvk/port.h"
 
 #include <algorithm>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -25,14 +26,17 @@ constexpr auto StallLimit = std::chrono::seconds(1);
 struct FrameLoop {
     DisplayPort& port;
 
-    // Writes the unsent rest of the current frame until `deadline`.
+    // Writes the unsent rest of the current frame until `deadline`: a column a write, or as
+    // much of it a write as the driver takes.
     ByteWrite WriteRest(Clock::time_point deadline) {
         while (port.restFrom_ < FrameColumns) {
-            const ByteWrite result =
-                detail::WriteByteBefore(port.handle_, port.rest_[port.restFrom_], deadline);
-            if (result != ByteWrite::Written) return result;
-            port.line_.ByteSent(Clock::now());
-            ++port.restFrom_;
+            const std::size_t count =
+                port.writes_ == PortWrites::Blocks ? FrameColumns - port.restFrom_ : 1;
+            const detail::Handed handed = detail::WriteSomeBefore(
+                port.handle_, std::span(port.rest_).subspan(port.restFrom_, count), deadline);
+            if (handed.result != ByteWrite::Written) return handed.result;
+            port.line_.BytesSent(static_cast<std::int64_t>(handed.count), Clock::now());
+            port.restFrom_ += handed.count;
         }
         return ByteWrite::Written;
     }
@@ -141,6 +145,7 @@ DisplayPort::DisplayPort(DisplayPort&& other) noexcept
       line_(other.line_),
       rest_(other.rest_),
       restFrom_(std::exchange(other.restFrom_, FrameColumns)),
+      writes_(other.writes_),
       stalled_(std::exchange(other.stalled_, false)),
       queuedAtStall_(other.queuedAtStall_),
       error_(other.error_),
@@ -154,6 +159,7 @@ DisplayPort& DisplayPort::operator=(DisplayPort&& other) noexcept {
         line_ = other.line_;
         rest_ = other.rest_;
         restFrom_ = std::exchange(other.restFrom_, FrameColumns);
+        writes_ = other.writes_;
         stalled_ = std::exchange(other.stalled_, false);
         queuedAtStall_ = other.queuedAtStall_;
         error_ = other.error_;
@@ -166,7 +172,7 @@ SendStatus DisplayPort::Send(const DisplayFrame& frame) {
     return SendFrame(*this, frame);
 }
 
-DisplayPort OpenDisplayPort(std::string_view portName, int baudRate) {
+DisplayPort OpenDisplayPort(std::string_view portName, int baudRate, PortWrites writes) {
     DisplayPort port;
     detail::NativeOpen opened = detail::OpenNative(portName, baudRate);
     if (opened.handle == NoPortHandle()) {
@@ -177,13 +183,14 @@ DisplayPort OpenDisplayPort(std::string_view portName, int baudRate) {
     port.handle_ = opened.handle;
     port.saved_.reset(opened.saved);
     port.line_ = LineClock(baudRate);
+    port.writes_ = writes;
     return port;
 }
 
 void SendByte(DisplayPort& port, ColumnByte value) {
     if (!port.IsOpen()) return;
-    if (detail::WriteByteBefore(port.handle_, value, Clock::now() + StallLimit) ==
-        ByteWrite::Written) {
+    if (detail::WriteSomeBefore(port.handle_, std::span(&value, 1), Clock::now() + StallLimit)
+            .result == ByteWrite::Written) {
         port.line_.ByteSent(Clock::now());
     }
 }

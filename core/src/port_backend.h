@@ -3,7 +3,9 @@
 // What each platform's serial backend supplies to the frame loop in port.cpp. One file per
 // platform implements these; everything about frames, pacing and stalls lives in port.cpp.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,9 +40,15 @@ enum class ByteWrite {
     Gone,      // the device refuses writes for good (unplugged, hung up)
 };
 
-// Hands one byte to the driver, waiting for room until `deadline` (a deadline already passed
-// still writes when there is room now).
-ByteWrite WriteByteBefore(NativePortHandle handle, ColumnByte value, Clock::time_point deadline);
+struct Handed {
+    ByteWrite result;
+    std::size_t count = 0;  // how many of the bytes the driver took: at least one when Written
+};
+
+// Hands the driver as many of `bytes` (at least one) as it takes in one write, waiting for room
+// until `deadline` (a deadline already passed still writes when there is room now).
+Handed WriteSomeBefore(NativePortHandle handle, std::span<const ColumnByte> bytes,
+                       Clock::time_point deadline);
 
 // How many bytes the driver still holds for the wire; -1 when it cannot tell.
 std::int64_t QueuedBytes(NativePortHandle handle);

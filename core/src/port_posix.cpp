@@ -208,12 +208,15 @@ NativeOpen OpenNative(std::string_view portName, int baudRate) {
     return opened;
 }
 
-ByteWrite WriteByteBefore(NativePortHandle fd, ColumnByte value, Clock::time_point deadline) {
+Handed WriteSomeBefore(NativePortHandle fd, std::span<const ColumnByte> bytes,
+                       Clock::time_point deadline) {
     for (;;) {
-        if (write(fd, &value, 1) == 1) return ByteWrite::Written;
-        if (errno == EINTR) continue;
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written > 0) return {ByteWrite::Written, static_cast<std::size_t>(written)};
+        if (written < 0 && errno == EINTR) continue;
+        if (written == 0) errno = EAGAIN;  // took nothing: as good as no room
         const ByteWrite failure = ClassifyWriteError(errno);
-        if (failure == ByteWrite::Gone || !WaitForRoom(fd, deadline)) return failure;
+        if (failure == ByteWrite::Gone || !WaitForRoom(fd, deadline)) return {failure};
     }
 }
 

@@ -117,17 +117,18 @@ NativeOpen OpenNative(std::string_view portName, int baudRate) {
     return opened;
 }
 
-ByteWrite WriteByteBefore(NativePortHandle handle, ColumnByte value, Clock::time_point deadline) {
+Handed WriteSomeBefore(NativePortHandle handle, std::span<const ColumnByte> bytes,
+                       Clock::time_point deadline) {
     for (;;) {
         DWORD written = 0;
-        if (!WriteFile(handle, &value, 1, &written, nullptr)) {
+        if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
             // A device that went away (an unplugged USB adapter) fails every write from now on.
-            if (GetLastError() != ERROR_OPERATION_ABORTED) return ByteWrite::Gone;
+            if (GetLastError() != ERROR_OPERATION_ABORTED) return {ByteWrite::Gone};
             DWORD errors = 0;
             ClearCommError(handle, &errors, nullptr);
         }
-        if (written == 1) return ByteWrite::Written;
-        if (Clock::now() >= deadline) return ByteWrite::TimedOut;
+        if (written > 0) return {ByteWrite::Written, written};
+        if (Clock::now() >= deadline) return {ByteWrite::TimedOut};
     }
 }
 

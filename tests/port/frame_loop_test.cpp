@@ -99,10 +99,13 @@ NativeOpen OpenNative(std::string_view, int) {
     return opened;
 }
 
-ByteWrite WriteByteBefore(NativePortHandle, ColumnByte value, Clock::time_point deadline) {
+Handed WriteSomeBefore(NativePortHandle, std::span<const ColumnByte> bytes,
+                       Clock::time_point deadline) {
     for (;;) {
-        if (driver.Put(value)) return ByteWrite::Written;
-        if (Clock::now() >= deadline) return ByteWrite::TimedOut;
+        std::size_t taken = 0;
+        while (taken < bytes.size() && driver.Put(bytes[taken])) ++taken;
+        if (taken > 0) return {ByteWrite::Written, taken};
+        if (Clock::now() >= deadline) return {ByteWrite::TimedOut};
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -139,10 +142,12 @@ std::string AsBytes(const DisplayFrame& frame) {
 // has already given the line its second, so the next one looks once and returns at once, as a
 // frame stalled part way does, rather than waiting out the second again. Once XON comes, the
 // held frame goes first, whole, and sending runs as before.
-TEST(HeldQueue, AFrameHeldWholeByXoffMakesTheNextSendReturnStalledAtOnce) {
+class HeldQueue : public testing::TestWithParam<PortWrites> {};
+
+TEST_P(HeldQueue, AFrameHeldWholeByXoffMakesTheNextSendReturnStalledAtOnce) {
     driver.Reset();
     driver.Xoff();
-    DisplayPort port = OpenDisplayPort("scripted", PortBaudRate);
+    DisplayPort port = OpenDisplayPort("scripted", PortBaudRate, GetParam());
     ASSERT_TRUE(port.IsOpen());
 
     auto start = Clock::now();
@@ -164,6 +169,9 @@ TEST(HeldQueue, AFrameHeldWholeByXoffMakesTheNextSendReturnStalledAtOnce) {
     EXPECT_EQ(driver.Wire(), AsBytes(CountingFrame(0)) + AsBytes(CountingFrame(30)));
     CloseDisplayPort(port);
 }
+
+INSTANTIATE_TEST_SUITE_P(Writes, HeldQueue,
+                         testing::Values(PortWrites::EachByte, PortWrites::Blocks));
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tvk/detail/port_posix.h"
@@ -50,11 +51,20 @@ termios SettingsOf(int fd) {
     return settings;
 }
 
+std::string WritesName(const testing::TestParamInfo<tvk::PortWrites>& info) {
+    return info.param == tvk::PortWrites::EachByte ? "EachByte" : "Blocks";
+}
+
+const auto BothWrites = testing::Values(tvk::PortWrites::EachByte, tvk::PortWrites::Blocks);
+
+class SendFrame : public testing::TestWithParam<tvk::PortWrites> {};
+
 // Control characters, CR and LF, XON/XOFF, DEL and the high half all arrive untouched, in order,
-// and nothing arrives beside them, however cooked the line was before.
-TEST(SendFrame, DeviceReceivesExactly180BytesInColumnOrder) {
+// and nothing arrives beside them, however cooked the line was before; a column a write or in
+// blocks alike.
+TEST_P(SendFrame, DeviceReceivesExactly180BytesInColumnOrder) {
     PseudoTerminal line;
-    DisplayPort port = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
+    DisplayPort port = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate, GetParam());
     ASSERT_TRUE(port.IsOpen());
 
     for (const int first : {0, 76}) {
@@ -65,14 +75,16 @@ TEST(SendFrame, DeviceReceivesExactly180BytesInColumnOrder) {
     EXPECT_EQ(line.Read(1, 50ms), "");
 }
 
-class Pacing : public testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Writes, SendFrame, BothWrites, WritesName);
+
+class Pacing : public testing::TestWithParam<std::tuple<int, tvk::PortWrites>> {};
 
 // A pseudo-terminal takes bytes at once, so only the port's own pacing holds a send back for
 // the frame's wire time: 125 ms at 14400 baud, 1.5 s at 1200, longer than the stall bound.
 TEST_P(Pacing, SendReturnsNoSoonerThanTheWireCarriesTheFrame) {
-    const int baudRate = GetParam();
+    const auto [baudRate, writes] = GetParam();
     PseudoTerminal line;
-    DisplayPort port = tvk::OpenDisplayPort(line.PortName(), baudRate);
+    DisplayPort port = tvk::OpenDisplayPort(line.PortName(), baudRate, writes);
     ASSERT_TRUE(port.IsOpen());
     std::thread reader([&] { line.Read(2 * tvk::FrameColumns); });
 
@@ -87,7 +99,8 @@ TEST_P(Pacing, SendReturnsNoSoonerThanTheWireCarriesTheFrame) {
     EXPECT_GE(elapsed, wireTime);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, Pacing, testing::Values(tvk::PortBaudRate, 1200));
+INSTANTIATE_TEST_SUITE_P(Rates, Pacing,
+                         testing::Combine(testing::Values(tvk::PortBaudRate, 1200), BothWrites));
 
 struct LineCase {
     friend void PrintTo(const LineCase& param, std::ostream* out) { *out << param.name; }
@@ -298,17 +311,18 @@ std::string DrainFrames(const PseudoTerminal& line) {
     return ::testing::AssertionSuccess();
 }
 
-class StalledReader : public testing::TestWithParam<Stall> {};
+class StalledReader : public testing::TestWithParam<std::tuple<Stall, tvk::PortWrites>> {};
 
 // A stall holds the first send for about a second; later sends return at once, skipping their
 // frames, while the line takes nothing; when it runs again the stalled frame goes out whole,
 // first.
 TEST_P(StalledReader, HoldsOneSendThenSkipsAndFinishesTheFrameWhenTheLineRuns) {
+    const auto [stall, writes] = GetParam();
     PseudoTerminal line;
     ObeyFlowControl(line);
-    DisplayPort port = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
+    DisplayPort port = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate, writes);
     ASSERT_TRUE(port.IsOpen());
-    StallLine(line, port, GetParam());
+    StallLine(line, port, stall);
 
     auto start = Clock::now();
     EXPECT_EQ(tvk::SendFrame(port, CountingFrame(0)), SendStatus::Stalled);
@@ -320,7 +334,7 @@ TEST_P(StalledReader, HoldsOneSendThenSkipsAndFinishesTheFrameWhenTheLineRuns) {
     EXPECT_EQ(tvk::SendFrame(port, CountingFrame(10)), SendStatus::Stalled);
     EXPECT_LT(Clock::now() - start, 500ms) << "a second send waited out the stall again";
 
-    if (GetParam() == Stall::FlowHeldByXoff) {
+    if (stall == Stall::FlowHeldByXoff) {
         ASSERT_TRUE(line.Write("\x11"));
     }
     std::thread reader([&] {
@@ -332,16 +346,18 @@ TEST_P(StalledReader, HoldsOneSendThenSkipsAndFinishesTheFrameWhenTheLineRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, StalledReader,
-                         testing::Values(Stall::FlowHeldByXoff, Stall::QueueFull),
-                         [](const auto& info) { return testing::PrintToString(info.param); });
+                         testing::Combine(testing::Values(Stall::FlowHeldByXoff, Stall::QueueFull),
+                                          BothWrites));
+
+class TricklingReader : public testing::TestWithParam<tvk::PortWrites> {};
 
 // A reader that lets a byte through now and then: every send still returns within about a
 // second plus its wire time, and once the line runs freely every frame arrives whole and in
 // order, so a board that counts bytes stays in step.
-TEST(StalledReader, TrickleBoundsEachSendAndKeepsFramesWhole) {
+TEST_P(TricklingReader, BoundsEachSendAndKeepsFramesWhole) {
     PseudoTerminal line;
     ObeyFlowControl(line);
-    DisplayPort port = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
+    DisplayPort port = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate, GetParam());
     ASSERT_TRUE(port.IsOpen());
     StallLine(line, port, Stall::FlowHeldByXoff);
 
@@ -371,6 +387,8 @@ TEST(StalledReader, TrickleBoundsEachSendAndKeepsFramesWhole) {
     EXPECT_TRUE(WholeFramesInOrder(received));
     EXPECT_EQ(received.substr(received.size() - tvk::FrameColumns), AsBytes(CountingFrame(50)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Writes, TricklingReader, BothWrites, WritesName);
 
 // The port's old line settings come back when it is closed, so a terminal used by mistake is
 // not left raw.

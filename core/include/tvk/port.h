@@ -2,7 +2,7 @@
 
 // The serial link to the display. A port is opened by name with the display's line settings
 // (the caller's baud rate, 8 data bits, 1 stop bit, no parity checking, binary), and frames are
-// written to it one byte at a time. Nothing is ever read back.
+// written to it one byte at a time, or in blocks when the opener asks. Nothing is ever read back.
 //
 // What every call promises, on POSIX systems and on Windows alike:
 // - Every call is harmless on a port that is not open: writes go nowhere, closing does nothing.
@@ -61,6 +61,14 @@ struct SavedLineDeleter {
 
 struct FrameLoop;
 
+// How a frame is handed to the driver: a write of its own for each column, or as much of the
+// frame a write as the driver takes, which spares a machine that drives many boards a hundred
+// and eighty system calls a frame. The line carries the same bytes at the same pace either way.
+enum class PortWrites {
+    EachByte,
+    Blocks,
+};
+
 // The handle of an open serial port, or the no-port value. Move-only; closes itself when
 // destroyed. A value returned by a failed open carries the reason.
 class DisplayPort : public FrameSink {
@@ -84,7 +92,7 @@ class DisplayPort : public FrameSink {
     SendStatus Send(const DisplayFrame& frame) override;
 
   private:
-    friend DisplayPort OpenDisplayPort(std::string_view portName, int baudRate);
+    friend DisplayPort OpenDisplayPort(std::string_view portName, int baudRate, PortWrites writes);
     friend void SendByte(DisplayPort& port, ColumnByte value);
     friend SendStatus SendFrame(DisplayPort& port, const DisplayFrame& frame);
     friend void CloseDisplayPort(DisplayPort& port);
@@ -97,6 +105,7 @@ class DisplayPort : public FrameSink {
     // The frame being sent and how far it got; restFrom_ == FrameColumns when it is all out.
     DisplayFrame rest_{};
     std::size_t restFrom_ = FrameColumns;
+    PortWrites writes_ = PortWrites::EachByte;
     // Set when a send ran into a stall; cleared once the line is seen to move.
     bool stalled_ = false;
     std::int64_t queuedAtStall_ = 0;
@@ -111,7 +120,8 @@ class DisplayPort : public FrameSink {
 // a path used as it stands; any other name is a device under /dev/ and may contain neither "/"
 // nor "..". Only terminal devices open, never a file; /dev/tty and /dev/ptmx are refused.
 // On Windows: "COMn" opens \\.\COMn; only character devices open.
-DisplayPort OpenDisplayPort(std::string_view portName, int baudRate);
+DisplayPort OpenDisplayPort(std::string_view portName, int baudRate,
+                            PortWrites writes = PortWrites::EachByte);
 
 // Why `port` is not open, in one English sentence: DescribePortError, with the system's own
 // words added when the error is none of the known ones.
