@@ -37,7 +37,7 @@ void SimSession::ReadWaiting() {
             // Bytes wait, but the wire has not carried them yet: come back when it has.
             bytesWaiting_ = true;
             readable_.setEnabled(false);
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(line_.UntilNextByte());
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(line_.UntilNextRead());
             resume_.start(std::max<int>(1, static_cast<int>(wait.count())));
             return;
         }

@@ -19,6 +19,10 @@ using Clock = tvk::LineClock::Clock;
 
 // How far ahead of the wire a read may run: the 16 bytes a UART's receive buffer holds.
 constexpr std::int64_t ReadAheadBytes = 16;
+// How many bytes a throttled read waits for before it takes them, as a UART raises its receive
+// interrupt only at a trigger level: reading each byte as it lands would wake the simulator a
+// thousand times a second while a frame comes in.
+constexpr std::int64_t TriggerBytes = 8;
 
 std::string ErrorText(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -81,7 +85,12 @@ SimLine::Taken SimLine::Read(std::span<tvk::ColumnByte> buffer) {
     const auto room = now + line_.WireTime(ReadAheadBytes) - std::max(line_.FreeAt(), now);
     const auto allowed =
         std::min<std::int64_t>(room / line_.WireTime(1), static_cast<std::int64_t>(buffer.size()));
-    if (allowed <= 0) return {ReadResult::Throttled};
+    if (allowed <= 0) {
+        int waiting = 0;
+        ioctl(ReadFd(), FIONREAD, &waiting);
+        throttledWaiting_ = waiting;
+        return {ReadResult::Throttled};
+    }
     const ssize_t got = read(ReadFd(), buffer.data(), static_cast<std::size_t>(allowed));
     if (got > 0) {
         line_.BytesSent(got, now);
@@ -95,8 +104,9 @@ SimLine::Taken SimLine::Read(std::span<tvk::ColumnByte> buffer) {
     return {ReadResult::Gone};  // end of file or an error: the device hung up
 }
 
-Clock::duration SimLine::UntilNextByte() const {
-    return line_.FreeAt() + line_.WireTime(1) - line_.WireTime(ReadAheadBytes) - Clock::now();
+Clock::duration SimLine::UntilNextRead() const {
+    const std::int64_t wanted = std::clamp<std::int64_t>(throttledWaiting_, 1, TriggerBytes);
+    return line_.FreeAt() + line_.WireTime(wanted) - line_.WireTime(ReadAheadBytes) - Clock::now();
 }
 
 std::optional<LineLink> LineLink::Create(const std::filesystem::path& link,

@@ -37,8 +37,9 @@ class SimLine {
     };
     // Takes waiting bytes into `buffer`, no more than the wire could have carried by now.
     Taken Read(std::span<tvk::ColumnByte> buffer);
-    // How long until the wire will have carried another byte.
-    tvk::LineClock::Clock::duration UntilNextByte() const;
+    // How long until the wire will have carried enough bytes for a throttled read to take
+    // (a UART's trigger level, or the bytes that are waiting, whichever is fewer).
+    tvk::LineClock::Clock::duration UntilNextRead() const;
 
   private:
     SimLine(std::string path, int baudRate) : path_(std::move(path)), line_(baudRate) {}
@@ -48,6 +49,7 @@ class SimLine {
     tvk::detail::FileDescriptor keeper_;  // its port side, held so the line never hangs up
     tvk::DisplayPort device_;
     tvk::LineClock line_;
+    std::int64_t throttledWaiting_ = 0;  // bytes waiting when a read was last throttled
 };
 
 // A symbolic link to the line's path that is removed again when this goes.
