@@ -143,7 +143,7 @@ bool MqttClient::WaitToRetry() {
 }
 
 bool MqttClient::Publish(const std::string& topic, std::string_view payload, int qos, bool retain) {
-    if (!handle_) return false;
+    if (!handle_ || !connected_) return false;
     return mosquitto_publish(handle_.get(), nullptr, topic.c_str(),
                              static_cast<int>(payload.size()), payload.data(), qos,
                              retain) == MOSQ_ERR_SUCCESS;
@@ -161,7 +161,7 @@ bool MqttClient::Request(const std::string& topic, std::string_view payload,
 
 bool MqttClient::PublishWith(const std::string& topic, std::string_view payload,
                              const std::string& responseTopic, std::string_view correlationData) {
-    if (!handle_) return false;
+    if (!handle_ || !connected_) return false;
     mosquitto_property* properties = nullptr;
     if (!responseTopic.empty()) {
         mosquitto_property_add_string(&properties, MQTT_PROP_RESPONSE_TOPIC, responseTopic.c_str());
@@ -190,14 +190,14 @@ std::vector<char*> TopicArray(const std::vector<std::string>& topics) {
 }  // namespace
 
 bool MqttClient::Subscribe(const std::vector<std::string>& topics, int qos) {
-    if (!handle_ || topics.empty()) return false;
+    if (!handle_ || !connected_ || topics.empty()) return false;
     std::vector<char*> patterns = TopicArray(topics);
     return mosquitto_subscribe_multiple(handle_.get(), nullptr, static_cast<int>(patterns.size()),
                                         patterns.data(), qos, 0, nullptr) == MOSQ_ERR_SUCCESS;
 }
 
 bool MqttClient::Unsubscribe(const std::vector<std::string>& topics) {
-    if (!handle_ || topics.empty()) return false;
+    if (!handle_ || !connected_ || topics.empty()) return false;
     std::vector<char*> patterns = TopicArray(topics);
     return mosquitto_unsubscribe_multiple(handle_.get(), nullptr, static_cast<int>(patterns.size()),
                                           patterns.data(), nullptr) == MOSQ_ERR_SUCCESS;

@@ -81,7 +81,11 @@ class MqttClient {
     // DescribeMqttError's.
     Result<void, MqttError> Start();
 
-    // False when the message could not be handed to the library (not connected, for QoS 0).
+    // False when the message could not be handed to the library. Nothing is published before the
+    // broker has taken the connection: a packet queued while the library is still connecting can
+    // go out ahead of the CONNECT, and the broker then drops the connection as a protocol error.
+    // Whoever publishes state does so again from the `connected` handler. The same holds for
+    // subscribing, answering and requesting.
     bool Publish(const std::string& topic, std::string_view payload, int qos, bool retain);
     // An answer to a message that named a response topic, with its correlation data (QoS 1).
     bool Answer(const std::string& responseTopic, std::string_view correlationData,
