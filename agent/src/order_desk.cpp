@@ -22,8 +22,11 @@ bool KeepsShow(OrderKind kind) {
 }  // namespace
 
 OrderDesk::OrderDesk(const OrderReader& reader, ShowStore store, Sign& sign, std::string keptShow)
-    : reader_(reader), store_(std::move(store)), sign_(sign), currentShow_(std::move(keptShow)) {
-    if (const auto note = store_.LoadNote(RetainedNote)) {
+    : reader_(reader),
+      sign_(sign),
+      keeper_(std::move(store), [this](const std::string& message) { sign_.SetError(message); }),
+      currentShow_(std::move(keptShow)) {
+    if (const auto note = keeper_.Store().LoadNote(RetainedNote)) {
         const JsonRead read = ReadJson(*note);
         if (read && read->is_object()) {
             for (const auto& [topic, fingerprints] : read->items()) {
@@ -50,6 +53,7 @@ void OrderDesk::Stop() {
     }
     queueChanged_.notify_all();
     if (worker_.joinable()) worker_.join();
+    keeper_.Stop();
 }
 
 std::uint64_t OrderDesk::Fingerprint(std::string_view payload) {
@@ -69,26 +73,25 @@ OrderOutcome OrderDesk::Take(OrderKind kind, std::string_view payload) {
         return read.Error();
     }
     std::lock_guard lock(mutex_);
-    return Apply(*read);
+    return Apply(*read, true);
 }
 
-OrderTaken OrderDesk::Apply(Order& order) {
+OrderTaken OrderDesk::Apply(Order& order, bool waitForDisk) {
     OrderTaken outcome;
     auto* show = std::get_if<ShowOrder>(&order);
     std::string source = show ? std::move(show->source) : std::string();
+    sign_.SetError({});
     // The board first: a save waits for the disk, and the board need not.
     sign_.Submit(std::move(order));
     if (show) {
-        if (const auto saved = store_.Save(source); !saved) {
-            outcome.kept = false;
-            outcome.message = "the show plays but cannot be kept in " + store_.ShowPath().string() +
-                              ": " + saved.Message();
-            std::fprintf(stderr, "tvkd: %s\n", outcome.message.c_str());
-        }
+        const std::shared_future<StoreResult> kept = keeper_.KeepShow(source);
         currentShow_ = std::move(source);
         if (showAccepted_) showAccepted_(currentShow_);
+        if (waitForDisk && !kept.get()) {
+            outcome.kept = false;
+            outcome.message = kept.get().Message();
+        }
     }
-    sign_.SetError(outcome.message);
     return outcome;
 }
 
@@ -152,11 +155,16 @@ void OrderDesk::TakePosted(PostedOrder& order) {
         return;
     }
     std::lock_guard lock(mutex_);
-    if (KeepsShow(order.kind)) Remember(order.topic, fingerprint);
     // A kept show equal to the one playing is let be, so a reconnection does not start it over.
     const auto* show = std::get_if<ShowOrder>(&*read);
-    if (order.retained && show && show->source == currentShow_) return;
-    Apply(*read);
+    if (order.retained && show && show->source == currentShow_) {
+        Remember(order.topic, fingerprint);
+        return;
+    }
+    // The board first, the notes on disk after: an order taken again after a crash in between
+    // finds its show kept and playing, and is let be.
+    Apply(*read, false);
+    if (KeepsShow(order.kind)) Remember(order.topic, fingerprint);
     AnswerTo(order, AnswerJson(true));
 }
 
@@ -174,7 +182,7 @@ void OrderDesk::Remember(const std::string& topic, std::uint64_t fingerprint) {
     for (const auto& [name, fingerprints] : takenOnTopic_) note[name] = fingerprints;
     // A note that cannot be kept is let be: the retained order is only taken again after a
     // restart.
-    static_cast<void>(store_.SaveNote(RetainedNote, note.dump()));
+    keeper_.KeepNote(std::string(RetainedNote), note.dump());
 }
 
 void OrderDesk::Refuse(std::string message) {

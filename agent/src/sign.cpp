@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "tvk/encoding.h"
 #include "tvkshow/player.h"
@@ -115,14 +116,18 @@ SignStatus Sign::Status() const {
 }
 
 void Sign::UpdateStatus(const std::function<void(SignStatus&)>& change) {
-    bool changed = false;
-    {
-        std::lock_guard lock(mutex_);
-        const SignStatus before = status_;
-        change(status_);
-        changed = !status_.SameAs(before);
-    }
-    if (changed && outputs_.statusChanged) outputs_.statusChanged();
+    if (ChangeStatus(change) && outputs_.statusChanged) outputs_.statusChanged();
+}
+
+bool Sign::ChangeStatus(const std::function<void(SignStatus&)>& change) {
+    std::lock_guard lock(mutex_);
+    const SignStatus before = status_;
+    change(status_);
+    return !status_.SameAs(before);
+}
+
+void Sign::TellStatus() {
+    if (std::exchange(statusToTell_, false) && outputs_.statusChanged) outputs_.statusChanged();
 }
 
 void Sign::Loop() {
@@ -135,6 +140,7 @@ void Sign::Loop() {
         ApplyOrders();
         if (!port_.IsOpen()) {
             // Orders still apply while the board is away; look again shortly.
+            TellStatus();
             std::unique_lock lock(mutex_);
             wake_.wait_for(lock, std::chrono::milliseconds(100),
                            [this] { return stopping_ || !orders_.empty() || !values_.empty(); });
@@ -149,6 +155,7 @@ void Sign::Loop() {
             continue;
         }
         const SendStatus sent = LineIsGone(port_) ? SendStatus::NoLine : port_.Send(frame);
+        TellStatus();
         if (sent == SendStatus::NoLine) {
             CloseDisplayPort(port_);
             lastSent_.reset();
@@ -168,6 +175,7 @@ void Sign::Loop() {
 }
 
 void Sign::Rest(SteadyClock::time_point until) {
+    TellStatus();
     std::unique_lock lock(mutex_);
     wake_.wait_until(lock, until, [this] {
         return stopping_ || !orders_.empty() || !values_.empty() || liveArrived_;
@@ -195,7 +203,8 @@ void Sign::TryOpen() {
     const auto now = SteadyClock::now();
     if (now < nextOpenAt_) return;
     nextOpenAt_ = now + PortRetry;
-    port_ = OpenDisplayPort(portName_, PortBaudRate);
+    // In blocks: one machine may drive a hundred boards.
+    port_ = OpenDisplayPort(portName_, PortBaudRate, PortWrites::Blocks);
     const std::string state = port_.IsOpen() ? "open" : DescribePortFailure(port_);
     bool changed = false;
     UpdateStatus([&](SignStatus& status) {
@@ -243,7 +252,7 @@ void Sign::ValuesChanged() {
         topicsChanged = topics != valueTopics_;
         valueTopics_ = std::move(topics);
     }
-    UpdateStatus([&](SignStatus& status) {
+    statusToTell_ |= ChangeStatus([&](SignStatus& status) {
         status.values = engine_.Values();
         ++status.valuesVersion;
     });
@@ -305,7 +314,9 @@ DisplayFrame Sign::NextFrame() {
 
     engineNow_ = std::chrono::system_clock::now();
     const DisplayFrame shown = engine_.NextFrame(engineNow_);
-    UpdateStatus([&](SignStatus& status) {
+    // Told once the frame is on its way: building and publishing the state must not hold up
+    // the frame that a waiting order brings.
+    statusToTell_ |= ChangeStatus([&](SignStatus& status) {
         status.live = liveShowing_;
         status.alert = engine_.AlertShowing();
         status.alertEnds = liveShowing_ ? std::nullopt : engine_.BoardAlertEnds();

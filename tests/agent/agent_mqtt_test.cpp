@@ -30,6 +30,18 @@ class AgentOverMqtt : public ::testing::Test {
     std::optional<Board> board;
 };
 
+// The board's port opens while the first connection is still being made, and its state wants
+// out at once: published then, it went out ahead of the CONNECT, and the broker dropped the
+// connection as a protocol error.
+TEST_F(AgentOverMqtt, TheFirstConnectionIsTakenAsItIs) {
+    StartBoard();
+    ASSERT_TRUE(Order("text", "AB"));
+    EXPECT_TRUE(board->sim.AwaitFrame(TextFrame("AB")));
+    const std::string said = board->agent->Errors();
+    EXPECT_NE(said.find("connected to the broker"), std::string::npos) << said;
+    EXPECT_EQ(said.find("lost the broker"), std::string::npos) << said;
+}
+
 TEST_F(AgentOverMqtt, TextStandsAtTheLeft) {
     StartBoard();
     ASSERT_TRUE(Order("text", "AB"));

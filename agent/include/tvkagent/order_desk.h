@@ -1,8 +1,8 @@
 #pragma once
 
-// Where orders come in, from MQTT and HTTP alike: each is read and checked, a new show is kept in
-// the state folder, and then it is handed to the sign. A refused order is noted as the sign's
-// last error and changes nothing.
+// Where orders come in, from MQTT and HTTP alike: each is read and checked, handed to the sign,
+// and a new show is then kept in the state folder (by the StateKeeper, so the board never waits
+// for the disk). A refused order is noted as the sign's last error and changes nothing.
 //
 // HTTP orders are taken at once, as the caller waits for the answer. MQTT orders are only queued
 // by the broker's thread and taken on the desk's own, so a burst never holds the broker's thread
@@ -27,6 +27,7 @@
 #include "tvkagent/orders.h"
 #include "tvkagent/show_store.h"
 #include "tvkagent/sign.h"
+#include "tvkagent/state_keeper.h"
 
 namespace tvk {
 
@@ -72,9 +73,11 @@ class OrderDesk {
     using Answer = std::function<void(const PostedOrder& order, const std::string& json)>;
     void OnAnswer(Answer answer) { answer_ = std::move(answer); }
 
-    // Ends the desk's thread; orders posted from then on are let be.
+    // Ends the desk's thread, once what waits for the disk is written; orders posted from then
+    // on are let be.
     void Stop();
 
+    // Answers once the show is on the disk, or could not be put there.
     OrderOutcome Take(OrderKind kind, std::string_view payload);
     void Post(PostedOrder order);
     void Refuse(std::string message);
@@ -86,13 +89,15 @@ class OrderDesk {
     void Work();
     void TakePosted(PostedOrder& order);
     void AnswerTo(const PostedOrder& order, const std::string& json) const;
-    OrderTaken Apply(Order& order);
+    // `waitForDisk`: the outcome says whether a show was kept; otherwise it is told as the
+    // sign's error when it was not.
+    OrderTaken Apply(Order& order, bool waitForDisk);
     void Remember(const std::string& topic, std::uint64_t fingerprint);
     static std::uint64_t Fingerprint(std::string_view payload);
 
     const OrderReader& reader_;
-    ShowStore store_;
     Sign& sign_;
+    StateKeeper keeper_;
     std::function<void(const std::string&)> showAccepted_;
     Answer answer_;
 

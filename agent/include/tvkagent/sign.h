@@ -103,7 +103,12 @@ class Sign {
     void ApplyValues();
     void ValuesChanged();
     DisplayFrame NextFrame();
+    // Changes the status and tells the outputs when it changed.
     void UpdateStatus(const std::function<void(SignStatus&)>& change);
+    // Changes the status; true when it changed.
+    bool ChangeStatus(const std::function<void(SignStatus&)>& change);
+    // Tells the outputs of a change the loop made since it last told.
+    void TellStatus();
 
     const std::string portName_;
     const Outputs outputs_;
@@ -114,6 +119,7 @@ class Sign {
     show::TimePoint engineNow_{};  // the time the engine's last frame was asked for
     DisplayPort port_;
     bool liveShowing_ = false;
+    bool statusToTell_ = false;
     SteadyClock::time_point nextOpenAt_{};
     std::optional<DisplayFrame> lastSent_;  // none: the board's picture is not known
     SteadyClock::time_point lastSentAt_{};

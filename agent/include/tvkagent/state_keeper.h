@@ -1,0 +1,69 @@
+#pragma once
+
+// Writes the agent's state folder on a thread of its own, at the lowest priority, so that a
+// save never holds up a frame: when a group order reaches a hundred agents on one machine at
+// once, the boards get their frames first and the disks follow a moment later.
+//
+// Saves are done in the order asked. A show still waiting when a newer one comes is not written
+// at all, and its callers get the newer one's result, as it is what a restart brings back; the
+// same holds for a note. What waits when the keeper stops is written before it ends.
+
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tvkagent/show_store.h"
+
+namespace tvk {
+
+class StateKeeper {
+  public:
+    // Told of every show that could not be kept, with the sentence to report, on the keeper's
+    // thread.
+    using Failed = std::function<void(const std::string& message)>;
+
+    StateKeeper(ShowStore store, Failed failed);
+    ~StateKeeper();  // stops
+    StateKeeper(const StateKeeper&) = delete;
+    StateKeeper& operator=(const StateKeeper&) = delete;
+
+    // Writes what waits, then ends the thread. What is asked afterwards is written at once, on
+    // the caller's thread.
+    void Stop();
+
+    // The result: done, or the sentence saying why the show could not be kept.
+    std::shared_future<StoreResult> KeepShow(std::string showJson);
+    // A note that cannot be kept is let be.
+    void KeepNote(std::string name, std::string text);
+
+    const ShowStore& Store() const { return store_; }
+
+  private:
+    struct Waiting {
+        std::string text;
+        std::promise<StoreResult> done;
+        std::shared_future<StoreResult> result;
+    };
+
+    void Work();
+    // Saves now; a failure is reported and its message is the sentence to report.
+    StoreResult Save(const std::string& showJson) const;
+
+    const ShowStore store_;
+    const Failed failed_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<Waiting> show_;
+    std::optional<std::pair<std::string, std::string>> note_;  // name and text
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+}  // namespace tvk

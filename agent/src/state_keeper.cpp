@@ -1,0 +1,108 @@
+#include "tvkagent/state_keeper.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
+namespace tvk {
+
+namespace {
+
+// The lowest priority an unprivileged thread can take on Linux; elsewhere the thread keeps the
+// program's own.
+void YieldToEveryone() {
+#ifdef __linux__
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+#endif
+}
+
+}  // namespace
+
+StateKeeper::StateKeeper(ShowStore store, Failed failed)
+    : store_(std::move(store)), failed_(std::move(failed)) {
+    worker_ = std::thread([this] {
+        YieldToEveryone();
+        Work();
+    });
+}
+
+StateKeeper::~StateKeeper() {
+    Stop();
+}
+
+void StateKeeper::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+std::shared_future<StoreResult> StateKeeper::KeepShow(std::string showJson) {
+    std::shared_future<StoreResult> result;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            std::promise<StoreResult> done;
+            done.set_value(Save(showJson));
+            return done.get_future().share();
+        }
+        if (show_) {
+            show_->text = std::move(showJson);
+            result = show_->result;
+        } else {
+            show_.emplace();
+            show_->text = std::move(showJson);
+            show_->result = show_->done.get_future().share();
+            result = show_->result;
+        }
+    }
+    changed_.notify_all();
+    return result;
+}
+
+void StateKeeper::KeepNote(std::string name, std::string text) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            static_cast<void>(store_.SaveNote(name, text));
+            return;
+        }
+        note_.emplace(std::move(name), std::move(text));
+    }
+    changed_.notify_all();
+}
+
+StoreResult StateKeeper::Save(const std::string& showJson) const {
+    const StoreResult saved = store_.Save(showJson);
+    if (saved) return saved;
+    const std::string message = "the show plays but cannot be kept in " +
+                                store_.ShowPath().string() + ": " + saved.Message();
+    std::fprintf(stderr, "tvkd: %s\n", message.c_str());
+    if (failed_) failed_(message);
+    return Failure<StoreError>{StoreError::CannotWrite, message};
+}
+
+void StateKeeper::Work() {
+    for (;;) {
+        std::optional<Waiting> show;
+        std::optional<std::pair<std::string, std::string>> note;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stopping_ || show_ || note_; });
+            if (!show_ && !note_) return;  // stopping, and nothing waits
+            show.swap(show_);
+            note.swap(note_);
+        }
+        // The show before the note: a note naming an order whose show is not on the disk would
+        // pass that order over after a crash.
+        if (show) show->done.set_value(Save(show->text));
+        if (note) static_cast<void>(store_.SaveNote(note->first, note->second));
+    }
+}
+
+}  // namespace tvk

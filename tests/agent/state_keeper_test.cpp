@@ -1,0 +1,121 @@
+// The agent's state folder written on a thread of its own: in order, a waiting show replaced by
+// a newer one, failures told, and nothing waiting lost when the keeper stops.
+
+#include "tvkagent/state_keeper.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tvktest/temp_dir.h"
+
+namespace {
+
+using tvktest::TempDir;
+
+// A disk that holds every flush until it is let go, and counts them.
+struct HeldDisk {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = true;
+    int flushes = 0;
+    int waiting = 0;
+
+    void Release() {
+        std::lock_guard lock(mutex);
+        held = false;
+        changed.notify_all();
+    }
+    void AwaitWaiting() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return waiting > 0; });
+    }
+};
+
+HeldDisk* disk = nullptr;
+
+int HeldSync(int fd) {
+    std::unique_lock lock(disk->mutex);
+    ++disk->waiting;
+    disk->changed.notify_all();
+    disk->changed.wait(lock, [] { return !disk->held; });
+    ++disk->flushes;
+    return fsync(fd);
+}
+
+int FailingSync(int) {
+    errno = EIO;
+    return -1;
+}
+
+class StateKeeperTest : public ::testing::Test {
+  protected:
+    void SetUp() override { disk = &held; }
+    void TearDown() override { disk = nullptr; }
+
+    HeldDisk held;
+    TempDir dir;
+    std::vector<std::string> failures;
+    std::mutex failuresMutex;
+    tvk::StateKeeper::Failed noteFailure = [this](const std::string& message) {
+        std::lock_guard lock(failuresMutex);
+        failures.push_back(message);
+    };
+};
+
+TEST_F(StateKeeperTest, AShowWaitingBehindASlowDiskGivesWayToANewerOne) {
+    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), noteFailure);
+    const auto first = keeper.KeepShow("first");
+    held.AwaitWaiting();  // "first" is being written
+    const auto second = keeper.KeepShow("second");
+    const auto third = keeper.KeepShow("third");
+    keeper.KeepNote("retained.json", "{}");
+    held.Release();
+    EXPECT_TRUE(first.get());
+    EXPECT_TRUE(second.get());
+    EXPECT_TRUE(third.get());
+    keeper.Stop();
+    EXPECT_EQ(keeper.Store().Load(), "third");
+    EXPECT_EQ(keeper.Store().LoadNote("retained.json"), "{}");
+    // A file and its folder each for "first", "third" and the note: "second" was never written.
+    EXPECT_EQ(held.flushes, 6);
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(StateKeeperTest, WhatWaitsIsWrittenBeforeTheKeeperEnds) {
+    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), noteFailure);
+    static_cast<void>(keeper.KeepShow("first"));
+    held.AwaitWaiting();
+    static_cast<void>(keeper.KeepShow("last"));
+    std::thread stopper([&] { keeper.Stop(); });
+    held.Release();
+    stopper.join();
+    EXPECT_EQ(tvk::ShowStore(dir.path()).Load(), "last");
+    // Once stopped, a show is written at once, on the caller's thread.
+    EXPECT_TRUE(keeper.KeepShow("after").get());
+    EXPECT_EQ(tvk::ShowStore(dir.path()).Load(), "after");
+}
+
+TEST_F(StateKeeperTest, AShowThatCannotBeKeptIsToldAndTheOldOneStays) {
+    ASSERT_TRUE(tvk::ShowStore(dir.path()).Save("old"));
+    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), FailingSync), noteFailure);
+    const tvk::StoreResult kept = keeper.KeepShow("new").get();
+    ASSERT_FALSE(kept);
+    const std::string expected = "the show plays but cannot be kept in " +
+                                 (dir.path() / "show.json").string() + ": " + std::strerror(EIO);
+    EXPECT_EQ(kept.Message(), expected);
+    keeper.Stop();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], expected);
+    EXPECT_EQ(tvk::ShowStore(dir.path()).Load(), "old");
+}
+
+}  // namespace
