@@ -2,22 +2,31 @@
 // the number given; `bench_agents 100` for a hundred boards): how long a group `text` takes from
 // its publishing to the first byte and to the whole new frame on each board (p50, p99), the CPU
 // time the agents take with every board still and with every board running a line, and the
-// frame rate a running line keeps. Prints the figures.
+// frame rate a running line keeps. Prints the figures. Arrivals are timed from inotify events as
+// the simulators write their record and log files, not by looking at the files over and over.
 
+#include <fcntl.h>
 #include <mosquitto.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "tvk/detail/file_descriptor.h"
 #include "tvk/files.h"
 #include "tvktest/child_process.h"
 #include "tvktest/loopback.h"
@@ -27,6 +36,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using tvk::detail::FileDescriptor;
 using tvktest::ChildProcess;
 using tvktest::FreePort;
 using tvktest::TempDir;
@@ -37,10 +47,9 @@ constexpr auto CpuWindow = 20s;
 
 // How many bytes a simulator has read from its line: it reads a byte as soon as the wire has
 // carried it, so the file grows when a frame's first byte arrives.
-std::uintmax_t BytesRead(const std::filesystem::path& record) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(record, error);
-    return error ? 0 : size;
+std::uintmax_t BytesRead(const FileDescriptor& record) {
+    struct stat status {};
+    return fstat(record.Get(), &status) == 0 ? static_cast<std::uintmax_t>(status.st_size) : 0;
 }
 
 // The hex form of the frame that shows ASCII `text` at column 0, as tvksim logs it.
@@ -64,25 +73,81 @@ std::string TextFrameHex(const tvk::GlyphTable& glyphs, const std::string& text)
 // Reads a simulator's log as it grows.
 class LogTail {
   public:
-    explicit LogTail(std::filesystem::path path) : path_(std::move(path)) {}
+    explicit LogTail(const std::filesystem::path& path)
+        : file_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
 
     // The new whole lines since the last call.
     std::vector<std::string> NewLines() {
-        std::ifstream in(path_, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(offset_));
-        std::vector<std::string> lines;
-        std::string line;
-        while (std::getline(in, line)) {
-            if (in.eof()) break;  // a line still being written
-            offset_ += line.size() + 1;
-            lines.push_back(line);
+        char chunk[65536];
+        ssize_t got;
+        while ((got = pread(file_.Get(), chunk, sizeof chunk, offset_)) > 0) {
+            offset_ += got;
+            pending_.append(chunk, static_cast<std::size_t>(got));
         }
+        std::vector<std::string> lines;
+        std::size_t begin = 0;
+        for (std::size_t end; (end = pending_.find('\n', begin)) != std::string::npos;) {
+            lines.push_back(pending_.substr(begin, end - begin));
+            begin = end + 1;
+        }
+        pending_.erase(0, begin);  // a line still being written
         return lines;
     }
 
   private:
-    std::filesystem::path path_;
-    std::size_t offset_ = 0;
+    FileDescriptor file_;
+    off_t offset_ = 0;
+    std::string pending_;
+};
+
+// The files that have been written to, as the kernel reports it.
+class FileWatch {
+  public:
+    FileWatch() : inotify_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {}
+
+    // A number that names the file in Changes; -1 when it cannot be watched.
+    int Add(const std::filesystem::path& path) {
+        return inotify_add_watch(inotify_.Get(), path.c_str(), IN_MODIFY);
+    }
+
+    struct Changes {
+        Clock::time_point at;  // when they were read
+        std::vector<int> files;
+        bool overflowed = false;  // some were lost: any file may have changed
+    };
+
+    // The changes reported up to `deadline`, waiting for one if there is none yet; none when the
+    // deadline passes first.
+    std::optional<Changes> Next(Clock::time_point deadline) {
+        alignas(inotify_event) char buffer[65536];
+        ssize_t got;
+        while ((got = read(inotify_.Get(), buffer, sizeof buffer)) < 0) {
+            if (errno != EAGAIN && errno != EINTR) return std::nullopt;
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (wait.count() <= 0) return std::nullopt;
+            pollfd ready{inotify_.Get(), POLLIN, 0};
+            poll(&ready, 1, static_cast<int>(wait.count()));
+        }
+        Changes changes{Clock::now(), {}, false};
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->mask & IN_Q_OVERFLOW) changes.overflowed = true;
+            if (event->mask & IN_MODIFY) changes.files.push_back(event->wd);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+        return changes;
+    }
+
+    // Forgets the changes reported so far.
+    void Drop() {
+        while (Next(Clock::now())) {
+        }
+    }
+
+    void Close() { inotify_.Reset(); }
+
+  private:
+    FileDescriptor inotify_;
 };
 
 long long CpuTicks(pid_t pid) {
@@ -130,9 +195,10 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<ChildProcess>> sims;
     std::vector<std::unique_ptr<ChildProcess>> agents;
     std::vector<LogTail> logs;
+    std::vector<std::filesystem::path> logPaths;
     std::vector<std::filesystem::path> records;
     for (int i = 0; i < Boards; ++i) {
-        const auto log = dir / ("sim" + std::to_string(i) + ".log");
+        const auto log = logPaths.emplace_back(dir / ("sim" + std::to_string(i) + ".log"));
         records.push_back(dir / ("sim" + std::to_string(i) + ".bytes"));
         sims.push_back(std::make_unique<ChildProcess>(
             std::vector<std::string>{TVKSIM_PATH, "--headless", "--log", log.string(), "--record",
@@ -187,10 +253,23 @@ int main(int argc, char** argv) {
     std::vector<double> latencies;
     std::vector<double> firstBytes;
     int missed = 0;
+    FileWatch files;
+    struct Watched {
+        int board;
+        bool log;  // else the record
+    };
+    std::unordered_map<int, Watched> watched;
+    std::vector<FileDescriptor> recordFiles;
+    for (int i = 0; i < Boards; ++i) {
+        recordFiles.emplace_back(open(records[i].c_str(), O_RDONLY | O_CLOEXEC));
+        watched[files.Add(records[i])] = {i, false};
+        watched[files.Add(logPaths[i])] = {i, true};
+    }
     for (int round = 0; round < Rounds; ++round) {
+        files.Drop();
         for (LogTail& log : logs) log.NewLines();
         std::vector<std::uintmax_t> bytesBefore;
-        for (const auto& record : records) bytesBefore.push_back(BytesRead(record));
+        for (const auto& record : recordFiles) bytesBefore.push_back(BytesRead(record));
         std::vector<bool> started(Boards, false);
         const std::string text = "R" + std::to_string(round);
         const std::string wanted = TextFrameHex(glyphs, text);
@@ -205,28 +284,42 @@ int main(int argc, char** argv) {
                           static_cast<int>(text.size()), text.data(), 1, false);
         std::vector<bool> seen(Boards, false);
         int left = Boards;
-        while (left > 0 && Clock::now() - start < 5s) {
-            for (int i = 0; i < Boards; ++i) {
-                if (!started[i] && BytesRead(records[i]) != bytesBefore[i]) {
-                    started[i] = true;
-                    firstBytes.push_back(
-                        std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        while (left > 0) {
+            const auto changes = files.Next(start + 5s);
+            if (!changes) break;
+            const double at =
+                std::chrono::duration<double, std::milli>(changes->at - start).count();
+            std::vector<Watched> changed;
+            if (changes->overflowed) {
+                for (const auto& [file, what] : watched) changed.push_back(what);
+            }
+            for (const int file : changes->files) {
+                if (const auto what = watched.find(file); what != watched.end()) {
+                    changed.push_back(what->second);
                 }
-                if (seen[i]) continue;
-                for (const std::string& line : logs[i].NewLines()) {
+            }
+            for (const auto [board, log] : changed) {
+                if (!log) {
+                    if (!started[board] && BytesRead(recordFiles[board]) != bytesBefore[board]) {
+                        started[board] = true;
+                        firstBytes.push_back(at);
+                    }
+                    continue;
+                }
+                if (seen[board]) continue;
+                for (const std::string& line : logs[board].NewLines()) {
                     if (line.substr(line.find(' ') + 1) != wanted) continue;
-                    seen[i] = true;
+                    seen[board] = true;
                     --left;
-                    latencies.push_back(
-                        std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                    latencies.push_back(at);
                     break;
                 }
             }
-            std::this_thread::sleep_for(2ms);
         }
         missed += left;
         std::this_thread::sleep_for(300ms);
     }
+    files.Close();  // the CPU figures below are taken without it
 
     // The agents' CPU time over a window, as seconds per minute for all of them; the frame
     // rate of the slowest and fastest board over its first RateWindow.
