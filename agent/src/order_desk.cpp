@@ -24,7 +24,11 @@ bool KeepsShow(OrderKind kind) {
 OrderDesk::OrderDesk(const OrderReader& reader, ShowStore store, Sign& sign, std::string keptShow)
     : reader_(reader),
       sign_(sign),
-      keeper_(std::move(store), [this](const std::string& message) { sign_.SetError(message); }),
+      keeper_(std::move(store),
+              [this](const std::string& show, const StoreResult& kept) {
+                  if (!kept) sign_.SetError(kept.Message());
+                  if (showAccepted_) showAccepted_(show);
+              }),
       currentShow_(std::move(keptShow)) {
     if (const auto note = keeper_.Store().LoadNote(RetainedNote)) {
         const JsonRead read = ReadJson(*note);
@@ -86,7 +90,6 @@ OrderTaken OrderDesk::Apply(Order& order, bool waitForDisk) {
     if (show) {
         const std::shared_future<StoreResult> kept = keeper_.KeepShow(source);
         currentShow_ = std::move(source);
-        if (showAccepted_) showAccepted_(currentShow_);
         if (waitForDisk && !kept.get()) {
             outcome.kept = false;
             outcome.message = kept.get().Message();

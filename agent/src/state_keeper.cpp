@@ -21,8 +21,8 @@ void YieldToEveryone() {
 
 }  // namespace
 
-StateKeeper::StateKeeper(ShowStore store, Failed failed)
-    : store_(std::move(store)), failed_(std::move(failed)) {
+StateKeeper::StateKeeper(ShowStore store, Written written)
+    : store_(std::move(store)), written_(std::move(written)) {
     worker_ = std::thread([this] {
         YieldToEveryone();
         Work();
@@ -78,13 +78,15 @@ void StateKeeper::KeepNote(std::string name, std::string text) {
 }
 
 StoreResult StateKeeper::Save(const std::string& showJson) const {
-    const StoreResult saved = store_.Save(showJson);
-    if (saved) return saved;
-    const std::string message = "the show plays but cannot be kept in " +
-                                store_.ShowPath().string() + ": " + saved.Message();
-    std::fprintf(stderr, "tvkd: %s\n", message.c_str());
-    if (failed_) failed_(message);
-    return Failure<StoreError>{StoreError::CannotWrite, message};
+    StoreResult saved = store_.Save(showJson);
+    if (!saved) {
+        const std::string message = "the show plays but cannot be kept in " +
+                                    store_.ShowPath().string() + ": " + saved.Message();
+        std::fprintf(stderr, "tvkd: %s\n", message.c_str());
+        saved = Failure<StoreError>{StoreError::CannotWrite, message};
+    }
+    if (written_) written_(showJson, saved);
+    return saved;
 }
 
 void StateKeeper::Work() {

@@ -63,16 +63,19 @@ class StateKeeperTest : public ::testing::Test {
 
     HeldDisk held;
     TempDir dir;
+    // What the keeper told: the shows written, and the failures.
+    std::vector<std::string> written;
     std::vector<std::string> failures;
-    std::mutex failuresMutex;
-    tvk::StateKeeper::Failed noteFailure = [this](const std::string& message) {
-        std::lock_guard lock(failuresMutex);
-        failures.push_back(message);
+    std::mutex toldMutex;
+    tvk::StateKeeper::Written tell = [this](const std::string& show, const tvk::StoreResult& kept) {
+        std::lock_guard lock(toldMutex);
+        written.push_back(show);
+        if (!kept) failures.push_back(kept.Message());
     };
 };
 
 TEST_F(StateKeeperTest, AShowWaitingBehindASlowDiskGivesWayToANewerOne) {
-    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), noteFailure);
+    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell);
     const auto first = keeper.KeepShow("first");
     held.AwaitWaiting();  // "first" is being written
     const auto second = keeper.KeepShow("second");
@@ -87,11 +90,12 @@ TEST_F(StateKeeperTest, AShowWaitingBehindASlowDiskGivesWayToANewerOne) {
     EXPECT_EQ(keeper.Store().LoadNote("retained.json"), "{}");
     // A file and its folder each for "first", "third" and the note: "second" was never written.
     EXPECT_EQ(held.flushes, 6);
+    EXPECT_EQ(written, (std::vector<std::string>{"first", "third"}));
     EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(StateKeeperTest, WhatWaitsIsWrittenBeforeTheKeeperEnds) {
-    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), noteFailure);
+    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell);
     static_cast<void>(keeper.KeepShow("first"));
     held.AwaitWaiting();
     static_cast<void>(keeper.KeepShow("last"));
@@ -106,7 +110,7 @@ TEST_F(StateKeeperTest, WhatWaitsIsWrittenBeforeTheKeeperEnds) {
 
 TEST_F(StateKeeperTest, AShowThatCannotBeKeptIsToldAndTheOldOneStays) {
     ASSERT_TRUE(tvk::ShowStore(dir.path()).Save("old"));
-    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), FailingSync), noteFailure);
+    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), FailingSync), tell);
     const tvk::StoreResult kept = keeper.KeepShow("new").get();
     ASSERT_FALSE(kept);
     const std::string expected = "the show plays but cannot be kept in " +

@@ -64,7 +64,9 @@ class OrderDesk {
     OrderDesk(const OrderDesk&) = delete;
     OrderDesk& operator=(const OrderDesk&) = delete;
 
-    // Called with each show accepted, as JSON, on the thread that took it.
+    // Called with the show accepted, as JSON, once it has gone to the disk (or could not), on
+    // the thread that writes the disk; a show passed over for a newer one before it was
+    // written is not told.
     void OnShowAccepted(std::function<void(const std::string&)> accepted) {
         showAccepted_ = std::move(accepted);
     }

@@ -24,11 +24,11 @@ namespace tvk {
 
 class StateKeeper {
   public:
-    // Told of every show that could not be kept, with the sentence to report, on the keeper's
-    // thread.
-    using Failed = std::function<void(const std::string& message)>;
+    // Told of every show written, or that could not be (the result's message is then the
+    // sentence to report), on the keeper's thread.
+    using Written = std::function<void(const std::string& showJson, const StoreResult& result)>;
 
-    StateKeeper(ShowStore store, Failed failed);
+    StateKeeper(ShowStore store, Written written);
     ~StateKeeper();  // stops
     StateKeeper(const StateKeeper&) = delete;
     StateKeeper& operator=(const StateKeeper&) = delete;
@@ -52,11 +52,11 @@ class StateKeeper {
     };
 
     void Work();
-    // Saves now; a failure is reported and its message is the sentence to report.
+    // Saves now and tells; a failure's message is the sentence to report.
     StoreResult Save(const std::string& showJson) const;
 
     const ShowStore store_;
-    const Failed failed_;
+    const Written written_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
