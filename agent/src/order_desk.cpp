@@ -80,7 +80,7 @@ OrderOutcome OrderDesk::Take(OrderKind kind, std::string_view payload) {
     return Apply(*read, true);
 }
 
-OrderTaken OrderDesk::Apply(Order& order, bool waitForDisk) {
+OrderTaken OrderDesk::Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept) {
     OrderTaken outcome;
     auto* show = std::get_if<ShowOrder>(&order);
     std::string source = show ? std::move(show->source) : std::string();
@@ -88,12 +88,14 @@ OrderTaken OrderDesk::Apply(Order& order, bool waitForDisk) {
     // The board first: a save waits for the disk, and the board need not.
     sign_.Submit(std::move(order));
     if (show) {
-        const std::shared_future<StoreResult> kept = keeper_.KeepShow(source);
+        const std::shared_future<StoreResult> kept = keeper_.KeepShow(source, std::move(thenKept));
         currentShow_ = std::move(source);
         if (waitForDisk && !kept.get()) {
             outcome.kept = false;
             outcome.message = kept.get().Message();
         }
+    } else if (thenKept) {
+        thenKept({});
     }
     return outcome;
 }
@@ -166,9 +168,12 @@ void OrderDesk::TakePosted(PostedOrder& order) {
     }
     // The board first, the notes on disk after: an order taken again after a crash in between
     // finds its show kept and playing, and is let be.
-    Apply(*read, false);
+    // Taken is kept: the answer waits for the disk, so that a restart never brings back an older
+    // show than one a sender was told was taken.
+    PostedOrder answerTo{order.kind, {}, {}, false, order.responseTopic, order.correlationData};
+    Apply(*read, false,
+          [this, answerTo](const StoreResult&) { AnswerTo(answerTo, AnswerJson(true)); });
     if (KeepsShow(order.kind)) Remember(order.topic, fingerprint);
-    AnswerTo(order, AnswerJson(true));
 }
 
 void OrderDesk::AnswerTo(const PostedOrder& order, const std::string& json) const {

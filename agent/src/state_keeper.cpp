@@ -42,25 +42,24 @@ void StateKeeper::Stop() {
     if (worker_.joinable()) worker_.join();
 }
 
-std::shared_future<StoreResult> StateKeeper::KeepShow(std::string showJson) {
-    std::shared_future<StoreResult> result;
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) {
-            std::promise<StoreResult> done;
-            done.set_value(Save(showJson));
-            return done.get_future().share();
-        }
-        if (show_) {
-            show_->text = std::move(showJson);
-            result = show_->result;
-        } else {
-            show_.emplace();
-            show_->text = std::move(showJson);
-            show_->result = show_->done.get_future().share();
-            result = show_->result;
-        }
+std::shared_future<StoreResult> StateKeeper::KeepShow(std::string showJson, Then then) {
+    std::unique_lock lock(mutex_);
+    if (stopping_) {
+        lock.unlock();
+        std::promise<StoreResult> done;
+        const StoreResult saved = Save(showJson);
+        done.set_value(saved);
+        if (then) then(saved);
+        return done.get_future().share();
     }
+    if (!show_) {
+        show_.emplace();
+        show_->result = show_->done.get_future().share();
+    }
+    show_->text = std::move(showJson);
+    if (then) show_->thens.push_back(std::move(then));
+    const std::shared_future<StoreResult> result = show_->result;
+    lock.unlock();
     changed_.notify_all();
     return result;
 }
@@ -102,7 +101,11 @@ void StateKeeper::Work() {
         }
         // The show before the note: a note naming an order whose show is not on the disk would
         // pass that order over after a crash.
-        if (show) show->done.set_value(Save(show->text));
+        if (show) {
+            const StoreResult saved = Save(show->text);
+            show->done.set_value(saved);
+            for (const Then& then : show->thens) then(saved);
+        }
         if (note) static_cast<void>(store_.SaveNote(note->first, note->second));
     }
 }

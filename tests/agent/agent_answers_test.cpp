@@ -124,6 +124,10 @@ TEST(AnsweredOrders, EachOrderIsAnsweredWithItsOwnCorrelationData) {
         }
         EXPECT_EQ(got.contains("error"), c.answer["ok"] == false) << answer->payload;
         EXPECT_EQ(got["board"], "b1") << answer->payload;  // a group's boards told apart
+        if (c.kind == std::string("text")) {
+            // Taken means kept: a restart from here on plays it.
+            EXPECT_NE(TempDir::Read(board.state / "show.json").find("\"AB\""), std::string::npos);
+        }
     }
     EXPECT_TRUE(board.sim.AwaitFrame(TextFrame("AB")));
 

@@ -78,8 +78,14 @@ TEST_F(StateKeeperTest, AShowWaitingBehindASlowDiskGivesWayToANewerOne) {
     tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell);
     const auto first = keeper.KeepShow("first");
     held.AwaitWaiting();  // "first" is being written
-    const auto second = keeper.KeepShow("second");
-    const auto third = keeper.KeepShow("third");
+    // Whoever waits for "second" hears once "third" is written.
+    std::atomic<int> thens{0};
+    const auto second = keeper.KeepShow("second", [&](const tvk::StoreResult& kept) {
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(tvk::ShowStore(dir.path()).Load(), "third");
+        ++thens;
+    });
+    const auto third = keeper.KeepShow("third", [&](const tvk::StoreResult&) { ++thens; });
     keeper.KeepNote("retained.json", "{}");
     held.Release();
     EXPECT_TRUE(first.get());
@@ -91,6 +97,7 @@ TEST_F(StateKeeperTest, AShowWaitingBehindASlowDiskGivesWayToANewerOne) {
     // A file and its folder each for "first", "third" and the note: "second" was never written.
     EXPECT_EQ(held.flushes, 6);
     EXPECT_EQ(written, (std::vector<std::string>{"first", "third"}));
+    EXPECT_EQ(thens, 2);
     EXPECT_TRUE(failures.empty());
 }
 

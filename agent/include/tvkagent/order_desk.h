@@ -92,8 +92,9 @@ class OrderDesk {
     void TakePosted(PostedOrder& order);
     void AnswerTo(const PostedOrder& order, const std::string& json) const;
     // `waitForDisk`: the outcome says whether a show was kept; otherwise it is told as the
-    // sign's error when it was not.
-    OrderTaken Apply(Order& order, bool waitForDisk);
+    // sign's error when it was not. `thenKept` is called once a show is on the disk, or could
+    // not be put there, and at once for any other order.
+    OrderTaken Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept = {});
     void Remember(const std::string& topic, std::uint64_t fingerprint);
     static std::uint64_t Fingerprint(std::string_view payload);
 

@@ -37,8 +37,12 @@ class StateKeeper {
     // the caller's thread.
     void Stop();
 
-    // The result: done, or the sentence saying why the show could not be kept.
-    std::shared_future<StoreResult> KeepShow(std::string showJson);
+    // What is done once the show is on the disk, or could not be put there.
+    using Then = std::function<void(const StoreResult& kept)>;
+
+    // The result: done, or the sentence saying why the show could not be kept; `then` is called
+    // with it on the keeper's thread.
+    std::shared_future<StoreResult> KeepShow(std::string showJson, Then then = {});
     // A note that cannot be kept is let be.
     void KeepNote(std::string name, std::string text);
 
@@ -49,6 +53,7 @@ class StateKeeper {
         std::string text;
         std::promise<StoreResult> done;
         std::shared_future<StoreResult> result;
+        std::vector<Then> thens;
     };
 
     void Work();
