@@ -22,7 +22,7 @@ constexpr std::int64_t ReadAheadBytes = 16;
 // How many bytes a throttled read waits for before it takes them, as a UART raises its receive
 // interrupt only at a trigger level: reading each byte as it lands would wake the simulator a
 // thousand times a second while a frame comes in.
-constexpr std::int64_t TriggerBytes = 8;
+constexpr std::int64_t TriggerBytes = 14;
 
 std::string ErrorText(const std::string& what) {
     return what + ": " + std::strerror(errno);

@@ -182,6 +182,11 @@ int main(int argc, char** argv) {
     const int Boards = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TempDir dir;
+    // The simulators' records are the measuring's own files: they are kept in memory where the
+    // machine has a memory file system, so that writing them takes no disk journal's work from
+    // the cores the agents share. The agents' state folders stay on the disk.
+    const TempDir simFiles(
+        std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : dir.path());
     tvk::GlyphTable glyphs{};
     if (!tvk::LoadGlyphTable(glyphs, TVK_FONTS_DIR "/chartable.tvk")) return 1;
 
@@ -198,8 +203,8 @@ int main(int argc, char** argv) {
     std::vector<std::filesystem::path> logPaths;
     std::vector<std::filesystem::path> records;
     for (int i = 0; i < Boards; ++i) {
-        const auto log = logPaths.emplace_back(dir / ("sim" + std::to_string(i) + ".log"));
-        records.push_back(dir / ("sim" + std::to_string(i) + ".bytes"));
+        const auto log = logPaths.emplace_back(simFiles / ("sim" + std::to_string(i) + ".log"));
+        records.push_back(simFiles / ("sim" + std::to_string(i) + ".bytes"));
         sims.push_back(std::make_unique<ChildProcess>(
             std::vector<std::string>{TVKSIM_PATH, "--headless", "--log", log.string(), "--record",
                                      records.back().string()}));

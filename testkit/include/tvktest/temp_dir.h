@@ -15,12 +15,13 @@ namespace tvktest {
 
 class TempDir {
   public:
-    TempDir() {
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    // A folder of its own inside `base`.
+    explicit TempDir(const std::filesystem::path& base) {
         std::random_device seed;
         std::mt19937_64 random(seed());
         for (int attempt = 0; attempt < 100; ++attempt) {
-            path_ = std::filesystem::temp_directory_path() /
-                    ("tvk-test-" + std::to_string(random() % 1000000000000ULL));
+            path_ = base / ("tvk-test-" + std::to_string(random() % 1000000000000ULL));
             if (std::filesystem::create_directory(path_)) return;
         }
         std::abort();
