@@ -56,59 +56,64 @@ std::optional<std::string> ReadSmallFile(const fs::path& path, std::size_t limit
 // "font-data". The show has been read whole already, so every file is there and can be used.
 class ShowInliner {
   public:
+    using Inlined = tvk::Result<void, CommandError>;
+
     ShowInliner(fs::path folder, std::string name)
         : folder_(std::move(folder)), name_(std::move(name)) {}
 
-    bool Inline(Json& show, std::string& error) {
-        if (show.contains("font") && !InlineFont(show, 0, error)) return false;
-        for (std::size_t i = 0; i < show["items"].size(); ++i) {
+    Inlined Inline(Json& show) const {
+        Inlined done;
+        if (show.contains("font")) done = InlineFont(show, 0);
+        for (std::size_t i = 0; done && i < show["items"].size(); ++i) {
             Json& item = show["items"][i];
-            if (item.contains("picture") && !InlinePicture(item, i + 1, error)) return false;
-            if (item.contains("font") && !InlineFont(item, i + 1, error)) return false;
+            if (item.contains("picture")) done = InlinePicture(item, i + 1);
+            if (done && item.contains("font")) done = InlineFont(item, i + 1);
         }
-        return true;
+        return done;
     }
 
   private:
-    std::string Place(std::size_t item, const char* field) const {
-        return name_ + ": " + (item > 0 ? "item " + std::to_string(item) + ": " : "") + "\"" +
-               field + "\": ";
+    // The failure of `item`'s `field` (item 0: the show's own).
+    tvk::Failure<CommandError> Unsendable(std::size_t item, const char* field,
+                                          const std::string& why) const {
+        return {CommandError::BadShow,
+                name_ + ": " + (item > 0 ? "item " + std::to_string(item) + ": " : "") + "\"" +
+                    field + "\": " + why,
+                {},
+                item,
+                field};
     }
 
-    bool InlinePicture(Json& item, std::size_t number, std::string& error) const {
+    Inlined InlinePicture(Json& item, std::size_t number) const {
         const std::string name = item["picture"].get<std::string>();
         const auto picture = tvk::ReadPictureFile(folder_ / fs::path(name));
-        if (!picture) {
-            error = Place(number, "picture") + "cannot read " + name;
-            return false;
-        }
+        if (!picture) return Unsendable(number, "picture", "cannot read " + name);
         item.erase("picture");
         item["data"] = Base64(*picture);
-        return true;
+        return {};
     }
 
     // The font's file found as the show reader finds it: beside the show, else from here.
-    bool InlineFont(Json& holder, std::size_t number, std::string& error) const {
+    Inlined InlineFont(Json& holder, std::size_t number) const {
         const std::string name = holder["font"].get<std::string>();
         fs::path path(name);
         if (path.is_relative() && fs::exists(folder_ / path)) path = folder_ / path;
         if (!tvk::IsBdfName(path)) {
-            error = Place(number, "font") + name +
-                    ": only a BDF font can be sent to a board (a board sets texts without one "
-                    "in its own glyph table)";
-            return false;
+            return Unsendable(number, "font",
+                              name +
+                                  ": only a BDF font can be sent to a board (a board sets texts "
+                                  "without one in its own glyph table)");
         }
         std::optional<std::string> text = ReadSmallFile(path, tvk::show::MaxInlineFontBytes);
         if (!text) {
-            error = Place(number, "font") + name +
-                    ": cannot be sent: a font sent to a board is a "
-                    "file of at most " +
-                    std::to_string(tvk::show::MaxInlineFontBytes) + " bytes";
-            return false;
+            return Unsendable(number, "font",
+                              name +
+                                  ": cannot be sent: a font sent to a board is a file of at most " +
+                                  std::to_string(tvk::show::MaxInlineFontBytes) + " bytes");
         }
         holder.erase("font");
         holder["font-data"] = std::move(*text);
-        return true;
+        return {};
     }
 
     fs::path folder_;
@@ -150,18 +155,18 @@ std::string Target::Name() const {
     return group.empty() ? board : "@" + group;
 }
 
-std::optional<Target> ReadTarget(std::string_view text, std::string& error) {
+tvk::Result<Target, CommandError> ReadTarget(std::string_view text) {
     if (text.starts_with('@')) {
         const std::string_view group = text.substr(1);
         if (tvk::IsValidTopicLevel(group)) return Target{{}, std::string(group)};
-        error = "a group is @ and its name: letters, digits, '-' and '_', at most 64";
-        return std::nullopt;
+        return tvk::Failure<CommandError>{
+            CommandError::BadTarget,
+            "a group is @ and its name: letters, digits, '-' and '_', at most 64"};
     }
     if (tvk::IsValidBoardId(text)) return Target{std::string(text), {}};
-    error =
-        "a board id is letters, digits, '-' and '_', at most 64 (not \"group\"); a group is "
-        "@ and its name";
-    return std::nullopt;
+    return tvk::Failure<CommandError>{CommandError::BadTarget,
+                                      "a board id is letters, digits, '-' and '_', at most 64 (not "
+                                      "\"group\"); a group is @ and its name"};
 }
 
 std::optional<long long> ReadDuration(std::string_view text) {
@@ -211,34 +216,30 @@ std::optional<Order> CommandOrder(std::string_view word) {
     return std::nullopt;
 }
 
-std::optional<Order> ShowOrder(const std::string& path, std::string& error) {
+tvk::Result<Order, CommandError> ShowOrder(const std::string& path) {
+    const auto unsendable = [](std::string message) {
+        return tvk::Failure<CommandError>{CommandError::BadShow, std::move(message)};
+    };
     // Read as tvkplay reads it, so that every fault is told before anything is sent.
     const tvk::show::ShowLoad load = tvk::show::LoadShowFile(path);
     if (!load) {
-        error = load.Message();
-        return std::nullopt;
+        const auto& failure = load.Error();
+        return tvk::Failure<CommandError>{CommandError::BadShow, failure.message, failure.detail,
+                                          failure.item,          failure.field,   failure.zone};
     }
     const std::optional<std::string> text = ReadSmallFile(path, tvk::show::MaxShowBytes);
-    if (!text) {
-        error = path + ": cannot read the file again";
-        return std::nullopt;
-    }
+    if (!text) return unsendable(path + ": cannot read the file again");
     const tvk::JsonRead json = tvk::ReadJson(*text);
-    if (!json) {
-        error = path + ": " + json.Message();
-        return std::nullopt;
-    }
+    if (!json) return unsendable(path + ": " + json.Message());
     Json show = *json;
     const fs::path file(path);
-    if (!ShowInliner(file.parent_path(), file.filename().string()).Inline(show, error)) {
-        return std::nullopt;
-    }
+    const auto inlined = ShowInliner(file.parent_path(), file.filename().string()).Inline(show);
+    if (!inlined) return inlined.Error();
     std::string payload = Dump(show);
     if (payload.size() > tvk::MaxOrderBytes) {
-        error = file.filename().string() + ": " + std::to_string(payload.size()) +
-                " bytes with its pictures and fonts inline; a board takes at most " +
-                std::to_string(tvk::MaxOrderBytes);
-        return std::nullopt;
+        return unsendable(file.filename().string() + ": " + std::to_string(payload.size()) +
+                          " bytes with its pictures and fonts inline; a board takes at most " +
+                          std::to_string(tvk::MaxOrderBytes));
     }
     return Order{tvk::OrderKind::Show, std::move(payload), "shown"};
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "session.h"
+#include "tvk/result.h"
 #include "tvknet/protocol.h"
 
 namespace tvkctl {
@@ -28,7 +29,11 @@ struct Target {
     std::string Name() const;  // as it was given
 };
 
-std::optional<Target> ReadTarget(std::string_view text, std::string& error);
+// Why a command cannot go out: a target that is no board id or group, or a show that cannot be
+// sent (its failure names the item and field, as its message does).
+enum class CommandError { BadTarget, BadShow };
+
+tvk::Result<Target, CommandError> ReadTarget(std::string_view text);
 
 // An order as it goes on the broker, and what a board that took it did ("shown", "paused").
 struct Order {
@@ -48,8 +53,8 @@ Order AlertOrder(const std::string& text, std::optional<double> seconds,
 // pause, resume, clear, next or dismiss; none for another word.
 std::optional<Order> CommandOrder(std::string_view word);
 // The show file read as tvkplay reads it, with its picture files and BDF fonts put inline
-// ("data", "font-data"), as an agent takes them; none with the reason when it cannot be sent.
-std::optional<Order> ShowOrder(const std::string& path, std::string& error);
+// ("data", "font-data"), as an agent takes them.
+tvk::Result<Order, CommandError> ShowOrder(const std::string& path);
 
 // Sends `order` to `target` and says, a line a board, what each board answered: exit 0 when
 // all took it, 1 when one refused it, 3 when one did not answer within `timeout`. A group's

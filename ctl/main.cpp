@@ -112,23 +112,29 @@ struct Run {
     std::chrono::milliseconds timeout{5000};
 };
 
+// A config file or a credential that cannot be read, or a broker that is no HOST:PORT.
+enum class BrokerError { BadSettings };
+
 // The broker from the config file, the command line, the credentials and the environment.
-std::optional<tvk::BrokerSettings> LoadBroker(const tvk::CommandLine& line, std::string& error) {
+tvk::Result<tvk::BrokerSettings, BrokerError> LoadBroker(const tvk::CommandLine& line) {
+    const auto fail = [](std::string message) {
+        return tvk::Failure<BrokerError>{BrokerError::BadSettings, std::move(message)};
+    };
     tvk::SettingValues values;
-    // A tvkd config file has the board's settings too, which are not ours to check.
-    if (const auto config = line.Last("config");
-        config && !tvk::ReadSettingsFile(
-                      *config, [](std::string_view) { return true; }, values, error)) {
-        return std::nullopt;
+    if (const auto config = line.Last("config")) {
+        // A tvkd config file has the board's settings too, which are not ours to check.
+        auto read = tvk::ReadSettingsFile(*config, [](std::string_view) { return true; });
+        if (!read) return fail(read.Message());
+        values = std::move(*read);
     }
     if (const auto broker = line.Last("broker")) values["broker"] = {{*broker, {}}};
-    if (!tvk::ReadOutsideSecrets(tvk::BrokerSecrets, tvk::ProcessEnvironment, values, error)) {
-        return std::nullopt;
-    }
+    const auto secrets =
+        tvk::ReadOutsideSecrets(tvk::BrokerSecrets, tvk::ProcessEnvironment, values);
+    if (!secrets) return fail(secrets.Message());
     const tvk::SettingValue* wrong = nullptr;
-    auto broker = tvk::BrokerFrom(values, wrong);
-    if (!broker) error = wrong->where + "broker \"" + wrong->text + "\": expected HOST:PORT";
-    return broker;
+    const auto broker = tvk::BrokerFrom(values, wrong);
+    if (!broker) return fail(wrong->where + "broker \"" + wrong->text + "\": expected HOST:PORT");
+    return *broker;
 }
 
 // The command line read; none with `exitCode` set when it is wrong or asks for help.
@@ -187,11 +193,10 @@ std::optional<Run> ReadRun(int argc, char** argv, int& exitCode) {
         }
         run.timeout = std::chrono::milliseconds(static_cast<long long>(*seconds * 1000 + 0.5));
     }
-    std::string error;
-    const auto broker = LoadBroker(run.line, error);
+    const auto broker = LoadBroker(run.line);
     if (!broker) {
         // The command line was right: no usage.
-        Say(error);
+        Say(broker.Message());
         exitCode = ExitUsage;
         return std::nullopt;
     }
@@ -203,13 +208,11 @@ std::optional<Run> ReadRun(int argc, char** argv, int& exitCode) {
 std::optional<Order> OrderOf(const Run& run, int& exitCode) {
     const std::string_view name = run.command->name;
     if (name == "show") {
-        std::string error;
-        auto order = ShowOrder(run.arguments[1], error);
-        if (!order) {
-            Say(error);
-            exitCode = ExitUsage;
-        }
-        return order;
+        auto order = ShowOrder(run.arguments[1]);
+        if (order) return std::move(*order);
+        Say(order.Message());
+        exitCode = ExitUsage;
+        return std::nullopt;
     }
     if (name == "text") {
         std::optional<long long> seconds;
@@ -280,9 +283,9 @@ int main(int argc, char** argv) {
 
     std::optional<Target> target;
     if (name != "boards") {
-        std::string error;
-        target = ReadTarget(run->arguments[0], error);
-        if (!target) return Refuse(error);
+        auto read = ReadTarget(run->arguments[0]);
+        if (!read) return Refuse(read.Message());
+        target = std::move(*read);
         if (run->line.Has("board") && !target->group.empty()) {
             return Refuse("watch --board draws one board, not a group");
         }

@@ -78,7 +78,6 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
     SimOptions options;
     if (const auto ended = ReadSimOptions(tvkgui::ArgumentList(argc, argv), options)) return *ended;
-    std::string error;
 
     const int exitSignals = CatchExitSignals();
     if (exitSignals < 0) return Fail("cannot watch for signals");
@@ -92,18 +91,20 @@ int main(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
 
-    std::optional<SimLine> line =
-        options.devicePath.empty()
-            ? SimLine::OpenPseudoTerminal(options.baudRate, error)
-            : SimLine::OpenDevice(options.devicePath, options.baudRate, error);
-    if (!line) return Fail(error);
+    auto line = options.devicePath.empty()
+                    ? SimLine::OpenPseudoTerminal(options.baudRate)
+                    : SimLine::OpenDevice(options.devicePath, options.baudRate);
+    if (!line) return Fail(line.Message());
     std::optional<LineLink> link;
     if (!options.linkPath.empty()) {
-        link = LineLink::Create(options.linkPath, line->Path(), error);
-        if (!link) return Fail(error);
+        auto made = LineLink::Create(options.linkPath, line->Path());
+        if (!made) return Fail(made.Message());
+        link = std::move(*made);
     }
     Recorder recorder;
-    if (!recorder.Open(options.recordPath, options.logPath, error)) return Fail(error);
+    if (const auto opened = recorder.Open(options.recordPath, options.logPath); !opened) {
+        return Fail(opened.Message());
+    }
 
     SimSession session(options, *line, recorder);
     QSocketNotifier stopRequested(exitSignals, QSocketNotifier::Read);

@@ -17,17 +17,21 @@ std::string FrameLogLine(std::int64_t milliseconds, const tvk::DisplayFrame& fra
     return line;
 }
 
-bool Recorder::Open(const std::string& recordPath, const std::string& logPath, std::string& error) {
+tvk::Result<void, RecorderError> Recorder::Open(const std::string& recordPath,
+                                                const std::string& logPath) {
     for (auto [output, path] : {std::pair{&record_, &recordPath}, std::pair{&log_, &logPath}}) {
         if (path->empty()) continue;
         output->file = tvk::OpenFile(*path, "wb");
+        const int error = errno;
         output->path = *path;
         if (!output->file) {
-            error = "cannot create " + *path;
-            return false;
+            tvk::Failure<RecorderError> failure{RecorderError::CannotCreate,
+                                                "cannot create " + *path, std::strerror(error)};
+            failure.systemError = error;
+            return failure;
         }
     }
-    return true;
+    return {};
 }
 
 void Recorder::RecordBytes(std::span<const tvk::ColumnByte> bytes) {

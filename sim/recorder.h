@@ -8,8 +8,12 @@
 
 #include "tvk/display.h"
 #include "tvk/files.h"
+#include "tvk/result.h"
 
 namespace tvksim {
+
+// A file that cannot be created; the system's errno is kept.
+enum class RecorderError { CannotCreate };
 
 // One log line: the milliseconds since the simulator started, a space, the frame's 180 bytes
 // as 360 lower-case hex digits, and a newline.
@@ -17,9 +21,9 @@ std::string FrameLogLine(std::int64_t milliseconds, const tvk::DisplayFrame& fra
 
 class Recorder {
   public:
-    // Either path may be empty: that record is not kept. False, with `error` set, when a file
-    // cannot be created.
-    bool Open(const std::string& recordPath, const std::string& logPath, std::string& error);
+    // Either path may be empty: that record is not kept.
+    tvk::Result<void, RecorderError> Open(const std::string& recordPath,
+                                          const std::string& logPath);
 
     // A failed write (a full disk, say) is reported on standard error once for its file, which
     // is closed; the simulator goes on without it.

@@ -24,24 +24,26 @@ constexpr std::int64_t ReadAheadBytes = 16;
 // thousand times a second while a frame comes in.
 constexpr std::int64_t TriggerBytes = 14;
 
-std::string ErrorText(const std::string& what) {
-    return what + ": " + std::strerror(errno);
+// `what` failed for the system's `error`, whose words end the message.
+tvk::Failure<LineError> SystemFailure(LineError kind, const std::string& what, int error) {
+    const std::string reason = std::strerror(error);
+    tvk::Failure<LineError> failure{kind, what + ": " + reason, reason};
+    failure.systemError = error;
+    return failure;
 }
 
 }  // namespace
 
-std::optional<SimLine> SimLine::OpenPseudoTerminal(int baudRate, std::string& error) {
+tvk::Result<SimLine, LineError> SimLine::OpenPseudoTerminal(int baudRate) {
     tvk::detail::FileDescriptor master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     char name[128] = {};
     if (!master.IsOpen() || grantpt(master.Get()) != 0 || unlockpt(master.Get()) != 0 ||
         ptsname_r(master.Get(), name, sizeof(name)) != 0) {
-        error = ErrorText("cannot create a pseudo-terminal");
-        return std::nullopt;
+        return SystemFailure(LineError::CannotOpen, "cannot create a pseudo-terminal", errno);
     }
     tvk::detail::FileDescriptor keeper(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     if (!keeper.IsOpen()) {
-        error = ErrorText(std::string("cannot open ") + name);
-        return std::nullopt;
+        return SystemFailure(LineError::CannotOpen, std::string("cannot open ") + name, errno);
     }
     // Raw from the start, so that even a sender that sets nothing up gets its bytes through
     // untouched.
@@ -58,12 +60,12 @@ std::optional<SimLine> SimLine::OpenPseudoTerminal(int baudRate, std::string& er
     return line;
 }
 
-std::optional<SimLine> SimLine::OpenDevice(const std::string& path, int baudRate,
-                                           std::string& error) {
+tvk::Result<SimLine, LineError> SimLine::OpenDevice(const std::string& path, int baudRate) {
     tvk::DisplayPort device = tvk::OpenDisplayPort(path, baudRate);
     if (!device.IsOpen()) {
-        error = "cannot open " + path + ": " + tvk::DescribePortFailure(device);
-        return std::nullopt;
+        return tvk::Failure<LineError>{
+            LineError::CannotOpen, "cannot open " + path + ": " + tvk::DescribePortFailure(device),
+            device.SystemText()};
     }
     // A receiver must take XON and XOFF as frame bytes, not as flow control.
     termios settings{};
@@ -109,20 +111,21 @@ Clock::duration SimLine::UntilNextRead() const {
     return line_.FreeAt() + line_.WireTime(wanted) - line_.WireTime(ReadAheadBytes) - Clock::now();
 }
 
-std::optional<LineLink> LineLink::Create(const std::filesystem::path& link,
-                                         const std::string& target, std::string& error) {
+tvk::Result<LineLink, LineError> LineLink::Create(const std::filesystem::path& link,
+                                                  const std::string& target) {
     std::error_code failure;
     const auto status = std::filesystem::symlink_status(link, failure);
     if (std::filesystem::is_symlink(status)) {
         std::filesystem::remove(link, failure);  // left behind by an earlier run
     } else if (std::filesystem::exists(status)) {
-        error = link.string() + " exists and is not a symbolic link; not replacing it";
-        return std::nullopt;
+        return tvk::Failure<LineError>{
+            LineError::CannotLink,
+            link.string() + " exists and is not a symbolic link; not replacing it"};
     }
     std::filesystem::create_symlink(target, link, failure);
     if (failure) {
-        error = "cannot make the link " + link.string() + ": " + failure.message();
-        return std::nullopt;
+        return SystemFailure(LineError::CannotLink, "cannot make the link " + link.string(),
+                             failure.value());
     }
     return LineLink(link, target);
 }

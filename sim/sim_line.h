@@ -6,23 +6,26 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 
 #include "tvk/detail/file_descriptor.h"
 #include "tvk/line_clock.h"
 #include "tvk/port.h"
+#include "tvk/result.h"
 
 namespace tvksim {
+
+// Why there is no line: it cannot be opened, or its link cannot be made. The system's errno is
+// kept when it gave one.
+enum class LineError { CannotOpen, CannotLink };
 
 class SimLine {
   public:
     // A new pseudo-terminal; the programs open Path().
-    static std::optional<SimLine> OpenPseudoTerminal(int baudRate, std::string& error);
+    static tvk::Result<SimLine, LineError> OpenPseudoTerminal(int baudRate);
     // An existing serial device, opened exclusively with the display's line settings.
-    static std::optional<SimLine> OpenDevice(const std::string& path, int baudRate,
-                                             std::string& error);
+    static tvk::Result<SimLine, LineError> OpenDevice(const std::string& path, int baudRate);
 
     // What the sending programs open.
     const std::string& Path() const { return path_; }
@@ -56,8 +59,8 @@ class SimLine {
 class LineLink {
   public:
     // Replaces an old symbolic link at `link`; refuses to replace anything else.
-    static std::optional<LineLink> Create(const std::filesystem::path& link,
-                                          const std::string& target, std::string& error);
+    static tvk::Result<LineLink, LineError> Create(const std::filesystem::path& link,
+                                                   const std::string& target);
     ~LineLink();
     LineLink(LineLink&& other) noexcept;
     LineLink& operator=(LineLink&& other) noexcept;

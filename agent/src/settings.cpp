@@ -138,13 +138,14 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
     }
 
     Values values;
-    std::string message;
-    if (!configPath.empty() && !ReadSettingsFile(configPath, Known, values, message)) {
-        return fail(SettingsError::BadConfig, message);
+    if (!configPath.empty()) {
+        auto read = ReadSettingsFile(configPath, Known);
+        if (!read) return fail(SettingsError::BadConfig, read.Message());
+        values = std::move(*read);
     }
     for (auto& [key, list] : given) values[key] = list;  // the command line wins
-    if (!ReadOutsideSecrets(OutsideSecrets, environment, values, message)) {
-        return fail(SettingsError::BadConfig, message);
+    if (const auto secrets = ReadOutsideSecrets(OutsideSecrets, environment, values); !secrets) {
+        return fail(SettingsError::BadConfig, secrets.Message());
     }
 
     AgentSettings& s = run.settings;

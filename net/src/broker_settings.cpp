@@ -18,8 +18,12 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string SystemReason(int error) {
-    return std::generic_category().message(error);
+// `what` cannot be read for the system's `error`, which ends the message.
+Failure<ConfigError> Unreadable(const std::string& what, int error) {
+    const std::string reason = std::generic_category().message(error);
+    Failure<ConfigError> failure{ConfigError::BadFile, what + ": " + reason, reason};
+    failure.systemError = error;
+    return failure;
 }
 
 // The whole of a file; none, with the system's error, when it cannot be read (a folder opens,
@@ -50,15 +54,12 @@ std::optional<std::string> ProcessEnvironment(const char* name) {
     return std::string(value);
 }
 
-bool ReadSettingsFile(const std::filesystem::path& path,
-                      const std::function<bool(std::string_view key)>& known, SettingValues& values,
-                      std::string& message) {
+Result<SettingValues, ConfigError> ReadSettingsFile(
+    const std::filesystem::path& path, const std::function<bool(std::string_view key)>& known) {
     int error = 0;
     const std::optional<std::string> text = ReadWholeFile(path, error);
-    if (!text) {
-        message = path.string() + ": cannot read the config file: " + SystemReason(error);
-        return false;
-    }
+    if (!text) return Unreadable(path.string() + ": cannot read the config file", error);
+    SettingValues values;
     int number = 0;
     for (std::string_view rest = *text; !rest.empty();) {
         const auto end = std::min(rest.find('\n'), rest.size());
@@ -67,34 +68,30 @@ bool ReadSettingsFile(const std::filesystem::path& path,
         ++number;
         if (line.empty() || line.front() == '#') continue;
         const std::string where = path.string() + ":" + std::to_string(number) + ": ";
+        const auto wrong = [&](const std::string& what) {
+            Failure<ConfigError> failure{ConfigError::BadFile, where + what};
+            failure.line = number;
+            return failure;
+        };
         const auto equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            message = where + "expected `key = value`";
-            return false;
-        }
+        if (equals == std::string_view::npos) return wrong("expected `key = value`");
         const std::string key(Trim(line.substr(0, equals)));
-        if (!known(key)) {
-            message = where + "unknown key \"" + key + "\"";
-            return false;
-        }
+        if (!known(key)) return wrong("unknown key \"" + key + "\"");
         values[key].push_back({std::string(Trim(line.substr(equals + 1))), where});
     }
-    return true;
+    return values;
 }
 
-bool ReadOutsideSecrets(std::span<const OutsideSecret> secrets,
-                        const EnvironmentLookup& environment, SettingValues& values,
-                        std::string& message) {
+Result<void, ConfigError> ReadOutsideSecrets(std::span<const OutsideSecret> secrets,
+                                             const EnvironmentLookup& environment,
+                                             SettingValues& values) {
     if (const auto folder = environment("CREDENTIALS_DIRECTORY")) {
         for (const OutsideSecret& secret : secrets) {
             const std::filesystem::path file = std::filesystem::path(*folder) / secret.key;
             int error = 0;
             std::optional<std::string> text = ReadWholeFile(file, error);
             if (!text && error == ENOENT) continue;
-            if (!text) {
-                message = file.string() + ": cannot read the credential: " + SystemReason(error);
-                return false;
-            }
+            if (!text) return Unreadable(file.string() + ": cannot read the credential", error);
             if (text->ends_with('\n')) text->pop_back();
             if (text->ends_with('\r')) text->pop_back();
             values[secret.key] = {{std::move(*text), {}}};
@@ -108,7 +105,7 @@ bool ReadOutsideSecrets(std::span<const OutsideSecret> secrets,
     for (const OutsideSecret& secret : secrets) {
         if (auto value = environment(secret.variable)) values[secret.key] = {{*value, {}}};
     }
-    return true;
+    return {};
 }
 
 const SettingValue* LastValue(const SettingValues& values, std::string_view key) {

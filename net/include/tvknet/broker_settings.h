@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tvk/result.h"
 #include "tvknet/address.h"
 #include "tvknet/mqtt_client.h"
 
@@ -48,18 +49,21 @@ inline constexpr OutsideSecret BrokerSecrets[] = {{"broker-user", "TVKD_BROKER_U
 inline constexpr std::string_view BrokerSecretKeys[] = {
     "broker-user", "broker-password", "broker-cafile", "broker-certfile", "broker-keyfile"};
 
-// Reads the config file at `path` into `values`. A key `known` refuses ends the reading, naming
-// the line; so does a line that is no `key = value`. False with `message` when it fails.
-bool ReadSettingsFile(const std::filesystem::path& path,
-                      const std::function<bool(std::string_view key)>& known, SettingValues& values,
-                      std::string& message);
+// A config file or a credential that cannot be read (its errno kept), or a line of the file
+// that is wrong (its line kept).
+enum class ConfigError { BadFile };
+
+// The config file at `path`. A key `known` refuses ends the reading, naming the line; so does a
+// line that is no `key = value`.
+Result<SettingValues, ConfigError> ReadSettingsFile(
+    const std::filesystem::path& path, const std::function<bool(std::string_view key)>& known);
 
 // Puts `secrets` from systemd's credentials (files of their keys in $CREDENTIALS_DIRECTORY; a
 // line end closing a file does not belong to the secret) and, over those, from the environment
 // in `values`. A credential broker-keyfile is taken as the broker's key file, read where it is.
-bool ReadOutsideSecrets(std::span<const OutsideSecret> secrets,
-                        const EnvironmentLookup& environment, SettingValues& values,
-                        std::string& message);
+Result<void, ConfigError> ReadOutsideSecrets(std::span<const OutsideSecret> secrets,
+                                             const EnvironmentLookup& environment,
+                                             SettingValues& values);
 
 const SettingValue* LastValue(const SettingValues& values, std::string_view key);
 std::string LastText(const SettingValues& values, std::string_view key);
