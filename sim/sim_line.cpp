@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <system_error>
 
 namespace tvksim {
@@ -24,14 +23,6 @@ constexpr std::int64_t ReadAheadBytes = 16;
 // thousand times a second while a frame comes in.
 constexpr std::int64_t TriggerBytes = 14;
 
-// `what` failed for the system's `error`, whose words end the message.
-tvk::Failure<LineError> SystemFailure(LineError kind, const std::string& what, int error) {
-    const std::string reason = std::strerror(error);
-    tvk::Failure<LineError> failure{kind, what + ": " + reason, reason};
-    failure.systemError = error;
-    return failure;
-}
-
 }  // namespace
 
 tvk::Result<SimLine, LineError> SimLine::OpenPseudoTerminal(int baudRate) {
@@ -39,11 +30,11 @@ tvk::Result<SimLine, LineError> SimLine::OpenPseudoTerminal(int baudRate) {
     char name[128] = {};
     if (!master.IsOpen() || grantpt(master.Get()) != 0 || unlockpt(master.Get()) != 0 ||
         ptsname_r(master.Get(), name, sizeof(name)) != 0) {
-        return SystemFailure(LineError::CannotOpen, "cannot create a pseudo-terminal", errno);
+        return tvk::SystemFailure(LineError::CannotOpen, "cannot create a pseudo-terminal", errno);
     }
     tvk::detail::FileDescriptor keeper(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     if (!keeper.IsOpen()) {
-        return SystemFailure(LineError::CannotOpen, std::string("cannot open ") + name, errno);
+        return tvk::SystemFailure(LineError::CannotOpen, std::string("cannot open ") + name, errno);
     }
     // Raw from the start, so that even a sender that sets nothing up gets its bytes through
     // untouched.
@@ -124,8 +115,8 @@ tvk::Result<LineLink, LineError> LineLink::Create(const std::filesystem::path& l
     }
     std::filesystem::create_symlink(target, link, failure);
     if (failure) {
-        return SystemFailure(LineError::CannotLink, "cannot make the link " + link.string(),
-                             failure.value());
+        return tvk::SystemFailure(LineError::CannotLink, "cannot make the link " + link.string(),
+                                  failure.value());
     }
     return LineLink(link, target);
 }

@@ -166,13 +166,19 @@ void OrderDesk::TakePosted(PostedOrder& order) {
         Remember(order.topic, fingerprint);
         return;
     }
+    // Taken is kept: an answer waits for the disk, so that a restart never brings back an older
+    // show than one a sender was told was taken.
+    StateKeeper::Then answer;
+    if (!order.responseTopic.empty()) {
+        answer = [this,
+                  to =
+                      PostedOrder{
+                          order.kind, {}, {}, false, order.responseTopic, order.correlationData}](
+                     const StoreResult&) { AnswerTo(to, AnswerJson(true)); };
+    }
+    Apply(*read, false, std::move(answer));
     // The board first, the notes on disk after: an order taken again after a crash in between
     // finds its show kept and playing, and is let be.
-    // Taken is kept: the answer waits for the disk, so that a restart never brings back an older
-    // show than one a sender was told was taken.
-    PostedOrder answerTo{order.kind, {}, {}, false, order.responseTopic, order.correlationData};
-    Apply(*read, false,
-          [this, answerTo](const StoreResult&) { AnswerTo(answerTo, AnswerJson(true)); });
     if (KeepsShow(order.kind)) Remember(order.topic, fingerprint);
 }
 

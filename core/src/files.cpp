@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <new>
 #include <string>
-#include <system_error>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -74,15 +73,8 @@ std::int64_t FileLength(std::FILE* file) {
 }
 
 Failure<FileError> FileFailure(FileError kind, int systemError) {
-    std::string message = Saying(kind);
-    std::string words;
-    if (systemError != 0) {
-        words = std::generic_category().message(systemError);
-        message += ": " + words;
-    }
-    Failure<FileError> failure{kind, std::move(message), std::move(words)};
-    failure.systemError = systemError;
-    return failure;
+    if (systemError == 0) return {kind, Saying(kind)};
+    return SystemFailure(kind, Saying(kind), systemError);
 }
 
 Result<File, FileError> OpenRegularFile(const std::filesystem::path& path) {

@@ -20,10 +20,7 @@ std::string_view Trim(std::string_view text) {
 
 // `what` cannot be read for the system's `error`, which ends the message.
 Failure<ConfigError> Unreadable(const std::string& what, int error) {
-    const std::string reason = std::generic_category().message(error);
-    Failure<ConfigError> failure{ConfigError::BadFile, what + ": " + reason, reason};
-    failure.systemError = error;
-    return failure;
+    return SystemFailure(ConfigError::BadFile, what, error);
 }
 
 // The whole of a file; none, with the system's error, when it cannot be read (a folder opens,

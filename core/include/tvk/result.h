@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -40,6 +41,16 @@ struct Failure {
     // The errno value behind the failure (0 when none); `detail` then holds its words.
     int systemError = 0;
 };
+
+// `what` failed for the system's `error` (an errno value): its words end the message and are kept
+// as the detail.
+template <typename Kind>
+Failure<Kind> SystemFailure(Kind kind, const std::string& what, int error) {
+    std::string words = std::generic_category().message(error);
+    Failure<Kind> failure{kind, what + ": " + words, words};
+    failure.systemError = error;
+    return failure;
+}
 
 template <typename T, typename Kind>
 class [[nodiscard]] Result {
