@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tvk/display.h"
 #include "tvk/encoding.h"
+#include "tvk/line_clock.h"
 #include "tvkshow/json_read.h"
 
 namespace tvk {
@@ -24,11 +26,15 @@ bool KeepsShow(OrderKind kind) {
 OrderDesk::OrderDesk(const OrderReader& reader, ShowStore store, Sign& sign, std::string keptShow)
     : reader_(reader),
       sign_(sign),
-      keeper_(std::move(store),
-              [this](const std::string& show, const StoreResult& kept) {
-                  if (!kept) sign_.SetError(kept.Message());
-                  if (showAccepted_) showAccepted_(show);
-              }),
+      keeper_(
+          std::move(store),
+          [this](const std::string& show, const StoreResult& kept) {
+              if (!kept) sign_.SetError(kept.Message());
+              if (showAccepted_) showAccepted_(show);
+          },
+          // Half a frame's time on the board's line: the disk has the show before the board
+          // has its whole first frame, and a group's other boards have their first bytes.
+          LineClock(PortBaudRate).WireTime(FrameColumns) / 2),
       currentShow_(std::move(keptShow)) {
     if (const auto note = keeper_.Store().LoadNote(RetainedNote)) {
         const JsonRead read = ReadJson(*note);
@@ -88,7 +94,11 @@ OrderTaken OrderDesk::Apply(Order& order, bool waitForDisk, StateKeeper::Then th
     // The board first: a save waits for the disk, and the board need not.
     sign_.Submit(std::move(order));
     if (show) {
-        const std::shared_future<StoreResult> kept = keeper_.KeepShow(source, std::move(thenKept));
+        // Somebody waits for the answer: the show goes to the disk at once.
+        const auto waited =
+            waitForDisk || thenKept ? StateKeeper::Waited::Yes : StateKeeper::Waited::No;
+        const std::shared_future<StoreResult> kept =
+            keeper_.KeepShow(source, waited, std::move(thenKept));
         currentShow_ = std::move(source);
         if (waitForDisk && !kept.get()) {
             outcome.kept = false;

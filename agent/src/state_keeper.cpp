@@ -21,8 +21,8 @@ void YieldToEveryone() {
 
 }  // namespace
 
-StateKeeper::StateKeeper(ShowStore store, Written written)
-    : store_(std::move(store)), written_(std::move(written)) {
+StateKeeper::StateKeeper(ShowStore store, Written written, Clock::duration settling)
+    : store_(std::move(store)), written_(std::move(written)), settling_(settling) {
     worker_ = std::thread([this] {
         YieldToEveryone();
         Work();
@@ -42,7 +42,19 @@ void StateKeeper::Stop() {
     if (worker_.joinable()) worker_.join();
 }
 
-std::shared_future<StoreResult> StateKeeper::KeepShow(std::string showJson, Then then) {
+void StateKeeper::Due(bool nothingWaited, Waited waited) {
+    const auto now = Clock::now();
+    if (waited == Waited::Yes) {
+        due_ = now;
+    } else if (nothingWaited) {
+        // Counted from the first save that waits, so that orders coming steadily still reach
+        // the disk.
+        due_ = now + settling_;
+    }
+}
+
+std::shared_future<StoreResult> StateKeeper::KeepShow(std::string showJson, Waited waited,
+                                                      Then then) {
     std::unique_lock lock(mutex_);
     if (stopping_) {
         lock.unlock();
@@ -52,6 +64,7 @@ std::shared_future<StoreResult> StateKeeper::KeepShow(std::string showJson, Then
         if (then) then(saved);
         return done.get_future().share();
     }
+    Due(!show_ && !note_, waited);
     if (!show_) {
         show_.emplace();
         show_->result = show_->done.get_future().share();
@@ -71,6 +84,7 @@ void StateKeeper::KeepNote(std::string name, std::string text) {
             static_cast<void>(store_.SaveNote(name, text));
             return;
         }
+        Due(!show_ && !note_, Waited::No);
         note_.emplace(std::move(name), std::move(text));
     }
     changed_.notify_all();
@@ -96,6 +110,8 @@ void StateKeeper::Work() {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return stopping_ || show_ || note_; });
             if (!show_ && !note_) return;  // stopping, and nothing waits
+            // A show asked for at once while this waits moves the time forward.
+            while (!stopping_ && Clock::now() < due_) changed_.wait_until(lock, due_);
             show.swap(show_);
             note.swap(note_);
         }

@@ -1,14 +1,18 @@
 // Agents driving as many display simulators through one Mosquitto broker on this machine (20, or
-// the number given; `bench_agents 100` for a hundred boards): how long a group `text` takes from
-// its publishing to the first byte and to the whole new frame on each board (p50, p99), the CPU
-// time the agents take with every board still and with every board running a line, and the
-// frame rate a running line keeps. Prints the figures. Arrivals are timed from inotify events as
-// the simulators write their record and log files, not by looking at the files over and over.
+// the number given; `bench_agents 100` for a hundred boards, `bench_agents 100 60` for sixty group
+// texts in place of twenty): how long a group `text` takes from its publishing to the first byte
+// and to the whole new frame on each board (p50, p99), the CPU time the agents take with every
+// board still and with every board running a line, and the frame rate a running line keeps.
+// Prints the figures. Arrivals are timed from inotify events as the simulators write their record
+// and log files, not by looking at the files over and over, by a watcher at real-time priority
+// where the system allows it.
 
 #include <fcntl.h>
 #include <mosquitto.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,7 +45,7 @@ using tvktest::ChildProcess;
 using tvktest::FreePort;
 using tvktest::TempDir;
 
-constexpr int Rounds = 20;
+constexpr int DefaultRounds = 20;
 constexpr auto RateWindow = 10s;
 constexpr auto CpuWindow = 20s;
 
@@ -69,6 +73,30 @@ std::string TextFrameHex(const tvk::GlyphTable& glyphs, const std::string& text)
     }
     return hex;
 }
+
+// The measuring thread at a real-time priority while it is held, where the system allows it: a
+// change is then read, and timed, when the kernel reports it, not when two busy cores next give
+// the measuring its turn. The agents, simulators and broker keep their own priorities.
+class MeasuringPriority {
+  public:
+    MeasuringPriority() {
+        pthread_getschedparam(pthread_self(), &policy_, &param_);
+        const sched_param measuring{sched_get_priority_min(SCHED_FIFO)};
+        raised_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &measuring) == 0;
+    }
+    ~MeasuringPriority() {
+        if (raised_) pthread_setschedparam(pthread_self(), policy_, &param_);
+    }
+    MeasuringPriority(const MeasuringPriority&) = delete;
+    MeasuringPriority& operator=(const MeasuringPriority&) = delete;
+
+    bool Raised() const { return raised_; }
+
+  private:
+    int policy_ = SCHED_OTHER;
+    sched_param param_{};
+    bool raised_ = false;
+};
 
 // Reads a simulator's log as it grows.
 class LogTail {
@@ -180,6 +208,8 @@ double Percentile(std::vector<double> values, double share) {
 int main(int argc, char** argv) {
     // The number of boards may be given (to compare with one board alone); 20 by default.
     const int Boards = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    // More rounds give a steadier p99 on a busy machine.
+    const int Rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : DefaultRounds;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TempDir dir;
     // The simulators' records are the measuring's own files: they are kept in memory where the
@@ -270,6 +300,8 @@ int main(int argc, char** argv) {
         watched[files.Add(records[i])] = {i, false};
         watched[files.Add(logPaths[i])] = {i, true};
     }
+    std::optional<MeasuringPriority> measuring(std::in_place);
+    const bool measuredAtRealTime = measuring->Raised();
     for (int round = 0; round < Rounds; ++round) {
         files.Drop();
         for (LogTail& log : logs) log.NewLines();
@@ -324,6 +356,7 @@ int main(int argc, char** argv) {
         missed += left;
         std::this_thread::sleep_for(300ms);
     }
+    measuring.reset();
     files.Close();  // the CPU figures below are taken without it
 
     // The agents' CPU time over a window, as seconds per minute for all of them; the frame
@@ -361,7 +394,11 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(1s);
     const Load moving = measure();
 
-    std::printf("%d agents, %d simulators, one broker; %d group texts\n", Boards, Boards, Rounds);
+    std::printf("%d agents, %d simulators, one broker; %d group texts; arrivals timed %s\n", Boards,
+                Boards, Rounds,
+                measuredAtRealTime ? "by a watcher at real-time priority"
+                                   : "at normal priority (no real-time priority allowed here), "
+                                     "so a busy machine makes them late");
     if (!firstBytes.empty()) {
         std::printf(
             "group text to the first byte of the new frame on the line: p50 %.0f ms, p99 %.0f ms "

@@ -177,8 +177,10 @@ TEST_F(AgentOverMqtt, RestartResumesTheKeptShow) {
     StartBoard();
     ASSERT_TRUE(Order("show", PictureShow({"Ag=="})));
     ASSERT_TRUE(board->sim.AwaitFrame(Second));
+    // The show goes to the disk while its first frame is on the line, from a thread that gives
+    // way to everything else: on a busy machine it may come after the frame.
+    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(board->state / "show.json"); }));
     board->agent->Stop(SIGKILL);  // as a crash or a power cut would
-    ASSERT_TRUE(std::filesystem::exists(board->state / "show.json"));
     const std::size_t from = board->sim.Count();
 
     // The order was not retained: the show can only come from the state folder.

@@ -1,5 +1,6 @@
 // The agent's state folder written on a thread of its own: in order, a waiting show replaced by
-// a newer one, failures told, and nothing waiting lost when the keeper stops.
+// a newer one, a show nobody waits for settling first while one somebody waits for goes at once,
+// failures told, and nothing waiting lost when the keeper stops.
 
 #include "tvkagent/state_keeper.h"
 
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -19,7 +21,12 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using tvktest::TempDir;
+using Waited = tvk::StateKeeper::Waited;
+
+// What the agent gives a show nobody waits for, near enough.
+constexpr auto Settling = 60ms;
 
 // A disk that holds every flush until it is let go, and counts them.
 struct HeldDisk {
@@ -75,17 +82,18 @@ class StateKeeperTest : public ::testing::Test {
 };
 
 TEST_F(StateKeeperTest, AShowWaitingBehindASlowDiskGivesWayToANewerOne) {
-    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell);
+    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell, Settling);
     const auto first = keeper.KeepShow("first");
     held.AwaitWaiting();  // "first" is being written
     // Whoever waits for "second" hears once "third" is written.
     std::atomic<int> thens{0};
-    const auto second = keeper.KeepShow("second", [&](const tvk::StoreResult& kept) {
+    const auto second = keeper.KeepShow("second", Waited::Yes, [&](const tvk::StoreResult& kept) {
         EXPECT_TRUE(kept);
         EXPECT_EQ(tvk::ShowStore(dir.path()).Load(), "third");
         ++thens;
     });
-    const auto third = keeper.KeepShow("third", [&](const tvk::StoreResult&) { ++thens; });
+    const auto third =
+        keeper.KeepShow("third", Waited::No, [&](const tvk::StoreResult&) { ++thens; });
     keeper.KeepNote("retained.json", "{}");
     held.Release();
     EXPECT_TRUE(first.get());
@@ -101,8 +109,51 @@ TEST_F(StateKeeperTest, AShowWaitingBehindASlowDiskGivesWayToANewerOne) {
     EXPECT_TRUE(failures.empty());
 }
 
+TEST_F(StateKeeperTest, AShowNobodyWaitsForSettlesAndABurstIsWrittenOnce) {
+    held.Release();
+    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell, Settling);
+    const auto start = tvk::StateKeeper::Clock::now();
+    static_cast<void>(keeper.KeepShow("first"));
+    static_cast<void>(keeper.KeepShow("second"));
+    keeper.KeepNote("retained.json", "{}");
+    const auto last = keeper.KeepShow("last");
+    EXPECT_EQ(keeper.Store().Load(), std::nullopt);
+    EXPECT_TRUE(last.get());
+    EXPECT_GE(tvk::StateKeeper::Clock::now() - start, Settling);
+    EXPECT_EQ(keeper.Store().Load(), "last");
+    keeper.Stop();
+    EXPECT_EQ(keeper.Store().LoadNote("retained.json"), "{}");
+    // The last show and the note, each a file and its folder.
+    EXPECT_EQ(held.flushes, 4);
+    EXPECT_EQ(written, (std::vector<std::string>{"last"}));
+}
+
+TEST_F(StateKeeperTest, AShowSomebodyWaitsForIsWrittenAtOnceWithWhatSettles) {
+    held.Release();
+    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell, 1h);
+    const auto settling = keeper.KeepShow("settling");
+    keeper.KeepNote("retained.json", "{}");
+    const auto asked = keeper.KeepShow("asked", Waited::Yes);
+    ASSERT_EQ(asked.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(asked.get());
+    EXPECT_TRUE(settling.get());  // the same save
+    EXPECT_EQ(keeper.Store().Load(), "asked");
+    keeper.Stop();
+    EXPECT_EQ(keeper.Store().LoadNote("retained.json"), "{}");
+}
+
+TEST_F(StateKeeperTest, WhatSettlesIsWrittenAtOnceWhenTheKeeperStops) {
+    held.Release();
+    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell, 1h);
+    static_cast<void>(keeper.KeepShow("settling"));
+    keeper.KeepNote("retained.json", "{}");
+    keeper.Stop();
+    EXPECT_EQ(tvk::ShowStore(dir.path()).Load(), "settling");
+    EXPECT_EQ(tvk::ShowStore(dir.path()).LoadNote("retained.json"), "{}");
+}
+
 TEST_F(StateKeeperTest, WhatWaitsIsWrittenBeforeTheKeeperEnds) {
-    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell);
+    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell, Settling);
     static_cast<void>(keeper.KeepShow("first"));
     held.AwaitWaiting();
     static_cast<void>(keeper.KeepShow("last"));
@@ -117,7 +168,7 @@ TEST_F(StateKeeperTest, WhatWaitsIsWrittenBeforeTheKeeperEnds) {
 
 TEST_F(StateKeeperTest, AShowThatCannotBeKeptIsToldAndTheOldOneStays) {
     ASSERT_TRUE(tvk::ShowStore(dir.path()).Save("old"));
-    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), FailingSync), tell);
+    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), FailingSync), tell, Settling);
     const tvk::StoreResult kept = keeper.KeepShow("new").get();
     ASSERT_FALSE(kept);
     const std::string expected = "the show plays but cannot be kept in " +

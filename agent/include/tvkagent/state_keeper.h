@@ -4,10 +4,18 @@
 // save never holds up a frame: when a group order reaches a hundred agents on one machine at
 // once, the boards get their frames first and the disks follow a moment later.
 //
+// A show nobody waits for settles a moment before it is written (the agent gives it half a
+// frame's time on the line, the board's first frame being on its way): when a group order wakes
+// a hundred agents on one busy machine, their saves and publishing then do not take the
+// processors from the boards still waiting for their first bytes, and a burst of orders costs
+// one write. A show somebody waits for (an order that asked for an answer) is written at once,
+// with whatever waits.
+//
 // Saves are done in the order asked. A show still waiting when a newer one comes is not written
 // at all, and its callers get the newer one's result, as it is what a restart brings back; the
-// same holds for a note. What waits when the keeper stops is written before it ends.
+// same holds for a note. What waits when the keeper stops is written at once, before it ends.
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -28,7 +36,10 @@ class StateKeeper {
     // sentence to report), on the keeper's thread.
     using Written = std::function<void(const std::string& showJson, const StoreResult& result)>;
 
-    StateKeeper(ShowStore store, Written written);
+    using Clock = std::chrono::steady_clock;
+
+    // `settling`: how long a show or note nobody waits for waits before it is written.
+    StateKeeper(ShowStore store, Written written, Clock::duration settling);
     ~StateKeeper();  // stops
     StateKeeper(const StateKeeper&) = delete;
     StateKeeper& operator=(const StateKeeper&) = delete;
@@ -40,9 +51,13 @@ class StateKeeper {
     // What is done once the show is on the disk, or could not be put there.
     using Then = std::function<void(const StoreResult& kept)>;
 
+    // Whether somebody waits for a show to be on the disk.
+    enum class Waited { No, Yes };
+
     // The result: done, or the sentence saying why the show could not be kept; `then` is called
-    // with it on the keeper's thread.
-    std::shared_future<StoreResult> KeepShow(std::string showJson, Then then = {});
+    // with it on the keeper's thread. A show that is waited for is written at once.
+    std::shared_future<StoreResult> KeepShow(std::string showJson, Waited waited = Waited::No,
+                                             Then then = {});
     // A note that cannot be kept is let be.
     void KeepNote(std::string name, std::string text);
 
@@ -57,16 +72,21 @@ class StateKeeper {
     };
 
     void Work();
+    // Sets when what is asked now is written, given whether anything already waits. Called
+    // with the lock held.
+    void Due(bool nothingWaited, Waited waited);
     // Saves now and tells; a failure's message is the sentence to report.
     StoreResult Save(const std::string& showJson) const;
 
     const ShowStore store_;
     const Written written_;
+    const Clock::duration settling_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<Waiting> show_;
     std::optional<std::pair<std::string, std::string>> note_;  // name and text
+    Clock::time_point due_;                                    // when what waits is written
     bool stopping_ = false;
     std::thread worker_;
 };
