@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -56,19 +57,25 @@ std::uintmax_t BytesRead(const FileDescriptor& record) {
     return fstat(record.Get(), &status) == 0 ? static_cast<std::uintmax_t>(status.st_size) : 0;
 }
 
-// The hex form of the frame that shows ASCII `text` at column 0, as tvksim logs it.
-std::string TextFrameHex(const tvk::GlyphTable& glyphs, const std::string& text) {
-    std::vector<unsigned char> frame(tvk::FrameColumns, 0);
+// The frame that shows ASCII `text` at column 0.
+std::string TextFrame(const tvk::GlyphTable& glyphs, const std::string& text) {
+    std::string frame(tvk::FrameColumns, '\0');
     std::size_t column = 0;
     for (const char c : text) {
         for (std::size_t i = 0; i < tvk::GlyphColumns; ++i) {
-            frame[column++] = glyphs[(static_cast<unsigned char>(c) - 1) * tvk::GlyphColumns + i];
+            frame[column++] = static_cast<char>(
+                glyphs[(static_cast<unsigned char>(c) - 1) * tvk::GlyphColumns + i]);
         }
     }
+    return frame;
+}
+
+// A frame's hex form, as tvksim logs it.
+std::string Hex(const std::string& frame) {
     std::string hex;
     char digits[3];
-    for (const unsigned char byte : frame) {
-        std::snprintf(digits, sizeof digits, "%02x", byte);
+    for (const char byte : frame) {
+        std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(byte));
         hex += digits;
     }
     return hex;
@@ -251,7 +258,7 @@ int main(int argc, char** argv) {
     // simulator's own reading of the line.
     struct Watch {
         std::mutex mutex;
-        std::string wanted;
+        std::string wanted;  // the frame's bytes
         Clock::time_point start;
         std::vector<bool> seen;
         std::vector<double> latencies;
@@ -264,16 +271,11 @@ int main(int argc, char** argv) {
             auto& watch = *static_cast<Watch*>(data);
             const std::string topic = message->topic;  // tarvik/bN/frame
             const int board = std::atoi(topic.c_str() + 8);
-            std::string hex;
-            char digits[3];
-            for (int i = 0; i < message->payloadlen; ++i) {
-                std::snprintf(digits, sizeof digits, "%02x",
-                              static_cast<const unsigned char*>(message->payload)[i]);
-                hex += digits;
-            }
+            const std::string_view frame(static_cast<const char*>(message->payload),
+                                         static_cast<std::size_t>(message->payloadlen));
             std::lock_guard lock(watch.mutex);
             if (board < 0 || board >= static_cast<int>(watch.seen.size()) || watch.seen[board] ||
-                hex != watch.wanted) {
+                frame != watch.wanted) {
                 return;
             }
             watch.seen[board] = true;
@@ -309,11 +311,12 @@ int main(int argc, char** argv) {
         for (const auto& record : recordFiles) bytesBefore.push_back(BytesRead(record));
         std::vector<bool> started(Boards, false);
         const std::string text = "R" + std::to_string(round);
-        const std::string wanted = TextFrameHex(glyphs, text);
+        const std::string wantedFrame = TextFrame(glyphs, text);
+        const std::string wanted = Hex(wantedFrame);
         const auto start = Clock::now();
         {
             std::lock_guard lock(watch.mutex);
-            watch.wanted = wanted;
+            watch.wanted = wantedFrame;
             watch.start = start;
             watch.seen.assign(Boards, false);
         }
