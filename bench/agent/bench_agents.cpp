@@ -140,9 +140,14 @@ class FileWatch {
   public:
     FileWatch() : inotify_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {}
 
-    // A number that names the file in Changes; -1 when it cannot be watched.
-    int Add(const std::filesystem::path& path) {
-        return inotify_add_watch(inotify_.Get(), path.c_str(), IN_MODIFY);
+    enum class Times { Every, Once };
+
+    // A number that names the file in Changes; -1 when it cannot be watched. A file watched
+    // once is reported at its next change only (watched again, it gets a new number), so that a
+    // line's every read does not wake the measuring.
+    int Add(const std::filesystem::path& path, Times times = Times::Every) {
+        return inotify_add_watch(inotify_.Get(), path.c_str(),
+                                 IN_MODIFY | (times == Times::Once ? IN_ONESHOT : 0u));
     }
 
     struct Changes {
@@ -297,9 +302,9 @@ int main(int argc, char** argv) {
     };
     std::unordered_map<int, Watched> watched;
     std::vector<FileDescriptor> recordFiles;
+    std::vector<int> recordWatches(Boards, -1);  // a round's first change of each record
     for (int i = 0; i < Boards; ++i) {
         recordFiles.emplace_back(open(records[i].c_str(), O_RDONLY | O_CLOEXEC));
-        watched[files.Add(records[i])] = {i, false};
         watched[files.Add(logPaths[i])] = {i, true};
     }
     std::optional<MeasuringPriority> measuring(std::in_place);
@@ -309,6 +314,11 @@ int main(int argc, char** argv) {
         for (LogTail& log : logs) log.NewLines();
         std::vector<std::uintmax_t> bytesBefore;
         for (const auto& record : recordFiles) bytesBefore.push_back(BytesRead(record));
+        for (int i = 0; i < Boards; ++i) {
+            watched.erase(recordWatches[i]);
+            recordWatches[i] = files.Add(records[i], FileWatch::Times::Once);
+            watched[recordWatches[i]] = {i, false};
+        }
         std::vector<bool> started(Boards, false);
         const std::string text = "R" + std::to_string(round);
         const std::string wantedFrame = TextFrame(glyphs, text);
