@@ -31,8 +31,7 @@ QString SendingStatus(bool on) {
 
 using tvkgui::Named;
 
-ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& prompts,
-                         QWidget* parent)
+TForm1::TForm1(const ClockSettings& settings, const tvkgui::Prompts& prompts, QWidget* parent)
     : QWidget(parent, tvkgui::FixedFormFlags), output_(this, prompts), memory_(settings.memory) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QCoreApplication::translate("tvkclock", "Tarvik-часы"));
@@ -98,56 +97,56 @@ ClockWindow::ClockWindow(const ClockSettings& settings, const tvkgui::Prompts& p
 
     Tray = Named(new QSystemTrayIcon(windowIcon(), this), "Tray");
     Tray->setToolTip(windowTitle());
-    connect(Tray, &QSystemTrayIcon::activated, this, &ClockWindow::TrayActivated);
+    connect(Tray, &QSystemTrayIcon::activated, this, &TForm1::TrayActivated);
     // Shown even with no notification area yet: Qt docks the icon once a desktop panel appears.
     Tray->show();
 
-    connect(BOpen, &QPushButton::clicked, this, &ClockWindow::BOpenClick);
+    connect(BOpen, &QPushButton::clicked, this, &TForm1::BOpenClick);
     memory_.RestorePlace(this);
     connect(ofst, &QScrollBar::valueChanged, PositionValue, qOverload<int>(&QLabel::setNum));
-    connect(Send, &QCheckBox::toggled, this, &ClockWindow::ShowStatus);
+    connect(Send, &QCheckBox::toggled, this, &TForm1::ShowStatus);
     ShowStatus();
 }
 
-void ClockWindow::ShowStatus() {
+void TForm1::ShowStatus() {
     Preview->SetStatus(output_.PortStatus() + QLatin1Char(' ') + SendingStatus(Send->isChecked()));
 }
 
-void ClockWindow::FormCreate() {
+void TForm1::FormCreate() {
     // The ticks run from the start, also while a start-up message is waiting for its answer.
     ScheduleNextTick();
     output_.StartUp([this] { BOpen->click(); });
 }
 
-void ClockWindow::BOpenClick() {
+void TForm1::BOpenClick() {
     output_.Open(PNum->currentText());
     ShowStatus();
 }
 
-void ClockWindow::TTimer() {
+void TForm1::TTimer() {
     ShowTime(QTime::currentTime());
 }
 
-void ClockWindow::ShowTime(QTime now) {
+void TForm1::ShowTime(QTime now) {
     tpr->setText(TimeText(now.hour(), now.minute(), now.second()));
     output_.Render(tvkgui::ToDisplayBytes(tpr->text()).bytes,
                    static_cast<std::size_t>(ofst->value()));
     if (Send->isChecked()) output_.SendFrame();
 }
 
-void ClockWindow::clh() {
+void TForm1::clh() {
     output_.ClosePort();
     ShowStatus();
 }
 
-void ClockWindow::closeEvent(QCloseEvent* event) {
+void TForm1::closeEvent(QCloseEvent* event) {
     clh();
     memory_.Save(
         this, {.port = PNum->currentText(), .position = ofst->value(), .send = Send->isChecked()});
     QWidget::closeEvent(event);
 }
 
-void ClockWindow::changeEvent(QEvent* event) {
+void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized() && CanHideInTray()) {
         // Hidden once the minimize has run its course; some window managers lose track of a
@@ -158,18 +157,18 @@ void ClockWindow::changeEvent(QEvent* event) {
     }
 }
 
-bool ClockWindow::CanHideInTray() const {
+bool TForm1::CanHideInTray() const {
     return Tray->isVisible() && TrayAreaAvailable();
 }
 
-void ClockWindow::TrayActivated(QSystemTrayIcon::ActivationReason reason) {
+void TForm1::TrayActivated(QSystemTrayIcon::ActivationReason reason) {
     if (reason != QSystemTrayIcon::DoubleClick) return;
     showNormal();
     raise();
     activateWindow();
 }
 
-void ClockWindow::ScheduleNextTick() {
+void TForm1::ScheduleNextTick() {
     const auto now = std::chrono::steady_clock::now();
     nextTick_ = NextTickDeadline(nextTick_, now);
     T->start(std::chrono::ceil<std::chrono::milliseconds>(nextTick_ - now));

@@ -35,13 +35,13 @@ struct ClockSettings {
 
 inline constexpr int MaxPosition = 132;
 
-class ClockWindow : public QWidget {
+class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
     // The prompts' showError reports failed opens and their openSink opens the port.
-    explicit ClockWindow(const ClockSettings& settings = {}, const tvkgui::Prompts& prompts = {},
-                         QWidget* parent = nullptr);
+    explicit TForm1(const ClockSettings& settings = {}, const tvkgui::Prompts& prompts = {},
+                    QWidget* parent = nullptr);
 
     tvkgui::DisplayOutput& output() { return output_; }
     const tvkgui::SendPreview& preview() const { return *Preview; }

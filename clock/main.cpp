@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("tvkclock"));
     tvkgui::SetUpWindowProgram(app, QStringLiteral("tvkclock"));
     QApplication::setWindowIcon(tvkclock::ClockIcon());  // the time drawn, as in the tray
-    tvkclock::ClockWindow window(tvkgui::StartSettings<tvkclock::ClockSettings>(
+    tvkclock::TForm1 window(tvkgui::StartSettings<tvkclock::ClockSettings>(
         tvkgui::Memory::ForProgram(QStringLiteral("tvkclock")), given));
     window.FormCreate();
     window.show();

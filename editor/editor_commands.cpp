@@ -60,7 +60,7 @@ QString ImageFilters() {
 
 }  // namespace
 
-void EditorWindow::BuildMenus() {
+void TForm1::BuildMenus() {
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("menu"));
     const auto add = [this](QMenu* menu, const QString& text, const QKeySequence& keys, auto slot) {
@@ -139,10 +139,10 @@ void EditorWindow::BuildMenus() {
     layout()->setMenuBar(bar);
     connect(&picture_->undoStack(), &QUndoStack::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
-    connect(field, &PixelGridView::cellSizeChanged, this, &EditorWindow::FitHeight);
+    connect(field, &PixelGridView::cellSizeChanged, this, &TForm1::FitHeight);
 }
 
-void EditorWindow::FillCommandPrompts() {
+void TForm1::FillCommandPrompts() {
     if (!prompts_.chooseImageFile) {
         prompts_.chooseImageFile = [this] {
             return QFileDialog::getOpenFileName(
@@ -167,7 +167,7 @@ void EditorWindow::FillCommandPrompts() {
         prompts_.askTextStamp = [this] { return AskTextStamp(this, settings_.memory.Folder()); };
 }
 
-void EditorWindow::ShowFileName(const QString& path) {
+void TForm1::ShowFileName(const QString& path) {
     fileName_ = path;
     const QString caption =
         QCoreApplication::translate("tvkeditor", "Создание изображений для Tarvik");
@@ -178,41 +178,41 @@ void EditorWindow::ShowFileName(const QString& path) {
 }
 
 // The window keeps a fixed size, as tall as the grid at its zoom needs.
-void EditorWindow::FitHeight() {
+void TForm1::FitHeight() {
     field->setFixedHeight(field->FullHeight());
     layout()->activate();
     tvkgui::FixClientSize(this,
                           QSize(ClientWidth, std::max(BaseHeight, layout()->sizeHint().height())));
 }
 
-EditorWindow::ColumnRange EditorWindow::ChosenColumns() const {
+TForm1::ColumnRange TForm1::ChosenColumns() const {
     if (const auto selected = field->SelectedColumns()) return {selected->first, selected->count};
     return {0, picture_->columnCount()};
 }
 
-int EditorWindow::CurrentColumn() const {
+int TForm1::CurrentColumn() const {
     const QModelIndex current = field->currentIndex();
     return current.isValid() ? current.column() : 0;
 }
 
-void EditorWindow::ApplyTool(tvk::Tool tool) {
+void TForm1::ApplyTool(tvk::Tool tool) {
     const ColumnRange chosen = ChosenColumns();
     picture_->ApplyTool(tool, chosen.first, chosen.count);
 }
 
-void EditorWindow::InsertColumn() {
+void TForm1::InsertColumn() {
     const tvk::ColumnByte dark = 0;
     InsertAtCurrent(std::span(&dark, 1),
                     QCoreApplication::translate("tvkeditor", "Вставка столбца"));
 }
 
-void EditorWindow::DeleteColumns() {
+void TForm1::DeleteColumns() {
     const ColumnRange chosen =
         field->SelectedColumns() ? ChosenColumns() : ColumnRange{CurrentColumn(), 1};
     RemoveColumns(chosen, QCoreApplication::translate("tvkeditor", "Удаление столбцов"));
 }
 
-void EditorWindow::RemoveColumns(ColumnRange range, const QString& name) {
+void TForm1::RemoveColumns(ColumnRange range, const QString& name) {
     // A picture keeps at least one column: taking them all out leaves one dark one.
     const tvk::ColumnByte dark = 0;
     const bool all = range.count == picture_->columnCount();
@@ -221,30 +221,30 @@ void EditorWindow::RemoveColumns(ColumnRange range, const QString& name) {
     ShowColumnCount();
 }
 
-void EditorWindow::ShowColumnCount() {
+void TForm1::ShowColumnCount() {
     ColsCount->setText(QString::number(picture_->columnCount()));
 }
 
-void EditorWindow::CopyColumns() {
+void TForm1::CopyColumns() {
     const ColumnRange chosen = ChosenColumns();
     QApplication::clipboard()->setMimeData(
         ColumnsMimeData(picture_->grid().Columns(chosen.first, chosen.count)).release());
 }
 
-void EditorWindow::CutColumns() {
+void TForm1::CutColumns() {
     const ColumnRange chosen = ChosenColumns();
     CopyColumns();
     RemoveColumns(chosen, QCoreApplication::translate("tvkeditor", "Вырезание"));
 }
 
-bool EditorWindow::PasteColumns() {
+bool TForm1::PasteColumns() {
     const std::optional<tvk::ColumnImage> columns =
         ColumnsFrom(QApplication::clipboard()->mimeData());
     return columns &&
            InsertAtCurrent(*columns, QCoreApplication::translate("tvkeditor", "Вставка"));
 }
 
-bool EditorWindow::StampText(const TextStamp& stamp) {
+bool TForm1::StampText(const TextStamp& stamp) {
     const tvk::FontLoad font =
         tvk::LoadTypeface(std::filesystem::path(stamp.font.toStdU16String()));
     if (!font) {
@@ -256,7 +256,7 @@ bool EditorWindow::StampText(const TextStamp& stamp) {
     return InsertAtCurrent(text.columns, QCoreApplication::translate("tvkeditor", "Текст"));
 }
 
-bool EditorWindow::InsertAtCurrent(std::span<const tvk::ColumnByte> columns, const QString& name) {
+bool TForm1::InsertAtCurrent(std::span<const tvk::ColumnByte> columns, const QString& name) {
     if (columns.empty()) return false;
     if (!picture_->Splice(CurrentColumn(), 0, columns, name)) {
         prompts_.showError(TooManyColumnsMessage(tvk::PixelGrid::MaxColumns));
@@ -266,7 +266,7 @@ bool EditorWindow::InsertAtCurrent(std::span<const tvk::ColumnByte> columns, con
     return true;
 }
 
-bool EditorWindow::OpenImage(const QString& path) {
+bool TForm1::OpenImage(const QString& path) {
     const ImageRead read = ReadImageFile(path);
     if (read.image.isNull()) {
         prompts_.showError(read.error);
@@ -283,7 +283,7 @@ bool EditorWindow::OpenImage(const QString& path) {
     return true;
 }
 
-bool EditorWindow::SavePng(const QString& path, const PngLook& look) {
+bool TForm1::SavePng(const QString& path, const PngLook& look) {
     const auto columns = picture_->grid().SaveImage();
     const QImage image =
         look.board ? BoardImage(columns, look.pixelsPerLight) : LightsImage(columns);
@@ -299,7 +299,7 @@ bool EditorWindow::SavePng(const QString& path, const PngLook& look) {
     return true;
 }
 
-bool EditorWindow::Save() {
+bool TForm1::Save() {
     return fileName_.isEmpty() ? SaveWithDialog() : SavePicture(fileName_);
 }
 

@@ -74,7 +74,7 @@ EditorPrompts WithStandardBoxes(EditorPrompts prompts, QWidget* window) {
 
 using tvkgui::Named;
 
-EditorWindow::EditorWindow(const EditorSettings& settings, EditorPrompts prompts, QWidget* parent)
+TForm1::TForm1(const EditorSettings& settings, EditorPrompts prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -92,11 +92,11 @@ EditorWindow::EditorWindow(const EditorSettings& settings, EditorPrompts prompts
     settings_.memory.RestorePlace(this);
 }
 
-void EditorWindow::FormCreate() {
+void TForm1::FormCreate() {
     if (!settings_.file.isEmpty()) OpenPicture(settings_.file);
 }
 
-void EditorWindow::BuildControls() {
+void TForm1::BuildControls() {
     field = Named(new PixelGridView, "field");
     field->setModel(picture_);
     field->setFixedHeight(field->FullHeight());
@@ -152,18 +152,18 @@ void EditorWindow::BuildControls() {
     layout->addStretch();
 }
 
-void EditorWindow::ConnectControls() {
-    connect(field, &PixelGridView::currentCellMoved, this, &EditorWindow::fieldClick);
+void TForm1::ConnectControls() {
+    connect(field, &PixelGridView::currentCellMoved, this, &TForm1::fieldClick);
     connect(field, &PixelGridView::cellDragged, picture_, &PixelGridModel::ContinueStroke);
     connect(field, &PixelGridView::dragEnded, picture_, &PixelGridModel::EndStroke);
-    connect(BSetCols, &QPushButton::clicked, this, &EditorWindow::BSetColsClick);
-    connect(FillSymbol, &QLineEdit::textChanged, this, &EditorWindow::FillSymbolChange);
-    connect(BSave, &QPushButton::clicked, this, &EditorWindow::BSaveClick);
-    connect(BLoad, &QPushButton::clicked, this, &EditorWindow::BLoadClick);
-    connect(BSetPos, &QPushButton::clicked, this, &EditorWindow::BSetPosClick);
+    connect(BSetCols, &QPushButton::clicked, this, &TForm1::BSetColsClick);
+    connect(FillSymbol, &QLineEdit::textChanged, this, &TForm1::FillSymbolChange);
+    connect(BSave, &QPushButton::clicked, this, &TForm1::BSaveClick);
+    connect(BLoad, &QPushButton::clicked, this, &TForm1::BLoadClick);
+    connect(BSetPos, &QPushButton::clicked, this, &TForm1::BSetPosClick);
 }
 
-void EditorWindow::FillDefaultPrompts() {
+void TForm1::FillDefaultPrompts() {
     if (!prompts_.chooseSaveFile) prompts_.chooseSaveFile = [this] { return ChosenFile(SD); };
     if (!prompts_.chooseOpenFile) prompts_.chooseOpenFile = [this] { return ChosenFile(OD); };
     if (!prompts_.askSaveChanges) {
@@ -176,7 +176,7 @@ void EditorWindow::FillDefaultPrompts() {
     FillCommandPrompts();
 }
 
-bool EditorWindow::OpenPicture(const QString& path) {
+bool TForm1::OpenPicture(const QString& path) {
     PictureRead read = OpenPictureFile(path);
     if (!read.columns) {
         prompts_.showError(read.error);
@@ -190,7 +190,7 @@ bool EditorWindow::OpenPicture(const QString& path) {
     return true;
 }
 
-bool EditorWindow::SavePicture(const QString& path) {
+bool TForm1::SavePicture(const QString& path) {
     const QString error = SavePictureFile(path, picture_->grid().SaveImage());
     if (!error.isEmpty()) {
         prompts_.showError(error);
@@ -201,19 +201,19 @@ bool EditorWindow::SavePicture(const QString& path) {
     return true;
 }
 
-bool EditorWindow::SaveWithDialog() {
+bool TForm1::SaveWithDialog() {
     const QString path = prompts_.chooseSaveFile();
     if (path.isEmpty()) return false;
     NoteFolderOf(path);
     return SavePicture(path);
 }
 
-void EditorWindow::NoteFolderOf(const QString& path) {
+void TForm1::NoteFolderOf(const QString& path) {
     settings_.memory.NoteFolderOf(path);
     for (QFileDialog* dialog : {OD, SD}) dialog->setDirectory(settings_.memory.Folder());
 }
 
-bool EditorWindow::SaveChangesFirst() {
+bool TForm1::SaveChangesFirst() {
     if (!picture_->modified()) return true;
     switch (prompts_.askSaveChanges()) {
         case QMessageBox::Save:
@@ -225,14 +225,14 @@ bool EditorWindow::SaveChangesFirst() {
     }
 }
 
-void EditorWindow::fieldClick() {
+void TForm1::fieldClick() {
     const QModelIndex cell = field->currentIndex();
     if (!cell.isValid()) return;
     picture_->ToggleCell(cell.column(), cell.row());
     CurrCol->setText(QString::number(cell.column()));
 }
 
-void EditorWindow::BSetColsClick() {
+void TForm1::BSetColsClick() {
     const QString text = ColsCount->text();
     const std::optional<qint64> count = WholeNumber(text);
     if (!count) {
@@ -242,15 +242,15 @@ void EditorWindow::BSetColsClick() {
     }
 }
 
-void EditorWindow::FillSymbolChange() {
+void TForm1::FillSymbolChange() {
     picture_->ChangeFillSymbol(FillSymbol->text());
 }
 
-void EditorWindow::BSaveClick() {
+void TForm1::BSaveClick() {
     SaveWithDialog();
 }
 
-void EditorWindow::BLoadClick() {
+void TForm1::BLoadClick() {
     if (!SaveChangesFirst()) return;
     const QString path = prompts_.chooseOpenFile();
     if (path.isEmpty()) return;
@@ -258,7 +258,7 @@ void EditorWindow::BLoadClick() {
     OpenPicture(path);
 }
 
-void EditorWindow::BSetPosClick() {
+void TForm1::BSetPosClick() {
     const QString text = CurrCol->text();
     if (text.isEmpty()) return;
     const std::optional<qint64> column = WholeNumber(text);
@@ -273,7 +273,7 @@ void EditorWindow::BSetPosClick() {
     field->selectionModel()->select(wholeColumn, QItemSelectionModel::ClearAndSelect);
 }
 
-void EditorWindow::closeEvent(QCloseEvent* event) {
+void TForm1::closeEvent(QCloseEvent* event) {
     event->setAccepted(SaveChangesFirst());
     if (event->isAccepted()) settings_.memory.Save(this, {});
 }

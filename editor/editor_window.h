@@ -28,14 +28,14 @@ struct EditorSettings {
     tvkgui::Memory memory = {};  // where the window puts itself and its dialogs' folder
 };
 
-class EditorWindow : public QWidget {
+class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
     // Empty prompts are the dialogs `OD` and `SD`, the menu commands' own dialogs and message
     // boxes over the window.
-    explicit EditorWindow(const EditorSettings& settings = {}, EditorPrompts prompts = {},
-                          QWidget* parent = nullptr);
+    explicit TForm1(const EditorSettings& settings = {}, EditorPrompts prompts = {},
+                    QWidget* parent = nullptr);
 
     // Start-up, once the window is shown: opens the settings' file, if any.
     void FormCreate();

@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
     if (!files.isEmpty()) settings.file = files.first();
     settings.memory = tvkgui::Memory::ForProgram(QStringLiteral("tvkeditor"));
 
-    tvkeditor::EditorWindow form(settings);
+    tvkeditor::TForm1 form(settings);
     form.show();
     form.FormCreate();
     return app.exec();

@@ -55,14 +55,14 @@ void PlayStrip::Play(bool on) {
         return;
     }
     const auto columns = picture_.grid().SaveImage();
-    line_.Load({columns.begin(), columns.end()});
-    line_.Rewind();
+    tvk::LoadTickerData(line_, {columns.begin(), columns.end()});
+    tvk::ResetTicker(line_);
     timer_.start();
     Step();
 }
 
 void PlayStrip::Step() {
-    line_.Step(speed_->value());
+    tvk::StepTicker(line_, speed_->value());
     update(0, 0, BoardWidth, BoardHeight);
 }
 
@@ -74,7 +74,7 @@ QSize PlayStrip::sizeHint() const {
 void PlayStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect board(0, (height() - BoardHeight) / 2, BoardWidth, BoardHeight);
-    tvkgui::PaintLights(painter, board, line_.Frame(), PixelsPerLight);
+    tvkgui::PaintLights(painter, board, line_.frame, PixelsPerLight);
 }
 
 }  // namespace tvkeditor

@@ -26,7 +26,7 @@ class PlayStrip : public QWidget {
     explicit PlayStrip(PixelGridModel& picture, QWidget* parent = nullptr);
 
     bool playing() const { return timer_.isActive(); }
-    const tvk::DisplayFrame& frame() const { return line_.Frame(); }
+    const tvk::DisplayFrame& frame() const { return line_.frame; }
     // Starts from the blank lead-in with the picture as it is now, or stops.
     void Play(bool on);
     // One frame on, as the timer does.
@@ -42,7 +42,7 @@ class PlayStrip : public QWidget {
     QPushButton* play_;
     QSpinBox* speed_;
     QTimer timer_;
-    tvk::Scroller line_;
+    tvk::TickerState line_;
 };
 
 }  // namespace tvkeditor

@@ -26,8 +26,7 @@ std::size_t CellOffset(std::size_t length, bool centred) {
     return centred ? MiddleCell - length / 2 : 0;
 }
 
-LiveWindow::LiveWindow(const LiveSettings& settings, const tvkgui::Prompts& prompts,
-                       QWidget* parent)
+TForm1::TForm1(const LiveSettings& settings, const tvkgui::Prompts& prompts, QWidget* parent)
     : QWidget(parent, tvkgui::FixedFormFlags), output_(this, prompts), memory_(settings.memory) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvik realtime"));
@@ -57,33 +56,33 @@ LiveWindow::LiveWindow(const LiveSettings& settings, const tvkgui::Prompts& prom
     grid->addWidget(Preview, 3, 0, 1, 3);
     tvkgui::FixClientSize(this, QSize(305, 99) + Preview->RoomBelow(grid));
 
-    connect(BReInit, &QPushButton::clicked, this, &LiveWindow::BReInitClick);
-    connect(RealtimeText, &QLineEdit::textChanged, this, &LiveWindow::RealtimeTextChange);
+    connect(BReInit, &QPushButton::clicked, this, &TForm1::BReInitClick);
+    connect(RealtimeText, &QLineEdit::textChanged, this, &TForm1::RealtimeTextChange);
     memory_.RestorePlace(this);
 }
 
-void LiveWindow::FormCreate() {
+void TForm1::FormCreate() {
     output_.StartUp([this] { BReInit->click(); });
     RealtimeText->setFocus();
 }
 
-void LiveWindow::BReInitClick() {
+void TForm1::BReInitClick() {
     output_.Open(PNum->currentText());
     Preview->SetStatus(output_.PortStatus());
 }
 
-void LiveWindow::RealtimeTextChange() {
+void TForm1::RealtimeTextChange() {
     const QByteArray text = tvkgui::ToDisplayBytes(RealtimeText->text()).bytes;
     output_.Render(text, CellOffset(static_cast<std::size_t>(text.size()), Center->isChecked()));
     output_.SendFrame();
 }
 
-void LiveWindow::clh() {
+void TForm1::clh() {
     output_.ClosePort();
     Preview->SetStatus(output_.PortStatus());
 }
 
-void LiveWindow::closeEvent(QCloseEvent* event) {
+void TForm1::closeEvent(QCloseEvent* event) {
     clh();
     memory_.Save(this, {.port = PNum->currentText(), .centred = Center->isChecked()});
     QWidget::closeEvent(event);

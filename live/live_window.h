@@ -35,13 +35,13 @@ struct LiveSettings {
     tvkgui::Memory memory = {};  // where the window puts itself and keeps its values when it closes
 };
 
-class LiveWindow : public QWidget {
+class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
     // The prompts' showError reports failed opens and their openSink opens the port.
-    explicit LiveWindow(const LiveSettings& settings = {}, const tvkgui::Prompts& prompts = {},
-                        QWidget* parent = nullptr);
+    explicit TForm1(const LiveSettings& settings = {}, const tvkgui::Prompts& prompts = {},
+                    QWidget* parent = nullptr);
 
     tvkgui::DisplayOutput& output() { return output_; }
     const tvkgui::SendPreview& preview() const { return *Preview; }

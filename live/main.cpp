@@ -15,7 +15,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tvklive"));
     tvkgui::SetUpWindowProgram(app, QStringLiteral("tvklive"));
-    tvklive::LiveWindow window(tvkgui::StartSettings<tvklive::LiveSettings>(
+    tvklive::TForm1 window(tvkgui::StartSettings<tvklive::LiveSettings>(
         tvkgui::Memory::ForProgram(QStringLiteral("tvklive")), given));
     window.FormCreate();
     window.show();

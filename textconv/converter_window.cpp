@@ -47,7 +47,7 @@ QString RunFileDialog(QFileDialog* dialog) {
 
 }  // namespace
 
-ConverterWindow::ConverterWindow(tvkgui::Prompts prompts, tvkgui::Memory memory, QWidget* parent)
+TForm1::TForm1(tvkgui::Prompts prompts, tvkgui::Memory memory, QWidget* parent)
     : QWidget(parent, tvkgui::FixedFormFlags),
       prompts_(tvkgui::WithStandardBoxes(std::move(prompts), this)),
       memory_(std::move(memory)) {
@@ -63,11 +63,11 @@ ConverterWindow::ConverterWindow(tvkgui::Prompts prompts, tvkgui::Memory memory,
 
     BOpen = new QPushButton(QCoreApplication::translate("tvktext", "Открыть"), this);
     BOpen->setObjectName(QStringLiteral("BOpen"));
-    connect(BOpen, &QPushButton::clicked, this, &ConverterWindow::BOpenClick);
+    connect(BOpen, &QPushButton::clicked, this, &TForm1::BOpenClick);
 
     BGenerate = new QPushButton(QCoreApplication::translate("tvktext", "Создать"), this);
     BGenerate->setObjectName(QStringLiteral("BGenerate"));
-    connect(BGenerate, &QPushButton::clicked, this, &ConverterWindow::BGenerateClick);
+    connect(BGenerate, &QPushButton::clicked, this, &TForm1::BGenerateClick);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -105,12 +105,12 @@ ConverterWindow::ConverterWindow(tvkgui::Prompts prompts, tvkgui::Memory memory,
     memory_.RestorePlace(this);
 }
 
-void ConverterWindow::NoteFolderOf(const QString& path) {
+void TForm1::NoteFolderOf(const QString& path) {
     memory_.NoteFolderOf(path);
     for (QFileDialog* dialog : {OD, SD}) dialog->setDirectory(memory_.Folder());
 }
 
-void ConverterWindow::BOpenClick() {
+void TForm1::BOpenClick() {
     const QString path = prompts_.chooseOpenFile();
     if (path.isEmpty()) return;
     NoteFolderOf(path);
@@ -132,7 +132,7 @@ void ConverterWindow::BOpenClick() {
     txt->setPlainText(TerminatedLines(read.text));
 }
 
-void ConverterWindow::BGenerateClick() {
+void TForm1::BGenerateClick() {
     if (!tableLoaded_ && !prompts_.confirm(EmptyPictureQuestion())) return;
     const QString path = prompts_.chooseSaveFile();
     if (path.isEmpty()) return;
@@ -140,7 +140,7 @@ void ConverterWindow::BGenerateClick() {
     TextConversion(path);
 }
 
-void ConverterWindow::TextConversion(const QString& outputPath) {
+void TForm1::TextConversion(const QString& outputPath) {
     // The raw text, with U+2029 between paragraphs, which the conversion takes as line breaks;
     // toPlainText() would turn no-break spaces into spaces.
     const TextPicture result = ConvertText(txt->document()->toRawText(), table);
@@ -152,7 +152,7 @@ void ConverterWindow::TextConversion(const QString& outputPath) {
     if (result.replaced > 0) prompts_.showMessage(ReplacedMessage(result.replaced));
 }
 
-void ConverterWindow::closeEvent(QCloseEvent* event) {
+void TForm1::closeEvent(QCloseEvent* event) {
     memory_.Save(this, {});
     QWidget::closeEvent(event);
 }

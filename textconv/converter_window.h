@@ -16,15 +16,15 @@ class QPushButton;
 
 namespace tvktext {
 
-class ConverterWindow : public QWidget {
+class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
     // Loads the glyph table from the working directory; when it is missing, says so and goes on
     // with an all-dark table. Empty prompts are the dialogs `OD` and `SD` and message boxes.
     // `memory` keeps the window's place and the folder its dialogs open in.
-    explicit ConverterWindow(tvkgui::Prompts prompts = {}, tvkgui::Memory memory = {},
-                             QWidget* parent = nullptr);
+    explicit TForm1(tvkgui::Prompts prompts = {}, tvkgui::Memory memory = {},
+                    QWidget* parent = nullptr);
 
     // Replaces the memo's text with the lines of a text file the user picks.
     void BOpenClick();

@@ -15,7 +15,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     tvkgui::SetUpWindowProgram(app, QStringLiteral("tvktext"));
-    tvktext::ConverterWindow form({}, tvkgui::Memory::ForProgram(QStringLiteral("tvktext")));
+    tvktext::TForm1 form({}, tvkgui::Memory::ForProgram(QStringLiteral("tvktext")));
     form.show();
     return app.exec();
 }

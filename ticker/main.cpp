@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     // Message boxes take the application's name as their caption.
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     tvkgui::SetUpWindowProgram(app, QStringLiteral("tvkticker"));
-    tvkticker::TickerWindow form(tvkticker::StartSettings(
+    tvkticker::TForm1 form(tvkticker::StartSettings(
         tvkgui::Memory::ForProgram(QStringLiteral("tvkticker")), commandLine));
     form.show();
     form.FormCreate();

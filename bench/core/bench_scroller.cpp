@@ -8,15 +8,16 @@
 
 namespace {
 
-void BM_ScrollerStep(benchmark::State& state) {
-    tvk::Scroller line;
-    line.Load(std::vector<tvk::ColumnByte>(static_cast<std::size_t>(state.range(0)), 0x55));
+void BM_StepTicker(benchmark::State& state) {
+    tvk::TickerState line;
+    tvk::LoadTickerData(
+        line, std::vector<tvk::ColumnByte>(static_cast<std::size_t>(state.range(0)), 0x55));
     for (auto _ : state) {
-        line.Step(3);
-        benchmark::DoNotOptimize(line.Frame());
+        tvk::StepTicker(line, 3);
+        benchmark::DoNotOptimize(line.frame);
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ScrollerStep)->Arg(0)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_StepTicker)->Arg(0)->Arg(1000)->Arg(100000);
 
 }  // namespace

@@ -44,7 +44,7 @@ void Repaint(QWidget* view) {
 }
 
 // Opens a picture of `columns` columns and shows it, scrolls through it, saves it.
-void OpenScrollSave(tvkeditor::EditorWindow& form, const QTemporaryDir& dir, int columns) {
+void OpenScrollSave(tvkeditor::TForm1& form, const QTemporaryDir& dir, int columns) {
     const QString source = dir.filePath(QStringLiteral("wide-%1.tvk").arg(columns));
     const QString copy = dir.filePath(QStringLiteral("copy-%1.tvk").arg(columns));
     if (!tvkeditor::SavePictureFile(source, Pattern(columns)).isEmpty()) {
@@ -100,7 +100,7 @@ int main(int argc, char* argv[]) {
     prompts.showError = [](const QString& text) {
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
     };
-    tvkeditor::EditorWindow form({}, prompts);
+    tvkeditor::TForm1 form({}, prompts);
     form.show();
     Repaint(&form);
     std::printf("window shown with 75 columns: peak memory %.1f MB\n", PeakMegabytes());

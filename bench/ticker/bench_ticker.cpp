@@ -64,13 +64,13 @@ std::string Hex(const tvk::DisplayFrame& frame) {
 // start at a steady speed.
 int FramesMatchingTheEngine(const std::filesystem::path& picture,
                             const std::vector<LoggedFrame>& logged) {
-    tvk::Scroller line;
+    tvk::TickerState line;
     const tvk::File file = tvk::OpenFile(picture, "rb");
     tvkticker::LoadRunningPicture(line, file.get());
     int matching = 0;
     for (const LoggedFrame& frame : logged) {
-        if (frame.hex != Hex(line.Frame())) break;
-        line.Step(Speed);
+        if (frame.hex != Hex(line.frame)) break;
+        tvk::StepTicker(line, Speed);
         ++matching;
     }
     return matching;
@@ -84,7 +84,7 @@ void RunEventLoopFor(std::chrono::milliseconds time) {
 
 // Presses Start, lets the line run for a random while, then presses Start/Pause from another
 // thread at a random moment and measures how long the window takes to pause.
-std::vector<double> PauseDelays(tvkticker::TickerWindow& form) {
+std::vector<double> PauseDelays(tvkticker::TForm1& form) {
     auto* button = form.findChild<QPushButton*>(QStringLiteral("BStartPause"));
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> runFor(300, 700);
@@ -138,12 +138,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_ticker: %s\n", qPrintable(text));
     };
     prompts.showError = prompts.showMessage;
-    tvkticker::TickerWindow form({.port = QString::fromStdString(port),
-                                  .speed = Speed,
-                                  .start = false,
-                                  .file = {},
-                                  .memory = {}},
-                                 prompts);
+    tvkticker::TForm1 form({.port = QString::fromStdString(port),
+                            .speed = Speed,
+                            .start = false,
+                            .file = {},
+                            .memory = {}},
+                           prompts);
     form.show();
     form.LoadPicture(QString::fromStdString(picturePath.string()));
     int ticks = 0;

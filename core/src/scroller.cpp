@@ -5,35 +5,39 @@
 
 namespace tvk {
 
-Scroller::Scroller(std::size_t window)
-    : window_(std::clamp<std::size_t>(window, 1, FrameColumns)) {}
-
-void Scroller::Load(std::vector<ColumnByte> picture) {
-    picture_ = std::move(picture);
-    loaded_ = true;
+void LoadTickerData(TickerState& ticker, std::vector<ColumnByte> picture) {
+    ticker.picture = std::move(picture);
+    ticker.loaded = true;
 }
 
-void Scroller::Step(int speed) {
+void StepTicker(TickerState& ticker, int speed) {
     // The line is the lead-in and then the picture; the lead-in is dark and kept nowhere.
-    auto cut = frame_.begin();
-    const auto windowEnd = frame_.begin() + static_cast<std::ptrdiff_t>(window_);
-    const std::size_t lead = position_ < window_ ? window_ - position_ : 0;
+    const std::size_t window = LeadInColumns(ticker);
+    const std::size_t position = ticker.position;
+    auto cut = ticker.frame.begin();
+    const auto windowEnd = ticker.frame.begin() + static_cast<std::ptrdiff_t>(window);
+    const std::size_t lead = position < window ? window - position : 0;
     cut = std::fill_n(cut, lead, ColumnByte{0});
-    const std::size_t first = position_ + lead - window_;  // the picture's column cut next
-    if (first < picture_.size()) {
-        const auto shown = std::min<std::size_t>(picture_.size() - first, windowEnd - cut);
-        cut = std::copy_n(picture_.begin() + static_cast<std::ptrdiff_t>(first), shown, cut);
+    const std::size_t first = position + lead - window;  // the picture's column cut next
+    const std::vector<ColumnByte>& picture = ticker.picture;
+    if (first < picture.size()) {
+        const auto shown = std::min<std::size_t>(picture.size() - first, windowEnd - cut);
+        cut = std::copy_n(picture.begin() + static_cast<std::ptrdiff_t>(first), shown, cut);
     }
-    std::fill(cut, frame_.end(), ColumnByte{0});
+    std::fill(cut, ticker.frame.end(), ColumnByte{0});
 
-    const std::size_t next = position_ + static_cast<std::size_t>(std::max(speed, 0));
-    position_ = next >= Length() ? 0 : next;
+    const std::size_t next = position + static_cast<std::size_t>(std::max(speed, 0));
+    ticker.position = next >= TickerLength(ticker) ? 0 : next;
 }
 
-void Scroller::Release() {
-    picture_ = {};
-    loaded_ = false;
-    position_ = 0;
+void ResetTicker(TickerState& ticker) {
+    ticker.position = 0;
+}
+
+void ReleaseTicker(TickerState& ticker) {
+    ticker.picture = {};
+    ticker.loaded = false;
+    ticker.position = 0;
 }
 
 }  // namespace tvk

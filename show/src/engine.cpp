@@ -31,8 +31,8 @@ ItemRun::ItemRun(Item item, TimePoint start, std::size_t room)
     : item_(std::move(item)),
       room_(std::clamp<std::size_t>(room, 1, FrameColumns)),
       start_(start),
-      line_(room_),
       cyclesLeft_(item_.repeat) {
+    line_.window = room_;
     if (item_.invert && !item_.clockFormat && !item_.live) {
         item_.image = ItemImage(item_, {});
         item_.invert = false;
@@ -64,7 +64,7 @@ const ColumnImage& ItemRun::Image(TimePoint now, const std::tm& local, const Val
         return clockImage_;
     }
     if (!item_.live) return item_.image;
-    const bool midLine = Running() && lineLoaded_ && line_.Position() != 0;
+    const bool midLine = Running() && lineLoaded_ && line_.position != 0;
     if (midLine) return item_.image;
     std::string text = RenderLiveText(*item_.live, local, values, now);
     if (text != liveText_ || item_.image.empty()) {
@@ -122,8 +122,8 @@ TimePoint ItemRun::StillUntil(TimePoint now) const {
 // width stays the same the cut stays where it is, a new width starts the line again.
 void ItemRun::LoadLine(const ColumnImage& image) {
     if (lineLoaded_ && !item_.clockFormat && !imageChanged_) return;
-    if (lineLoaded_ && line_.PictureColumns() != image.size()) line_.Rewind();
-    line_.Load(image);
+    if (lineLoaded_ && line_.picture.size() != image.size()) tvk::ResetTicker(line_);
+    tvk::LoadTickerData(line_, image);
     lineLoaded_ = true;
     imageChanged_ = false;
 }
@@ -174,18 +174,18 @@ std::optional<DisplayFrame> ItemRun::MainFrame(TimePoint now, const ColumnImage&
         case Effect::Scroll:
             if (cyclesLeft_ == 0) return std::nullopt;
             LoadLine(image);
-            line_.Step(item_.speed);
-            if (line_.Position() == 0) --cyclesLeft_;  // the cut wrapped: a cycle is over
-            return line_.Frame();
+            tvk::StepTicker(line_, item_.speed);
+            if (line_.position == 0) --cyclesLeft_;  // the cut wrapped: a cycle is over
+            return line_.frame;
 
         case Effect::ScrollIn: {
             if (!holding_) {
                 LoadLine(image);
                 // The cut at which the image's first column reaches its place.
                 const int arrival = static_cast<int>(room_) - Placed(image);
-                if (std::cmp_less(line_.Position(), arrival)) {
-                    line_.Step(item_.speed);
-                    return line_.Frame();
+                if (std::cmp_less(line_.position, arrival)) {
+                    tvk::StepTicker(line_, item_.speed);
+                    return line_.frame;
                 }
                 holding_ = true;
                 start_ = now;

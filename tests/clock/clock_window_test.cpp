@@ -18,7 +18,7 @@
 #include "tvktest/display_frames.h"
 #include "tvktest/display_rig.h"
 
-using tvkclock::ClockWindow;
+using tvkclock::TForm1;
 
 class ClockWindowTest : public QObject {
     Q_OBJECT
@@ -49,11 +49,11 @@ class ClockWindowTest : public QObject {
   private:
     // A clock window on `port` with display output on or off, started up, its own timer
     // stopped so that only the test's calls of ShowTime tick.
-    template <typename Window = ClockWindow>
+    template <typename Window = TForm1>
     std::unique_ptr<Window> StartClock(const QString& port, bool send = true);
     QString PtyPath() const { return rig_->PortName(); }
     QString MissingPort() const { return rig_->MissingPort(); }
-    static void Tick(ClockWindow& window, QTime time) { window.ShowTime(time); }
+    static void Tick(TForm1& window, QTime time) { window.ShowTime(time); }
 
     const tvk::GlyphTable table_ = tvktest::NumberedTable();
     std::unique_ptr<tvktest::DisplayRig> rig_;
@@ -62,9 +62,9 @@ class ClockWindowTest : public QObject {
 namespace {
 
 // A clock on a desktop that has a notification area, which the offscreen platform has not.
-class ClockWithTrayArea : public ClockWindow {
+class ClockWithTrayArea : public TForm1 {
   public:
-    using ClockWindow::ClockWindow;
+    using TForm1::TForm1;
 
   protected:
     bool TrayAreaAvailable() const override { return true; }
@@ -91,7 +91,7 @@ std::unique_ptr<Window> ClockWindowTest::StartClock(const QString& port, bool se
 }
 
 void ClockWindowTest::captionBeforeFirstTick() {
-    ClockWindow window;
+    TForm1 window;
     QCOMPARE(window.findChild<QLabel*>(QStringLiteral("tpr"))->text(), QStringLiteral("00:00.00"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Tarvik-часы"));
 }
@@ -200,7 +200,7 @@ void ClockWindowTest::laterOpenFailureClosesWindowAndPort() {
 }
 
 void ClockWindowTest::timerTicksOnItsOwn() {
-    ClockWindow window(tvkclock::ClockSettings{.port = PtyPath(), .send = true}, rig_->Prompts());
+    TForm1 window(tvkclock::ClockSettings{.port = PtyPath(), .send = true}, rig_->Prompts());
     window.FormCreate();
     QTRY_VERIFY_WITH_TIMEOUT(rig_->SentCount() >= 3, 5000);
     const QString caption = window.findChild<QLabel*>(QStringLiteral("tpr"))->text();
@@ -214,7 +214,7 @@ void ClockWindowTest::timerTicksOnItsOwn() {
 void ClockWindowTest::framesGoDownTheRealLine() {
     tvkgui::Prompts prompts = rig_->Prompts();
     prompts.openSink = nullptr;  // the serial port itself
-    ClockWindow window(tvkclock::ClockSettings{.port = PtyPath(), .send = true}, prompts);
+    TForm1 window(tvkclock::ClockSettings{.port = PtyPath(), .send = true}, prompts);
     window.FormCreate();
     window.findChild<QTimer*>(QStringLiteral("T"))->stop();
     Tick(window, QTime(17, 42, 36));
@@ -253,7 +253,7 @@ void ClockWindowTest::statusLineAndPositionNumber() {
 // The icon is shown from the start, so that a desktop panel that comes later docks it.
 void ClockWindowTest::trayIconIsShownWithoutANotificationArea() {
     if (QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("this desktop has a notification area");
-    ClockWindow window;
+    TForm1 window;
     auto* tray = window.findChild<QSystemTrayIcon*>(QStringLiteral("Tray"));
     QVERIFY(tray != nullptr);
     QVERIFY(tray->isVisible());
@@ -286,7 +286,7 @@ void ClockWindowTest::minimizingIsOrdinaryWithoutTray_data() {
 void ClockWindowTest::minimizingIsOrdinaryWithoutTray() {
     QFETCH(bool, trayArea);
     QFETCH(bool, iconShown);
-    std::unique_ptr<ClockWindow> window;
+    std::unique_ptr<TForm1> window;
     if (trayArea) {
         window = StartClock<ClockWithTrayArea>(PtyPath());
     } else {

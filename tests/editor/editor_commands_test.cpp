@@ -21,8 +21,8 @@
 #include "tvktest/temp_dir.h"
 
 using tvk::ColumnImage;
-using tvkeditor::EditorWindow;
 using tvkeditor::PixelGridView;
+using tvkeditor::TForm1;
 using tvktest::ProgramRun;
 using tvktest::QPath;
 using tvktest::TempDir;
@@ -68,7 +68,7 @@ struct Window {
         return prompts;
     }
 
-    EditorWindow form{{}, Prompts()};
+    TForm1 form{{}, Prompts()};
     PixelGridView* field;
     QStringList errors;
     QString saveAs;

@@ -13,8 +13,8 @@
 #include "tvktest/special_files.h"
 #include "tvktest/temp_dir.h"
 
-using tvkeditor::EditorWindow;
 using tvkeditor::PixelGridView;
+using tvkeditor::TForm1;
 using tvktest::QPath;
 using tvktest::TempDir;
 using Answer = QMessageBox::StandardButton;
@@ -75,7 +75,7 @@ class Editor {
         return cells;
     }
 
-    EditorWindow form{{}, Prompts()};
+    TForm1 form{{}, Prompts()};
     QStringList errors;
     QString saveAs;
     QString openName;

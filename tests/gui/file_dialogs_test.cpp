@@ -32,14 +32,14 @@ std::unique_ptr<QWidget> MakeWindow(const QString& program, const tvkgui::Memory
     prompts.confirm = [](const QString&) { return true; };
     prompts.askSaveChanges = [] { return QMessageBox::Discard; };
     if (program == QStringLiteral("tvkticker")) {
-        return std::make_unique<tvkticker::TickerWindow>(
+        return std::make_unique<tvkticker::TForm1>(
             tvkticker::TickerSettings{.file = {}, .memory = memory}, prompts);
     }
     if (program == QStringLiteral("tvkeditor")) {
-        return std::make_unique<tvkeditor::EditorWindow>(
+        return std::make_unique<tvkeditor::TForm1>(
             tvkeditor::EditorSettings{.file = {}, .memory = memory}, prompts);
     }
-    return std::make_unique<tvktext::ConverterWindow>(prompts, memory);
+    return std::make_unique<tvktext::TForm1>(prompts, memory);
 }
 
 // Answers every file dialog that comes up while it lives: notes the folder it shows, then types

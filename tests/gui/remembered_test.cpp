@@ -43,18 +43,18 @@ Window MakeWindow(const QString& program, QStringList options, const tvkgui::Mem
     tvkgui::Remembered given;
     if (program == QStringLiteral("tvkclock")) {
         if (tvkclock::ReadClockArguments(options, given)) return {};
-        return Made(std::make_unique<tvkclock::ClockWindow>(
+        return Made(std::make_unique<tvkclock::TForm1>(
             tvkgui::StartSettings<tvkclock::ClockSettings>(memory, given), prompts));
     }
     if (program == QStringLiteral("tvklive")) {
         if (tvklive::ReadLiveArguments(options, given)) return {};
-        return Made(std::make_unique<tvklive::LiveWindow>(
+        return Made(std::make_unique<tvklive::TForm1>(
             tvkgui::StartSettings<tvklive::LiveSettings>(memory, given), prompts));
     }
     const tvkticker::TickerCommandLine commandLine = tvkticker::ParseTickerArguments(options);
     if (!commandLine.problem.isEmpty()) return {};
-    return Made(std::make_unique<tvkticker::TickerWindow>(
-        tvkticker::StartSettings(memory, commandLine), prompts));
+    return Made(std::make_unique<tvkticker::TForm1>(tvkticker::StartSettings(memory, commandLine),
+                                                    prompts));
 }
 
 // The remembered values as a window shows them, alike for the three windows.

@@ -125,28 +125,28 @@ QStringList StartedWindowTexts(const Settings& settings) {
 const Program Programs[] = {
     {"tvkclock",
      [](const QString& port) {
-         return StartedWindowTexts<tvkclock::ClockWindow>(
+         return StartedWindowTexts<tvkclock::TForm1>(
              tvkclock::ClockSettings{.port = port, .send = true});
      }},
     {"tvkticker",
      [](const QString& port) {
-         return StartedWindowTexts<tvkticker::TickerWindow>(
+         return StartedWindowTexts<tvkticker::TForm1>(
              tvkticker::TickerSettings{.port = port, .file = {}});
      }},
     {"tvklive",
      [](const QString& port) {
-         return StartedWindowTexts<tvklive::LiveWindow>(tvklive::LiveSettings{.port = port});
+         return StartedWindowTexts<tvklive::TForm1>(tvklive::LiveSettings{.port = port});
      }},
     {"tvktext",
      [](const QString&) {
          KeptMessages kept;
-         tvktext::ConverterWindow window(kept.Prompts());
+         tvktext::TForm1 window(kept.Prompts());
          return UpWindowTexts(window, kept);
      }},
     {"tvkeditor",
      [](const QString&) {
          KeptMessages kept;
-         tvkeditor::EditorWindow window({}, kept.Prompts());
+         tvkeditor::TForm1 window({}, kept.Prompts());
          window.FormCreate();
          QStringList texts = UpWindowTexts(window, kept);
          QImage image(8, 8, QImage::Format_RGB32);

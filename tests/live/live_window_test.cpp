@@ -14,7 +14,7 @@
 #include "tvktest/display_rig.h"
 
 using namespace std::chrono_literals;
-using tvklive::LiveWindow;
+using tvklive::TForm1;
 
 namespace {
 
@@ -51,9 +51,9 @@ class LiveWindowTest : public QObject {
     void framesGoDownTheRealLine();
 
   private:
-    std::unique_ptr<LiveWindow> StartLive(const QString& port);
+    std::unique_ptr<TForm1> StartLive(const QString& port);
     QString PtyPath() const { return rig_->PortName(); }
-    QLineEdit* TextBox(LiveWindow& window) {
+    QLineEdit* TextBox(TForm1& window) {
         return window.findChild<QLineEdit*>(QStringLiteral("RealtimeText"));
     }
     QByteArray NextFrame() { return rig_->NextFrame(); }
@@ -73,9 +73,8 @@ void LiveWindowTest::cleanup() {
     rig_.reset();
 }
 
-std::unique_ptr<LiveWindow> LiveWindowTest::StartLive(const QString& port) {
-    auto window =
-        std::make_unique<LiveWindow>(tvklive::LiveSettings{.port = port}, rig_->Prompts());
+std::unique_ptr<TForm1> LiveWindowTest::StartLive(const QString& port) {
+    auto window = std::make_unique<TForm1>(tvklive::LiveSettings{.port = port}, rig_->Prompts());
     window->FormCreate();
     window->show();
     return window;
@@ -198,7 +197,7 @@ void LiveWindowTest::missingPortAtStartUp() {
 void LiveWindowTest::framesGoDownTheRealLine() {
     tvkgui::Prompts prompts = rig_->Prompts();
     prompts.openSink = nullptr;  // the serial port itself
-    LiveWindow window(tvklive::LiveSettings{.port = PtyPath()}, prompts);
+    TForm1 window(tvklive::LiveSettings{.port = PtyPath()}, prompts);
     window.FormCreate();
     window.show();
     QCOMPARE(window.preview().Status(), QStringLiteral("Порт %1 открыт.").arg(PtyPath()));

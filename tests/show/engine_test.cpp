@@ -37,13 +37,13 @@ ShowEngine EngineFor(std::vector<Item> items, bool looping = false) {
 
 // The cuts of one cycle of the running line for `picture`, as the ticker runs it.
 std::vector<DisplayFrame> TickerCycle(const ColumnImage& picture, int speed) {
-    tvk::Scroller line;
-    line.Load(picture);
+    tvk::TickerState line;
+    tvk::LoadTickerData(line, picture);
     std::vector<DisplayFrame> cuts;
     do {
-        line.Step(speed);
-        cuts.push_back(line.Frame());
-    } while (line.Position() != 0);
+        tvk::StepTicker(line, speed);
+        cuts.push_back(line.frame);
+    } while (line.position != 0);
     return cuts;
 }
 

@@ -39,7 +39,7 @@ class WindowFixture {
     WindowFixture() : workingDirectory_(dir.path()) { WriteGlyphTable(dir, table); }
 
     // Creates the window, which loads the glyph table from the working folder.
-    tvktext::ConverterWindow& OpenWindow() {
+    tvktext::TForm1& OpenWindow() {
         tvkgui::Prompts prompts;
         prompts.chooseOpenFile = [this] { return openAnswer; };
         prompts.chooseSaveFile = [this] { return saveAnswer; };
@@ -49,7 +49,7 @@ class WindowFixture {
             questions << question;
             return confirmAnswer;
         };
-        form = std::make_unique<tvktext::ConverterWindow>(prompts, memory);
+        form = std::make_unique<tvktext::TForm1>(prompts, memory);
         form->show();
         return *form;
     }
@@ -84,7 +84,7 @@ class WindowFixture {
     QStringList questions;
     bool confirmAnswer = true;
     tvkgui::Memory memory;  // remembers nothing unless a test points it at a file
-    std::unique_ptr<tvktext::ConverterWindow> form;
+    std::unique_ptr<tvktext::TForm1> form;
 
   private:
     tvktest::ScopedWorkingDirectory workingDirectory_;

@@ -48,7 +48,7 @@ class ConverterWindowTest : public QObject {
 
 void ConverterWindowTest::hasTheNamedControlsAndDialogs() {
     Window rig;
-    tvktext::ConverterWindow& window = rig.OpenWindow();
+    tvktext::TForm1& window = rig.OpenWindow();
     QCOMPARE(window.objectName(), QStringLiteral("Form1"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Создание текста для Tarvik"));
     QCOMPARE(window.minimumSize(), QSize(409, 417));

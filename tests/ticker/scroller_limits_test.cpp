@@ -64,12 +64,12 @@ class TickerLimits : public testing::TestWithParam<LimitCase> {
 
 TEST_P(TickerLimits, RefusesAndKeepsTheRunningPicture) {
     const LimitCase& c = GetParam();
-    tvk::Scroller ticker;
+    tvk::TickerState ticker;
     {
         tvk::File small = tvk::OpenFile(dir.Write("small.tvk", "\x01\x02\x03"), "rb");
         ASSERT_EQ(tvkticker::LoadRunningPicture(ticker, small.get()), LoadResult::Loaded);
     }
-    for (int i = 0; i < 18; ++i) ticker.Step(10);
+    for (int i = 0; i < 18; ++i) tvk::StepTicker(ticker, 10);
 
     const auto huge = dir.Write("huge.tvk", "");
     std::filesystem::resize_file(huge, static_cast<std::uintmax_t>(c.fileBytes));
@@ -77,11 +77,11 @@ TEST_P(TickerLimits, RefusesAndKeepsTheRunningPicture) {
     ASSERT_TRUE(file);
     EXPECT_EQ(tvkticker::LoadRunningPicture(ticker, file.get()), c.expected);
 
-    EXPECT_EQ(ticker.Length(), 183u);
-    EXPECT_EQ(ticker.Position(), 180u);
-    ticker.Step(10);
-    EXPECT_EQ(ticker.Frame()[0], 1);
-    EXPECT_EQ(ticker.Frame()[2], 3);
+    EXPECT_EQ(tvk::TickerLength(ticker), 183u);
+    EXPECT_EQ(ticker.position, 180u);
+    tvk::StepTicker(ticker, 10);
+    EXPECT_EQ(ticker.frame[0], 1);
+    EXPECT_EQ(ticker.frame[2], 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -47,13 +47,13 @@ class Ticker : public testing::Test {
 
     // One timer tick of the window: the prepared frame goes out, then the next one is cut.
     DisplayFrame Tick(int speed) {
-        const DisplayFrame sent = ticker.Frame();
-        ticker.Step(speed);
+        const DisplayFrame sent = ticker.frame;
+        tvk::StepTicker(ticker, speed);
         return sent;
     }
 
     TempDir dir;
-    tvk::Scroller ticker;
+    tvk::TickerState ticker;
 };
 
 struct CycleCase {
@@ -73,14 +73,14 @@ TEST_P(TickerCycle, CutsEveryStepBelowTotalThenWrapsToExactlyZero) {
     const CycleCase& c = GetParam();
     const std::string picture = Picture(c.pictureColumns);
     ASSERT_EQ(Load(picture), LoadResult::Loaded);
-    EXPECT_EQ(ticker.Length(), c.pictureColumns + tvk::Scroller::LeadIn);
+    EXPECT_EQ(tvk::TickerLength(ticker), c.pictureColumns + tvk::LeadInColumns(ticker));
 
     EXPECT_EQ(Tick(c.speed), Dark) << "the frame left from before the start";
     for (int cycle = 0; cycle < 2; ++cycle) {
         for (int k = 0; k < c.cycleFrames; ++k) {
             // This tick sends cut k and makes the next one.
             const int nextCut = (k + 1) % c.cycleFrames * c.speed;
-            ASSERT_EQ(ticker.Position(), static_cast<std::size_t>(nextCut))
+            ASSERT_EQ(ticker.position, static_cast<std::size_t>(nextCut))
                 << "cycle " << cycle << ", frame " << k;
             ASSERT_EQ(Tick(c.speed), SeenAt(picture, k * c.speed))
                 << "cycle " << cycle << ", frame " << k;
@@ -116,14 +116,14 @@ TEST_F(Ticker, SpeedZeroSendsTheSameCutForEver) {
     Tick(0);
     for (int i = 0; i < 10; ++i) {
         ASSERT_EQ(Tick(0), SeenAt(picture, 12));
-        ASSERT_EQ(ticker.Position(), 12u);
+        ASSERT_EQ(ticker.position, 12u);
     }
 }
 
 TEST_F(Ticker, NothingLoadedIsDarkAndStandsStill) {
     for (int i = 0; i < 40; ++i) {
         ASSERT_EQ(Tick(5), Dark);
-        ASSERT_EQ(ticker.Position(), 0u);
+        ASSERT_EQ(ticker.position, 0u);
     }
 }
 
@@ -132,8 +132,8 @@ TEST_F(Ticker, RestartAfterResetSendsTheStaleFrameThenTheLeadIn) {
     ASSERT_EQ(Load(picture), LoadResult::Loaded);
     for (int i = 0; i < 5; ++i) Tick(10);  // cuts at 0 .. 40 made; the one at 40 not yet sent
 
-    ticker.Rewind();
-    EXPECT_EQ(ticker.Position(), 0u);
+    tvk::ResetTicker(ticker);
+    EXPECT_EQ(ticker.position, 0u);
 
     EXPECT_EQ(Tick(10), SeenAt(picture, 40));
     EXPECT_EQ(Tick(10), Dark);
@@ -150,8 +150,8 @@ TEST_F(Ticker, FailedLoadKeepsThePictureRunning) {
     if (!folder) GTEST_SKIP() << "folders cannot be opened as streams here";
     EXPECT_EQ(tvkticker::LoadRunningPicture(ticker, folder.get()), LoadResult::Unreadable);
 
-    EXPECT_EQ(ticker.Length(), 30 + tvk::Scroller::LeadIn);
-    EXPECT_EQ(ticker.Position(), 20u);
+    EXPECT_EQ(tvk::TickerLength(ticker), 30 + tvk::LeadInColumns(ticker));
+    EXPECT_EQ(ticker.position, 20u);
     EXPECT_EQ(Tick(10), SeenAt(picture, 10));
     EXPECT_EQ(Tick(10), SeenAt(picture, 20));
 }
@@ -159,11 +159,11 @@ TEST_F(Ticker, FailedLoadKeepsThePictureRunning) {
 TEST_F(Ticker, ReleaseLeavesADarkEmptyLine) {
     ASSERT_EQ(Load(Picture(30)), LoadResult::Loaded);
     for (int i = 0; i < 20; ++i) Tick(10);
-    ticker.Release();
-    EXPECT_EQ(ticker.Length(), 0u);
+    tvk::ReleaseTicker(ticker);
+    EXPECT_EQ(tvk::TickerLength(ticker), 0u);
     Tick(10);
     EXPECT_EQ(Tick(10), Dark);
-    EXPECT_EQ(ticker.Position(), 0u);
+    EXPECT_EQ(ticker.position, 0u);
 }
 
 struct ReloadCase {
@@ -185,18 +185,18 @@ TEST_P(TickerReload, CarriesOnFromTheOldPositionWithinTheNewBuffer) {
     ASSERT_EQ(Load(Picture(c.oldColumns)), LoadResult::Loaded);
     Tick(c.position);
     Tick(10);
-    ASSERT_EQ(ticker.Position(), std::size_t(c.position) + 10);
-    const DisplayFrame prepared = ticker.Frame();
+    ASSERT_EQ(ticker.position, std::size_t(c.position) + 10);
+    const DisplayFrame prepared = ticker.frame;
 
     const std::string picture = Picture(c.newColumns);
     std::string reversed(picture.rbegin(), picture.rend());
     ASSERT_EQ(Load(reversed), LoadResult::Loaded);
-    EXPECT_EQ(ticker.Position(), std::size_t(c.position) + 10);
-    EXPECT_EQ(ticker.Frame(), prepared);
+    EXPECT_EQ(ticker.position, std::size_t(c.position) + 10);
+    EXPECT_EQ(ticker.frame, prepared);
 
     EXPECT_EQ(Tick(3), prepared);
     const std::size_t next = c.position + 10 + 3;
-    EXPECT_EQ(ticker.Position(), next < ticker.Length() ? next : 0);
+    EXPECT_EQ(ticker.position, next < tvk::TickerLength(ticker) ? next : 0);
     EXPECT_EQ(Tick(3), SeenAt(reversed, c.position + 10));
 }
 

@@ -38,7 +38,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using tvk::FrameColumns;
-using tvkticker::TickerWindow;
+using tvkticker::TForm1;
 
 // A picture whose columns are all lit and tell apart.
 std::string Picture(std::size_t columns, int first = 1) {
@@ -69,15 +69,15 @@ class ExpectedLine {
     }
     void Send(int frames, int speed) {
         for (int i = 0; i < frames; ++i) {
-            bytes_.append(line_.Frame().begin(), line_.Frame().end());
-            line_.Step(speed);
+            bytes_.append(line_.frame.begin(), line_.frame.end());
+            tvk::StepTicker(line_, speed);
         }
     }
-    void Stop() { line_.Rewind(); }
+    void Stop() { tvk::ResetTicker(line_); }
     const std::string& Bytes() const { return bytes_; }
 
   private:
-    tvk::Scroller line_;
+    tvk::TickerState line_;
     std::string bytes_;
 };
 
@@ -249,7 +249,7 @@ class Rig {
     std::filesystem::path picturePath;
     ExpectedLine expected;
     QString chosenFile;  // what the file chooser answers
-    TickerWindow form{
+    TForm1 form{
         tvkticker::TickerSettings{.port = QString::fromStdString(line.PortName()), .file = {}},
         Prompts()};
 
@@ -296,7 +296,7 @@ class TickerWindowTest : public QObject {
     void controls() {
         QFETCH(QString, kind);
         QFETCH(QString, text);
-        TickerWindow form;
+        TForm1 form;
         auto* control = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(control != nullptr);
         QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
@@ -305,7 +305,7 @@ class TickerWindowTest : public QObject {
     }
 
     void windowAtStartUp() {
-        TickerWindow form;
+        TForm1 form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Бегущая строка Tarvik"));
         // Fixed: the designed 443 x 116 and, below it, the strip of what was sent.
         QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -324,7 +324,7 @@ class TickerWindowTest : public QObject {
         QCOMPARE(timer->interval(), 10);
         QVERIFY(!timer->isActive());
         QVERIFY(!form.PortOpen());
-        QCOMPARE(form.Line().Length(), std::size_t{0});
+        QCOMPARE(tvk::TickerLength(form.Line()), std::size_t{0});
         QCOMPARE(form.preview().Status(),
                  QStringLiteral("Остановлено. Картинка не загружена. Порт закрыт."));
     }
@@ -409,7 +409,7 @@ class TickerWindowTest : public QObject {
         QVERIFY(rig.RunUntilFrames(4));
         rig.Click("BStop");
         QVERIFY(!rig.form.Running());
-        QCOMPARE(rig.form.Line().Position(), std::size_t{0});
+        QCOMPARE(rig.form.Line().position, std::size_t{0});
         QVERIFY(rig.QuietAndFree(200ms));
         const int stopped = rig.FramesReceived();
 
@@ -468,7 +468,7 @@ class TickerWindowTest : public QObject {
                 .arg(name, reason));
         QVERIFY(!rig.form.Running());
         QVERIFY(!rig.form.PortOpen());
-        QCOMPARE(rig.form.Line().Position(), std::size_t{0});
+        QCOMPARE(rig.form.Line().position, std::size_t{0});
         QCOMPARE(rig.Received().size(), std::size_t{0});
         QCOMPARE(std::filesystem::file_size(plainFile), std::uintmax_t{0});
     }
@@ -510,7 +510,7 @@ class TickerWindowTest : public QObject {
             QVERIFY2(answerer.boxes[0].text.contains(QDir::toNativeSeparators(path)),
                      qPrintable(answerer.boxes[0].text));
         }
-        QCOMPARE(rig.form.Line().Length(), std::size_t(totalAfter));
+        QCOMPARE(tvk::TickerLength(rig.form.Line()), std::size_t(totalAfter));
     }
 
     // While the error box is up the line goes on with the picture it had.
@@ -530,7 +530,7 @@ class TickerWindowTest : public QObject {
     }
 
     void openDialogOffersDataTvk() {
-        TickerWindow form;
+        TForm1 form;
         form.show();
         ModalAnswerer answerer;
         QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BOpen")), Qt::LeftButton);
@@ -538,7 +538,7 @@ class TickerWindowTest : public QObject {
         QCOMPARE(answerer.boxes[0].nameFilters,
                  QStringList{QStringLiteral("Tarvik image (*.tvk)")});
         QCOMPARE(answerer.boxes[0].fileName, QStringLiteral("data.tvk"));
-        QCOMPARE(form.Line().Length(), std::size_t{0});
+        QCOMPARE(tvk::TickerLength(form.Line()), std::size_t{0});
     }
 
     void closingReleasesTheLine() {
@@ -548,7 +548,7 @@ class TickerWindowTest : public QObject {
         rig.form.close();
         QVERIFY(!rig.form.Running());
         QVERIFY(rig.PortFree());
-        QCOMPARE(rig.form.Line().Length(), std::size_t{0});
+        QCOMPARE(tvk::TickerLength(rig.form.Line()), std::size_t{0});
     }
 
     void commandLine_data() {
@@ -599,10 +599,10 @@ class TickerWindowTest : public QObject {
                                                    "--speed", "10", "--start", picture.c_str()}));
         QVERIFY(parsed.problem.isEmpty());
 
-        TickerWindow form(tvkticker::StartSettings({}, parsed));
+        TForm1 form(tvkticker::StartSettings({}, parsed));
         form.show();
         form.FormCreate();
-        QCOMPARE(form.Line().Length(), std::size_t{25 + FrameColumns});
+        QCOMPARE(tvk::TickerLength(form.Line()), std::size_t{25 + FrameColumns});
         QCOMPARE(form.findChild<QSlider*>(QStringLiteral("SpeedBar"))->value(), 10);
         QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("PNum"))->currentText(),
                  QString::fromStdString(line.PortName()));

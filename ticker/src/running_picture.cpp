@@ -10,7 +10,7 @@
 
 namespace tvkticker {
 
-LoadResult LoadRunningPicture(tvk::Scroller& line, std::FILE* file) {
+LoadResult LoadRunningPicture(tvk::TickerState& line, std::FILE* file) {
     // A directory opens like a file on some systems and reports a nonsense length, but its first
     // read fails: read before the length is trusted.
     const int firstColumn = std::fgetc(file);
@@ -19,7 +19,7 @@ LoadResult LoadRunningPicture(tvk::Scroller& line, std::FILE* file) {
     const std::int64_t length = tvk::FileLength(file);
     if (length < 0) return LoadResult::Unreadable;
     constexpr auto MostColumns = std::numeric_limits<std::int32_t>::max();
-    if (length > MostColumns - static_cast<std::int64_t>(tvk::Scroller::LeadIn)) {
+    if (length > MostColumns - static_cast<std::int64_t>(tvk::LeadInColumns(line))) {
         return LoadResult::TooLong;
     }
 
@@ -36,7 +36,7 @@ LoadResult LoadRunningPicture(tvk::Scroller& line, std::FILE* file) {
         std::fread(picture.data() + 1, 1, picture.size() - 1, file);
         if (std::ferror(file)) return LoadResult::Unreadable;
     }
-    line.Load(std::move(picture));
+    tvk::LoadTickerData(line, std::move(picture));
     return LoadResult::Loaded;
 }
 

@@ -39,7 +39,7 @@ QString RefusalText(LoadResult result, const QString& path) {
 
 }  // namespace
 
-TickerWindow::TickerWindow(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget* parent)
+TForm1::TForm1(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -104,10 +104,10 @@ TickerWindow::TickerWindow(const TickerSettings& settings, tvkgui::Prompts promp
     rows->addWidget(Preview);
     tvkgui::FixClientSize(this, QSize(443, 116) + Preview->RoomBelow(rows));
 
-    connect(BOpen, &QPushButton::clicked, this, &TickerWindow::BOpenClick);
-    connect(BStartPause, &QPushButton::clicked, this, &TickerWindow::BStartPauseClick);
-    connect(BStop, &QPushButton::clicked, this, &TickerWindow::BStopClick);
-    connect(T, &QTimer::timeout, this, &TickerWindow::TTimer);
+    connect(BOpen, &QPushButton::clicked, this, &TForm1::BOpenClick);
+    connect(BStartPause, &QPushButton::clicked, this, &TForm1::BStartPauseClick);
+    connect(BStop, &QPushButton::clicked, this, &TForm1::BStopClick);
+    connect(T, &QTimer::timeout, this, &TForm1::TTimer);
     connect(SpeedBar, &QSlider::valueChanged, SpeedValue, qOverload<int>(&QLabel::setNum));
     ShowStatus();
 
@@ -122,16 +122,16 @@ TickerWindow::TickerWindow(const TickerSettings& settings, tvkgui::Prompts promp
     settings_.memory.RestorePlace(this);
 }
 
-void TickerWindow::FormCreate() {
+void TForm1::FormCreate() {
     if (!settings_.file.isEmpty()) LoadPicture(settings_.file);
-    if (settings_.start) QTimer::singleShot(0, this, &TickerWindow::BStartPauseClick);
+    if (settings_.start) QTimer::singleShot(0, this, &TForm1::BStartPauseClick);
 }
 
-bool TickerWindow::Running() const {
+bool TForm1::Running() const {
     return T->isActive();
 }
 
-bool TickerWindow::LoadPicture(const QString& path) {
+bool TForm1::LoadPicture(const QString& path) {
     const auto opened = tvk::OpenRegularFile(std::filesystem::path(path.toStdU16String()));
     if (!opened) {
         prompts_.showError(TickerCannotOpenFileMessage(QDir::toNativeSeparators(path),
@@ -148,14 +148,14 @@ bool TickerWindow::LoadPicture(const QString& path) {
     return true;
 }
 
-void TickerWindow::BOpenClick() {
+void TForm1::BOpenClick() {
     const QString path = prompts_.chooseOpenFile();
     if (path.isEmpty()) return;
     settings_.memory.NoteFolderOf(path);
     LoadPicture(path);
 }
 
-void TickerWindow::BStartPauseClick() {
+void TForm1::BStartPauseClick() {
     if (T->isActive()) {
         T->stop();
         sink_.reset();
@@ -179,34 +179,34 @@ void TickerWindow::BStartPauseClick() {
     ShowStatus();
 }
 
-void TickerWindow::BStopClick() {
+void TForm1::BStopClick() {
     T->stop();
     sink_.reset();
     port_.Closed();
-    line_.Rewind();
+    tvk::ResetTicker(line_);
     run_ = TickerRun::Stopped;
     ShowStatus();
 }
 
-void TickerWindow::TTimer() {
-    if (sink_ && sink_->Send(line_.Frame()) == tvk::SendStatus::Sent) {
-        Preview->ShowSent(line_.Frame());
+void TForm1::TTimer() {
+    if (sink_ && sink_->Send(line_.frame) == tvk::SendStatus::Sent) {
+        Preview->ShowSent(line_.frame);
     }
-    line_.Step(SpeedBar->value());
+    tvk::StepTicker(line_, SpeedBar->value());
 }
 
-void TickerWindow::cleanup() {
+void TForm1::cleanup() {
     T->stop();
     sink_.reset();
-    line_.Release();
+    tvk::ReleaseTicker(line_);
 }
 
-void TickerWindow::ShowStatus() {
+void TForm1::ShowStatus() {
     Preview->SetStatus(
-        TickerStatus(run_, pictureName_, line_.PictureColumns(), port_.Status(sink_ != nullptr)));
+        TickerStatus(run_, pictureName_, line_.picture.size(), port_.Status(sink_ != nullptr)));
 }
 
-void TickerWindow::closeEvent(QCloseEvent* event) {
+void TForm1::closeEvent(QCloseEvent* event) {
     cleanup();
     settings_.memory.Save(this, {.port = PNum->currentText(), .speed = SpeedBar->value()});
     event->accept();

@@ -8,6 +8,7 @@
 // edge, moves left by `speed` columns a frame, and leaves at the left edge. A window narrower
 // than the board is the frame's first columns; the rest of the frame stays dark.
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -15,44 +16,42 @@
 
 namespace tvk {
 
-class Scroller {
-  public:
-    // The dark columns in front of every picture on the whole board, so that it enters from the
-    // right edge.
-    static constexpr std::size_t LeadIn = FrameColumns;
-
-    // A line `window` columns wide (1 to 180).
-    explicit Scroller(std::size_t window = FrameColumns);
-
-    // Takes `picture` as the line. The cut stays where it was, so that a new picture while the
-    // line runs goes on from the old place (beyond a shorter picture, the next step wraps).
-    void Load(std::vector<ColumnByte> picture);
-
-    // Cuts the frame at the current position (columns past the end are dark), then moves the
-    // position on by `speed` columns, back to exactly 0 once it reaches the line's length. A
-    // negative speed counts as 0. Costs 180 byte copies and no allocation.
-    void Step(int speed);
-
-    // Back to the start of the line; the frame cut last stays, to be sent first at the next start.
-    void Rewind() { position_ = 0; }
-
-    // Gives the picture back; the line is dark and empty afterwards.
-    void Release();
-
-    // The frame cut last (dark before the first step).
-    const DisplayFrame& Frame() const { return frame_; }
+struct TickerState {
+    // The frame's first columns the line runs in; taken as 1 to 180.
+    std::size_t window = FrameColumns;
+    // The picture's column bytes. The lead-in in front of it is dark and kept nowhere.
+    std::vector<ColumnByte> picture;
+    // Whether a picture is loaded (an empty one runs as the lead-in alone).
+    bool loaded = false;
     // Where the next cut starts, counted from the start of the lead-in.
-    std::size_t Position() const { return position_; }
-    // The lead-in and the picture, or 0 while nothing is loaded.
-    std::size_t Length() const { return loaded_ ? window_ + picture_.size() : 0; }
-    std::size_t PictureColumns() const { return picture_.size(); }
-
-  private:
-    std::size_t window_;
-    std::vector<ColumnByte> picture_;
-    bool loaded_ = false;
-    std::size_t position_ = 0;
-    DisplayFrame frame_{};
+    std::size_t position = 0;
+    // The frame cut last (dark before the first step).
+    DisplayFrame frame{};
 };
+
+// The dark columns in front of the picture, so that it enters from the window's right edge.
+constexpr std::size_t LeadInColumns(const TickerState& ticker) {
+    return std::clamp<std::size_t>(ticker.window, 1, FrameColumns);
+}
+
+// The lead-in and the picture, or 0 while nothing is loaded.
+constexpr std::size_t TickerLength(const TickerState& ticker) {
+    return ticker.loaded ? LeadInColumns(ticker) + ticker.picture.size() : 0;
+}
+
+// Takes `picture` as the line. The cut stays where it was, so that a new picture while the line
+// runs goes on from the old place (beyond a shorter picture, the next step wraps).
+void LoadTickerData(TickerState& ticker, std::vector<ColumnByte> picture);
+
+// Cuts the frame at the current position (columns past the end are dark), then moves the position
+// on by `speed` columns, back to exactly 0 once it reaches the line's length. A negative speed
+// counts as 0. Costs 180 byte copies and no allocation.
+void StepTicker(TickerState& ticker, int speed);
+
+// Back to the start of the line; the frame cut last stays, to be sent first at the next start.
+void ResetTicker(TickerState& ticker);
+
+// Gives the picture back; the line is dark and empty afterwards.
+void ReleaseTicker(TickerState& ticker);
 
 }  // namespace tvk

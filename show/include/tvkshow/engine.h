@@ -72,7 +72,7 @@ class ItemRun {
     ColumnImage clockImage_;
     std::string liveText_;  // a live text as it was set last
     bool imageChanged_ = true;
-    Scroller line_;
+    TickerState line_;
     bool lineLoaded_ = false;
     int cyclesLeft_ = 0;
     bool holding_ = false;  // scroll-in: the image has arrived

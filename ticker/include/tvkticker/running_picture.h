@@ -19,6 +19,6 @@ enum class LoadResult {
 // stays where it is, so a load while the line runs goes on from the old position. On any result
 // but Loaded the previous picture stays loaded. Should the file shrink while it is read, the
 // missing columns stay dark.
-LoadResult LoadRunningPicture(tvk::Scroller& line, std::FILE* file);
+LoadResult LoadRunningPicture(tvk::TickerState& line, std::FILE* file);
 
 }  // namespace tvkticker

@@ -48,14 +48,14 @@ struct TickerSettings {
 
 inline constexpr int MaxSpeed = 10;
 
-class TickerWindow : public QWidget {
+class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
     // Empty prompts are a file dialog, message boxes over the window and the serial port; the
     // plain message is captioned with the program's name ("Tarvik").
-    explicit TickerWindow(const TickerSettings& settings = {}, tvkgui::Prompts prompts = {},
-                          QWidget* parent = nullptr);
+    explicit TForm1(const TickerSettings& settings = {}, tvkgui::Prompts prompts = {},
+                    QWidget* parent = nullptr);
 
     // Start-up, once the window is shown: loads the settings' file, and presses Start/Pause
     // when they say so.
@@ -65,7 +65,7 @@ class TickerWindow : public QWidget {
     // the file is refused the user is told why, the old picture stays and false is returned.
     bool LoadPicture(const QString& path);
 
-    const tvk::Scroller& Line() const { return line_; }
+    const tvk::TickerState& Line() const { return line_; }
     bool Running() const;
     bool PortOpen() const { return sink_ != nullptr; }
     const tvkgui::SendPreview& preview() const { return *Preview; }
@@ -97,7 +97,7 @@ class TickerWindow : public QWidget {
     QTimer* T;
     tvkgui::SendPreview* Preview;
 
-    tvk::Scroller line_;
+    tvk::TickerState line_;
     std::unique_ptr<tvk::FrameSink> sink_;
     TickerRun run_ = TickerRun::Stopped;
     QString pictureName_;  // the loaded file's name, without its folder
