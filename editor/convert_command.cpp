@@ -36,7 +36,11 @@ QString Convert(const QString& input, const QString& output) {
         PictureRead read = OpenPictureFile(input, tvkgui::Language::English);
         if (!read.columns) return read.error;
         const QImage image = LightsImage(*read.columns);
-        const tvkgui::SaveResult saved = tvkgui::SaveFile(output, PngBytes(image));
+        if (image.isNull()) return PngTooWideMessage(output, read.columns->size(), MaxPngWidth);
+        const QByteArray png = PngBytes(image);
+        if (png.isEmpty())
+            return ConvertCannotSaveMessage(output, QStringLiteral("no PNG image made"));
+        const tvkgui::SaveResult saved = tvkgui::SaveFile(output, png);
         return saved ? QString() : SaveFailure(output, saved);
     }
     const ImageRead read = ReadImageFile(input, tvkgui::Language::English);

@@ -287,11 +287,12 @@ bool TForm1::SavePng(const QString& path, const PngLook& look) {
     const auto columns = picture_->grid().SaveImage();
     const QImage image =
         look.board ? BoardImage(columns, look.pixelsPerLight) : LightsImage(columns);
-    if (image.isNull()) {
+    const QByteArray png = image.isNull() ? QByteArray() : PngBytes(image);
+    if (png.isEmpty()) {
         prompts_.showError(ImageTooLargeMessage());
         return false;
     }
-    const tvkgui::SaveResult saved = tvkgui::SaveFile(path, PngBytes(image));
+    const tvkgui::SaveResult saved = tvkgui::SaveFile(path, png);
     if (!saved) {
         prompts_.showError(PngCannotSaveMessage(path, tvkgui::SaveErrorText(saved)));
         return false;

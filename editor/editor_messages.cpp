@@ -87,4 +87,13 @@ QString ConvertCannotSaveMessage(const QString& name, const QString& why) {
     return QStringLiteral("cannot save %1: %2").arg(name, why);
 }
 
+QString PngTooWideMessage(const QString& name, std::size_t columns, int maxWidth) {
+    return QStringLiteral(
+               "cannot save %1: the picture has %2 columns, and a PNG image is at most %3 "
+               "pixels wide")
+        .arg(name)
+        .arg(columns)
+        .arg(maxWidth);
+}
+
 }  // namespace tvkeditor

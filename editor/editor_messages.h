@@ -3,6 +3,7 @@
 // What the editor tells the user, in its window and, in English, on its command line.
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 
 #include "tvkgui/language.h"
@@ -34,5 +35,7 @@ QString ImageTooLargeMessage();
 QString PngCannotSaveMessage(const QString& name, const QString& why);
 // tvkeditor --convert: the result could not be saved; one line, for standard error.
 QString ConvertCannotSaveMessage(const QString& name, const QString& why);
+// tvkeditor --convert: a picture wider than a PNG image may be; one line, for standard error.
+QString PngTooWideMessage(const QString& name, std::size_t columns, int maxWidth);
 
 }  // namespace tvkeditor

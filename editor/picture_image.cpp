@@ -58,6 +58,7 @@ tvk::ColumnImage ImageColumns(const QImage& image, int threshold) {
 }
 
 QImage LightsImage(std::span<const tvk::ColumnByte> columns) {
+    if (columns.size() > MaxPngWidth) return QImage();
     QImage image(static_cast<int>(columns.size()), tvk::DisplayRows, QImage::Format_Mono);
     image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     image.fill(0);
@@ -72,7 +73,9 @@ QImage LightsImage(std::span<const tvk::ColumnByte> columns) {
 QImage BoardImage(std::span<const tvk::ColumnByte> columns, int pixelsPerLight) {
     const qint64 width = static_cast<qint64>(columns.size()) * pixelsPerLight;
     const qint64 height = qint64{tvk::DisplayRows} * pixelsPerLight;
-    if (pixelsPerLight < 1 || width * height * 4 > MaxBoardImageBytes) return QImage();
+    if (pixelsPerLight < 1 || width > MaxPngWidth || width * height * 4 > MaxBoardImageBytes) {
+        return QImage();
+    }
     QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
     QPainter painter(&image);
     tvkgui::PaintLights(painter, image.rect(), columns, pixelsPerLight);
@@ -83,7 +86,7 @@ QByteArray PngBytes(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    if (!image.save(&buffer, "PNG")) return {};
     return bytes;
 }
 

@@ -33,12 +33,16 @@ ImageRead ReadImageFile(const QString& path, tvkgui::Language language = tvkgui:
 // The picture of `image`, at most PixelGrid::MaxColumns wide.
 tvk::ColumnImage ImageColumns(const QImage& image, int threshold);
 
+// The widest image written as PNG: the PNG library refuses wider ones.
+inline constexpr int MaxPngWidth = 1'000'000;
+
+// Null when the picture has more than MaxPngWidth columns.
 QImage LightsImage(std::span<const tvk::ColumnByte> columns);
 
-// Null when the picture would be too large an image at that size.
+// Null when the picture would be too large an image at that size, or wider than MaxPngWidth.
 QImage BoardImage(std::span<const tvk::ColumnByte> columns, int pixelsPerLight);
 
-// `image` as PNG file bytes.
+// `image` as PNG file bytes; empty when it could not be made, as no PNG file is.
 QByteArray PngBytes(const QImage& image);
 
 }  // namespace tvkeditor

@@ -107,6 +107,8 @@ class EditorCommandsTest : public QObject {
     void playStripRunsThePictureAsTheTicker();
     void convertBothWaysWithoutADisplay();
     void convertRefusesAMalformedImage();
+    void pngHoldsAMillionColumnsAndNoMore_data();
+    void pngHoldsAMillionColumnsAndNoMore();
 };
 
 void EditorCommandsTest::dragSetsEveryCellPassedToThePressedCellsState() {
@@ -405,6 +407,53 @@ void EditorCommandsTest::convertRefusesAMalformedImage() {
                                         QStringLiteral("-o"), QPath(dir / "out.txt")});
     QCOMPARE(wrong.exitCode, 2);
     QVERIFY(!std::filesystem::exists(dir / "out.txt"));
+}
+
+// PNG images are at most 1,000,000 pixels wide. A picture wider than that, on the command line
+// or from the window in either look, is refused before anything is written: the file there
+// keeps its bytes.
+void EditorCommandsTest::pngHoldsAMillionColumnsAndNoMore_data() {
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("1,000,000 columns") << 1'000'000 << true;
+    QTest::newRow("1,000,001 columns") << 1'000'001 << false;
+    QTest::newRow("16,777,216 columns, the editor's most") << 16'777'216 << false;
+}
+
+void EditorCommandsTest::pngHoldsAMillionColumnsAndNoMore() {
+    QFETCH(int, columns);
+    QFETCH(bool, written);
+    TempDir dir;
+    std::string picture(static_cast<std::size_t>(columns), '\0');
+    picture.back() = '\x81';
+    dir.Write("wide.tvk", picture);
+    const std::string kept = "the PNG that was there";
+    dir.Write("wide.png", kept);
+
+    const ProgramRun run =
+        RunWithoutDisplay(Converter(), {QStringLiteral("--convert"), QPath(dir / "wide.tvk"),
+                                        QStringLiteral("-o"), QPath(dir / "wide.png")});
+    if (written) {
+        QCOMPARE(run.exitCode, 0);
+        const QImage png(QPath(dir / "wide.png"));
+        QCOMPARE(png.size(), QSize(columns, 8));
+        QCOMPARE(png.pixel(columns - 1, 0), qRgb(255, 255, 255));
+        QCOMPARE(png.pixel(columns - 1, 1), qRgb(0, 0, 0));
+        return;
+    }
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errorOutput.contains(QPath(dir / "wide.png")), qPrintable(run.errorOutput));
+    QVERIFY2(run.errorOutput.contains(QStringLiteral("at most 1000000 pixels wide")),
+             qPrintable(run.errorOutput));
+    QCOMPARE(TempDir::Read(dir / "wide.png"), kept);
+
+    if (columns > 2'000'000) return;  // the window's refusal is the same at any width beyond
+    Window window(ColumnImage(picture.begin(), picture.end()));
+    QVERIFY(!window.form.SavePng(QPath(dir / "wide.png"), {false, 1}));
+    QVERIFY(!window.form.SavePng(QPath(dir / "board.png"), {true, 1}));
+    QCOMPARE(window.errors.size(), 2);
+    QCOMPARE(TempDir::Read(dir / "wide.png"), kept);
+    QVERIFY(!std::filesystem::exists(dir / "board.png"));
 }
 
 QTEST_MAIN(EditorCommandsTest)
