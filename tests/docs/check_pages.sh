@@ -47,3 +47,12 @@ for page in "$pages_dir"/*.[1-9]; do
     count=$((count + 1))
 done
 [ "$count" -ge 11 ] || fail "only $count manual pages in $pages_dir"
+
+# tarvik(7) is the suite's overview: it names every program that has a page.
+sed -n '/^\.SH PROGRAMS/,/^\.SH /p' "$pages_dir/tarvik.7" >"$work/programs"
+for page in "$pages_dir"/*.[18]; do
+    file=$(basename "$page")
+    grep -qx "\.BR ${file%.*} (${file##*.})" "$work/programs" ||
+        fail "tarvik.7 does not name ${file%.*}(${file##*.}) among its programs"
+done
+echo "tarvik.7 names every program"
