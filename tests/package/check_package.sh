@@ -68,7 +68,7 @@ echo "manual pages: $(cd "$root/usr/share/man" && echo man*/*.gz)"
 # The documents, with whatever their links lead to: every relative link in the installed README
 # and show format reaches an installed file or folder.
 docs=$root/usr/share/doc/tarvik
-for document in README.md docs/shows.md examples/shop.json examples/logo.tvk; do
+for document in README.md docs/shows.md examples/shop.json examples/logo.tvk examples/hall.json; do
     [ -f "$docs/$document" ] || fail "no $document in /usr/share/doc/tarvik"
 done
 for document in README.md docs/shows.md; do
