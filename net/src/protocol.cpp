@@ -65,13 +65,12 @@ std::string SenderBase(std::string_view token) {
 std::string NotForValues(std::string_view topic, std::string_view board) {
     if (topic.starts_with(SenderRoot)) return "tvkctl takes its answers there";
     if (!topic.starts_with(Root)) return {};
-    if (topic.starts_with(GroupBase(""))) return "groups take their orders there";
-    if (!board.empty() && topic.starts_with(BoardBase(board))) return "the board's own topic";
     const std::string_view rest = topic.substr(Root.size());
+    if (rest.starts_with("group/")) return "groups take their orders there";
     const std::size_t slash = rest.find('/');
-    if (slash == std::string_view::npos) return {};
-    const std::string_view leaf = rest.substr(slash + 1);
+    const std::string_view leaf = slash == rest.npos ? std::string_view() : rest.substr(slash + 1);
     if (leaf == Live || OrderKindNamed(leaf)) return "boards take their orders there";
+    if (!board.empty() && topic.starts_with(BoardBase(board))) return "the board's own topic";
     return {};
 }
 
