@@ -229,7 +229,7 @@ void Sign::ApplyOrders() {
     ApplyValues();
 }
 
-// Each message goes to every value of the show that takes its topic.
+// What the messages since the last frame gave each value, the newest only.
 void Sign::ApplyValues() {
     std::map<std::string, PickedFor> arrived;
     {
@@ -251,17 +251,17 @@ void Sign::ApplyValues() {
 
 void Sign::ValuesChanged() {
     show::ValueSources sources = MqttValues(engine_.Values().Sources());
-    bool topicsChanged = false;
+    bool sourcesChanged = false;
     {
         std::lock_guard lock(mutex_);
-        topicsChanged = sources != valueSources_;
+        sourcesChanged = sources != valueSources_;
         valueSources_ = std::move(sources);
     }
     statusToTell_ |= ChangeStatus([&](SignStatus& status) {
         status.values = engine_.Values();
         ++status.valuesVersion;
     });
-    if (topicsChanged && outputs_.valueTopicsChanged) outputs_.valueTopicsChanged();
+    if (sourcesChanged && outputs_.valueTopicsChanged) outputs_.valueTopicsChanged();
 }
 
 void Sign::Apply(Order& order) {
