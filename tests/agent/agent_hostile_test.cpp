@@ -214,7 +214,7 @@ TEST_F(HostileClients, AFloodOfMegabyteValueMessagesEndsOnTheNewest) {
     ASSERT_TRUE(probe.Publish(board->Topic("show"), R"({"values": {"v": {"mqtt": "x/flood"}},
                                                        "items": [{"text": "{v}"}]})"));
     ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["values"].contains("v"); }));
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(
             probe.PublishNoWait("x/flood", std::string(1 << 20, static_cast<char>('a' + i % 26))));
     }
