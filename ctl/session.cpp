@@ -36,8 +36,8 @@ std::optional<AgentAnswer> ReadAnswer(std::string_view payload) {
 
 BrokerSession::BrokerSession(const tvk::BrokerSettings& broker)
     : token_(tvk::DrawToken()),
-      answerTopic_("tvkctl/" + token_ + "/answer"),
-      syncTopic_("tvkctl/" + token_ + "/sync") {
+      answerTopic_(tvk::topics::SenderBase(token_) + "answer"),
+      syncTopic_(tvk::topics::SenderBase(token_) + "sync") {
     client_ = std::make_unique<tvk::MqttClient>(
         tvk::MqttSettingsFor(broker),
         tvk::MqttClient::Handlers{[this] { OnConnected(); },

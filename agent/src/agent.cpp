@@ -13,8 +13,8 @@ namespace tvk {
 
 namespace {
 
-// Each value by name: the text it shows now, and how many seconds ago it arrived (null before
-// it has).
+// Each value by name: the text it shows now, how many seconds ago it arrived (null before it
+// has), and why its last payload was refused (null when it gave a value).
 nlohmann::json ValuesJson(const show::ValueTable& values, show::TimePoint now) {
     nlohmann::json json = nlohmann::json::object();
     for (const auto& [name, source] : values.Sources()) {
@@ -24,7 +24,10 @@ nlohmann::json ValuesJson(const show::ValueTable& values, show::TimePoint now) {
                 ? nlohmann::json(
                       std::chrono::duration_cast<std::chrono::seconds>(now - received->at).count())
                 : nlohmann::json(nullptr);
-        json[name] = {{"text", values.Shown(name, {}, now)}, {"age", age}};
+        const std::string* refusal = values.Refusal(name);
+        json[name] = {{"text", values.Shown(name, {}, now)},
+                      {"age", age},
+                      {"error", refusal ? nlohmann::json(*refusal) : nlohmann::json(nullptr)}};
     }
     return json;
 }
@@ -82,7 +85,7 @@ std::string Agent::State() const {
 
 Result<void, AgentError> Agent::Start() {
     // One reader for every order and preview: the font is loaded once, here.
-    reader_ = std::make_unique<OrderReader>(settings_.font);
+    reader_ = std::make_unique<OrderReader>(settings_.font, settings_.board);
     ShowStore store(settings_.stateDir);
 
     // The show kept from the last run; one that no longer plays is noted and set aside.

@@ -129,15 +129,29 @@ void MqttLink::OnConnected() {
     if (discoveryOn_ || !discoverySent_) PublishDiscovery();
 }
 
+std::vector<std::string> MqttLink::StandingTopics() const {
+    std::vector<std::string> topics = OrderTopics();
+    topics.push_back(StateTopic());
+    if (boards_) topics.emplace_back(topics::AllStates);
+    if (discoveryOn_) topics.push_back(homeAssistantStatus_);
+    return topics;
+}
+
 void MqttLink::FollowValueTopics() {
     const std::vector<std::string> wanted = sign_.ValueTopics();
+    const std::vector<std::string> standing = StandingTopics();
+    const auto among = [](const std::vector<std::string>& topics, const std::string& topic) {
+        return std::ranges::find(topics, topic) != topics.end();
+    };
     std::lock_guard lock(mutex_);
     std::vector<std::string> added, dropped;
     for (const std::string& topic : wanted) {
-        if (std::ranges::find(valueTopics_, topic) == valueTopics_.end()) added.push_back(topic);
+        if (!among(valueTopics_, topic)) added.push_back(topic);
     }
+    // The broker keeps one subscription a topic: one the agent also wants for itself (Home
+    // Assistant's status) is kept when the values leave it.
     for (const std::string& topic : valueTopics_) {
-        if (std::ranges::find(wanted, topic) == wanted.end()) dropped.push_back(topic);
+        if (!among(wanted, topic) && !among(standing, topic)) dropped.push_back(topic);
     }
     // While away from the broker nothing is sent: the next connection subscribes afresh.
     if (client_.Connected()) {
@@ -178,26 +192,22 @@ void MqttLink::CheckOwnState(std::string_view payload) {
     sign_.SetError(error);
 }
 
+// A topic may serve more than one use (another board's state is listed and may feed a value):
+// each use sees the message.
 void MqttLink::OnMessage(const MqttMessage& message) {
-    std::string_view topic = message.topic;
-    if (discoveryOn_ && topic == homeAssistantStatus_) {
+    const std::string_view topic = message.topic;
+    if (discoveryOn_ && topic == homeAssistantStatus_ && message.payload == "online") {
         // Home Assistant has started again and asks every device to say what it is.
-        if (message.payload == "online") PublishDiscovery();
-        return;
+        PublishDiscovery();
     }
-    if (topic == StateTopic()) {
-        CheckOwnState(message.payload);
-        if (boards_) boards_->Take(topic, message.payload);
-        return;
-    }
-    if (boards_ && !topics::BoardOfState(topic).empty()) {
-        boards_->Take(topic, message.payload);
-        return;
-    }
-    if (IsValueTopic(topic)) {
-        sign_.TakeValue(message.topic, message.payload);
-        return;
-    }
+    if (topic == StateTopic()) CheckOwnState(message.payload);
+    if (boards_ && !topics::BoardOfState(topic).empty()) boards_->Take(topic, message.payload);
+    if (IsValueTopic(topic)) sign_.TakeValue(message.topic, message.payload);
+    TakeOrder(message);
+}
+
+void MqttLink::TakeOrder(const MqttMessage& message) {
+    const std::string_view topic = message.topic;
     std::string_view kind;
     if (topic.starts_with(boardTopic_)) {
         kind = topic.substr(boardTopic_.size());

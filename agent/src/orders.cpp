@@ -148,8 +148,8 @@ std::optional<OrderRead> TakeTurn(Json& order, const std::string& name, show::Al
         turn.lifetime = SecondsIn(order, "lifetime", 1, MostMessageSeconds);
         if (!turn.lifetime) {
             return Refused(OrderError::Invalid,
-                           name + ": \"lifetime\": must be a number of seconds from 1 to 604800",
-                           0, "lifetime");
+                           name + ": \"lifetime\": must be a number of seconds from 1 to 604800", 0,
+                           "lifetime");
         }
         order.erase("lifetime");
     }
@@ -173,8 +173,10 @@ OrderRead TooLargeFor(const std::string& name) {
 
 }  // namespace
 
-OrderReader::OrderReader(std::filesystem::path font)
-    : fontName_(font.string()), font_(LoadTypeface(font, TableReading::Exact)) {}
+OrderReader::OrderReader(std::filesystem::path font, std::string board)
+    : fontName_(font.string()),
+      font_(LoadTypeface(font, TableReading::Exact)),
+      board_(std::move(board)) {}
 
 // Checks a show given as JSON; `name` names it in messages.
 OrderRead OrderReader::ReadShowJson(const Json& json, std::string source,
@@ -187,6 +189,15 @@ OrderRead OrderReader::ReadShowJson(const Json& json, std::string source,
     if (!load) {
         return Refused(FromShowError(load.ErrorKind()), load.Message(), load.Error().item,
                        load.Error().field, load.Error().zone);
+    }
+    for (const auto& [value, source] : load->values) {
+        const std::string why = topics::NotForValues(source.where, board_);
+        if (source.kind == show::ValueSource::Kind::Mqtt && !why.empty()) {
+            return RefusedField(OrderError::Invalid, name, {}, "values",
+                                "\"" + value + "\": \"mqtt\": \"" +
+                                    OneLine(source.where, 60, '?', "\u2026") +
+                                    "\" is no value's topic: " + why);
+        }
     }
     return Accepted(ShowOrder{std::move(*load), std::move(source)});
 }

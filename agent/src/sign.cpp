@@ -23,15 +23,12 @@ std::string Shortened(const std::string& text) {
     return text.substr(0, cut) + "…";
 }
 
-std::vector<std::string> MqttValueTopics(const show::ValueSources& sources) {
-    std::vector<std::string> topics;
+show::ValueSources MqttValues(const show::ValueSources& sources) {
+    show::ValueSources mqtt;
     for (const auto& [name, source] : sources) {
-        if (source.kind == show::ValueSource::Kind::Mqtt &&
-            std::ranges::find(topics, source.where) == topics.end()) {
-            topics.push_back(source.where);
-        }
+        if (source.kind == show::ValueSource::Kind::Mqtt) mqtt.emplace(name, source);
     }
-    return topics;
+    return mqtt;
 }
 
 // The engine counts zones from 0, orders from 1.
@@ -55,7 +52,7 @@ Sign::Sign(std::string portName, show::Show show, Outputs outputs, std::chrono::
       engine_(std::move(show)) {
     status_.port = "not opened yet";
     status_.values = engine_.Values();
-    valueTopics_ = MqttValueTopics(engine_.Values().Sources());
+    valueSources_ = MqttValues(engine_.Values().Sources());
 }
 
 Sign::~Sign() {
@@ -93,17 +90,25 @@ void Sign::ShowLive(const DisplayFrame& frame) {
     wake_.notify_all();
 }
 
-void Sign::TakeValue(std::string topic, std::string payload) {
+void Sign::TakeValue(const std::string& topic, std::string_view payload) {
     {
         std::lock_guard lock(mutex_);
-        values_.emplace_back(std::move(topic), std::move(payload));
+        // Picked here, as it comes, so that only the newest of each value's texts waits for the
+        // loop, however many and however long the messages are.
+        for (auto& [name, picked] : show::PickValues(valueSources_, topic, payload)) {
+            values_.insert_or_assign(name, PickedFor{valueSources_.at(name), std::move(picked)});
+        }
     }
     wake_.notify_all();
 }
 
 std::vector<std::string> Sign::ValueTopics() const {
     std::lock_guard lock(mutex_);
-    return valueTopics_;
+    std::vector<std::string> topics;
+    for (const auto& [name, source] : valueSources_) {
+        if (std::ranges::find(topics, source.where) == topics.end()) topics.push_back(source.where);
+    }
+    return topics;
 }
 
 void Sign::SetError(std::string error) {
@@ -224,39 +229,39 @@ void Sign::ApplyOrders() {
     ApplyValues();
 }
 
-// Each message goes to every value of the show that takes its topic.
+// What the messages since the last frame gave each value, the newest only.
 void Sign::ApplyValues() {
-    std::deque<std::pair<std::string, std::string>> arrived;
+    std::map<std::string, PickedFor> arrived;
     {
         std::lock_guard lock(mutex_);
         arrived.swap(values_);
     }
     if (arrived.empty()) return;
     const auto now = std::chrono::system_clock::now();
-    for (const auto& [topic, payload] : arrived) {
-        for (const auto& [name, source] : engine_.Values().Sources()) {
-            if (source.kind != show::ValueSource::Kind::Mqtt || source.where != topic) continue;
-            if (const auto value = show::PickValue(payload, source.pointer)) {
-                engine_.SetValue(name, *value, now);
-            }
+    for (const auto& [name, picked] : arrived) {
+        // A value the show has since declared anew takes nothing its old source gave.
+        const auto& sources = engine_.Values().Sources();
+        const auto source = sources.find(name);
+        if (source != sources.end() && source->second == picked.source) {
+            engine_.TakeValue(name, picked.value, now);
         }
     }
     ValuesChanged();
 }
 
 void Sign::ValuesChanged() {
-    std::vector<std::string> topics = MqttValueTopics(engine_.Values().Sources());
-    bool topicsChanged = false;
+    show::ValueSources sources = MqttValues(engine_.Values().Sources());
+    bool sourcesChanged = false;
     {
         std::lock_guard lock(mutex_);
-        topicsChanged = topics != valueTopics_;
-        valueTopics_ = std::move(topics);
+        sourcesChanged = sources != valueSources_;
+        valueSources_ = std::move(sources);
     }
     statusToTell_ |= ChangeStatus([&](SignStatus& status) {
         status.values = engine_.Values();
         ++status.valuesVersion;
     });
-    if (topicsChanged && outputs_.valueTopicsChanged) outputs_.valueTopicsChanged();
+    if (sourcesChanged && outputs_.valueTopicsChanged) outputs_.valueTopicsChanged();
 }
 
 void Sign::Apply(Order& order) {

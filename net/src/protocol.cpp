@@ -10,6 +10,7 @@ namespace tvk {
 namespace {
 
 constexpr std::string_view Root = "tarvik/";
+constexpr std::string_view SenderRoot = "tvkctl/";
 
 }  // namespace
 
@@ -55,6 +56,22 @@ std::string_view BoardOfState(std::string_view topic) {
     const std::string_view id =
         topic.substr(Root.size(), topic.size() - Root.size() - suffix.size());
     return IsValidBoardId(id) ? id : std::string_view{};
+}
+
+std::string SenderBase(std::string_view token) {
+    return std::string(SenderRoot).append(token).append("/");
+}
+
+std::string NotForValues(std::string_view topic, std::string_view board) {
+    if (topic.starts_with(SenderRoot)) return "tvkctl takes its answers there";
+    if (!topic.starts_with(Root)) return {};
+    const std::string_view rest = topic.substr(Root.size());
+    if (rest.starts_with("group/")) return "groups take their orders there";
+    const std::size_t slash = rest.find('/');
+    const std::string_view leaf = slash == rest.npos ? std::string_view() : rest.substr(slash + 1);
+    if (leaf == Live || OrderKindNamed(leaf)) return "boards take their orders there";
+    if (!board.empty() && topic.starts_with(BoardBase(board))) return "the board's own topic";
+    return {};
 }
 
 }  // namespace topics

@@ -298,6 +298,10 @@ bool ShowEngine::SetValue(const std::string& name, std::string_view text, TimePo
     return values_.Set(name, text, at);
 }
 
+bool ShowEngine::TakeValue(const std::string& name, const PickedValue& picked, TimePoint at) {
+    return values_.Take(name, picked, at);
+}
+
 void ShowEngine::SkipItem(std::optional<std::size_t> zone) {
     if (!alerts_.empty()) {
         alerts_.pop_back();

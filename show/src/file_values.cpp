@@ -44,10 +44,12 @@ void FileValues::Poll(ShowEngine& engine, TimePoint now) {
         if (sizeError || timeError || watched.read == stamp) continue;
         const auto line = FirstLine(path);
         if (!line) continue;
-        watched.read = stamp;
-        if (const auto value = PickValue(*line, watched.source.pointer)) {
-            engine.SetValue(name, *value, now);
-        }
+        // Size and time may both stay as they were when a file is written again within the file
+        // system's clock tick: a file written lately is read again until it has rested a while.
+        const bool rested =
+            std::filesystem::file_time_type::clock::now() - stamp.written >= RestedAfter;
+        watched.read = rested ? std::optional(stamp) : std::nullopt;
+        engine.TakeValue(name, PickValue(*line, watched.source.pointer), now);
     }
 }
 

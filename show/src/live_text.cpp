@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tvk/encoding.h"
+#include "tvkshow/json_read.h"
 
 namespace tvk::show {
 
@@ -253,52 +255,144 @@ bool IsNumberFormat(std::string_view format) {
     return conversions == 1;
 }
 
+namespace {
+
+// The letter of a number format's one conversion; `%%`, a percent sign, is passed over.
+std::size_t ConversionAt(std::string_view format) {
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        return format.find_first_of("diFfeEgG", i + 1);
+    }
+    return std::string_view::npos;
+}
+
+// An integer as it is written ("-42", "9223372036854775807"), exactly; none for any other text
+// and for one beyond a long long.
+std::optional<long long> WholeNumber(std::string_view text) {
+    long long number = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || stop != text.data() + text.size()) return std::nullopt;
+    return number;
+}
+
+template <typename Number>
+std::string Printed(const std::string& layout, Number number) {
+    const int length = std::snprintf(nullptr, 0, layout.c_str(), number);
+    if (length < 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), layout.c_str(), number);
+    text.pop_back();
+    return text;
+}
+
+std::size_t CharacterCount(std::string_view text) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
 std::string FormatValue(const std::string& value, const std::string& format) {
     if (format.empty() || value.empty()) return value;
+    const std::size_t conversion = ConversionAt(format);
+    if (conversion == std::string_view::npos) return value;
     const char* start = value.c_str();
     char* end = nullptr;
     const double number = std::strtod(start, &end);
     if (end == start || *end != '\0' || !std::isfinite(number)) return value;
 
-    // A whole-number conversion gets a long long, the others the double itself.
-    const std::size_t conversion = format.find_first_of("diFfeEgG", format.find('%'));
-    const bool whole = format[conversion] == 'd' || format[conversion] == 'i';
-    std::string layout = format;
-    if (whole) layout.insert(conversion, "ll");
-    char text[160];
-    if (whole) {
-        const double limit = 9.2e18;
-        const long long rounded = std::llround(std::clamp(number, -limit, limit));
-        std::snprintf(text, sizeof text, layout.c_str(), rounded);
+    std::string printed;
+    if (format[conversion] == 'd' || format[conversion] == 'i') {
+        // A whole-number conversion gets a long long: the value itself when it is written as
+        // one, so that no digit is lost to a double, otherwise the double rounded.
+        std::string layout = format;
+        layout.insert(conversion, "ll");
+        if (const auto whole = WholeNumber(value)) {
+            printed = Printed(layout, *whole);
+        } else if (number >= -0x1p63 && number < 0x1p63) {
+            printed = Printed(layout, std::llround(number));
+        } else {
+            return value;
+        }
     } else {
-        std::snprintf(text, sizeof text, layout.c_str(), number);
+        printed = Printed(format, number);
     }
-    return text;
+    return CharacterCount(printed) > MaxValueCharacters ? value : printed;
 }
 
 std::string SanitizedValue(std::string_view text) {
     return OneLine(text, MaxValueCharacters, ' ');
 }
 
-std::optional<std::string> PickValue(std::string_view payload, const std::string& pointer) {
-    if (pointer.empty()) return std::string(payload);
-    const nlohmann::json json = nlohmann::json::parse(payload, nullptr, false);
-    if (json.is_discarded()) return std::nullopt;
+namespace {
+
+using PayloadJson = Result<nlohmann::json, ValueError>;
+
+PayloadJson ReadPayload(std::string_view payload) {
+    if (payload.size() > MaxValuePayloadBytes) {
+        return Failure<ValueError>{ValueError::TooLarge,
+                                   "the payload is larger than " +
+                                       std::to_string(MaxValuePayloadBytes) +
+                                       " bytes, the most a value with a pointer is picked from"};
+    }
+    JsonRead json = ReadJson(payload);
+    if (!json) {
+        return Failure<ValueError>{ValueError::NotJson,
+                                   "the payload is not JSON: " + json.Message()};
+    }
+    return std::move(*json);
+}
+
+// `json` keeps the payload read as JSON once a pointer has needed it.
+PickedValue PickFrom(std::string_view payload, std::optional<PayloadJson>& json,
+                     const std::string& pointer) {
+    // A character is at most four bytes (a byte that is not UTF-8 stands for one): the first
+    // MaxValueCharacters characters are all in this beginning.
+    if (pointer.empty()) return SanitizedValue(payload.substr(0, 4 * MaxValueCharacters));
+    if (!json) json.emplace(ReadPayload(payload));
+    if (!*json) return json->Error();
     try {
-        const nlohmann::json& picked = json.at(nlohmann::json::json_pointer(pointer));
-        if (picked.is_string()) return picked.get<std::string>();
-        return picked.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const nlohmann::json& picked = (*json)->at(nlohmann::json::json_pointer(pointer));
+        if (picked.is_string()) return SanitizedValue(picked.get_ref<const std::string&>());
+        return SanitizedValue(
+            picked.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
+        return Failure<ValueError>{ValueError::NotFound, "the payload has nothing at the pointer " +
+                                                             OneLine(pointer, 40, '?', "\u2026")};
     }
 }
 
+}  // namespace
+
+PickedValue PickValue(std::string_view payload, const std::string& pointer) {
+    std::optional<PayloadJson> json;
+    return PickFrom(payload, json, pointer);
+}
+
+std::map<std::string, PickedValue> PickValues(const ValueSources& sources, std::string_view topic,
+                                              std::string_view payload) {
+    std::optional<PayloadJson> json;
+    std::map<std::string, PickedValue> picked;
+    for (const auto& [name, source] : sources) {
+        if (source.kind == ValueSource::Kind::Mqtt && source.where == topic) {
+            picked.emplace(name, PickFrom(payload, json, source.pointer));
+        }
+    }
+    return picked;
+}
+
 void ValueTable::Declare(const ValueSources& sources) {
-    std::erase_if(entries_, [&](const auto& entry) {
+    const auto changed = [&](const auto& entry) {
         const auto now = sources.find(entry.first);
         const auto before = sources_.find(entry.first);
         return now == sources.end() || before == sources_.end() || !(now->second == before->second);
-    });
+    };
+    std::erase_if(entries_, changed);
+    std::erase_if(refusals_, changed);
     sources_ = sources;
 }
 
@@ -306,6 +400,21 @@ bool ValueTable::Set(const std::string& name, std::string_view text, TimePoint a
     if (!sources_.contains(name)) return false;
     entries_[name] = {SanitizedValue(text), at};
     return true;
+}
+
+bool ValueTable::Take(const std::string& name, const PickedValue& picked, TimePoint at) {
+    if (!sources_.contains(name)) return false;
+    if (!picked) {
+        refusals_[name] = picked.Message();
+        return true;
+    }
+    refusals_.erase(name);
+    return Set(name, *picked, at);
+}
+
+const std::string* ValueTable::Refusal(const std::string& name) const {
+    const auto refusal = refusals_.find(name);
+    return refusal == refusals_.end() ? nullptr : &refusal->second;
 }
 
 const ValueTable::Entry* ValueTable::Received(const std::string& name) const {

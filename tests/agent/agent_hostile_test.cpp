@@ -146,6 +146,83 @@ TEST_F(HostileClients, PoisonedRetainedStateOfAnotherBoardIsSurvivedAtEveryStart
     ExpectAlive("A2");
 }
 
+// Value payloads that once ended the agent or would swell it, each on a topic of its own, and
+// what the state says of each value.
+struct PoisonedValue {
+    const char* name;
+    const char* pointer;
+    std::string payload;
+    const char* says;
+};
+
+std::vector<PoisonedValue> PoisonedValues() {
+    return {
+        {"deep", "/0", Deep(100000), "larger than 65536 bytes"},
+        {"deep-but-short", "/0", Deep(30000), "nested deeper than 32"},
+        {"megabyte", "/t", R"({"t": ")" + std::string(1 << 20, 'x') + "\"}",
+         "larger than 65536 bytes"},
+        {"beyond-a-double", "/t", R"({"t": 1e309})", "number overflow"},
+        {"not-utf8", "/t", "{\"t\": \"\xff\"}", "not JSON"},
+        {"nothing-there", "/t", R"({"u": 1})", "nothing at the pointer /t"},
+    };
+}
+
+TEST_F(HostileClients, PoisonedRetainedValuePayloadsAreRefusedInTheStateAtEveryStart) {
+    // Retained, so the broker hands each to the agent at every start.
+    Json values = Json::object();
+    for (const PoisonedValue& poison : PoisonedValues()) {
+        ASSERT_TRUE(probe.Publish(std::string("x/") + poison.name, poison.payload, true));
+        values[poison.name] = {{"mqtt", std::string("x/") + poison.name},
+                               {"pointer", poison.pointer}};
+    }
+    std::string text;
+    for (const PoisonedValue& poison : PoisonedValues())
+        text += "{" + std::string(poison.name) + "}";
+    const std::string show = Json{{"values", values}, {"items", {{{"text", text}}}}}.dump();
+    const auto refusedAsSaid = [](const Json& s) {
+        for (const PoisonedValue& poison : PoisonedValues()) {
+            const Json error =
+                s["values"].value(poison.name, Json::object()).value("error", Json());
+            if (!error.is_string() ||
+                error.get<std::string>().find(poison.says) == std::string::npos) {
+                return false;
+            }
+        }
+        return true;
+    };
+
+    StartBoard();
+    ASSERT_TRUE(probe.Publish(board->Topic("show"), show));
+    EXPECT_TRUE(AwaitState(probe, "b1", refusedAsSaid))
+        << LatestState(probe, "b1")["values"].dump();
+    ASSERT_TRUE(board->agent->Running()) << board->agent->Errors();
+
+    board->agent->Stop(SIGTERM);
+    board->agent.emplace(
+        "b1", board->sim.Port(), broker.Port(), board->state,
+        std::vector<std::string>{"--http", "127.0.0.1:" + std::to_string(httpPort)});
+    EXPECT_TRUE(AwaitState(probe, "b1", [&](const Json& s) {
+        return s.value("port", "") == "open" && refusedAsSaid(s);
+    })) << board->agent->Errors();
+    ExpectAlive("OK");
+}
+
+// Megabyte messages on a value's topic, faster than a board can show them: only the newest text
+// waits for the board, which ends on the last one and still takes orders.
+TEST_F(HostileClients, AFloodOfMegabyteValueMessagesEndsOnTheNewest) {
+    StartBoard();
+    ASSERT_TRUE(probe.Publish(board->Topic("show"), R"({"values": {"v": {"mqtt": "x/flood"}},
+                                                       "items": [{"text": "{v}"}]})"));
+    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["values"].contains("v"); }));
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(
+            probe.PublishNoWait("x/flood", std::string(1 << 20, static_cast<char>('a' + i % 26))));
+    }
+    ASSERT_TRUE(probe.Publish("x/flood", "END"));
+    EXPECT_TRUE(board->sim.AwaitFrame(TextFrame("END"))) << board->agent->Errors();
+    ExpectAlive("OK");
+}
+
 TEST(BoardDirectory, KeepsOnlyWhatTheListShowsAndNoMoreBoardsThanItsRoom) {
     tvk::BoardDirectory boards;
     boards.Take("tarvik/huge/state",

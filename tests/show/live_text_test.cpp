@@ -120,7 +120,23 @@ TEST(NumberFormats, ApplyToNumbersOnly) {
         {{"", "%d"}, ""},
         {{"nan", "%.1f"}, "nan"},
         {{"3.14159", ""}, "3.14159"},
-        {{"1e300", "%d"}, "9200000000000000000"},
+        // %% writes a percent sign wherever it stands, before the conversion too
+        {{"42", "%%f%d"}, "%f42"},
+        {{"42", "%%d%.2f"}, "%d42.00"},
+        {{"42", "%d%%"}, "42%"},
+        {{"42", "%% %05.1f %%"}, "% 042.0 %"},
+        // a whole number written as one is given to %d exactly, to the last digit
+        {{"9223372036854775807", "%d"}, "9223372036854775807"},
+        {{"9007199254740993", "%+d"}, "+9007199254740993"},
+        {{"-9223372036854775808", "%i"}, "-9223372036854775808"},
+        {{"-9.2e18", "%d"}, "-9200000000000000000"},
+        // beyond the reach of %d, or longer than a value's text: as received, never clamped
+        {{"9223372036854775808", "%d"}, "9223372036854775808"},
+        {{"9.3e18", "%d"}, "9.3e18"},
+        {{"1e300", "%d"}, "1e300"},
+        {{"1e308", "%.2f"}, "1e308"},
+        {{"-1e250", "%f"}, "-1e250"},
+        {{"1e20", "%.1f"}, "100000000000000000000.0"},
     };
     for (const auto& [given, shown] : cases) {
         EXPECT_EQ(tvk::show::FormatValue(given.first, given.second), shown)
@@ -144,12 +160,101 @@ TEST(ValueText, IsSanitizedBeforeItIsTypeset) {
 
 TEST(ValueText, IsPickedFromAPayloadByItsPointer) {
     const std::string payload = R"({"rates": {"usd": 92.5, "name": "доллар", "list": [1, 2]}})";
-    EXPECT_EQ(tvk::show::PickValue(payload, "/rates/usd"), "92.5");
-    EXPECT_EQ(tvk::show::PickValue(payload, "/rates/name"), "доллар");
-    EXPECT_EQ(tvk::show::PickValue(payload, "/rates/list"), "[1,2]");
-    EXPECT_EQ(tvk::show::PickValue(payload, "/rates/eur"), std::nullopt);
-    EXPECT_EQ(tvk::show::PickValue("not json", "/rates/usd"), std::nullopt);
-    EXPECT_EQ(tvk::show::PickValue("not json", ""), "not json");
+    const std::pair<const char*, const char*> picked[] = {
+        {"/rates/usd", "92.5"}, {"/rates/name", "доллар"}, {"/rates/list", "[1,2]"}};
+    for (const auto& [pointer, text] : picked) {
+        const auto value = tvk::show::PickValue(payload, pointer);
+        ASSERT_TRUE(value) << pointer << ": " << value.Message();
+        EXPECT_EQ(*value, text);
+    }
+    const auto plain = tvk::show::PickValue("not json", "");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(*plain, "not json");
+}
+
+std::string Deep(std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
+
+struct PayloadRefusal {
+    const char* name;
+    std::string payload;
+    const char* pointer;
+    tvk::show::ValueError error;
+    const char* says;
+};
+
+class PayloadRefusing : public testing::TestWithParam<PayloadRefusal> {};
+
+// Each payload is refused with its reason, read without recursing through it.
+TEST_P(PayloadRefusing, WithTheReason) {
+    const auto picked = tvk::show::PickValue(GetParam().payload, GetParam().pointer);
+    ASSERT_FALSE(picked) << *picked;
+    EXPECT_EQ(picked.ErrorKind(), GetParam().error);
+    EXPECT_NE(picked.Message().find(GetParam().says), std::string::npos) << picked.Message();
+    EXPECT_LT(picked.Message().size(), 200u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, PayloadRefusing,
+    testing::Values(PayloadRefusal{"NotJson", "not json", "/rates/usd",
+                                   tvk::show::ValueError::NotJson, "not JSON"},
+                    PayloadRefusal{"NothingThere", R"({"rates": {}})", "/rates/usd",
+                                   tvk::show::ValueError::NotFound,
+                                   "nothing at the pointer /rates/usd"},
+                    PayloadRefusal{"DeepArray", Deep(30000), "/0", tvk::show::ValueError::NotJson,
+                                   "nested deeper than 32"},
+                    PayloadRefusal{"DeepUnderAKey", R"({"t": )" + Deep(30000) + "}", "/t",
+                                   tvk::show::ValueError::NotJson, "nested deeper than 32"},
+                    PayloadRefusal{"DeeperThanAStackHolds", Deep(100000), "/0",
+                                   tvk::show::ValueError::TooLarge, "larger than 65536 bytes"},
+                    PayloadRefusal{"NumberBeyondADouble", R"({"t": 1e309})", "/t",
+                                   tvk::show::ValueError::NotJson, "number overflow"},
+                    PayloadRefusal{"LargerThanAValueIsPickedFrom",
+                                   R"({"t": 1, "pad": ")" + std::string(70000, 'x') + "\"}", "/t",
+                                   tvk::show::ValueError::TooLarge, "larger than 65536 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ValueText, OnlyTheBeginningOfALongPayloadIsKept) {
+    std::string payload;
+    for (int i = 0; i < 300000; ++i) payload += "ж";
+    const auto plain = tvk::show::PickValue(payload, "");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(*plain, payload.substr(0, 400));  // 200 two-byte characters
+    const auto picked = tvk::show::PickValue(R"({"t": ")" + std::string(60000, 'y') + "\"}", "/t");
+    ASSERT_TRUE(picked) << picked.Message();
+    EXPECT_EQ(*picked, std::string(200, 'y'));
+}
+
+TEST(ValueText, OnePayloadFeedsEachValueOfItsTopic) {
+    const tvk::show::ValueSources sources = {
+        {"t", ValueSource{.where = "room", .pointer = "/t"}},
+        {"h", ValueSource{.where = "room", .pointer = "/h"}},
+        {"raw", ValueSource{.where = "room"}},
+        {"other", ValueSource{.where = "hall", .pointer = "/t"}},
+        {"file", ValueSource{.kind = ValueSource::Kind::File, .where = "room"}},
+    };
+    const auto picked = tvk::show::PickValues(sources, "room", R"({"t": 21.5})");
+    ASSERT_EQ(picked.size(), 3u);
+    EXPECT_EQ(*picked.at("t"), "21.5");
+    EXPECT_EQ(picked.at("h").ErrorKind(), tvk::show::ValueError::NotFound);
+    EXPECT_EQ(*picked.at("raw"), R"({"t": 21.5})");
+}
+
+TEST(ValueTableTest, ARefusedPayloadLeavesTheValueAndSaysWhy) {
+    ValueTable values;
+    values.Declare({{"t", ValueSource{.where = "room", .pointer = "/t"}}});
+    EXPECT_EQ(values.Refusal("t"), nullptr);
+    ASSERT_TRUE(values.Take("t", tvk::show::PickValue(R"({"t": 5})", "/t"), Moment));
+    ASSERT_TRUE(values.Take("t", tvk::show::PickValue(Deep(1000), "/t"), Moment + 1s));
+    ASSERT_NE(values.Refusal("t"), nullptr);
+    EXPECT_NE(values.Refusal("t")->find("nested deeper"), std::string::npos);
+    EXPECT_EQ(values.Shown("t", "", Moment + 1s), "5");
+    EXPECT_EQ(values.Received("t")->at, Moment);
+    ASSERT_TRUE(values.Take("t", tvk::show::PickValue(R"({"t": 6})", "/t"), Moment + 2s));
+    EXPECT_EQ(values.Refusal("t"), nullptr);
+    EXPECT_EQ(values.Shown("t", "", Moment + 2s), "6");
+    EXPECT_FALSE(values.Take("u", tvk::show::PickValue("1", ""), Moment));
 }
 
 TEST(ValueTableTest, AValueShowsFormattedUntilItGoesStale) {

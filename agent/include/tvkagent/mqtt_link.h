@@ -68,6 +68,9 @@ class MqttLink {
     void OnConnected();
     void OnDisconnected(bool expected);
     void OnMessage(const MqttMessage& message);
+    void TakeOrder(const MqttMessage& message);
+    // The topics the agent subscribes to for itself, whatever the show.
+    std::vector<std::string> StandingTopics() const;
     void CheckOwnState(std::string_view payload);
     bool IsValueTopic(std::string_view topic);
     void PublishDiscovery();

@@ -85,8 +85,9 @@ std::string RefusedAnswerJson(const Failure<Kind>& failure) {
 class OrderReader {
   public:
     // Loads the font every text is set in, once; a font that cannot be used refuses texts and
-    // clocks with its reason.
-    explicit OrderReader(std::filesystem::path font);
+    // clocks with its reason. A show for `board` may not take values from its own topics (nor
+    // from any board's orders).
+    explicit OrderReader(std::filesystem::path font, std::string board = {});
 
     OrderRead Read(OrderKind kind, std::string_view payload) const;
 
@@ -114,6 +115,7 @@ class OrderReader {
 
     std::string fontName_;
     FontLoad font_;
+    std::string board_;
 };
 
 }  // namespace tvk

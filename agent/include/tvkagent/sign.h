@@ -21,9 +21,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -81,8 +83,9 @@ class Sign {
     void Submit(Order order);
     void ShowLive(const DisplayFrame& frame);
     void SetError(std::string error);
-    // A message on one of the value topics.
-    void TakeValue(std::string topic, std::string payload);
+    // A message on one of the value topics. Only the newest text of each value waits for the
+    // loop, never a payload.
+    void TakeValue(const std::string& topic, std::string_view payload);
     // The topics the show takes values from.
     std::vector<std::string> ValueTopics() const;
 
@@ -128,8 +131,12 @@ class Sign {
     mutable std::mutex mutex_;  // guards everything below
     std::condition_variable wake_;
     std::deque<Order> orders_;
-    std::deque<std::pair<std::string, std::string>> values_;  // topic and payload
-    std::vector<std::string> valueTopics_;
+    struct PickedFor {
+        show::ValueSource source;  // the value's source when it was picked
+        show::PickedValue value;
+    };
+    std::map<std::string, PickedFor> values_;  // by the value's name
+    show::ValueSources valueSources_;          // the show's MQTT values
     std::optional<DisplayFrame> liveFrame_;
     bool liveArrived_ = false;  // a live frame came since the loop last looked
     SteadyClock::time_point liveUntil_{};

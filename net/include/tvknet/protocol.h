@@ -9,6 +9,7 @@
 //   tarvik/ID/state                        the board's state (retained)
 //   tarvik/ID/frame                        each frame sent to the board
 //   tarvik/ID/show/current                 the show the board plays (retained)
+//   tvkctl/TOKEN/answer, sync              one run of tvkctl's answers
 
 #include <array>
 #include <cstddef>
@@ -63,6 +64,14 @@ std::string OfBoard(std::string_view board, std::string_view leaf);
 
 // The board id of "tarvik/ID/state"; empty for any other topic or an id no board may have.
 std::string_view BoardOfState(std::string_view topic);
+
+// "tvkctl/TOKEN/", where one run of tvkctl takes its answers.
+std::string SenderBase(std::string_view token);
+
+// Why a show on board `board` may not take a value from `topic`, which would take the messages
+// meant for another use: any board's or group's orders, the board's own topics, tvkctl's
+// answers. Empty when it may (another board's state among them).
+std::string NotForValues(std::string_view topic, std::string_view board);
 
 }  // namespace topics
 }  // namespace tvk

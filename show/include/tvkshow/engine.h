@@ -155,6 +155,8 @@ class ShowEngine {
 
     // A value the show's texts put in arrived; false when the show declares no such value.
     bool SetValue(const std::string& name, std::string_view text, TimePoint at);
+    // What a payload gave a value (ValueTable::Take).
+    bool TakeValue(const std::string& name, const PickedValue& picked, TimePoint at);
     const ValueTable& Values() const { return values_; }
 
     // With looping off, the show ends once every zone has played its list through: Finished()

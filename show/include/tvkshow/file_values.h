@@ -20,12 +20,15 @@ class FileValues {
     void Watch(const ValueSources& sources);
 
     // Called before every frame: at most twice a second, reads each watched file that changed
-    // since it was looked at last (or was never read) and gives its value to `engine`, as of
-    // `now`. One stat a file when nothing changed. A player rests at most a second between
+    // since it was looked at last (its size or its time of writing), was never read or was
+    // written lately, and gives its value to `engine`, as of `now`. One stat a file when nothing
+    // changed. A player rests at most a second between
     // calls, so a file is looked at at least once a second.
     void Poll(ShowEngine& engine, TimePoint now);
 
     static constexpr std::chrono::milliseconds LookEvery{500};
+    // A file written less than this long ago is read at every look, whatever its stamp.
+    static constexpr std::chrono::seconds RestedAfter{1};
 
   private:
     struct Stamp {

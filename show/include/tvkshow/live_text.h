@@ -75,7 +75,10 @@ std::vector<std::string> ValuesUsed(const LiveText& text);
 bool IsNumberFormat(std::string_view format);
 
 // `value` put through `format` when it is a number (as JSON or C write one) and the format is
-// not empty; otherwise `value` as it stands.
+// not empty; otherwise `value` as it stands. A whole number is given to %d and %i exactly; a
+// number beyond their reach (past ±9223372036854775807), one that is not finite, or one whose
+// formatted text would be longer than MaxValueCharacters is shown as it stands too, never
+// clamped or cut.
 std::string FormatValue(const std::string& value, const std::string& format);
 
 // The longest value text put into a board's text, in characters.
@@ -85,11 +88,21 @@ inline constexpr std::size_t MaxValueCharacters = 200;
 // MaxValueCharacters characters.
 std::string SanitizedValue(std::string_view text);
 
+// The largest payload a value with a pointer is picked from: a sensor's or a board's state is a
+// few kilobytes.
+inline constexpr std::size_t MaxValuePayloadBytes = 64 * 1024;
+
+enum class ValueError { TooLarge, NotJson, NotFound };
+
+// A value's text as a payload gives it (sanitized), or why the payload gives none.
+using PickedValue = Result<std::string, ValueError>;
+
 // The part of a received payload a value shows: with a JSON pointer, the value it points at in
-// the payload taken as JSON (a string as its text, anything else as JSON), none when the payload
-// is not JSON or the pointer finds nothing; without one, the payload as it stands (its first line
-// for a file).
-std::optional<std::string> PickValue(std::string_view payload, const std::string& pointer);
+// the payload taken as JSON (a string as its text, anything else as JSON), read as orders are
+// (nesting and numbers bounded); without one, the payload as it stands (its first line for a
+// file). A failure says why: a payload over MaxValuePayloadBytes, one that is not JSON, or a
+// pointer that finds nothing.
+PickedValue PickValue(std::string_view payload, const std::string& pointer);
 
 // Where a value comes from and how it is shown.
 struct ValueSource {
@@ -106,6 +119,11 @@ struct ValueSource {
 
 using ValueSources = std::map<std::string, ValueSource>;
 
+// What a message on `topic` gives each MQTT value of `sources` that takes that topic, by name;
+// the payload is read as JSON once, however many values point into it.
+std::map<std::string, PickedValue> PickValues(const ValueSources& sources, std::string_view topic,
+                                              std::string_view payload);
+
 // The values a show's texts use: what each source gave last, and when.
 class ValueTable {
   public:
@@ -121,6 +139,14 @@ class ValueTable {
     // Keeps `text` (sanitized) as the value `name` got at `at`; false for a name not declared.
     bool Set(const std::string& name, std::string_view text, TimePoint at);
 
+    // Keeps what a payload gave the value `name` at `at`: its text as Set does; a refusal leaves
+    // the value as it was, and why is kept until a payload gives a value again. False for a
+    // name not declared.
+    bool Take(const std::string& name, const PickedValue& picked, TimePoint at);
+
+    // Why the value's last payload was refused; none when it gave a value.
+    const std::string* Refusal(const std::string& name) const;
+
     // What the value holds, none before it got anything.
     const Entry* Received(const std::string& name) const;
 
@@ -134,6 +160,7 @@ class ValueTable {
   private:
     ValueSources sources_;
     std::map<std::string, Entry> entries_;
+    std::map<std::string, std::string> refusals_;
 };
 
 // The text `text` stands for at `now` (`local` being its local time).
