@@ -2,6 +2,8 @@
 // terminals) on a Mosquitto broker of the test's own, and tvkctl run as owners and scripts run
 // it.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -378,6 +380,76 @@ TEST(BrokerLogin, ComesFromTheConfigFileTheCredentialsAndTheEnvironment) {
         options.environment = c.environment;
         ChildProcess ctl(command, options);
         EXPECT_EQ(ctl.RunToEnd(20s), c.exitCode) << c.name << ": " << ctl.Errors();
+    }
+}
+
+// A config file or a credential that is no small regular file, for tvkd and tvkctl alike: refused
+// at once saying what it is, exit 2. Each program runs with its address space bounded, so that a
+// reader that took /dev/zero whole would fail at once instead of filling the machine.
+TEST(SettingsFiles, SpecialFilesAreRefusedAtOnceSayingWhatTheyAre) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const auto fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    const auto large = dir.Write("large", std::string(64 * 1024 + 1, '#'));
+    fs::create_symlink("/dev/zero", dir / "zero");
+    const struct {
+        const char* name;
+        fs::path file;
+        std::string says;
+    } files[] = {
+        {"/dev/zero", "/dev/zero", "a device, not a regular file"},
+        {"a FIFO", fifo, "a FIFO, not a regular file"},
+        {"a folder", dir / "folder", "Is a directory"},
+        {"a file too large", large, "larger than 65536 bytes, the most it may hold"},
+        {"a link to /dev/zero", dir / "zero", "a device, not a regular file"},
+    };
+    const std::vector<std::string> bounded = {"/usr/bin/prlimit", "--as=1073741824", "--"};
+    if (!fs::exists(bounded.front())) GTEST_SKIP() << "needs prlimit to bound the programs' memory";
+
+    int number = 0;
+    for (const auto& f : files) {
+        // A credential: a folder of a link to the file, named as the program reads it.
+        const auto credential = [&](const char* name) {
+            const fs::path folder = dir / ("credentials" + std::to_string(++number));
+            fs::create_directory(folder);
+            fs::create_symlink(f.file, folder / name);
+            return folder;
+        };
+        const fs::path token = credential("http-token");
+        const fs::path password = credential("broker-password");
+        const struct {
+            const char* use;
+            std::vector<std::string> command;
+            std::vector<std::string> environment;
+            fs::path named;  // what the message names
+        } runs[] = {
+            {"tvkd's config", {TVKD_PATH, "--config", f.file.string()}, {}, f.file},
+            {"tvkd's http-token",
+             {TVKD_PATH, "--port", "COM1", "--board", "b1", "--state-dir",
+              (dir / "state").string()},
+             {"CREDENTIALS_DIRECTORY=" + token.string()},
+             token / "http-token"},
+            {"tvkctl's config", {TVKCTL_PATH, "--config", f.file.string(), "boards"}, {}, f.file},
+            {"tvkctl's broker-password",
+             {TVKCTL_PATH, "--broker", "127.0.0.1:1", "boards"},
+             {"CREDENTIALS_DIRECTORY=" + password.string()},
+             password / "broker-password"},
+        };
+        for (const auto& run : runs) {
+            SCOPED_TRACE(std::string(run.use) + " as " + f.name);
+            std::vector<std::string> command = bounded;
+            command.insert(command.end(), run.command.begin(), run.command.end());
+            tvktest::ChildOptions options;
+            options.environment = run.environment;
+            ChildProcess program(command, options);
+            EXPECT_EQ(program.RunToEnd(10s), 2) << program.Errors();
+            EXPECT_NE(program.Errors().find(run.named.string() + ": cannot read the "),
+                      std::string::npos)
+                << program.Errors();
+            EXPECT_NE(program.Errors().find(f.says), std::string::npos) << program.Errors();
+        }
     }
 }
 
