@@ -13,6 +13,7 @@
 #include "tvk/fonts.h"
 #include "tvk/terminal_board.h"
 #include "tvk/typeset.h"
+#include "tvknet/mqtt_client.h"
 #include "tvktest/agent_rig.h"
 
 namespace agenttest {
@@ -380,6 +381,145 @@ TEST(BrokerLogin, ComesFromTheConfigFileTheCredentialsAndTheEnvironment) {
         options.environment = c.environment;
         ChildProcess ctl(command, options);
         EXPECT_EQ(ctl.RunToEnd(20s), c.exitCode) << c.name << ": " << ctl.Errors();
+    }
+}
+
+// A fake agent, as any client of the broker can be: it holds states of boards b1 and b2 of group
+// "lobby" and answers every order to them, or to the group, with the payloads it is given, in
+// their order.
+class FakeAgent {
+  public:
+    explicit FakeAgent(int brokerPort)
+        : client_(
+              [&] {
+                  tvk::MqttSettings settings;
+                  settings.port = brokerPort;
+                  return settings;
+              }(),
+              {[this] { OnConnected(); }, [](bool) {},
+               [this](const tvk::MqttMessage& message) { OnMessage(message); }}) {}
+    ~FakeAgent() { client_.Stop(); }
+
+    // Connected, the states published and the order topics subscribed to.
+    bool Start() {
+        if (!client_.Start()) return false;
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [this] { return ready_; });
+    }
+
+    void AnswerWith(std::vector<std::string> answers) {
+        std::lock_guard lock(mutex_);
+        answers_ = std::move(answers);
+    }
+
+  private:
+    static constexpr const char* Ready = "fake/ready";
+
+    void OnConnected() {
+        for (const char* board : {"b1", "b2"}) {
+            client_.Publish(std::string("tarvik/") + board + "/state",
+                            R"({"online": true, "groups": ["lobby"]})", 1, true);
+        }
+        // The broker takes a client's packets in order: once the mark comes back, so have the
+        // states, and the orders are heard.
+        client_.Subscribe({"tarvik/b1/+", "tarvik/b2/+", "tarvik/group/lobby/+", Ready}, 1);
+        client_.Publish(Ready, "", 1, false);
+    }
+
+    void OnMessage(const tvk::MqttMessage& message) {
+        std::vector<std::string> answers;
+        {
+            std::lock_guard lock(mutex_);
+            if (message.topic == Ready) {
+                ready_ = true;
+                changed_.notify_all();
+                return;
+            }
+            if (message.responseTopic.empty()) return;
+            answers = answers_;
+        }
+        for (const std::string& answer : answers) {
+            client_.Answer(message.responseTopic, message.correlationData, answer);
+        }
+    }
+
+    tvk::MqttClient client_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ready_ = false;
+    std::vector<std::string> answers_;
+};
+
+class HostileAgent : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(fake.Start()); }
+
+    CtlRun Ctl(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {TVKCTL_PATH, "--broker",
+                                            "127.0.0.1:" + std::to_string(broker.Port())};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ChildProcess ctl(command);
+        const auto exitCode = ctl.RunToEnd(30s);
+        return {exitCode, ctl.Output(), ctl.Errors()};
+    }
+
+    Broker broker;
+    FakeAgent fake{broker.Port()};
+};
+
+// What tvkctl prints of an answer has no control characters and is cut short, and only the
+// boards asked are told of.
+TEST_F(HostileAgent, AnswersArePrintedWithoutControlsCutShortAndOnlyForTheBoardsAsked) {
+    const std::string escapes = "\x1b]0;owned\x07\x1b[31mred\x1b[2K";
+    const std::string huge(5 * 1024 * 1024, 'E');
+    std::vector<std::string> storm;
+    for (int i = 0; i < 8000; ++i)
+        storm.push_back(Json{{"ok", true}, {"board", "x" + std::to_string(i)}}.dump());
+    storm.push_back(R"({"ok": true, "board": "b1"})");
+    const struct {
+        const char* name;
+        std::vector<std::string> answers;
+        int exitCode;
+        std::string said;
+    } cases[] = {
+        {"escapes in the error and the field",
+         {Json{{"ok", false}, {"board", "b1"}, {"error", escapes}, {"field", escapes}}.dump()},
+         1,
+         "b1: refused: ?]0;owned??[31mred?[2K (field ?]0;owned??[31mred?[2K)\n"},
+        {"escapes as the board",
+         {Json{{"ok", false}, {"board", "b1" + escapes}, {"error", "x"}}.dump()},
+         3,
+         "b1: no answer within 1 s\n"},
+        {"an error of 5 MB",
+         {Json{{"ok", false}, {"board", "b1"}, {"error", huge}}.dump()},
+         1,
+         "b1: refused: " + std::string(400, 'E') + "\u2026\n"},
+        {"a storm of boards that are not there", storm, 0, "b1: shown\n"},
+        {"a second answer",
+         {R"({"ok": true, "board": "b1"})", R"({"ok": false, "board": "b1", "error": "no"})"},
+         0,
+         "b1: shown\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.AnswerWith(c.answers);
+        const CtlRun run = Ctl({"--timeout", "1", "text", "b1", "AB"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+        EXPECT_EQ(run.output, c.said);
+    }
+}
+
+// A group where one board refuses and another takes the order has been refused, whichever
+// answers first.
+TEST_F(HostileAgent, OneRefusalOfAGroupEndsWithOneInEitherOrder) {
+    const std::string refused = R"({"ok": false, "board": "b1", "error": "no"})";
+    const std::string took = R"({"ok": true, "board": "b2"})";
+    for (const auto& answers : {std::vector{refused, took}, std::vector{took, refused}}) {
+        SCOPED_TRACE(answers.front());
+        fake.AnswerWith(answers);
+        const CtlRun run = Ctl({"pause", "@lobby"});
+        EXPECT_EQ(run.exitCode, 1) << run.errors;
+        EXPECT_EQ(run.output, "b1: refused: no\nb2: paused\n");
     }
 }
 
