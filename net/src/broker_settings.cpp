@@ -26,8 +26,8 @@ Failure<ConfigError> Unreadable(const std::string& what, int error) {
     return SystemFailure(ConfigError::BadFile, what, error);
 }
 
-// What `path` is, when it is no regular file: a FIFO, a device and the like are never opened for
-// reading, so that nothing waits on them or reads from them without end.
+// What `path` is instead of a regular file. Such a file is never read: a FIFO would hold the
+// reader until someone writes to it, and a device such as /dev/zero has no end.
 std::string WhatItIs(const fs::path& path) {
     std::error_code ignored;
     switch (fs::status(path, ignored).type()) {
