@@ -463,7 +463,9 @@ class HostileAgent : public testing::Test {
         return {exitCode, ctl.Output(), ctl.Errors()};
     }
 
-    Broker broker;
+    // Mosquitto drops what is beyond 1000 messages queued for a client: a storm of answers must
+    // reach tvkctl whole, its last one too.
+    Broker broker{false, FreePort(), "max_queued_messages 20000\n"};
     FakeAgent fake{broker.Port()};
 };
 
