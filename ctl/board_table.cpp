@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tvk/encoding.h"
+#include "printable.h"
 #include "tvknet/protocol.h"
 #include "tvkshow/json_read.h"
 
@@ -17,23 +17,13 @@ using Json = nlohmann::json;
 
 constexpr std::size_t MaxShown = 80;  // characters of a text from a state
 
-// At most MaxShown characters of valid UTF-8, control characters as "?": nothing a state holds
-// may move the terminal's cursor or colour it.
-std::string Printable(std::string_view text) {
-    const std::string valid = tvk::ValidUtf8(text);
-    std::string shown;
-    std::size_t characters = 0;
-    for (const char c : valid) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80 && characters++ == MaxShown) return shown + "\u2026";
-        shown += byte < 0x20 || byte == 0x7F ? '?' : c;
-    }
-    return shown;
+std::string Shown(std::string_view text) {
+    return Printable(text, MaxShown);
 }
 
 std::string TextOf(const Json& state, const char* key) {
     const auto found = state.find(key);
-    return found != state.end() && found->is_string() ? Printable(found->get<std::string>())
+    return found != state.end() && found->is_string() ? Shown(found->get<std::string>())
                                                       : std::string();
 }
 
@@ -69,10 +59,10 @@ BoardState ReadBoardState(std::string_view id, std::string_view payload) {
     board.online = FlagOf(state, "online");
     if (const auto item = state.find("item"); item != state.end()) {
         if (item->is_number_unsigned()) board.item = std::to_string(item->get<std::uint64_t>());
-        if (item->is_string()) board.item = Printable(item->get<std::string>());
+        if (item->is_string()) board.item = Shown(item->get<std::string>());
     }
     if (const auto text = state.find("text"); text != state.end() && text->is_string()) {
-        board.text = Printable(text->get<std::string>());
+        board.text = Shown(text->get<std::string>());
     }
     board.port = TextOf(state, "port");
     board.console = TextOf(state, "console");
@@ -81,7 +71,7 @@ BoardState ReadBoardState(std::string_view id, std::string_view payload) {
     board.cleared = FlagOf(state, "cleared");
     if (const auto groups = state.find("groups"); groups != state.end() && groups->is_array()) {
         for (const Json& group : *groups) {
-            if (group.is_string()) board.groups.push_back(Printable(group.get<std::string>()));
+            if (group.is_string()) board.groups.push_back(Shown(group.get<std::string>()));
         }
     }
     return board;

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "printable.h"
 #include "tvk/files.h"
 #include "tvk/fonts.h"
 #include "tvknet/address.h"
@@ -130,11 +131,15 @@ void SayLine(const std::string& line) {
     std::printf("%s\n", line.c_str());
 }
 
+// The most of an agent's words printed: its longest refusals take a line or two.
+constexpr std::size_t MaxErrorShown = 400;
+constexpr std::size_t MaxFieldShown = 40;  // as long as a field an agent names
+
 std::string Refusal(const AgentAnswer& answer) {
-    std::string line = "refused: " + answer.error;
+    std::string line = "refused: " + Printable(answer.error, MaxErrorShown);
     std::vector<std::string> place;
     if (answer.item > 0) place.push_back("item " + std::to_string(answer.item));
-    if (!answer.field.empty()) place.push_back("field " + answer.field);
+    if (!answer.field.empty()) place.push_back("field " + Printable(answer.field, MaxFieldShown));
     if (!place.empty()) {
         line += " (" + place.front();
         if (place.size() > 1) line += ", " + place.back();
@@ -251,7 +256,7 @@ int SendOrder(BrokerSession& session, const Target& target, const Order& order,
     bool sent = false;
     const std::vector<AgentAnswer> answers =
         session.Ask(target.Topic(tvk::NameOf(order.kind)), order.payload, expected,
-                    !target.group.empty(), Clock::now() + timeout, sent);
+                    Clock::now() + timeout, sent);
     if (!sent) {
         std::fprintf(stderr, "tvkctl: the order could not be handed to the broker\n");
         return ExitNoAnswer;

@@ -133,7 +133,7 @@ tvk::Result<tvk::BrokerSettings, BrokerError> LoadBroker(const tvk::CommandLine&
     if (!secrets) return fail(secrets.Message());
     const tvk::SettingValue* wrong = nullptr;
     const auto broker = tvk::BrokerFrom(values, wrong);
-    if (!broker) return fail(wrong->where + "broker \"" + wrong->text + "\": expected HOST:PORT");
+    if (!broker) return fail(broker.Message());
     return *broker;
 }
 

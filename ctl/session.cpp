@@ -116,19 +116,16 @@ std::optional<tvk::MqttMessage> BrokerSession::Next(Clock::time_point deadline) 
 }
 
 std::vector<AgentAnswer> BrokerSession::Ask(const std::string& topic, std::string_view payload,
-                                            const std::set<std::string>& boards, bool waitForAll,
+                                            const std::set<std::string>& boards,
                                             Clock::time_point deadline, bool& sent) {
     const std::string correlation = tvk::DrawToken();
     std::vector<AgentAnswer> answers;
     sent = client_->Request(topic, payload, answerTopic_, correlation);
     if (!sent) return answers;
     std::set<std::string> missing = boards;
-    const auto done = [&] {
-        if (!boards.empty()) return missing.empty();
-        return !waitForAll && !answers.empty();
-    };
     std::unique_lock lock(mutex_);
-    while (!done()) {
+    // With no board to wait for, the order still goes out; nobody's answer is taken.
+    while (!missing.empty() || boards.empty()) {
         if (!changed_.wait_until(lock, deadline, [this] { return !answers_.empty(); })) break;
         const tvk::MqttMessage message = std::move(answers_.front());
         answers_.pop_front();
@@ -137,7 +134,7 @@ std::vector<AgentAnswer> BrokerSession::Ask(const std::string& topic, std::strin
         if (!answer) continue;
         // An agent of an earlier version does not say who it is: it can only be the one asked.
         if (answer->board.empty() && boards.size() == 1) answer->board = *boards.begin();
-        missing.erase(answer->board);
+        if (missing.erase(answer->board) == 0) continue;
         answers.push_back(std::move(*answer));
     }
     return answers;

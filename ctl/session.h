@@ -50,12 +50,12 @@ class BrokerSession {
     // The next message on the followed topics; none when nothing came by `deadline`.
     std::optional<tvk::MqttMessage> Next(Clock::time_point deadline);
 
-    // Sends an order to `topic` asking for an answer, and collects the answers until each of
-    // `boards` answered (when `boards` is empty: until the first answer, for `waitForAll` false,
-    // or until `deadline`) or `deadline` comes. False in `sent` when it could not be sent.
+    // Sends an order to `topic` asking for an answer, and collects the answers of `boards` until
+    // each answered or `deadline` comes. Anyone may answer: answers of other boards, and a
+    // board's after its first, are passed over. False in `sent` when it could not be sent.
     std::vector<AgentAnswer> Ask(const std::string& topic, std::string_view payload,
-                                 const std::set<std::string>& boards, bool waitForAll,
-                                 Clock::time_point deadline, bool& sent);
+                                 const std::set<std::string>& boards, Clock::time_point deadline,
+                                 bool& sent);
 
   private:
     void OnConnected();

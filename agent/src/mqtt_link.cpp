@@ -12,7 +12,13 @@ namespace tvk {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::chrono::seconds HeartbeatPeriod{10};
+// Home Assistant announces itself once when it starts, but anyone may publish on its status
+// topic: however often it is told, the configs (a dozen retained messages) go again at most once
+// in this long, and once more after the last time it was told.
+constexpr std::chrono::seconds RediscoveryGap{3};
 constexpr const char* OfflineState = R"({"online": false})";
 
 MqttSettings AgentMqttSettings(const AgentSettings& settings) {
@@ -126,7 +132,15 @@ void MqttLink::OnConnected() {
         client_.Subscribe(valueTopics_, 1);
     }
     // Entities of an earlier run with discovery on are removed once, at the first connection.
-    if (discoveryOn_ || !discoverySent_) PublishDiscovery();
+    bool announce = discoveryOn_;
+    {
+        std::lock_guard lock(mutex_);
+        announce = announce || !discoverySent_;
+        discoverySent_ = true;
+        lastDiscovery_ = Clock::now();
+        discoveryAsked_ = false;
+    }
+    if (announce) PublishDiscovery();
 }
 
 std::vector<std::string> MqttLink::StandingTopics() const {
@@ -165,7 +179,16 @@ void MqttLink::PublishDiscovery() {
     for (const DiscoveryMessage& message : discovery_) {
         client_.Publish(message.topic, message.payload, 1, true);
     }
-    discoverySent_ = true;
+}
+
+bool MqttLink::TakeDiscoveryTurn(Clock::time_point now) {
+    if (now - lastDiscovery_ < RediscoveryGap) {
+        discoveryAsked_ = true;
+        return false;
+    }
+    lastDiscovery_ = now;
+    discoveryAsked_ = false;
+    return true;
 }
 
 void MqttLink::OnDisconnected(bool expected) {
@@ -198,7 +221,16 @@ void MqttLink::OnMessage(const MqttMessage& message) {
     const std::string_view topic = message.topic;
     if (discoveryOn_ && topic == homeAssistantStatus_ && message.payload == "online") {
         // Home Assistant has started again and asks every device to say what it is.
-        PublishDiscovery();
+        bool now = false;
+        {
+            std::lock_guard lock(mutex_);
+            now = TakeDiscoveryTurn(Clock::now());
+        }
+        if (now) {
+            PublishDiscovery();
+        } else {
+            stop_.notify_all();  // the heartbeat sends them when their turn comes
+        }
     }
     if (topic == StateTopic()) CheckOwnState(message.payload);
     if (boards_ && !topics::BoardOfState(topic).empty()) boards_->Take(topic, message.payload);
@@ -244,10 +276,24 @@ bool MqttLink::IsValueTopic(std::string_view topic) {
 
 void MqttLink::Heartbeat() {
     std::unique_lock lock(mutex_);
-    while (!stop_.wait_for(lock, HeartbeatPeriod, [this] { return stopping_; })) {
-        lock.unlock();
-        PublishState();
-        lock.lock();
+    Clock::time_point nextState = Clock::now() + HeartbeatPeriod;
+    while (!stopping_) {
+        const Clock::time_point wake =
+            discoveryAsked_ ? std::min(nextState, lastDiscovery_ + RediscoveryGap) : nextState;
+        stop_.wait_until(lock, wake);
+        if (stopping_) break;
+        const Clock::time_point now = Clock::now();
+        if (discoveryAsked_ && TakeDiscoveryTurn(now)) {
+            lock.unlock();
+            PublishDiscovery();
+            lock.lock();
+        }
+        if (now >= nextState) {
+            nextState = now + HeartbeatPeriod;
+            lock.unlock();
+            PublishState();
+            lock.lock();
+        }
     }
 }
 

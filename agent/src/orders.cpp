@@ -1,5 +1,6 @@
 #include "tvkagent/orders.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -166,6 +167,27 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// Whether `text` starts as a JSON object with a member: "{", a string, ":".
+bool OpensWithAKey(std::string_view text) {
+    const auto skipSpace = [&] {
+        text.remove_prefix(std::min(text.find_first_not_of(" \t\r\n"), text.size()));
+    };
+    if (!text.starts_with('{')) return false;
+    text.remove_prefix(1);
+    skipSpace();
+    if (!text.starts_with('"')) return false;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '"') {
+            text.remove_prefix(i + 1);
+            skipSpace();
+            return text.starts_with(':');
+        }
+    }
+    return false;
+}
+
 OrderRead TooLargeFor(const std::string& name) {
     return Refused(OrderError::TooLarge,
                    name + ": more than " + std::to_string(MaxOrderBytes) + " bytes");
@@ -270,10 +292,22 @@ OrderRead OrderReader::ReadPlainText(std::string_view text, const std::string& n
 }
 
 OrderRead OrderReader::ReadText(std::string_view text) const {
-    // {"text": ..., "for": SECONDS}: a message for a while, after which the show goes on.
+    // {"text": ..., "for": SECONDS}: a message for a while, after which the show goes on. A JSON
+    // object of any member is read as one, and so is a text that starts as one ({"key": ...) but
+    // is no JSON, so that a mistyped message is refused, not shown as it was written. Other texts
+    // with braces ("{AB}", "{}") are plain texts.
+    if (text.size() > MaxOrderBytes) return TooLargeFor("text");
     if (Trimmed(text).starts_with("{")) {
         JsonRead json = ReadJson(text);
-        if (json && json->is_object() && json->contains("text")) return ReadMessage(*json);
+        if (json && json->is_object() && !json->empty()) return ReadMessage(*json);
+        if (!json && OpensWithAKey(Trimmed(text))) {
+            const Failure<JsonError>& failure = json.Error();
+            const std::string field = failure.field.empty() ? "" : "\"" + failure.field + "\": ";
+            return Refused(OrderError::NotJson,
+                           "text: " + field + "not valid JSON at " + failure.message +
+                               " (a timed message is {\"text\": ..., \"for\": SECONDS})",
+                           0, failure.field);
+        }
     }
     return ReadTextShow(text);
 }
@@ -299,6 +333,12 @@ OrderRead OrderReader::ReadMessage(Json& order) const {
                            "text: \"" + ValidUtf8(key.substr(0, 40)) + "\": unknown field", 0,
                            key.substr(0, 40));
         }
+    }
+    if (!order.contains("text")) {
+        return Refused(OrderError::Invalid,
+                       "text: \"text\": missing (a timed message is {\"text\": ..., \"for\": "
+                       "SECONDS})",
+                       0, "text");
     }
     if (!order["text"].is_string()) {
         return Refused(OrderError::Invalid, "text: \"text\": must be a string", 0, "text");

@@ -174,9 +174,10 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
         s.groups.push_back(group.text);
     }
     const Value* wrongBroker = nullptr;
-    const std::optional<BrokerSettings> broker = BrokerFrom(values, wrongBroker);
+    const auto broker = BrokerFrom(values, wrongBroker);
     if (!broker) {
-        return refuse(*wrongBroker, "broker \"" + wrongBroker->text + "\": expected HOST:PORT");
+        return fail(wrongBroker->where.empty() ? SettingsError::BadValue : SettingsError::BadConfig,
+                    broker.Message());
     }
     s.broker = broker->broker;
     s.brokerUser = broker->user;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "tvk/files.h"
@@ -18,27 +19,56 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+namespace fs = std::filesystem;
+
 // `what` cannot be read for the system's `error`, which ends the message.
 Failure<ConfigError> Unreadable(const std::string& what, int error) {
     return SystemFailure(ConfigError::BadFile, what, error);
 }
 
-// The whole of a file; none, with the system's error, when it cannot be read (a folder opens,
-// and only its read fails).
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, int& error) {
-    errno = 0;
-    const File file = OpenFile(path, "rb");
-    if (!file) {
-        error = errno;
-        return std::nullopt;
+// What `path` is instead of a regular file. Such a file is never read: a FIFO would hold the
+// reader until someone writes to it, and a device such as /dev/zero has no end.
+std::string WhatItIs(const fs::path& path) {
+    std::error_code ignored;
+    switch (fs::status(path, ignored).type()) {
+        case fs::file_type::fifo:
+            return "a FIFO";
+        case fs::file_type::character:
+        case fs::file_type::block:
+            return "a device";
+        case fs::file_type::socket:
+            return "a socket";
+        default:
+            return "something else";
     }
-    std::string text;
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
-    if (std::ferror(file.get())) {
-        error = errno;
-        return std::nullopt;
+}
+
+// `what` at `path` is no regular file; a folder is told as the system tells it.
+Failure<ConfigError> NotRegular(const fs::path& path, const std::string& what) {
+    std::error_code ignored;
+    if (fs::is_directory(path, ignored)) return Unreadable(what, EISDIR);
+    return {ConfigError::BadFile, what + ": " + WhatItIs(path) + ", not a regular file"};
+}
+
+// The whole of the regular file at `path` (links followed), of at most MaxSettingsFileBytes;
+// `what` says which file fails ("PATH: cannot read the config file"). A missing file fails with
+// ENOENT as its systemError.
+Result<std::string, ConfigError> ReadSettingsText(const fs::path& path, const std::string& what) {
+    const auto opened = OpenRegularFile(path);
+    if (!opened) {
+        const Failure<FileError>& failure = opened.Error();
+        if (failure.kind == FileError::NotRegularFile) return NotRegular(path, what);
+        if (failure.systemError != 0) return Unreadable(what, failure.systemError);
+        return Failure<ConfigError>{ConfigError::BadFile, what + ": " + failure.message};
+    }
+    // One byte more than may be taken, so that a longer file shows itself without being read.
+    std::string text(MaxSettingsFileBytes + 1, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), opened->get()));
+    if (std::ferror(opened->get())) return Unreadable(what, errno);
+    if (text.size() > MaxSettingsFileBytes) {
+        return Failure<ConfigError>{ConfigError::BadFile, what + ": larger than " +
+                                                              std::to_string(MaxSettingsFileBytes) +
+                                                              " bytes, the most it may hold"};
     }
     return text;
 }
@@ -53,9 +83,8 @@ std::optional<std::string> ProcessEnvironment(const char* name) {
 
 Result<SettingValues, ConfigError> ReadSettingsFile(
     const std::filesystem::path& path, const std::function<bool(std::string_view key)>& known) {
-    int error = 0;
-    const std::optional<std::string> text = ReadWholeFile(path, error);
-    if (!text) return Unreadable(path.string() + ": cannot read the config file", error);
+    const auto text = ReadSettingsText(path, path.string() + ": cannot read the config file");
+    if (!text) return text.Error();
     SettingValues values;
     int number = 0;
     for (std::string_view rest = *text; !rest.empty();) {
@@ -85,19 +114,23 @@ Result<void, ConfigError> ReadOutsideSecrets(std::span<const OutsideSecret> secr
     if (const auto folder = environment("CREDENTIALS_DIRECTORY")) {
         for (const OutsideSecret& secret : secrets) {
             const std::filesystem::path file = std::filesystem::path(*folder) / secret.key;
-            int error = 0;
-            std::optional<std::string> text = ReadWholeFile(file, error);
-            if (!text && error == ENOENT) continue;
-            if (!text) return Unreadable(file.string() + ": cannot read the credential", error);
+            auto text = ReadSettingsText(file, file.string() + ": cannot read the credential");
+            if (!text && text.Error().systemError == ENOENT) continue;
+            if (!text) return text.Error();
             if (text->ends_with('\n')) text->pop_back();
             if (text->ends_with('\r')) text->pop_back();
             values[secret.key] = {{std::move(*text), {}}};
         }
         // The broker's private key is a file a dynamic user could not read where it lies; given
-        // as a credential, it is read there.
-        const std::filesystem::path key = std::filesystem::path(*folder) / "broker-keyfile";
+        // as a credential, it is read there, by the TLS library, which would wait on a FIFO.
+        const fs::path key = fs::path(*folder) / "broker-keyfile";
         std::error_code ignored;
-        if (std::filesystem::exists(key, ignored)) values["broker-keyfile"] = {{key.string(), {}}};
+        if (fs::exists(key, ignored)) {
+            if (!fs::is_regular_file(key, ignored)) {
+                return NotRegular(key, key.string() + ": cannot use the credential");
+            }
+            values["broker-keyfile"] = {{key.string(), {}}};
+        }
     }
     for (const OutsideSecret& secret : secrets) {
         if (auto value = environment(secret.variable)) values[secret.key] = {{*value, {}}};
@@ -115,15 +148,30 @@ std::string LastText(const SettingValues& values, std::string_view key) {
     return value ? value->text : std::string();
 }
 
-std::optional<BrokerSettings> BrokerFrom(const SettingValues& values, const SettingValue*& wrong) {
+Result<BrokerSettings, ConfigError> BrokerFrom(const SettingValues& values,
+                                               const SettingValue*& wrong) {
     BrokerSettings settings;
     if (const SettingValue* broker = LastValue(values, "broker"); broker && !broker->text.empty()) {
         const auto address = ParseHostPort(broker->text);
         if (!address || address->port == 0) {
             wrong = broker;
-            return std::nullopt;
+            return Failure<ConfigError>{
+                ConfigError::BadFile,
+                broker->where + "broker \"" + broker->text + "\": expected HOST:PORT"};
         }
         settings.broker = *address;
+    }
+    // The TLS library opens these files as they are given, and would wait on a FIFO for ever;
+    // a file that is not there yet is its to tell.
+    for (const char* key : {"broker-cafile", "broker-certfile", "broker-keyfile"}) {
+        const SettingValue* file = LastValue(values, key);
+        std::error_code ignored;
+        if (!file || file->text.empty() || !fs::exists(file->text, ignored) ||
+            fs::is_regular_file(file->text, ignored)) {
+            continue;
+        }
+        wrong = file;
+        return NotRegular(file->text, file->where + key + " \"" + file->text + "\"");
     }
     settings.user = LastText(values, "broker-user");
     settings.password = LastText(values, "broker-password");

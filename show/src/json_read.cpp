@@ -77,6 +77,7 @@ class GuardedBuilder {
 
     bool start_object(std::size_t) { return Open(Json::object()); }
     bool key(std::string& name) {
+        if (open_.size() == 1) topKey_ = name;
         key_ = std::move(name);
         return true;
     }
@@ -91,6 +92,8 @@ class GuardedBuilder {
     }
 
     const std::string& Error() const { return error_; }
+    // The member of the outermost object being read when reading stopped; empty when none.
+    const std::string& TopKey() const { return topKey_; }
 
   private:
     bool Put(Json value) {
@@ -144,6 +147,7 @@ class GuardedBuilder {
     Json& root_;
     std::vector<Json*> open_;
     std::string key_;
+    std::string topKey_;
     std::string error_;
 };
 
@@ -162,7 +166,9 @@ JsonRead ReadJson(std::string_view text) {
     if (whole) return value;
     if (error.empty()) error = builder.Error();
     if (error.empty()) error = "not valid JSON";
-    return Failure<JsonError>{JsonError::NotJson, std::move(error)};
+    Failure<JsonError> failure{JsonError::NotJson, std::move(error)};
+    failure.field = ValidUtf8(builder.TopKey().substr(0, QuotedTokenBytes));
+    return failure;
 }
 
 }  // namespace tvk

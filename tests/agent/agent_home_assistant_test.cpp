@@ -161,5 +161,51 @@ TEST_F(HomeAssistant, ConfigsComeAgainWhenHomeAssistantStartsAndGoWhenDiscoveryI
     EXPECT_TRUE(Eventually([&] { return RetainedConfigs().empty(); }, 5s));
 }
 
+// Anyone may publish on Home Assistant's status topic: a burst of 5004 "online"s makes the
+// configs go at most once every 3 s, and once more after the last of them.
+TEST(HomeAssistantBurst, ConfigsGoAtMostOnceEveryThreeSecondsAndAfterTheLastAnnouncement) {
+    TempDir dir;
+    // Mosquitto drops what is beyond 1000 messages queued for a client: the burst must reach the
+    // agent, and the probe, whole.
+    Broker broker{false, FreePort(), "max_queued_messages 20000\n"};
+    Probe probe{broker.Port()};
+    ASSERT_TRUE(probe.Subscribe("tarvik/b1/state"));
+    ASSERT_TRUE(probe.Subscribe(std::string(Prefix) + "#"));
+    Board board(dir, "b1", broker.Port(), {"--ha-discovery"});
+    const std::string status = std::string(Prefix) + "status";
+    const auto configsSince = [&](std::size_t from) {
+        const std::vector<Message> messages = probe.MessagesUnder(Prefix);
+        std::size_t configs = 0;
+        for (std::size_t i = from; i < messages.size(); ++i) configs += messages[i].topic != status;
+        return configs;
+    };
+    ASSERT_TRUE(Eventually([&] { return configsSince(0) == Components.size(); }, 10s));
+
+    constexpr std::size_t Burst = 5004;
+    const auto started = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < Burst; ++i) ASSERT_TRUE(probe.PublishNoWait(status, "online"));
+    ASSERT_TRUE(Eventually([&] { return probe.Messages(status).size() == Burst; }, 60s));
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    // A whole round of configs after the last announcement, as the probe saw them come.
+    const auto lastAnnouncement = [&] {
+        const std::vector<Message> messages = probe.MessagesUnder(Prefix);
+        std::size_t last = 0;
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            if (messages[i].topic == status) last = i;
+        }
+        return last;
+    }();
+    EXPECT_TRUE(
+        Eventually([&] { return configsSince(lastAnnouncement) >= Components.size(); }, 10s));
+    // The connection's round, one for each 3 s the burst lasted, and the one after it.
+    const std::size_t rounds = 2 + static_cast<std::size_t>(took / std::chrono::seconds(3)) + 1;
+    const std::size_t configs = configsSince(0);
+    EXPECT_LE(configs, rounds * Components.size());
+    EXPECT_EQ(configs % Components.size(), 0u) << configs;
+    std::printf("%zu announcements in %.2f s: %zu config messages\n", Burst,
+                std::chrono::duration<double>(took).count(), configs - Components.size());
+}
+
 }  // namespace
 }  // namespace agenttest

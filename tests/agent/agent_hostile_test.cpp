@@ -47,6 +47,9 @@ std::vector<Poison> Poisons() {
          R"({"items":[{"clock":")" + std::string(1 << 20, 'H') + "\"}]}", "\"clock\""},
         {"empty text", "text", "", "empty"},
         {"blank text", "text", " \n", "empty"},
+        {"misspelt timed message", "text", R"({"txt":"hi","for":60})", "\"txt\": unknown field"},
+        {"time beyond a double", "text", R"({"text":"a","for":1e309})", "\"for\": not valid JSON"},
+        {"time without a text", "text", R"({"for":5})", "\"text\": missing"},
     };
 }
 

@@ -68,6 +68,11 @@ const MessageRefusal MessageRefusals[] = {
     {"UnknownField", tvk::OrderKind::Text, R"({"text": "A", "for": 60, "colour": 1})", "colour"},
     {"EmptyMessage", tvk::OrderKind::Text, R"({"text": " ", "for": 60})", ""},
     {"TextNotAString", tvk::OrderKind::Text, R"({"text": 5, "for": 60})", "text"},
+    // JSON-looking texts are messages gone wrong, not texts to show as they were written.
+    {"TextMisspelt", tvk::OrderKind::Text, R"({"txt":"hi","for":60})", "txt"},
+    {"ForBeyondADouble", tvk::OrderKind::Text, R"({"text":"a","for":1e309})", "for"},
+    {"ForWithoutText", tvk::OrderKind::Text, R"({"for":5})", "text"},
+    {"ForWithoutAValue", tvk::OrderKind::Text, R"( {"text": "a", "for": })", "for"},
     {"PriorityFour", tvk::OrderKind::Alert, R"({"text": "A", "priority": 4})", "priority"},
     {"LifetimeZero", tvk::OrderKind::Alert, R"({"text": "A", "lifetime": 0})", "lifetime"},
 };
@@ -83,6 +88,19 @@ TEST_P(MessageOrders, AreRefusedNamingTheField) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, MessageOrders, ::testing::ValuesIn(MessageRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Braces alone do not make a message: these stay texts, shown as they were sent.
+TEST(MessageOrder, TextsThatAreNoJsonObjectOfMembersArePlainTexts) {
+    const tvk::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
+    for (const std::string text : {"{AB}", "{}", "{ braces } and more", R"({"quoted"})",
+                                   R"({"a" b})", "[1, 2]", "{{time}}", "{\"unclosed"}) {
+        const auto read = reader.Read(tvk::OrderKind::Text, text);
+        ASSERT_TRUE(read) << text << ": " << read.Message();
+        const auto* show = std::get_if<tvk::ShowOrder>(&*read);
+        ASSERT_NE(show, nullptr) << text;
+        EXPECT_EQ(show->show.items.at(0).text, text);
+    }
+}
 
 TEST(MessageOrder, ReadsTheTimeThePriorityAndTheLifetime) {
     const tvk::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");

@@ -2,6 +2,8 @@
 // terminals) on a Mosquitto broker of the test's own, and tvkctl run as owners and scripts run
 // it.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -11,6 +13,7 @@
 #include "tvk/fonts.h"
 #include "tvk/terminal_board.h"
 #include "tvk/typeset.h"
+#include "tvknet/mqtt_client.h"
 #include "tvktest/agent_rig.h"
 
 namespace agenttest {
@@ -378,6 +381,217 @@ TEST(BrokerLogin, ComesFromTheConfigFileTheCredentialsAndTheEnvironment) {
         options.environment = c.environment;
         ChildProcess ctl(command, options);
         EXPECT_EQ(ctl.RunToEnd(20s), c.exitCode) << c.name << ": " << ctl.Errors();
+    }
+}
+
+// A fake agent, as any client of the broker can be: it holds states of boards b1 and b2 of group
+// "lobby" and answers every order to them, or to the group, with the payloads it is given, in
+// their order.
+class FakeAgent {
+  public:
+    explicit FakeAgent(int brokerPort)
+        : client_(
+              [&] {
+                  tvk::MqttSettings settings;
+                  settings.port = brokerPort;
+                  return settings;
+              }(),
+              {[this] { OnConnected(); }, [](bool) {},
+               [this](const tvk::MqttMessage& message) { OnMessage(message); }}) {}
+    ~FakeAgent() { client_.Stop(); }
+
+    // Connected, the states published and the order topics subscribed to.
+    bool Start() {
+        if (!client_.Start()) return false;
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [this] { return ready_; });
+    }
+
+    void AnswerWith(std::vector<std::string> answers) {
+        std::lock_guard lock(mutex_);
+        answers_ = std::move(answers);
+    }
+
+  private:
+    static constexpr const char* Ready = "fake/ready";
+
+    void OnConnected() {
+        for (const char* board : {"b1", "b2"}) {
+            client_.Publish(std::string("tarvik/") + board + "/state",
+                            R"({"online": true, "groups": ["lobby"]})", 1, true);
+        }
+        // The broker takes a client's packets in order: once the mark comes back, so have the
+        // states, and the orders are heard.
+        client_.Subscribe({"tarvik/b1/+", "tarvik/b2/+", "tarvik/group/lobby/+", Ready}, 1);
+        client_.Publish(Ready, "", 1, false);
+    }
+
+    void OnMessage(const tvk::MqttMessage& message) {
+        std::vector<std::string> answers;
+        {
+            std::lock_guard lock(mutex_);
+            if (message.topic == Ready) {
+                ready_ = true;
+                changed_.notify_all();
+                return;
+            }
+            if (message.responseTopic.empty()) return;
+            answers = answers_;
+        }
+        for (const std::string& answer : answers) {
+            client_.Answer(message.responseTopic, message.correlationData, answer);
+        }
+    }
+
+    tvk::MqttClient client_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ready_ = false;
+    std::vector<std::string> answers_;
+};
+
+class HostileAgent : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(fake.Start()); }
+
+    CtlRun Ctl(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {TVKCTL_PATH, "--broker",
+                                            "127.0.0.1:" + std::to_string(broker.Port())};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ChildProcess ctl(command);
+        const auto exitCode = ctl.RunToEnd(30s);
+        return {exitCode, ctl.Output(), ctl.Errors()};
+    }
+
+    // Mosquitto drops what is beyond 1000 messages queued for a client: a storm of answers must
+    // reach tvkctl whole, its last one too.
+    Broker broker{false, FreePort(), "max_queued_messages 20000\n"};
+    FakeAgent fake{broker.Port()};
+};
+
+// What tvkctl prints of an answer has no control characters and is cut short, and only the
+// boards asked are told of.
+TEST_F(HostileAgent, AnswersArePrintedWithoutControlsCutShortAndOnlyForTheBoardsAsked) {
+    const std::string escapes = "\x1b]0;owned\x07\x1b[31mred\x1b[2K";
+    const std::string huge(5 * 1024 * 1024, 'E');
+    std::vector<std::string> storm;
+    for (int i = 0; i < 8000; ++i)
+        storm.push_back(Json{{"ok", true}, {"board", "x" + std::to_string(i)}}.dump());
+    storm.push_back(R"({"ok": true, "board": "b1"})");
+    const struct {
+        const char* name;
+        std::vector<std::string> answers;
+        int exitCode;
+        std::string said;
+    } cases[] = {
+        {"escapes in the error and the field",
+         {Json{{"ok", false}, {"board", "b1"}, {"error", escapes}, {"field", escapes}}.dump()},
+         1,
+         "b1: refused: ?]0;owned??[31mred?[2K (field ?]0;owned??[31mred?[2K)\n"},
+        {"escapes as the board",
+         {Json{{"ok", false}, {"board", "b1" + escapes}, {"error", "x"}}.dump()},
+         3,
+         "b1: no answer within 1 s\n"},
+        {"an error of 5 MB",
+         {Json{{"ok", false}, {"board", "b1"}, {"error", huge}}.dump()},
+         1,
+         "b1: refused: " + std::string(400, 'E') + "\u2026\n"},
+        {"a storm of boards that are not there", storm, 0, "b1: shown\n"},
+        {"a second answer",
+         {R"({"ok": true, "board": "b1"})", R"({"ok": false, "board": "b1", "error": "no"})"},
+         0,
+         "b1: shown\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.AnswerWith(c.answers);
+        const CtlRun run = Ctl({"--timeout", "1", "text", "b1", "AB"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+        EXPECT_EQ(run.output, c.said);
+    }
+}
+
+// A group where one board refuses and another takes the order has been refused, whichever
+// answers first.
+TEST_F(HostileAgent, OneRefusalOfAGroupEndsWithOneInEitherOrder) {
+    const std::string refused = R"({"ok": false, "board": "b1", "error": "no"})";
+    const std::string took = R"({"ok": true, "board": "b2"})";
+    for (const auto& answers : {std::vector{refused, took}, std::vector{took, refused}}) {
+        SCOPED_TRACE(answers.front());
+        fake.AnswerWith(answers);
+        const CtlRun run = Ctl({"pause", "@lobby"});
+        EXPECT_EQ(run.exitCode, 1) << run.errors;
+        EXPECT_EQ(run.output, "b1: refused: no\nb2: paused\n");
+    }
+}
+
+// A config file or a credential that is no small regular file, for tvkd and tvkctl alike: refused
+// at once saying what it is, exit 2. Each program runs with its address space bounded, so that a
+// reader that took /dev/zero whole would fail at once instead of filling the machine.
+TEST(SettingsFiles, SpecialFilesAreRefusedAtOnceSayingWhatTheyAre) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const auto fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    const auto large = dir.Write("large", std::string(64 * 1024 + 1, '#'));
+    fs::create_symlink("/dev/zero", dir / "zero");
+    const struct {
+        const char* name;
+        fs::path file;
+        std::string says;
+    } files[] = {
+        {"/dev/zero", "/dev/zero", "a device, not a regular file"},
+        {"a FIFO", fifo, "a FIFO, not a regular file"},
+        {"a folder", dir / "folder", "Is a directory"},
+        {"a file too large", large, "larger than 65536 bytes, the most it may hold"},
+        {"a link to /dev/zero", dir / "zero", "a device, not a regular file"},
+    };
+    const std::vector<std::string> bounded = {"/usr/bin/prlimit", "--as=1073741824", "--"};
+    if (!fs::exists(bounded.front())) GTEST_SKIP() << "needs prlimit to bound the programs' memory";
+
+    int number = 0;
+    for (const auto& f : files) {
+        // A credential: a folder of a link to the file, named as the program reads it.
+        const auto credential = [&](const char* name) {
+            const fs::path folder = dir / ("credentials" + std::to_string(++number));
+            fs::create_directory(folder);
+            fs::create_symlink(f.file, folder / name);
+            return folder;
+        };
+        const fs::path token = credential("http-token");
+        const fs::path password = credential("broker-password");
+        const struct {
+            const char* use;
+            std::vector<std::string> command;
+            std::vector<std::string> environment;
+            fs::path named;  // what the message names
+        } runs[] = {
+            {"tvkd's config", {TVKD_PATH, "--config", f.file.string()}, {}, f.file},
+            {"tvkd's http-token",
+             {TVKD_PATH, "--port", "COM1", "--board", "b1", "--state-dir",
+              (dir / "state").string()},
+             {"CREDENTIALS_DIRECTORY=" + token.string()},
+             token / "http-token"},
+            {"tvkctl's config", {TVKCTL_PATH, "--config", f.file.string(), "boards"}, {}, f.file},
+            {"tvkctl's broker-password",
+             {TVKCTL_PATH, "--broker", "127.0.0.1:1", "boards"},
+             {"CREDENTIALS_DIRECTORY=" + password.string()},
+             password / "broker-password"},
+        };
+        for (const auto& run : runs) {
+            SCOPED_TRACE(std::string(run.use) + " as " + f.name);
+            std::vector<std::string> command = bounded;
+            command.insert(command.end(), run.command.begin(), run.command.end());
+            tvktest::ChildOptions options;
+            options.environment = run.environment;
+            ChildProcess program(command, options);
+            EXPECT_EQ(program.RunToEnd(10s), 2) << program.Errors();
+            EXPECT_NE(program.Errors().find(run.named.string() + ": cannot read the "),
+                      std::string::npos)
+                << program.Errors();
+            EXPECT_NE(program.Errors().find(f.says), std::string::npos) << program.Errors();
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 // agent's state carries a number it drew at start ("instance"); an agent that finds its board's
 // state online with another number says so and waits longer and longer before connecting again.
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -74,6 +75,10 @@ class MqttLink {
     void CheckOwnState(std::string_view payload);
     bool IsValueTopic(std::string_view topic);
     void PublishDiscovery();
+    // Whether the configs may go again at `now`; when not, they are to go once the gap since the
+    // last time is over. Under mutex_.
+    bool TakeDiscoveryTurn(std::chrono::steady_clock::time_point now);
+    // Publishes the state every HeartbeatPeriod, and the configs that waited for their turn.
     void Heartbeat();
 
     std::string boardTopic_;  // "tarvik/ID/"
@@ -95,6 +100,10 @@ class MqttLink {
     bool discoveryOn_ = false;
     std::string homeAssistantStatus_;
     bool discoverySent_ = false;
+    // When the configs last went, and whether Home Assistant asked for them since; guarded by
+    // mutex_.
+    std::chrono::steady_clock::time_point lastDiscovery_;
+    bool discoveryAsked_ = false;
     int conflictDelay_ = 0;  // seconds; 0 while no other agent has been seen
     bool wasConnected_ = false;
     bool lostConnection_ = false;  // a connection ended that we did not end

@@ -5,6 +5,7 @@
 // HTTP token) come only from these, never from the command line, so that they never show in a
 // process list.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -49,18 +50,24 @@ inline constexpr OutsideSecret BrokerSecrets[] = {{"broker-user", "TVKD_BROKER_U
 inline constexpr std::string_view BrokerSecretKeys[] = {
     "broker-user", "broker-password", "broker-cafile", "broker-certfile", "broker-keyfile"};
 
-// A config file or a credential that cannot be read (its errno kept), or a line of the file
-// that is wrong (its line kept).
+// A config file or a credential that cannot be read (its errno kept, when the system gave one),
+// or a line of the file that is wrong (its line kept).
 enum class ConfigError { BadFile };
 
-// The config file at `path`. A key `known` refuses ends the reading, naming the line; so does a
-// line that is no `key = value`.
+// The most a config file or a credential may hold: a few dozen settings take a few kilobytes.
+inline constexpr std::size_t MaxSettingsFileBytes = 64 * 1024;
+
+// The config file at `path`: a regular file (links followed) of at most MaxSettingsFileBytes.
+// A FIFO, a device, a folder or a longer file is refused, saying which, without waiting on it or
+// reading it whole. A key `known` refuses ends the reading, naming the line; so does a line that
+// is no `key = value`.
 Result<SettingValues, ConfigError> ReadSettingsFile(
     const std::filesystem::path& path, const std::function<bool(std::string_view key)>& known);
 
 // Puts `secrets` from systemd's credentials (files of their keys in $CREDENTIALS_DIRECTORY; a
 // line end closing a file does not belong to the secret) and, over those, from the environment
-// in `values`. A credential broker-keyfile is taken as the broker's key file, read where it is.
+// in `values`. A credential is read as the config file is, and refused as it is; a credential
+// broker-keyfile is taken as the broker's key file, read where it is, and must be a regular file.
 Result<void, ConfigError> ReadOutsideSecrets(std::span<const OutsideSecret> secrets,
                                              const EnvironmentLookup& environment,
                                              SettingValues& values);
@@ -78,9 +85,11 @@ struct BrokerSettings {
     std::string keyFile;
 };
 
-// The broker's settings in `values`: "broker" as HOST:PORT and the secrets. None when "broker"
-// is no HOST:PORT; `wrong` is then that value.
-std::optional<BrokerSettings> BrokerFrom(const SettingValues& values, const SettingValue*& wrong);
+// The broker's settings in `values`: "broker" as HOST:PORT and the secrets. Fails when "broker"
+// is no HOST:PORT, or a TLS file that is there is no regular file (a FIFO would hold the TLS
+// library for ever); `wrong` is then that value, and the message starts with its `where`.
+Result<BrokerSettings, ConfigError> BrokerFrom(const SettingValues& values,
+                                               const SettingValue*& wrong);
 
 // The client's settings for that broker: everything but the client's own (id, session, will).
 MqttSettings MqttSettingsFor(const BrokerSettings& broker);

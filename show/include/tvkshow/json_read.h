@@ -22,7 +22,9 @@ enum class JsonError {
     NotJson,  // not well-formed, nested too deeply, or a number beyond a double
 };
 
-// The document, or the failure's message: "line L, column C: what is wrong".
+// The document, or the failure's message: "line L, column C: what is wrong". When the document
+// is an object, the failure's `field` is the member being read when reading stopped (at most 40
+// bytes of its name).
 using JsonRead = Result<nlohmann::json, JsonError>;
 
 JsonRead ReadJson(std::string_view text);

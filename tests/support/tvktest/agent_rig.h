@@ -180,6 +180,16 @@ class Probe {
         return found;
     }
 
+    // The messages on the topics under `prefix`, in the order they came.
+    std::vector<Message> MessagesUnder(const std::string& prefix) {
+        std::lock_guard lock(mutex_);
+        std::vector<Message> found;
+        for (const Message& message : messages_) {
+            if (message.topic.starts_with(prefix)) found.push_back(message);
+        }
+        return found;
+    }
+
     // The messages on the topics under `prefix`, the newest on each topic only.
     std::map<std::string, Message> LatestUnder(const std::string& prefix) {
         std::lock_guard lock(mutex_);
