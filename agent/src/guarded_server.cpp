@@ -242,6 +242,17 @@ GuardedServer::GuardedServer(std::size_t maxBodyBytes, std::size_t connections,
         });
 }
 
+int GuardedServer::Bind(const std::string& host, int port) {
+    if (port == 0) {
+        port = bind_to_any_port(host);
+    } else if (!bind_to_port(host, port)) {
+        port = 0;
+    }
+    // The library listens with a queue of 5; listening again only lengthens it.
+    if (port > 0 && ::listen(svr_sock_, SOMAXCONN) != 0) return 0;
+    return std::max(port, 0);
+}
+
 void GuardedServer::CloseAfterThisRequest() {
     closeAfterRequest = true;
 }

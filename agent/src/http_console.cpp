@@ -188,15 +188,10 @@ HttpConsole::~HttpConsole() {
 Result<void, ConsoleError> HttpConsole::Bind() {
     Route();
     errno = 0;
-    bool bound = false;
-    if (address_.port == 0) {
-        const int port = server_->bind_to_any_port(address_.host);
-        bound = port > 0;
-        if (bound) address_.port = port;
-    } else {
-        bound = server_->bind_to_port(address_.host, address_.port);
+    if (const int port = server_->Bind(address_.host, address_.port); port > 0) {
+        address_.port = port;
+        return {};
     }
-    if (bound) return {};
     return Failure<ConsoleError>{ConsoleError::CannotListen, errno != 0
                                                                  ? Lower(std::strerror(errno))
                                                                  : "the address cannot be used"};

@@ -40,6 +40,12 @@ class GuardedServer : public httplib::Server {
     GuardedServer(std::size_t maxBodyBytes, std::size_t connections,
                   std::size_t connectionsPerPeer);
 
+    // Takes `port` on `host` (a free port when 0): the port taken, or 0 with errno saying why
+    // not. Connections not yet accepted may queue as long as the system allows, so that a crowd
+    // arriving at once does not leave a newcomer's connection unanswered for the client to try
+    // again a second later.
+    int Bind(const std::string& host, int port);
+
     // Called from a handler: the connection ends after the answer to the request it handles, so
     // that a body it refused unread is never taken for the next request.
     static void CloseAfterThisRequest();
