@@ -26,6 +26,9 @@ thread_local bool closeAfterRequest = false;
 // How often a wait looks whether the server stops.
 constexpr std::chrono::milliseconds StopCheck{100};
 
+// How long a refused client may go on sending before the connection is closed.
+constexpr std::chrono::seconds LingerTime{2};
+
 // Room for a request's line and headers beside its body.
 constexpr std::size_t MaxHeadBytes = 64 * 1024;
 
@@ -106,6 +109,22 @@ class GuardedStream : public httplib::Stream {
         requestBytes_ = 0;
     }
     void AllowBody(std::chrono::seconds time) { readDeadline_ = Clock::now() + time; }
+
+    // After an answer that refused what the client is still sending: reads and drops what comes
+    // (for LingerTime and a request's bytes at most) until the client ends, for a connection
+    // closed with bytes unread is reset, which could destroy the answer before it is read. A
+    // lingering connection is the first to make room for a newcomer.
+    void Linger() {
+        shutdown(socket_, SHUT_WR);
+        requestStart_ = Clock::time_point{};
+        const auto deadline = Clock::now() + LingerTime;
+        std::size_t dropped = filled_ - buffered_;
+        while (dropped < maxRequestBytes_ && AwaitInput(deadline)) {
+            const ssize_t got = recv(socket_, buffer_.data(), buffer_.size(), 0);
+            if (got <= 0) break;
+            dropped += static_cast<std::size_t>(got);
+        }
+    }
 
     // As the library's own stream does, these wait: for a byte until the request's deadline, for
     // room to write up to WriteTime.
@@ -379,6 +398,7 @@ void GuardedServer::Serve(Connection& connection) {
         const bool served =
             process_request(stream, left == 1, closed,
                             [&stream](httplib::Request&) { stream.AllowBody(RequestBodyTime); });
+        if (closeAfterRequest) stream.Linger();
         if (!served || closed || closeAfterRequest || stream.Broken()) break;
     }
     shutdown(socket, SHUT_RDWR);

@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,10 @@ std::string ShowOfSize(std::size_t size, const std::string& text = "BIG") {
 
 class ConsoleLimits : public ::testing::Test {
   protected:
+    // The console refuses a body by its head and closes while the client still sends it: the
+    // client's write then fails, which must not end the test program.
+    ConsoleLimits() { signal(SIGPIPE, SIG_IGN); }
+
     void StartBoard(const std::vector<std::string>& extra = {}) {
         std::vector<std::string> options = {"--http", "127.0.0.1:" + std::to_string(httpPort)};
         options.insert(options.end(), extra.begin(), extra.end());
