@@ -244,6 +244,7 @@ void TurnAway(int socket) {
 GuardedServer::GuardedServer(std::size_t maxBodyBytes, std::size_t connections,
                              std::size_t connectionsPerPeer)
     : maxBodyBytes_(maxBodyBytes),
+      bodyBudget_(BodyBudgetBodies * maxBodyBytes),
       connections_(connections),
       connectionsPerPeer_(connectionsPerPeer) {
     new_task_queue = [this] {
@@ -299,6 +300,15 @@ httplib::Server::HandlerResponse GuardedServer::CheckHead(const httplib::Request
                RefusalJson("\"" + request.method + "\": not a method of this server"));
         return HandlerResponse::Handled;
     }
+    // The library unpacks gzip and deflate with zlib, whose state is small; it would also take
+    // br, whose decoder may hold a window of 16 MiB for each body.
+    const std::string encoding = request.get_header_value("Content-Encoding");
+    if (!encoding.empty() && encoding != "identity" && encoding != "gzip" &&
+        encoding != "deflate") {
+        Refuse(response, 415,
+               RefusalJson("\"Content-Encoding\": the console unpacks gzip and deflate only"));
+        return HandlerResponse::Handled;
+    }
     const auto length = DeclaredLength(request);
     if (length && *length > maxBodyBytes_) {
         Refuse(response, 413, RefusalJson(TooLargeMessage()));
@@ -306,6 +316,33 @@ httplib::Server::HandlerResponse GuardedServer::CheckHead(const httplib::Request
     }
     return HandlerResponse::Unhandled;
 }
+
+// What one request's body holds beyond SmallBodyBytes, drawn on the shared body budget.
+class GuardedServer::BodyLease {
+  public:
+    explicit BodyLease(GuardedServer& server) : server_(server) {}
+    ~BodyLease() {
+        std::lock_guard lock(server_.mutex_);
+        server_.bodyBytesHeld_ -= held_;
+    }
+    BodyLease(const BodyLease&) = delete;
+    BodyLease& operator=(const BodyLease&) = delete;
+
+    // Whether the budget covers a body now holding `bytes`.
+    bool Cover(std::size_t bytes) {
+        const std::size_t wanted = bytes > SmallBodyBytes ? bytes - SmallBodyBytes : 0;
+        if (wanted <= held_) return true;
+        std::lock_guard lock(server_.mutex_);
+        if (server_.bodyBytesHeld_ - held_ + wanted > server_.bodyBudget_) return false;
+        server_.bodyBytesHeld_ += wanted - held_;
+        held_ = wanted;
+        return true;
+    }
+
+  private:
+    GuardedServer& server_;
+    std::size_t held_ = 0;
+};
 
 void GuardedServer::PostWithBody(const std::string& pattern, BodyHandler handler) {
     Post(pattern, [this, handler = std::move(handler)](const httplib::Request& request,
@@ -317,15 +354,29 @@ void GuardedServer::PostWithBody(const std::string& pattern, BodyHandler handler
             return;
         }
         std::string body;
+        BodyLease lease(*this);
         bool tooLarge = false;
+        bool spent = false;
         // The library unpacks a compressed body piece by piece: reading stops at the limit.
         const bool whole = read([&](const char* bytes, std::size_t size) {
             tooLarge = size > maxBodyBytes_ - body.size();
-            if (!tooLarge) body.append(bytes, size);
-            return !tooLarge;
+            if (tooLarge) return false;
+            // The budget is asked before the body grows, since growing copies it whole.
+            if (const std::size_t needed = body.size() + size; needed > body.capacity()) {
+                const auto grown = std::min(std::max(needed, 2 * body.capacity()), maxBodyBytes_);
+                spent = !lease.Cover(grown);
+                if (spent) return false;
+                body.reserve(grown);
+            }
+            body.append(bytes, size);
+            return true;
         });
         if (tooLarge) {
             Refuse(response, 413, RefusalJson(TooLargeMessage()));
+        } else if (spent) {
+            response.set_header("Retry-After", "1");
+            Refuse(response, 503,
+                   RefusalJson("too many large bodies are being read at once; try again shortly"));
         } else if (!whole) {
             Refuse(response, 400,
                    RefusalJson("the body cannot be read: it was cut short, came too slowly or "

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -113,7 +114,10 @@ TEST_F(ConsoleLimits, EveryBodyIsHeldToOneLimitWhateverItsTypeCountedUnpacked) {
          big, 200},
         {"gzip", "/api/show", "application/json", "gzip", big, 200},
         {"deflate", "/api/show", "application/json", "deflate", big, 200},
-        {"br", "/api/show", "application/json", "br", big, 200},
+        // br's decoder may hold a window of 16 MiB for each body.
+        {"br", "/api/show", "application/json", "br", big, 415, "gzip and deflate only"},
+        {"an encoding nobody unpacks", "/api/show", "application/json", "compress", big, 415,
+         "Content-Encoding"},
         {"exactly the limit, unpacked", "/api/show", "application/json", "gzip", ShowOfSize(Limit),
          200},
         {"a byte beyond, unpacked", "/api/show", "application/json", "gzip", ShowOfSize(Limit + 1),
@@ -122,7 +126,6 @@ TEST_F(ConsoleLimits, EveryBodyIsHeldToOneLimitWhateverItsTypeCountedUnpacked) {
          ShowOfSize(Limit + 1), 413, "2097152"},
         {"gzip bomb", "/api/show", "application/json", "gzip", bomb, 413, "too large"},
         {"deflate bomb", "/api/text", "text/plain", "deflate", bomb, 413, "too large"},
-        {"br bomb", "/api/alert", "application/json", "br", bomb, 413, "too large"},
         {"gzip bomb, preview", "/api/preview", "application/json", "gzip", bomb, 413, "2097152"},
         {"gzip bomb, no such route", "/api/nothing", "application/json", "gzip", bomb, 404},
         {"a form of parts", "/api/show", "multipart/form-data; boundary=x", "",
@@ -309,6 +312,37 @@ TEST_F(ConsoleLimits, APreviewStartsAsLateAsTheClockCountsAndNoLater) {
         const std::string error = Json::parse(answer->body, nullptr, false).value("error", "");
         EXPECT_TRUE(error.starts_with("\"start\"")) << answer->body;
         EXPECT_NE(error.find(latest), std::string::npos) << answer->body;
+    }
+}
+
+TEST_F(ConsoleLimits, LargeBodiesReadAtOnceShareOneBudgetAndSmallOnesStayFree) {
+    StartBoard();
+    const std::string show = ShowOfSize(Limit);
+    const std::string head = "POST /api/show HTTP/1.1\r\nHost: " + Host() +
+                             "\r\nContent-Length: " + std::to_string(Limit) + "\r\n\r\n";
+    // Bodies of the limit, all but their last byte sent, more than the budget holds.
+    std::vector<std::unique_ptr<RawClient>> large;
+    for (int i = 0; i < 8; ++i) {
+        large.push_back(std::make_unique<RawClient>(httpPort));
+        large.back()->Send(head + show.substr(0, show.size() - 1));
+    }
+    // Meanwhile a small order is taken.
+    const auto small = client.Post("/api/text", "SMALL", "text/plain");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->status, 200) << small->body;
+    std::map<std::string, int> answers;
+    for (auto& body : large) {
+        body->Send(show.substr(show.size() - 1));
+        ++answers[body->StatusLine().substr(0, 12)];
+    }
+    EXPECT_GE(answers["HTTP/1.1 200"], 1);
+    EXPECT_GE(answers["HTTP/1.1 503"], 1);
+    EXPECT_EQ(answers["HTTP/1.1 200"] + answers["HTTP/1.1 503"], 8);
+    // Each body gave back its share.
+    for (int i = 0; i < 8; ++i) {
+        const auto again = client.Post("/api/show", show, "application/json");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 200) << again->body;
     }
 }
 

@@ -14,7 +14,10 @@
 //     limit and room for a head for one request, chunked or not, gives a peer that stops reading
 //     WriteTime to take more, then drops it, and gives up at once when the server stops;
 //   - reads the bodies of the routes given by PostWithBody itself: whatever their type, at most
-//     `maxBodyBytes`, counted unpacked when they come compressed.
+//     `maxBodyBytes`, counted unpacked when they come compressed (gzip or deflate). What the
+//     bodies being read at once hold beyond a small part each is bounded too: all together at
+//     most BodyBudgetBodies bodies of the limit, so that many clients at once cannot swell the
+//     agent; a body that finds the budget spent is answered 503.
 
 #include <httplib.h>
 
@@ -36,6 +39,8 @@ class GuardedServer : public httplib::Server {
     static constexpr std::chrono::seconds WriteTime{5};
     static constexpr std::chrono::seconds IdleTime{5};  // between requests on one connection
     static constexpr int RequestsPerConnection = 100;
+    static constexpr std::size_t SmallBodyBytes = 64 * 1024;  // a body's part off the budget
+    static constexpr std::size_t BodyBudgetBodies = 4;
 
     GuardedServer(std::size_t maxBodyBytes, std::size_t connections,
                   std::size_t connectionsPerPeer);
@@ -91,14 +96,17 @@ class GuardedServer : public httplib::Server {
     HandlerResponse CheckHead(const httplib::Request& request, httplib::Response& response);
     Connection* Admit(socket_t socket);
     bool EvictLongestWaiting(const std::string* peer);
+    class BodyLease;
     void Serve(Connection& connection);
 
     std::size_t maxBodyBytes_;
+    std::size_t bodyBudget_;
     std::size_t connections_;
     std::size_t connectionsPerPeer_;
     HandlerWithResponse headCheck_;
-    std::mutex mutex_;  // guards open_ and each connection's `evicted`
+    std::mutex mutex_;  // guards open_, each connection's `evicted`, and bodyBytesHeld_
     std::list<Connection> open_;
+    std::size_t bodyBytesHeld_ = 0;
     // The pool of the listening server's task queue, used from the accepting thread alone.
     httplib::ThreadPool* workers_ = nullptr;
 };
