@@ -122,7 +122,7 @@ Result<void, AgentError> Agent::Start() {
         http_ = std::make_unique<HttpConsole>(*settings_.http, settings_.httpToken,
                                               settings_.httpHosts, settings_.webDir, *desk_, feed_,
                                               [this] { return State(); });
-        http_->SetMoreRoutes([this](httplib::Server& server) {
+        http_->SetMoreRoutes([this](GuardedServer& server) {
             RouteConsoleRequests(
                 server, {*reader_, [this] { return desk_->CurrentShow(); }, boards_, stopping_,
                          [this] { return sign_->Status().values; }});

@@ -2,11 +2,12 @@
 
 #include <httplib.h>
 
+#include "tvkagent/guarded_server.h"
 #include "tvkagent/preview.h"
 
 namespace tvk {
 
-void RouteConsoleRequests(httplib::Server& server, ConsoleSources sources) {
+void RouteConsoleRequests(GuardedServer& server, ConsoleSources sources) {
     constexpr const char* Json = "application/json";
 
     // The show that plays; an empty one before any.
@@ -15,11 +16,12 @@ void RouteConsoleRequests(httplib::Server& server, ConsoleSources sources) {
         response.set_content(show.empty() ? R"({"items": []})" : show, Json);
     });
 
-    server.Post(
-        "/api/preview", [sources](const httplib::Request& request, httplib::Response& response) {
+    server.PostWithBody(
+        "/api/preview", [sources](const httplib::Request& request, std::string_view body,
+                                  httplib::Response& response) {
             const show::ValueTable values = sources.values ? sources.values() : show::ValueTable{};
             const PreviewAnswer answer =
-                AnswerPreview(sources.reader, request.body, request.get_param_value("frames"),
+                AnswerPreview(sources.reader, body, request.get_param_value("frames"),
                               request.get_param_value("start"), &sources.stopping, &values);
             response.status = answer.status;
             response.set_content(answer.body, Json);

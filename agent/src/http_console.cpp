@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,17 +25,41 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::size_t MaxWebFileBytes = 16 * 1024 * 1024;
-// Workers for connections: every event stream, and room for many slow clients besides (each
-// held at most a few seconds) with the console's own requests still served. Idle workers cost
-// only their stacks' address space.
-constexpr std::size_t Workers = HttpConsole::MaxStreams + 64;
-// An order's body plus its request line and headers.
-constexpr std::size_t MaxRequestBytes = MaxOrderBytes + 64 * 1024;
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
     std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
     return lower;
+}
+
+// A Host header's or an origin's HOST[:PORT] or [V6][:PORT]: the name, lowercase and without
+// brackets, and the port, 80 when none is given.
+struct Authority {
+    std::string name;
+    int port = 80;
+};
+
+std::optional<Authority> ReadAuthority(std::string_view text) {
+    Authority authority;
+    std::string_view name = text;
+    const auto colon = text.rfind(':');
+    const auto bracket = text.rfind(']');
+    if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+        name = text.substr(0, colon);
+        const std::string_view digits = text.substr(colon + 1);
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), authority.port);
+        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+            authority.port < 1 || authority.port > 65535) {
+            return std::nullopt;
+        }
+    }
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
+        name = name.substr(1, name.size() - 2);
+    }
+    if (name.empty()) return std::nullopt;
+    authority.name = Lower(name);
+    return authority;
 }
 
 bool IsNumericAddress(const std::string& host) {
@@ -55,11 +80,7 @@ void Answer(httplib::Response& response, int status, const Json& body) {
 
 void Refuse(httplib::Response& response, int status, const std::string& reason,
             std::size_t item = 0, const std::string& field = {}, std::size_t zone = 0) {
-    response.status = status;
-    response.set_content(RefusalJson(reason, item, field, zone), "application/json");
-    // The body of a refused request may be left unread.
-    response.set_header("Connection", "close");
-    GuardedServer::CloseAfterThisRequest();
+    GuardedServer::Refuse(response, status, RefusalJson(reason, item, field, zone));
 }
 
 const char* ContentType(const std::filesystem::path& file) {
@@ -82,6 +103,18 @@ bool IsPlainSegment(std::string_view segment) {
 }
 
 }  // namespace
+
+bool SameOrigin(std::string_view origin, std::string_view host) {
+    constexpr std::string_view Scheme = "http://";
+    const std::string site = Lower(origin);
+    if (!site.starts_with(Scheme)) return false;
+    const std::string_view authority = std::string_view(site).substr(Scheme.size());
+    // An origin is a scheme, a host and a port, nothing more.
+    if (authority.find_first_of("/?#@\\ ") != std::string_view::npos) return false;
+    const auto theirs = ReadAuthority(authority);
+    const auto ours = ReadAuthority(host);
+    return theirs && ours && theirs->name == ours->name && theirs->port == ours->port;
+}
 
 bool CarriesToken(std::string_view header, std::string_view token) {
     constexpr std::string_view Scheme = "bearer ";
@@ -138,8 +171,8 @@ HttpConsole::HttpConsole(HostPort address, std::string token, std::vector<std::s
       desk_(desk),
       feed_(feed),
       stateJson_(std::move(stateJson)),
-      server_(std::make_unique<GuardedServer>(MaxRequestBytes)) {
-    server_->new_task_queue = [] { return new httplib::ThreadPool(Workers); };
+      server_(
+          std::make_unique<GuardedServer>(MaxOrderBytes, MaxConnections, MaxConnectionsPerPeer)) {
     // The library's default also sets SO_REUSEPORT, which would let a second agent listen on
     // the same port and take half the requests.
     server_->set_socket_options([](socket_t socket) {
@@ -155,35 +188,19 @@ HttpConsole::~HttpConsole() {
 Result<void, ConsoleError> HttpConsole::Bind() {
     Route();
     errno = 0;
-    bool bound = false;
-    if (address_.port == 0) {
-        const int port = server_->bind_to_any_port(address_.host);
-        bound = port > 0;
-        if (bound) address_.port = port;
-    } else {
-        bound = server_->bind_to_port(address_.host, address_.port);
+    if (const int port = server_->Bind(address_.host, address_.port); port > 0) {
+        address_.port = port;
+        return {};
     }
-    if (bound) return {};
     return Failure<ConsoleError>{ConsoleError::CannotListen, errno != 0
                                                                  ? Lower(std::strerror(errno))
                                                                  : "the address cannot be used"};
 }
 
 bool HttpConsole::KnownHost(std::string_view host) const {
-    // HOST:PORT, [V6]:PORT, or a name alone for port 80.
-    std::string name(host);
-    std::string port = "80";
-    const auto colon = host.rfind(':');
-    const auto bracket = host.rfind(']');
-    if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
-        name = host.substr(0, colon);
-        port = host.substr(colon + 1);
-    }
-    if (port != std::to_string(address_.port)) return false;
-    if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
-        name = name.substr(1, name.size() - 2);
-    }
-    name = Lower(name);
+    const auto authority = ReadAuthority(host);
+    if (!authority || authority->port != address_.port) return false;
+    const std::string& name = authority->name;
     if (name == "localhost" || name == Lower(address_.host) || IsNumericAddress(name)) return true;
     return std::ranges::any_of(hostNames_,
                                [&](const std::string& known) { return Lower(known) == name; });
@@ -206,34 +223,32 @@ std::string HttpConsole::Address() const {
 }
 
 void HttpConsole::Route() {
-    httplib::Server& server = *server_;
-    server.set_payload_max_length(MaxOrderBytes);
+    GuardedServer& server = *server_;
 
     // Every check is made on the request's head, before any body is read.
-    server.set_pre_routing_handler(
-        [this](const httplib::Request& request, httplib::Response& response) {
-            using Outcome = httplib::Server::HandlerResponse;
-            auto refuse = [&](int status, const std::string& reason) {
-                Refuse(response, status, reason);
-                return Outcome::Handled;
-            };
-            const std::string host = request.get_header_value("Host");
-            if (!KnownHost(host)) {
-                return refuse(421, "\"Host\": not a name of this console (see http-host)");
-            }
-            if (ChangesSomething(request) && request.has_header("Origin") &&
-                Lower(request.get_header_value("Origin")) != "http://" + Lower(host)) {
-                return refuse(403, "\"Origin\": orders come only from the console's own pages");
-            }
-            // The console's files hold no secret; the page asks for the token itself.
-            const bool needsToken = request.path.starts_with("/api/") || ChangesSomething(request);
-            if (token_.empty() || !needsToken ||
-                CarriesToken(request.get_header_value("Authorization"), token_)) {
-                return Outcome::Unhandled;
-            }
-            response.set_header("WWW-Authenticate", "Bearer");
-            return refuse(401, "\"Authorization\": a valid bearer token is needed");
-        });
+    server.SetHeadCheck([this](const httplib::Request& request, httplib::Response& response) {
+        using Outcome = httplib::Server::HandlerResponse;
+        auto refuse = [&](int status, const std::string& reason) {
+            Refuse(response, status, reason);
+            return Outcome::Handled;
+        };
+        const std::string host = request.get_header_value("Host");
+        if (!KnownHost(host)) {
+            return refuse(421, "\"Host\": not a name of this console (see http-host)");
+        }
+        if (ChangesSomething(request) && request.has_header("Origin") &&
+            !SameOrigin(request.get_header_value("Origin"), host)) {
+            return refuse(403, "\"Origin\": orders come only from the console's own pages");
+        }
+        // The console's files hold no secret; the page asks for the token itself.
+        const bool needsToken = request.path.starts_with("/api/") || ChangesSomething(request);
+        if (token_.empty() || !needsToken ||
+            CarriesToken(request.get_header_value("Authorization"), token_)) {
+            return Outcome::Unhandled;
+        }
+        response.set_header("WWW-Authenticate", "Bearer");
+        return refuse(401, "\"Authorization\": a valid bearer token is needed");
+    });
 
     server.set_exception_handler(
         [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
@@ -248,18 +263,19 @@ void HttpConsole::Route() {
          {std::pair{"/api/show", OrderKind::Show}, std::pair{"/api/text", OrderKind::Text},
           std::pair{"/api/alert", OrderKind::Alert},
           std::pair{"/api/command", OrderKind::Command}}) {
-        server.Post(path, [this, kind = kind](const httplib::Request& request,
-                                              httplib::Response& response) {
-            const OrderOutcome outcome = desk_.Take(kind, request.body);
-            if (outcome) {
-                Json answer = {{"ok", true}, {"kept", outcome->kept}};
-                if (!outcome->kept) answer["error"] = outcome->message;
-                Answer(response, 200, answer);
-            } else {
-                Refuse(response, 400, outcome.Message(), outcome.Error().item,
-                       outcome.Error().field, outcome.Error().zone);
-            }
-        });
+        server.PostWithBody(path,
+                            [this, kind = kind](const httplib::Request&, std::string_view body,
+                                                httplib::Response& response) {
+                                const OrderOutcome outcome = desk_.Take(kind, body);
+                                if (outcome) {
+                                    Json answer = {{"ok", true}, {"kept", outcome->kept}};
+                                    if (!outcome->kept) answer["error"] = outcome->message;
+                                    Answer(response, 200, answer);
+                                } else {
+                                    Refuse(response, 400, outcome.Message(), outcome.Error().item,
+                                           outcome.Error().field, outcome.Error().zone);
+                                }
+                            });
     }
 
     server.Get("/api/frames", [this](const httplib::Request&, httplib::Response& response) {
@@ -291,6 +307,11 @@ void HttpConsole::Route() {
     });
 
     if (moreRoutes_) moreRoutes_(server);
+
+    // Any other POST, its body unread (the library would read it whole).
+    server.Post(".*",
+                [](const httplib::Request&, httplib::Response& response,
+                   const httplib::ContentReader&) { Refuse(response, 404, "no such request"); });
 
     server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         if (request.path.starts_with("/api/")) {

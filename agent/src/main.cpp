@@ -1,6 +1,8 @@
 // tvkd: the sign agent of one Tarvik board. Plays the current show and takes orders over MQTT
 // and HTTP until SIGINT or SIGTERM.
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -95,6 +97,11 @@ std::string StateFolderProblem(const std::filesystem::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Large blocks (a request's body, an order being read) are mapped for each use and given
+    // back when freed. Left to itself, glibc raises this threshold after the first large free and
+    // then keeps such blocks in the arena of each thread that once held one, so that the agent's
+    // memory would grow with the number of console workers that ever read a large body.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     // The glyph table and the web folder are found as every program of the suite finds its data,
     // so that a build run from its build folder takes build/share/tvk as an installed one takes

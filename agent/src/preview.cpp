@@ -90,7 +90,9 @@ PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson
     if (!startValue.empty()) {
         const auto value = WholeNumber(startValue);
         if (!value || *value < 0 || *value > MaxPreviewStartMs) {
-            return Refusal("\"start\": must be milliseconds since 1970, before the year 10000");
+            return Refusal("\"start\": must be milliseconds since 1970, at most " +
+                           std::to_string(MaxPreviewStartMs) +
+                           " (the end of 2261, beyond which the agent's clock cannot count)");
         }
         start = show::TimePoint(std::chrono::milliseconds(*value));
     }

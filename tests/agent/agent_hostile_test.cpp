@@ -12,6 +12,7 @@
 #include "tvkagent/http_console.h"
 #include "tvkagent/show_store.h"
 #include "tvktest/agent_rig.h"
+#include "tvktest/raw_client.h"
 #include "tvktest/special_files.h"
 
 namespace agenttest {
@@ -270,48 +271,7 @@ TEST(BoardDirectory, ConsoleLinksAreOnlyConsoleAddresses) {
     }
 }
 
-// A raw connection to the console, for clients no library would be.
-class RawClient {
-  public:
-    explicit RawClient(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-        const sockaddr_in address = tvktest::LoopbackAddress(port);
-        connected_ = connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        const timeval patience{10, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-        setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-    }
-    ~RawClient() { close(fd_); }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-
-    bool Connected() const { return connected_; }
-    bool Send(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (sent <= 0) return false;
-            bytes.remove_prefix(static_cast<std::size_t>(sent));
-        }
-        return true;
-    }
-    // The first line of the answer.
-    std::string StatusLine() {
-        std::string line;
-        char c = 0;
-        while (line.size() < 200 && recv(fd_, &c, 1, 0) == 1 && c != '\n') line += c;
-        return line;
-    }
-    // What the server sent until it closed the connection or went quiet for 10 s.
-    std::string ReadAll() {
-        std::string got;
-        char buffer[4096];
-        for (ssize_t n; (n = recv(fd_, buffer, sizeof buffer, 0)) > 0;) got.append(buffer, n);
-        return got;
-    }
-
-  private:
-    int fd_;
-    bool connected_ = false;
-};
+using tvktest::RawClient;
 
 TEST_F(HostileClients, StreamsAndSlowClientsLeaveTheConsoleAnswering) {
     StartBoard();

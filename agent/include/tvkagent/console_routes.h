@@ -11,11 +11,9 @@
 #include "tvkagent/boards.h"
 #include "tvkagent/orders.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace tvk {
+
+class GuardedServer;
 
 struct ConsoleSources {
     const OrderReader& reader;
@@ -26,6 +24,6 @@ struct ConsoleSources {
 };
 
 // Adds the routes to `server`; the sources must outlive it.
-void RouteConsoleRequests(httplib::Server& server, ConsoleSources sources);
+void RouteConsoleRequests(GuardedServer& server, ConsoleSources sources);
 
 }  // namespace tvk

@@ -12,11 +12,13 @@
 // any address written as numbers, and the `http-host` names, each with the console's port.
 
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,11 +26,9 @@
 #include "tvkagent/order_desk.h"
 #include "tvkagent/settings.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace tvk {
+
+class GuardedServer;
 
 enum class ConsoleError {
     CannotListen,  // the address is taken or cannot be bound
@@ -38,6 +38,11 @@ class HttpConsole {
   public:
     // At most this many event streams at once; more are answered 503.
     static constexpr int MaxStreams = 32;
+    // Connections served at once: every event stream, and room for many slow clients besides
+    // (each held at most a few seconds, and making room for a newcomer; see guarded_server.h).
+    // One client address holds at most half of them.
+    static constexpr std::size_t MaxConnections = MaxStreams + 64;
+    static constexpr std::size_t MaxConnectionsPerPeer = MaxConnections / 2;
 
     HttpConsole(HostPort address, std::string token, std::vector<std::string> hostNames,
                 std::filesystem::path webDir, OrderDesk& desk, FrameFeed& feed,
@@ -57,7 +62,7 @@ class HttpConsole {
     int Port() const { return address_.port; }
 
     // Called with the server as the routes are set up (before Bind), ahead of the web files.
-    void SetMoreRoutes(std::function<void(httplib::Server&)> routes) {
+    void SetMoreRoutes(std::function<void(GuardedServer&)> routes) {
         moreRoutes_ = std::move(routes);
     }
 
@@ -73,10 +78,14 @@ class HttpConsole {
     OrderDesk& desk_;
     FrameFeed& feed_;
     std::function<std::string()> stateJson_;
-    std::unique_ptr<httplib::Server> server_;
-    std::function<void(httplib::Server&)> moreRoutes_;
+    std::unique_ptr<GuardedServer> server_;
+    std::function<void(GuardedServer&)> moreRoutes_;
     std::thread thread_;
 };
+
+// Whether the Origin header `origin` names the site that the Host header `host` does: the same
+// host, port 80 when none is given, and http (the console's only scheme), compared whole.
+bool SameOrigin(std::string_view origin, std::string_view host);
 
 // Whether the Authorization header `header` carries the bearer token `token` (the scheme's name
 // in any case).

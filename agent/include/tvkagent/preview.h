@@ -18,8 +18,9 @@
 namespace tvk {
 
 inline constexpr std::size_t MaxPreviewFrames = 2400;  // five minutes of frames
-// A preview starts between 1970 and the end of 9999.
-inline constexpr long long MaxPreviewStartMs = 253'402'300'799'999;
+// A preview starts between 1970 and the end of 2261: the show's clock counts nanoseconds in 64
+// bits, which end in April 2262, and a preview runs a few minutes past its start.
+inline constexpr long long MaxPreviewStartMs = 9'214'646'399'999;
 
 enum class PreviewError {
     Refused,  // the show, as a show order would be: the failure names the item and the field
