@@ -34,7 +34,9 @@ void SimSession::ReadWaiting() {
         case SimLine::ReadResult::Nothing:
             return;
         case SimLine::ReadResult::Throttled: {
-            // Bytes wait, but the wire has not carried them yet: come back when it has.
+            // Bytes wait, but the wire has not carried them yet: come back when it has. Seen
+            // on an empty line, they end a silence now, however late they are then taken.
+            if (!bytesWaiting_) cutter_.NoteTime(Clock::now());
             bytesWaiting_ = true;
             readable_.setEnabled(false);
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(line_.UntilNextRead());

@@ -16,12 +16,16 @@ namespace {
 
 using Clock = tvk::LineClock::Clock;
 
-// How far ahead of the wire a read may run: the 16 bytes a UART's receive buffer holds.
-constexpr std::int64_t ReadAheadBytes = 16;
 // How many bytes a throttled read waits for before it takes them, as a UART raises its receive
 // interrupt only at a trigger level: reading each byte as it lands would wake the simulator a
 // thousand times a second while a frame comes in.
 constexpr std::int64_t TriggerBytes = 14;
+
+std::int64_t BytesWaiting(int fd) {
+    int waiting = 0;
+    if (ioctl(fd, FIONREAD, &waiting) != 0) return 0;
+    return waiting;
+}
 
 }  // namespace
 
@@ -73,24 +77,36 @@ int SimLine::ReadFd() const {
     return device_.IsOpen() ? device_.Handle() : master_.Get();
 }
 
+// The wire is modelled from the moment bytes are first seen on an idle line: by then the first
+// of them has only started to arrive, and each takes its byte time, so a frame's last byte is
+// taken no sooner than 180 byte times after its first was seen. A run lasts as long as bytes
+// stay queued; once the queue is empty, the next byte starts a new one.
 SimLine::Taken SimLine::Read(std::span<tvk::ColumnByte> buffer) {
     const auto now = Clock::now();
-    const auto room = now + line_.WireTime(ReadAheadBytes) - std::max(line_.FreeAt(), now);
+    if (!inRun_) {
+        runStart_ = now;
+        runTaken_ = 0;
+    }
+    const std::int64_t carried = (now - runStart_) / line_.WireTime(1);
     const auto allowed =
-        std::min<std::int64_t>(room / line_.WireTime(1), static_cast<std::int64_t>(buffer.size()));
-    if (allowed <= 0) {
-        int waiting = 0;
-        ioctl(ReadFd(), FIONREAD, &waiting);
+        std::min<std::int64_t>(carried - runTaken_, static_cast<std::int64_t>(buffer.size()));
+    const std::int64_t waiting = BytesWaiting(ReadFd());
+    if (allowed <= 0 && waiting > 0) {
+        inRun_ = true;
         throttledWaiting_ = waiting;
         return {ReadResult::Throttled};
     }
-    const ssize_t got = read(ReadFd(), buffer.data(), static_cast<std::size_t>(allowed));
+    // Nothing queued, yet the line woke the reader: only a read tells a hang-up from a byte that
+    // landed just now, which then counts as carried.
+    const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(allowed, 1));
+    const ssize_t got = read(ReadFd(), buffer.data(), wanted);
     if (got > 0) {
-        line_.BytesSent(got, now);
-        int waiting = 0;
-        ioctl(ReadFd(), FIONREAD, &waiting);
-        return {ReadResult::Bytes, static_cast<std::size_t>(got), waiting > 0};
+        if (!inRun_ && allowed <= 0) runStart_ = now - line_.WireTime(got);
+        runTaken_ += got;
+        inRun_ = BytesWaiting(ReadFd()) > 0;
+        return {ReadResult::Bytes, static_cast<std::size_t>(got), inRun_};
     }
+    inRun_ = false;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
         return {ReadResult::Nothing};
     }
@@ -99,7 +115,7 @@ SimLine::Taken SimLine::Read(std::span<tvk::ColumnByte> buffer) {
 
 Clock::duration SimLine::UntilNextRead() const {
     const std::int64_t wanted = std::clamp<std::int64_t>(throttledWaiting_, 1, TriggerBytes);
-    return line_.FreeAt() + line_.WireTime(wanted) - line_.WireTime(ReadAheadBytes) - Clock::now();
+    return runStart_ + line_.WireTime(runTaken_ + wanted) - Clock::now();
 }
 
 tvk::Result<LineLink, LineError> LineLink::Create(const std::filesystem::path& link,

@@ -1,8 +1,8 @@
 #pragma once
 
 // The simulator's end of the serial line: a new pseudo-terminal whose other side the programs
-// open as their port, or an existing serial device. Bytes are taken no faster than a wire at the
-// given baud rate carries them.
+// open as their port, or an existing serial device. Bytes are taken no sooner than a wire at the
+// given baud rate would have carried them in full.
 
 #include <cstddef>
 #include <filesystem>
@@ -51,7 +51,12 @@ class SimLine {
     tvk::detail::FileDescriptor master_;  // the pseudo-terminal's reading side
     tvk::detail::FileDescriptor keeper_;  // its port side, held so the line never hangs up
     tvk::DisplayPort device_;
-    tvk::LineClock line_;
+    tvk::LineClock line_;  // for the wire time of a byte
+    // The run of bytes on the wire now: when its first was seen and how many were taken since.
+    // It goes on while bytes stay queued.
+    bool inRun_ = false;
+    tvk::LineClock::Clock::time_point runStart_{};
+    std::int64_t runTaken_ = 0;
     std::int64_t throttledWaiting_ = 0;  // bytes waiting when a read was last throttled
 };
 

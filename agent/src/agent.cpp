@@ -66,7 +66,9 @@ std::string StateJson(const std::string& board, const std::vector<std::string>& 
     state["text"] = status.text ? nlohmann::json(*status.text) : nlohmann::json(nullptr);
     state["ends"] = status.alertEnds ? nlohmann::json(LocalTimeText(*status.alertEnds))
                                      : nlohmann::json(nullptr);
-    state["values"] = ValuesJson(status.values, std::chrono::system_clock::now());
+    state["values"] =
+        ValuesJson(status.values, std::chrono::system_clock::now() - status.clockMoved);
+    state["clock"] = {{"steps", status.clockSteps}, {"moved", status.clockMoved.count()}};
     state["error"] = status.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(status.error);
     if (!console.empty()) state["console"] = console;
     // Messages quote what came from outside; a byte that is not UTF-8 must not end the agent.

@@ -42,14 +42,17 @@ bool SignStatus::SameAs(const SignStatus& other) const {
     return port == other.port && item == other.item && alert == other.alert && live == other.live &&
            paused == other.paused && cleared == other.cleared && error == other.error &&
            text == other.text && valuesVersion == other.valuesVersion &&
-           alertEnds == other.alertEnds;
+           alertEnds == other.alertEnds && clockSteps == other.clockSteps;
 }
 
-Sign::Sign(std::string portName, show::Show show, Outputs outputs, std::chrono::seconds refresh)
+Sign::Sign(std::string portName, show::Show show, Outputs outputs, std::chrono::seconds refresh,
+           WallClock wallClock)
     : portName_(std::move(portName)),
       outputs_(std::move(outputs)),
       refresh_(refresh),
-      engine_(std::move(show)) {
+      wallClock_(std::move(wallClock)),
+      // Times of day from the wall clock, whatever the show's time says.
+      engine_(std::move(show), [this](show::TimePoint) { return show::LocalTimeOf(wallNow_); }) {
     status_.port = "not opened yet";
     status_.values = engine_.Values();
     valueSources_ = MqttValues(engine_.Values().Sources());
@@ -237,7 +240,7 @@ void Sign::ApplyValues() {
         arrived.swap(values_);
     }
     if (arrived.empty()) return;
-    const auto now = std::chrono::system_clock::now();
+    const auto now = ShowNow();
     for (const auto& [name, picked] : arrived) {
         // A value the show has since declared anew takes nothing its old source gave.
         const auto& sources = engine_.Values().Sources();
@@ -317,14 +320,15 @@ DisplayFrame Sign::NextFrame() {
     liveShowing_ = live.has_value();
     engine_.SetStandingBy(liveShowing_);
 
-    engineNow_ = std::chrono::system_clock::now();
+    engineNow_ = ShowNow();
     const DisplayFrame shown = engine_.NextFrame(engineNow_);
     // Told once the frame is on its way: building and publishing the state must not hold up
     // the frame that a waiting order brings.
     statusToTell_ |= ChangeStatus([&](SignStatus& status) {
         status.live = liveShowing_;
         status.alert = engine_.AlertShowing();
-        status.alertEnds = liveShowing_ ? std::nullopt : engine_.BoardAlertEnds();
+        const auto ends = liveShowing_ ? std::nullopt : engine_.BoardAlertEnds();
+        status.alertEnds = ends ? std::optional(*ends + showClock_.Moved()) : std::nullopt;
         status.item = engine_.CurrentItem();
         const show::Item* shown = liveShowing_ ? nullptr : engine_.ShownItem();
         status.text = shown && shown->text ? std::optional(Shortened(*shown->text)) : std::nullopt;
@@ -332,6 +336,21 @@ DisplayFrame Sign::NextFrame() {
         status.cleared = engine_.Cleared();
     });
     return live ? *live : shown;
+}
+
+show::TimePoint Sign::ShowNow() {
+    const auto steps = showClock_.Steps();
+    wallNow_ = wallClock_();
+    const show::TimePoint now = showClock_.Read(SteadyClock::now(), wallNow_);
+    if (showClock_.Steps() != steps) {
+        std::fprintf(stderr, "tvkd: the wall clock stepped (%+lld s in all); the show plays on\n",
+                     static_cast<long long>(showClock_.Moved().count()));
+        statusToTell_ |= ChangeStatus([&](SignStatus& status) {
+            status.clockSteps = showClock_.Steps();
+            status.clockMoved = showClock_.Moved();
+        });
+    }
+    return now;
 }
 
 }  // namespace tvk

@@ -3,6 +3,7 @@
 // texts in place of twenty): how long a group `text` takes from its publishing to the first byte
 // and to the whole new frame on each board (p50, p99), the CPU time the agents take with every
 // board still and with every board running a line, and the frame rate a running line keeps.
+// Each figure is printed with what it measures.
 // Prints the figures. Arrivals are timed from inotify events as the simulators write their record
 // and log files, not by looking at the files over and over, by a watcher at real-time priority
 // where the system allows it.
@@ -47,11 +48,10 @@ using tvktest::FreePort;
 using tvktest::TempDir;
 
 constexpr int DefaultRounds = 20;
-constexpr auto RateWindow = 10s;
 constexpr auto CpuWindow = 20s;
 
-// How many bytes a simulator has read from its line: it reads a byte as soon as the wire has
-// carried it, so the file grows when a frame's first byte arrives.
+// How many bytes a simulator has read from its line: it reads once the wire has carried 14 bytes
+// (a UART's trigger level), so the file grows 14 byte times after a frame's first byte arrives.
 std::uintmax_t BytesRead(const FileDescriptor& record) {
     struct stat status {};
     return fstat(record.Get(), &status) == 0 ? static_cast<std::uintmax_t>(status.st_size) : 0;
@@ -209,6 +209,17 @@ long long CpuTicks(pid_t pid) {
     return std::stoll(fields.at(11)) + std::stoll(fields.at(12));
 }
 
+// Frames a second from a simulator's log lines over a window: from the time stamps of the first
+// and the last frame, so that the figure is not rounded to whole frames of the window.
+double FrameRate(const std::vector<std::string>& lines, Clock::duration window) {
+    if (lines.size() < 2) {
+        return static_cast<double>(lines.size()) / std::chrono::duration<double>(window).count();
+    }
+    const double first = std::stod(lines.front().substr(0, lines.front().find(' ')));
+    const double last = std::stod(lines.back().substr(0, lines.back().find(' ')));
+    return last > first ? static_cast<double>(lines.size() - 1) / ((last - first) / 1000) : 0;
+}
+
 double Percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
     const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
@@ -259,8 +270,9 @@ int main(int argc, char** argv) {
         logs.emplace_back(log);
     }
 
-    // The agents' `frame` topic says when each agent has sent a frame: the latency without the
-    // simulator's own reading of the line.
+    // The agents' `frame` topic says when each agent has sent a frame. An agent publishes it once
+    // the port has taken the frame and the frame's wire time has passed, so it comes after the
+    // whole frame is on the line, not when the agent starts sending it.
     struct Watch {
         std::mutex mutex;
         std::string wanted;  // the frame's bytes
@@ -373,7 +385,7 @@ int main(int argc, char** argv) {
     files.Close();  // the CPU figures below are taken without it
 
     // The agents' CPU time over a window, as seconds per minute for all of them; the frame
-    // rate of the slowest and fastest board over its first RateWindow.
+    // rate of the slowest and fastest board over the same window.
     struct Load {
         double cpuSecondsPerMinute = 0;
         double lowestRate = 1e9;
@@ -384,14 +396,12 @@ int main(int argc, char** argv) {
         for (LogTail& log : logs) log.NewLines();
         std::vector<long long> cpuBefore;
         for (auto& agent : agents) cpuBefore.push_back(CpuTicks(agent->Pid()));
-        std::this_thread::sleep_for(RateWindow);
+        std::this_thread::sleep_for(CpuWindow);
         for (LogTail& log : logs) {
-            const double rate = static_cast<double>(log.NewLines().size()) /
-                                std::chrono::duration<double>(RateWindow).count();
+            const double rate = FrameRate(log.NewLines(), CpuWindow);
             load.lowestRate = std::min(load.lowestRate, rate);
             load.highestRate = std::max(load.highestRate, rate);
         }
-        std::this_thread::sleep_for(CpuWindow - RateWindow);
         long long ticks = 0;
         for (std::size_t i = 0; i < agents.size(); ++i) {
             ticks += CpuTicks(agents[i]->Pid()) - cpuBefore[i];
@@ -413,10 +423,14 @@ int main(int argc, char** argv) {
                                    : "at normal priority (no real-time priority allowed here), "
                                      "so a busy machine makes them late");
     if (!firstBytes.empty()) {
+        // The simulator takes bytes as a UART does, at a trigger level of 14 bytes.
+        const double trigger = 14 * 10 * 1000.0 / 14400;
         std::printf(
-            "group text to the first byte of the new frame on the line: p50 %.0f ms, p99 %.0f ms "
-            "(goal p99 under 30 ms on a resting line)\n",
-            Percentile(firstBytes, 0.5), Percentile(firstBytes, 0.99));
+            "group text to the simulator's first read of the new frame: p50 %.0f ms, p99 %.0f ms; "
+            "it reads once 14 bytes have come (%.1f ms), so the first byte was on the line by "
+            "p50 %.0f ms, p99 %.0f ms (goal p99 under 30 ms on a resting line)\n",
+            Percentile(firstBytes, 0.5), Percentile(firstBytes, 0.99), trigger,
+            Percentile(firstBytes, 0.5) - trigger, Percentile(firstBytes, 0.99) - trigger);
     }
     if (!latencies.empty()) {
         std::printf(
@@ -428,20 +442,23 @@ int main(int argc, char** argv) {
     {
         std::lock_guard lock(watch.mutex);
         if (!watch.latencies.empty()) {
-            std::printf("group text to the frame sent by the agent: p50 %.0f ms, p99 %.0f ms\n",
-                        Percentile(watch.latencies, 0.5), Percentile(watch.latencies, 0.99));
+            std::printf(
+                "group text to the agent's frame topic, published once the frame has left the "
+                "line: p50 %.0f ms, p99 %.0f ms\n",
+                Percentile(watch.latencies, 0.5), Percentile(watch.latencies, 0.99));
         }
     }
     std::printf(
         "every board still: agents' CPU time %.2f s per minute in all, %.4f s per board "
-        "(goal under 0.05 s); frames a second per board %.2f to %.2f\n",
+        "(goal under 0.05 s); frames a second per board %.3f to %.3f\n",
         still.cpuSecondsPerMinute, still.cpuSecondsPerMinute / Boards, still.lowestRate,
         still.highestRate);
     std::printf(
         "every board running a line: agents' CPU time %.2f s per minute in all, %.4f s per "
-        "board; frames a second per board %.2f to %.2f (the line allows 8.0)\n",
+        "board; frames a second per board %.3f to %.3f over %.0f s, from the simulators' time "
+        "stamps (the line allows 8.000)\n",
         moving.cpuSecondsPerMinute, moving.cpuSecondsPerMinute / Boards, moving.lowestRate,
-        moving.highestRate);
+        moving.highestRate, std::chrono::duration<double>(CpuWindow).count());
 
     mosquitto_disconnect(publisher);
     mosquitto_loop_stop(publisher, false);

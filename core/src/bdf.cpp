@@ -290,7 +290,9 @@ class Parser {
             }
             const std::string_view hex = words[0];
             if (hex.size() < rowBytes * 2) {
-                return Fail(BdfErrorKind::BadBitmapRow, "bitmap row too short");
+                return Fail(BdfErrorKind::BadBitmapRow,
+                            "bitmap row too short: " + std::to_string(glyph.width) +
+                                " columns take " + std::to_string(rowBytes * 2) + " hex digits");
             }
             // Digits beyond the width's bytes are padding: checked, not kept.
             for (std::size_t i = 0; i < hex.size(); ++i) {

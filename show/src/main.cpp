@@ -2,11 +2,13 @@
 // the display.
 
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tvk/command_line.h"
@@ -15,6 +17,7 @@
 #include "tvknet/open_sink.h"
 #include "tvkshow/file_values.h"
 #include "tvkshow/player.h"
+#include "tvkshow/show_clock.h"
 #include "tvkshow/show_file.h"
 
 namespace {
@@ -182,10 +185,28 @@ int main(int argc, char** argv) {
     SayWhatValuesShow(*loaded);
     tvk::show::FileValues fileValues;
     fileValues.Watch(loaded->values);
-    tvk::show::ShowEngine engine(std::move(*loaded));
+    // Durations by the steady clock, times of day by the wall clock: a step of the wall clock
+    // neither freezes the show nor cuts an item short.
+    tvk::show::ShowClock showClock;
+    tvk::show::TimePoint wallNow = std::chrono::system_clock::now();
+    tvk::show::TimePoint showNow = wallNow;
+    auto readClocks = [&] {
+        const auto steps = showClock.Steps();
+        wallNow = std::chrono::system_clock::now();
+        showNow = showClock.Read(std::chrono::steady_clock::now(), wallNow);
+        if (showClock.Steps() != steps) {
+            Say("the wall clock stepped (" + std::to_string(showClock.Moved().count()) +
+                " s in all); the show plays on");
+        }
+        return showNow;
+    };
+    tvk::show::ShowEngine engine(
+        std::move(*loaded), [&](tvk::show::TimePoint) { return tvk::show::LocalTimeOf(wallNow); });
     engine.SetLooping(!options.once);
 
     tvk::show::PlayerHooks hooks;
+    hooks.clock = readClocks;
+    hooks.rest = [&](tvk::show::TimePoint until) { std::this_thread::sleep_for(until - showNow); };
     hooks.refresh = std::chrono::seconds(options.refreshSeconds);
     hooks.goOn = [&] {
         if (reloadRequested) {
@@ -201,7 +222,7 @@ int main(int argc, char** argv) {
                 Say(again.Message() + " (the old show goes on)");
             }
         }
-        fileValues.Poll(engine, std::chrono::system_clock::now());
+        fileValues.Poll(engine, readClocks());
         return !stopRequested;
     };
     tvk::show::Play(engine, sink, hooks);

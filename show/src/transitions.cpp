@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ranges>
 
 #include "tvkshow/engine.h"
 
@@ -393,10 +394,18 @@ std::optional<Transition> TransitionNamed(std::string_view name) {
     return found->transition;
 }
 
+// The place is the picture's lit columns, first to last: a few letters centred in a picture as
+// wide as the board would otherwise see a wipe or a scan cross them in one step or none.
 Scene SceneOf(std::span<const ColumnByte> image, int column, std::uint32_t seed) {
-    Scene scene{PlaceImage(image, column), std::clamp(column, 0, FrameColumns), 0, seed};
-    const long long end = static_cast<long long>(column) + static_cast<long long>(image.size());
-    scene.right = static_cast<int>(std::clamp<long long>(end, scene.left, FrameColumns));
+    const auto lit = [](ColumnByte c) { return c != 0; };
+    const auto first = std::ranges::find_if(image, lit);
+    const auto last = std::ranges::find_if(image | std::views::reverse, lit).base();
+    const auto at = [&](auto it) {
+        const long long x = static_cast<long long>(column) + (it - image.begin());
+        return static_cast<int>(std::clamp<long long>(x, 0, FrameColumns));
+    };
+    Scene scene{PlaceImage(image, column), at(first), 0, seed};
+    scene.right = std::max(at(std::max(first, last)), scene.left);
     return scene;
 }
 

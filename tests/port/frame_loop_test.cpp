@@ -37,6 +37,7 @@ class ScriptedDriver {
         queue_.clear();
         wire_.clear();
         held_ = false;
+        writes_ = 0;
     }
     void Xoff() {
         const std::lock_guard lock(mutex_);
@@ -46,6 +47,25 @@ class ScriptedDriver {
         const std::lock_guard lock(mutex_);
         held_ = false;
         Flow();
+    }
+
+    // Lets `count` held bytes onto the wire while XOFF still holds the rest.
+    void Release(std::size_t count) {
+        const std::lock_guard lock(mutex_);
+        for (; count > 0 && !queue_.empty(); --count) {
+            wire_.push_back(static_cast<char>(queue_.front()));
+            queue_.pop_front();
+        }
+    }
+
+    // One write handed to the driver, whatever it takes of it.
+    void CountWrite() {
+        const std::lock_guard lock(mutex_);
+        ++writes_;
+    }
+    int Writes() {
+        const std::lock_guard lock(mutex_);
+        return writes_;
     }
 
     bool Put(ColumnByte value) {
@@ -81,6 +101,7 @@ class ScriptedDriver {
     std::deque<ColumnByte> queue_;
     std::string wire_;
     bool held_ = false;
+    int writes_ = 0;
 };
 
 ScriptedDriver driver;
@@ -101,6 +122,7 @@ NativeOpen OpenNative(std::string_view, int) {
 
 Handed WriteSomeBefore(NativePortHandle, std::span<const ColumnByte> bytes,
                        Clock::time_point deadline) {
+    driver.CountWrite();
     for (;;) {
         std::size_t taken = 0;
         while (taken < bytes.size() && driver.Put(bytes[taken])) ++taken;
@@ -170,8 +192,45 @@ TEST_P(HeldQueue, AFrameHeldWholeByXoffMakesTheNextSendReturnStalledAtOnce) {
     CloseDisplayPort(port);
 }
 
+// XOFF held a whole frame in the driver; then the line lets some of it go but not all. It moves,
+// so sending resumes rather than skipping frames until the queue is empty.
+TEST_P(HeldQueue, AQueueThatShrinksWithoutEmptyingCountsAsMoving) {
+    driver.Reset();
+    driver.Xoff();
+    DisplayPort port = OpenDisplayPort("scripted", PortBaudRate, GetParam());
+    ASSERT_TRUE(port.IsOpen());
+    EXPECT_EQ(SendFrame(port, CountingFrame(0)), SendStatus::Sent);
+    ASSERT_EQ(SendFrame(port, CountingFrame(10)), SendStatus::Stalled);
+
+    driver.Release(100);
+    EXPECT_EQ(SendFrame(port, CountingFrame(20)), SendStatus::Sent);
+    EXPECT_EQ(driver.Queued(), static_cast<std::int64_t>(80 + FrameColumns)) << "not handed over";
+    driver.Xon();
+    EXPECT_EQ(driver.Wire(), AsBytes(CountingFrame(0)) + AsBytes(CountingFrame(20)));
+    CloseDisplayPort(port);
+}
+
 INSTANTIATE_TEST_SUITE_P(Writes, HeldQueue,
                          testing::Values(PortWrites::EachByte, PortWrites::Blocks));
+
+// On a line that takes every byte at once, block writes hand a frame over in one write, and
+// byte writes in one a column.
+TEST(Writes, PerFrameAreOneInBlocksAndOneAColumnOtherwise) {
+    for (const auto& [writes, expected] :
+         {std::pair{PortWrites::Blocks, 1}, std::pair{PortWrites::EachByte, 180}}) {
+        driver.Reset();
+        DisplayPort port = OpenDisplayPort("scripted", PortBaudRate, writes);
+        ASSERT_TRUE(port.IsOpen());
+        for (const int first : {0, 10, 20}) {
+            const int before = driver.Writes();
+            EXPECT_EQ(SendFrame(port, CountingFrame(first)), SendStatus::Sent);
+            EXPECT_EQ(driver.Writes() - before, expected) << "frame " << first;
+        }
+        EXPECT_EQ(driver.Wire(), AsBytes(CountingFrame(0)) + AsBytes(CountingFrame(10)) +
+                                     AsBytes(CountingFrame(20)));
+        CloseDisplayPort(port);
+    }
+}
 
 }  // namespace
 

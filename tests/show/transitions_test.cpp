@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,10 @@ const TransitionCase AllTransitions[] = {
     {"fade", 8, 8},
 };
 
+void PrintTo(const TransitionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 TEST(TransitionNames, AreTheDocumentedOnesInTheirOrder) {
     const auto all = tvk::show::Transitions();
     ASSERT_EQ(all.size(), std::size(AllTransitions));
@@ -155,6 +160,34 @@ TEST_P(EveryTransition, ComesFromDarkToThePictureAndGoesBackToDark) {
             }
         }
         EXPECT_EQ(Played(PictureItem(transition, transition, align)), frames);
+    }
+}
+
+// A few letters' worth of lit columns, the picture above, in the middle of a board-wide picture.
+ColumnImage WidePicture() {
+    ColumnImage image(tvk::FrameColumns);
+    std::ranges::copy(Picture(), image.begin() + 70);
+    return image;
+}
+
+TEST_P(EveryTransition, ShowsEveryStepOverTheLitColumnsOfAWidePicture) {
+    const TransitionCase c = GetParam();
+    Item item = PictureItem(Named(c.name), Named(c.name));
+    item.image = WidePicture();
+    const auto frames = Played(item);
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(c.inFrames + 8 + c.outFrames));
+    DisplayFrame before{};  // dark before the first frame
+    for (int i = 0; i < c.inFrames; ++i) {
+        EXPECT_NE(frames[static_cast<std::size_t>(i)], before) << "step " << i + 1 << " not seen";
+        before = frames[static_cast<std::size_t>(i)];
+    }
+    EXPECT_EQ(frames[static_cast<std::size_t>(c.inFrames)], FrameWith(WidePicture(), 0));
+    for (const DisplayFrame& frame : frames) {
+        for (int x = 0; x < tvk::FrameColumns; ++x) {
+            if (x < 70 || x >= 70 + Width) {
+                ASSERT_EQ(frame[static_cast<std::size_t>(x)], 0) << "column " << x;
+            }
+        }
     }
 }
 
@@ -250,6 +283,21 @@ TEST(TransitionSeconds, SetTheNumberOfFramesWithinOneFrame) {
                                         std::to_string(seconds);
             const double outFrames = PlayedShow(R"({"items": [{)" + leaving + "}]}").size() - 1.0;
             EXPECT_NEAR(outFrames, seconds * 8, 1.0);
+        }
+    }
+}
+
+TEST(TransitionSeconds, AreRoundedToTheNearestFrame) {
+    // At 8 frames a second: 0.45 s is 3.6 frames, 0.7 s is 5.6, 0.33 s is 2.64.
+    const std::pair<double, int> cases[] = {{0.45, 4}, {0.7, 6},  {0.33, 3},
+                                            {0.3, 2},  {0.25, 2}, {1.45, 12}};
+    for (const auto& [seconds, steps] : cases) {
+        for (const char* side : {"in", "out"}) {
+            SCOPED_TRACE(std::string(side) + " for " + std::to_string(seconds) + " s");
+            const std::string item = R"("data": "/4H/", "seconds": 0.125, ")" + std::string(side) +
+                                     R"(": "wipe", ")" + side + R"(-seconds": )" +
+                                     std::to_string(seconds);
+            EXPECT_EQ(PlayedShow(R"({"items": [{)" + item + "}]}").size(), steps + 1u);
         }
     }
 }

@@ -75,6 +75,21 @@ TEST(Zones, EachPlacesItsPictureInsideItselfAndColumnsInNoZoneStayDark) {
     EXPECT_EQ(FakeLine().Play(engine, 4), Repeated(first, 2) + Repeated(second, 2));
 }
 
+// Touching zones in either order: each zone's frame fills its own columns and not one more, so
+// a zone listed after its right-hand neighbour leaves the neighbour's first column as it drew it.
+TEST(Zones, TouchingZonesKeepEachOthersEdgeColumnsInEitherOrder) {
+    const ColumnImage left(90, 0x00);  // a dark zone drawing over its neighbour would show
+    const ColumnImage right = Picture(90);
+    const Zone leftZone{0, 89, {Standing(left, Align::Left, 250ms)}};
+    const Zone rightZone{90, 179, {Standing(right, Align::Left, 250ms)}};
+    for (const bool rightFirst : {true, false}) {
+        SCOPED_TRACE(rightFirst ? "right zone listed first" : "left zone listed first");
+        ShowEngine engine =
+            rightFirst ? EngineFor({rightZone, leftZone}) : EngineFor({leftZone, rightZone});
+        EXPECT_EQ(FakeLine().Play(engine, 2), Repeated(FrameWith(right, 90), 2));
+    }
+}
+
 TEST(Zones, PlayTheirListsOnTheirOwnTimes) {
     const ColumnImage a = Picture(3), b = Picture(4), c = Picture(5);
     ShowEngine engine =

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,35 @@ TEST(Tvksim, DropsAHalfFrameAfterASilenceAndReadsTheNextWhole) {
     const std::string errors = sim.Process().Errors();
     EXPECT_NE(errors.find("tvksim: 1 frames, "), std::string::npos) << errors;
     EXPECT_EQ(errors.find(", 0 dropped, "), std::string::npos) << errors;
+}
+
+// A frame written to the line at once is taken no sooner than the wire would carry it: 180
+// bytes at 14400 baud take 125 ms, counted from the moment they were written. Each round starts
+// on an idle line, and the log is looked at often so that a frame logged early is seen early.
+TEST(Tvksim, TakesAFrameWrittenAtOnceNoFasterThanTheWire) {
+    TempDir dir;
+    Simulator sim(dir, {"--headless"});
+    ASSERT_FALSE(sim.Path().empty()) << sim.Process().Errors();
+    tvk::DisplayPort port = tvk::OpenDisplayPort(sim.Path(), tvk::PortBaudRate);
+    ASSERT_TRUE(port.IsOpen());
+    const auto wireTime = tvk::LineClock(tvk::PortBaudRate).WireTime(tvk::FrameColumns);
+
+    for (std::size_t round = 1; round <= 4; ++round) {
+        const DisplayFrame frame = PatternFrame(static_cast<int>(round));
+        const auto written = std::chrono::steady_clock::now();
+        ASSERT_EQ(write(port.Handle(), frame.data(), frame.size()),
+                  static_cast<ssize_t>(frame.size()));
+        auto took = std::chrono::steady_clock::now() - written;
+        while (Lines(TempDir::Read(sim.Log())).size() < round && took < 5s) {
+            std::this_thread::sleep_for(1ms);
+            took = std::chrono::steady_clock::now() - written;
+        }
+        ASSERT_EQ(Lines(TempDir::Read(sim.Log())).size(), round) << "never logged";
+        EXPECT_GE(took, wireTime) << "round " << round << ": logged after "
+                                  << std::chrono::duration<double, std::milli>(took).count()
+                                  << " ms";
+    }
+    ASSERT_TRUE(sim.Stop()) << sim.Process().Errors();
 }
 
 // A serial device stands in here as the port side of a pseudo-terminal; the test writes the

@@ -56,6 +56,9 @@ const MalformedFixture MalformedFixtures[] = {
     {"negative_height.bdf", 6, BdfErrorKind::OutOfRange, "BBX size"},
     {"negative_width.bdf", 6, BdfErrorKind::OutOfRange, "BBX size"},
     {"too_many_rows.bdf", 10, BdfErrorKind::WrongRowCount, "more than the 2 bitmap rows"},
+    // "6" for a row of 8 columns: one digit of the two the row's byte takes.
+    {"row_too_short.bdf", 9, BdfErrorKind::BadBitmapRow, "bitmap row too short"},
+    {"row_bad_digit.bdf", 9, BdfErrorKind::BadBitmapRow, "bad hex digit"},
     {"properties_unended_before_glyph.bdf", 3, BdfErrorKind::UnendedProperties,
      "STARTCHAR on line 6"},
     {"properties_unended_at_end.bdf", 3, BdfErrorKind::UnendedProperties, "the file ends"},

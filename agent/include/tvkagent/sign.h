@@ -34,6 +34,7 @@
 #include "tvk/port.h"
 #include "tvkagent/orders.h"
 #include "tvkshow/engine.h"
+#include "tvkshow/show_clock.h"
 
 namespace tvk {
 
@@ -44,7 +45,8 @@ struct SignStatus {
     std::optional<std::string> text;  // the text of the text item (or alert) on the board, its
                                       // first 255 bytes
     bool alert = false;               // an alert has the board
-    std::optional<show::TimePoint> alertEnds;  // when the whole board's alert or message ends
+    std::optional<show::TimePoint> alertEnds;  // when the whole board's alert or message ends,
+                                               // by the wall clock
     bool live = false;                         // live frames have the board
     bool paused = false;
     bool cleared = false;
@@ -53,6 +55,11 @@ struct SignStatus {
     std::string error;         // the last refusal or failure; empty when the last order was fine
     show::ValueTable values;   // the show's values as they stand
     std::uint64_t valuesVersion = 0;  // counts the changes of `values`
+    // Steps of the wall clock seen since the agent started, and how far it moved in all (forward
+    // positive). The show plays on unmoved: `values` came at times of the show's clock, which is
+    // the wall clock less `clockMoved`.
+    std::int64_t clockSteps = 0;
+    std::chrono::seconds clockMoved{};
 
     // Equal in everything but the frame count, which changes with every frame.
     bool SameAs(const SignStatus& other) const;
@@ -69,9 +76,14 @@ class Sign {
         std::function<void()> valueTopicsChanged;            // on the loop's thread
     };
 
+    // The wall clock: a test may set it back or forward.
+    using WallClock = std::function<show::TimePoint()>;
+
     // `refresh`: zero for never.
-    Sign(std::string portName, show::Show show, Outputs outputs,
-         std::chrono::seconds refresh = std::chrono::seconds(30));
+    Sign(
+        std::string portName, show::Show show, Outputs outputs,
+        std::chrono::seconds refresh = std::chrono::seconds(30),
+        WallClock wallClock = [] { return std::chrono::system_clock::now(); });
     ~Sign();  // stops the loop
     Sign(const Sign&) = delete;
     Sign& operator=(const Sign&) = delete;
@@ -105,6 +117,8 @@ class Sign {
     void Apply(Order& order);
     void ApplyValues();
     void ValuesChanged();
+    // Reads the clocks for the next frame: the show's time, and the wall clock for times of day.
+    show::TimePoint ShowNow();
     DisplayFrame NextFrame();
     // Changes the status and tells the outputs when it changed.
     void UpdateStatus(const std::function<void(SignStatus&)>& change);
@@ -116,10 +130,13 @@ class Sign {
     const std::string portName_;
     const Outputs outputs_;
     const std::chrono::seconds refresh_;
+    const WallClock wallClock_;
 
     // The loop's own.
+    show::ShowClock showClock_;
+    show::TimePoint wallNow_{};  // the wall clock when the clocks were last read
     show::ShowEngine engine_;
-    show::TimePoint engineNow_{};  // the time the engine's last frame was asked for
+    show::TimePoint engineNow_{};  // the show's time the engine's last frame was asked for
     DisplayPort port_;
     bool liveShowing_ = false;
     bool statusToTell_ = false;

@@ -3,9 +3,10 @@
 // Transitions: how an item's picture comes onto the board (its `in`) and goes off it (its `out`).
 //
 // A transition works on the item's place only, the columns its picture takes at its `align`
-// place, and is a pure function of that picture and the progress: at 0 the place is dark, at 1
-// it shows the picture exactly. `out` plays the same frames backwards, from the picture to dark.
-// The engine asks for one step a frame; transitions.cpp defines each one, top to bottom.
+// place from its first lit column to its last, and is a pure function of that picture and the
+// progress: at 0 the place is dark, at 1 it shows the picture exactly. `out` plays the same frames
+// backwards, from the picture to dark. The engine asks for one step a frame; transitions.cpp
+// defines each one, top to bottom.
 
 #include <array>
 #include <chrono>
@@ -68,7 +69,8 @@ struct Scene {
     std::uint32_t seed = 0;  // for the effects that look random
 };
 
-// The scene of `image` with its column 0 at display column `column`.
+// The scene of `image` with its column 0 at display column `column`, its place the image's lit
+// columns (none for a dark image).
 Scene SceneOf(std::span<const ColumnByte> image, int column, std::uint32_t seed);
 
 // How far a transition has gone: `step` of `steps` (0: dark, steps: the picture).
