@@ -12,6 +12,7 @@
 #include "tvk/terminal_board.h"
 #include "tvk/typeset.h"
 #include "tvktest/agent_rig.h"
+#include "tvktest/bridge_recipe.h"
 
 namespace agenttest {
 namespace {
@@ -21,6 +22,12 @@ struct CtlRun {
     std::string output;
     std::string errors;
 };
+
+CtlRun RunCtl(const std::vector<std::string>& command) {
+    ChildProcess ctl(command);
+    const auto exitCode = ctl.RunToEnd(30s);
+    return {exitCode, ctl.Output(), ctl.Errors()};
+}
 
 // Two boards of group "lobby" on a broker of their own, and a probe that sees their states and
 // every order sent to them.
@@ -41,9 +48,7 @@ class Fleet : public testing::Test {
         std::vector<std::string> command = {TVKCTL_PATH};
         if (withBroker) command.insert(command.end(), {"--broker", BrokerAddress()});
         command.insert(command.end(), arguments.begin(), arguments.end());
-        ChildProcess ctl(command);
-        const auto exitCode = ctl.RunToEnd(30s);
-        return {exitCode, ctl.Output(), ctl.Errors()};
+        return RunCtl(command);
     }
 
     // The payloads sent to `topic`, in order.
@@ -326,6 +331,49 @@ TEST_F(Fleet, WatchPrintsEachChangeOfStateAndDrawsTheBoard) {
 
 // The broker's login as tvkd finds it: in the config file, systemd's credentials and, over those,
 // the environment; never on the command line.
+// A second site's broker bridged to the hub with the README's lines: tvkctl at either site
+// orders a board at the other, and a group spread over both, and hears every board answer.
+TEST(BridgedSites, TvkctlHearsEveryAnswerAcrossTheBridge) {
+    TempDir dir;
+    Broker hub;
+    const std::string bridge = tvktest::ReadmeBridgeTo(TVK_README, hub.Port());
+    ASSERT_NE(bridge.find("connection "), std::string::npos) << "no bridge in the README";
+    Broker site(false, FreePort(), bridge);
+    Board near(dir, "near", hub.Port(), {"--group", "shop"});
+    Board far(dir, "far", site.Port(), {"--group", "shop"});
+    // Each site knows both boards by their states, which cross the bridge.
+    for (const Broker* broker : {&hub, &site}) {
+        Probe probe(broker->Port());
+        ASSERT_TRUE(probe.Subscribe("tarvik/+/state"));
+        for (const char* id : {"near", "far"}) {
+            ASSERT_TRUE(AwaitState(
+                probe, id, [](const Json& s) { return s.value("port", "") == "open"; }, 30s))
+                << id << " at port " << broker->Port();
+        }
+    }
+    const auto ctlAt = [](const Broker& broker, const std::vector<std::string>& order) {
+        std::vector<std::string> command = {TVKCTL_PATH, "--broker",
+                                            "127.0.0.1:" + std::to_string(broker.Port())};
+        command.insert(command.end(), order.begin(), order.end());
+        return RunCtl(command);
+    };
+
+    CtlRun run = ctlAt(site, {"text", "near", "AB"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "near: shown\n");
+    EXPECT_TRUE(near.sim.AwaitFrame(TextFrame("AB")));
+
+    run = ctlAt(site, {"text", "@shop", "CD"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "far: shown\nnear: shown\n");
+    EXPECT_TRUE(near.sim.AwaitFrame(TextFrame("CD")));
+    EXPECT_TRUE(far.sim.AwaitFrame(TextFrame("CD")));
+
+    run = ctlAt(hub, {"pause", "far"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "far: paused\n");
+}
+
 TEST(BrokerLogin, ComesFromTheConfigFileTheCredentialsAndTheEnvironment) {
     TempDir dir;
     const auto passwords = dir / "passwords";
