@@ -113,7 +113,10 @@ OrderTaken OrderDesk::Apply(Order& order, bool waitForDisk, StateKeeper::Then th
 void OrderDesk::Post(PostedOrder order) {
     // Old news is passed over here, on the broker's thread, before anything is read.
     if (order.retained && !KeepsShow(order.kind)) return;
-    if (order.retained && order.payload.empty()) return;  // a retained order cleared
+    // An empty payload is how MQTT clears a retained order, and the broker passes the clearing
+    // on to us as a message not marked retained: no order, and nothing to refuse. Only a sender
+    // who asks for an answer hears that an empty order is refused.
+    if (order.payload.empty() && order.responseTopic.empty()) return;
     std::optional<PostedOrder> passedOver;
     {
         std::lock_guard lock(queueMutex_);
