@@ -45,7 +45,8 @@ BrokerSession::BrokerSession(const tvk::BrokerSettings& broker)
                                       std::lock_guard lock(mutex_);
                                       connected_ = false;
                                   },
-                                  [this](const tvk::MqttMessage& message) { OnMessage(message); }});
+                                  [this](const tvk::MqttMessage& message) { OnMessage(message); },
+                                  {}});
 }
 
 BrokerSession::~BrokerSession() {
