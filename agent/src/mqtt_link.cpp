@@ -118,6 +118,7 @@ void MqttLink::OnConnected() {
                                        : "tvkd: connected to the broker\n");
     wasConnected_ = true;
     brokerTrouble_.Over();
+    brokerTroubleSaid_ = false;
     // Subscribing again on every connection also covers a broker that lost its sessions. The
     // board's own state comes first, so that another agent's is seen before ours replaces it.
     client_.Subscribe({StateTopic()}, 0);
@@ -163,12 +164,15 @@ void MqttLink::PublishDiscovery() {
 void MqttLink::OnDisconnected(bool expected) {
     if (expected) return;
     lostConnection_ = true;
+    brokerTroubleSaid_ = true;
     std::fprintf(stderr, "tvkd: lost the broker; connecting again\n");
 }
 
 void MqttLink::OnFailed(const std::string& why) {
     const auto now = FailureNotice::Clock::now();
-    switch (brokerTrouble_.Failed(why, now)) {
+    const FailureNotice::Say say = brokerTrouble_.Failed(why, now);
+    if (say != FailureNotice::Say::Nothing) brokerTroubleSaid_ = true;
+    switch (say) {
         case FailureNotice::Say::Nothing:
             return;
         case FailureNotice::Say::Started:
@@ -263,6 +267,12 @@ void MqttLink::Heartbeat() {
     while (!stop_.wait_for(lock, HeartbeatPeriod, [this] { return stopping_; })) {
         lock.unlock();
         PublishState();
+        // A broker that takes the connection but never answers, or an address that swallows
+        // it, fails no try for a long while: said once here, the reason coming with the failure.
+        if (!client_.Connected() && !brokerTroubleSaid_.exchange(true)) {
+            std::fprintf(stderr, "tvkd: no answer yet from the broker at %s; still trying\n",
+                         broker_.c_str());
+        }
         lock.lock();
     }
 }

@@ -36,6 +36,8 @@ std::string FailureText(int error) {
             return "the broker's host name cannot be found";
         case MOSQ_ERR_CONN_LOST:
             return "the broker ended the connection";
+        case MOSQ_ERR_KEEPALIVE:
+            return "the broker did not answer within the keep-alive time";
         default:
             return mosquitto_strerror(error);
     }

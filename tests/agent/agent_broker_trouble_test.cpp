@@ -1,6 +1,11 @@
 // A broker the agent cannot reach is said at once, with the reason, and again every few minutes
 // while it goes on; the cadence on a clock of the test's own, the messages from the real agent.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "tvkagent/failure_notice.h"
 #include "tvktest/agent_rig.h"
 
@@ -46,6 +51,19 @@ Agent AgentOn(const TempDir& dir, int brokerPort) {
     return Agent("b1", (dir / "no-port").string(), brokerPort, dir / "state");
 }
 
+std::string At(int port) {
+    return "127.0.0.1:" + std::to_string(port);
+}
+
+// Whether the agent says `said` within `patience`.
+testing::AssertionResult Says(Agent& agent, const std::string& said,
+                              std::chrono::milliseconds patience) {
+    if (Eventually([&] { return agent.Errors().find(said) != std::string::npos; }, patience)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "not said: " << said << "\nsaid: " << agent.Errors();
+}
+
 TEST(BrokerTrouble, TheAgentSaysPromptlyWhyTheBrokerCannotBeReachedAndAgainAfterALoss) {
     TempDir dir;
     const int port = FreePort();
@@ -72,15 +90,49 @@ TEST(BrokerTrouble, TheAgentSaysPromptlyWhyTheBrokerCannotBeReachedAndAgainAfter
         << agent.Errors();
 }
 
+// A loopback port that takes connections and never says a word, as a broker that hangs does.
+class SilentListener {
+  public:
+    SilentListener() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        listening_ = bind(socket_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                     listen(socket_, 8) == 0 &&
+                     getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() { close(socket_); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    bool Listening() const { return listening_; }
+    int Port() const { return port_; }
+
+  private:
+    int socket_;
+    bool listening_ = false;
+    int port_ = 0;
+};
+
+TEST(BrokerTrouble, ABrokerThatNeverAnswersIsSaidWithinSeconds) {
+    TempDir dir;
+    SilentListener silent;
+    ASSERT_TRUE(silent.Listening());
+    Agent agent = AgentOn(dir, silent.Port());
+    EXPECT_TRUE(Says(
+        agent, "tvkd: no answer yet from the broker at " + At(silent.Port()) + "; still trying\n",
+        15s));
+}
+
 TEST(BrokerTrouble, ABrokerThatTurnsTheAgentAwayIsSaidWithItsReason) {
     TempDir dir;
     Broker broker(false, FreePort(), "allow_anonymous false\n");
     Agent agent = AgentOn(dir, broker.Port());
-    const std::string said =
-        "tvkd: no connection to the broker at 127.0.0.1:" + std::to_string(broker.Port()) +
-        ": it turned us away (";
-    EXPECT_TRUE(Eventually([&] { return agent.Errors().find(said) != std::string::npos; }, 3s))
-        << agent.Errors();
+    EXPECT_TRUE(Says(
+        agent,
+        "tvkd: no connection to the broker at " + At(broker.Port()) + ": it turned us away (", 3s));
     // A connection the broker never took was never lost.
     EXPECT_EQ(agent.Errors().find("lost the broker"), std::string::npos) << agent.Errors();
 }

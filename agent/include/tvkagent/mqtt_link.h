@@ -5,7 +5,8 @@
 // every change and every 10 seconds, {"online": false} as its last will) and every frame sent.
 //
 // A broker that cannot be reached is said on standard error with the reason, at once and then
-// every 5 minutes while it goes on.
+// every 5 minutes while it goes on; one that has not answered within 10 seconds, without a
+// try that failed yet, is said too.
 //
 // The session is persistent (clean_session off, the client id made from the board id) and
 // subscriptions are QoS 1, so orders published while the agent was away are delivered when it
@@ -16,6 +17,7 @@
 // agent's state carries a number it drew at start ("instance"); an agent that finds its board's
 // state online with another number says so and waits longer and longer before connecting again.
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -87,6 +89,8 @@ class MqttLink {
     MqttClient client_;
     std::string broker_;           // HOST:PORT, as it is named in messages
     FailureNotice brokerTrouble_;  // on the network thread
+    // Whether the broker's trouble has been said since the last connection, or its loss.
+    std::atomic<bool> brokerTroubleSaid_{false};
 
     std::mutex mutex_;
     std::condition_variable stop_;
