@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -135,6 +136,36 @@ void SayLine(const std::string& line) {
 constexpr std::size_t MaxErrorShown = 400;
 constexpr std::size_t MaxFieldShown = 40;  // as long as a field an agent names
 
+// "08:22" for a time of today, else "2027-01-09 08:22"; `until` as agents write it.
+std::string UntilText(const std::string& until) {
+    char today[16];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    const std::string time = until.substr(11, 5);
+    return until.starts_with(today) ? time : until.substr(0, 10) + " " + time;
+}
+
+std::string Named(const BoardCover& cover) {
+    return (cover.kind == "alert" ? "an alert" : "a message");
+}
+
+// What a board that took `order` did: "shown", or what it waits or plays behind, as
+// "shown (behind a message until 08:22)" or "alert waits behind a message (priority 2)".
+std::string Done(const Order& order, const AgentAnswer& answer) {
+    if (answer.waits && !order.waiting.empty()) {
+        return order.waiting + " waits behind " + Named(*answer.waits) + " (priority " +
+               std::to_string(answer.waits->priority) + ")";
+    }
+    if (answer.behind) {
+        const std::string until =
+            answer.behind->until.empty() ? "" : " until " + UntilText(answer.behind->until);
+        return order.done + " (behind " + Named(*answer.behind) + until + ")";
+    }
+    return order.done;
+}
+
 std::string Refusal(const AgentAnswer& answer) {
     std::string line = "refused: " + Printable(answer.error, MaxErrorShown);
     std::vector<std::string> place;
@@ -196,8 +227,8 @@ std::optional<long long> ReadDuration(std::string_view text) {
 
 Order TextOrder(const std::string& text, std::optional<long long> forSeconds) {
     // A text alone goes as the plain text every agent takes; one with its time, as JSON.
-    if (!forSeconds) return {tvk::OrderKind::Text, text, "shown"};
-    return {tvk::OrderKind::Text, Dump({{"text", text}, {"for", *forSeconds}}), "shown"};
+    if (!forSeconds) return {tvk::OrderKind::Text, text, "shown", {}};
+    return {tvk::OrderKind::Text, Dump({{"text", text}, {"for", *forSeconds}}), "shown", "message"};
 }
 
 Order AlertOrder(const std::string& text, std::optional<double> seconds,
@@ -205,7 +236,7 @@ Order AlertOrder(const std::string& text, std::optional<double> seconds,
     Json alert = {{"text", text}};
     if (seconds) alert["seconds"] = *seconds;
     if (priority) alert["priority"] = *priority;
-    return {tvk::OrderKind::Alert, Dump(alert), "alerted"};
+    return {tvk::OrderKind::Alert, Dump(alert), "alerted", "alert"};
 }
 
 std::optional<Order> CommandOrder(std::string_view word) {
@@ -216,7 +247,7 @@ std::optional<Order> CommandOrder(std::string_view word) {
                                                                           {"dismiss", "dismissed"}};
     for (const auto& [name, done] : Commands) {
         if (word == name)
-            return Order{tvk::OrderKind::Command, std::string(name), std::string(done)};
+            return Order{tvk::OrderKind::Command, std::string(name), std::string(done), {}};
     }
     return std::nullopt;
 }
@@ -246,7 +277,7 @@ tvk::Result<Order, CommandError> ShowOrder(const std::string& path) {
                           " bytes with its pictures and fonts inline; a board takes at most " +
                           std::to_string(tvk::MaxOrderBytes));
     }
-    return Order{tvk::OrderKind::Show, std::move(payload), "shown"};
+    return Order{tvk::OrderKind::Show, std::move(payload), "shown", {}};
 }
 
 int SendOrder(BrokerSession& session, const Target& target, const Order& order,
@@ -265,7 +296,7 @@ int SendOrder(BrokerSession& session, const Target& target, const Order& order,
     std::map<std::string, std::string> lines;
     bool refused = false;
     for (const AgentAnswer& answer : answers) {
-        lines[answer.board] = answer.ok ? order.done : Refusal(answer);
+        lines[answer.board] = answer.ok ? Done(order, answer) : Refusal(answer);
         refused = refused || !answer.ok;
     }
     const std::string waited = "no answer within " + SecondsText(timeout);

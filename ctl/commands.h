@@ -40,6 +40,7 @@ struct Order {
     tvk::OrderKind kind;
     std::string payload;
     std::string done;
+    std::string waiting;  // what it is when it waits its turn ("alert", "message"); else empty
 };
 
 // A duration: whole seconds, or with a unit, "90s", "10m", "1h".

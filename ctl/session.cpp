@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,31 @@
 namespace tvkctl {
 
 namespace {
+
+// A cover as an agent gives it; none when it is not there or not one.
+std::optional<BoardCover> ReadCover(const nlohmann::json& answer, const char* key) {
+    const auto cover = answer.find(key);
+    if (cover == answer.end() || !cover->is_object()) return std::nullopt;
+    const auto kind = cover->find("kind");
+    const auto priority = cover->find("priority");
+    const auto until = cover->find("until");
+    if (kind == cover->end() || (*kind != "alert" && *kind != "message")) return std::nullopt;
+    if (priority == cover->end() || !priority->is_number_integer()) return std::nullopt;
+    BoardCover read{kind->get<std::string>(), priority->get<int>(), {}};
+    // Only a time as agents write it is shown: "2026-12-16T14:05:00".
+    if (until != cover->end() && until->is_string()) {
+        const std::string text = until->get<std::string>();
+        const bool wellFormed = text.size() == 19 &&
+                                std::ranges::all_of(text,
+                                                    [](char c) {
+                                                        return (c >= '0' && c <= '9') || c == '-' ||
+                                                               c == 'T' || c == ':';
+                                                    }) &&
+                                text[10] == 'T';
+        if (wellFormed) read.until = text;
+    }
+    return read;
+}
 
 std::optional<AgentAnswer> ReadAnswer(std::string_view payload) {
     const tvk::JsonRead read = tvk::ReadJson(payload);
@@ -29,6 +55,8 @@ std::optional<AgentAnswer> ReadAnswer(std::string_view payload) {
     if (const auto item = json.find("item"); item != json.end() && item->is_number_unsigned()) {
         answer.item = item->get<std::size_t>();
     }
+    answer.behind = ReadCover(json, "behind");
+    answer.waits = ReadCover(json, "waits");
     return answer;
 }
 
@@ -45,7 +73,8 @@ BrokerSession::BrokerSession(const tvk::BrokerSettings& broker)
                                       std::lock_guard lock(mutex_);
                                       connected_ = false;
                                   },
-                                  [this](const tvk::MqttMessage& message) { OnMessage(message); }});
+                                  [this](const tvk::MqttMessage& message) { OnMessage(message); },
+                                  {}});
 }
 
 BrokerSession::~BrokerSession() {

@@ -23,13 +23,23 @@ namespace tvkctl {
 
 using Clock = std::chrono::steady_clock;
 
-// An agent's answer: {"ok": true, "board": ID}, or {"ok": false, "error", "item", "field"}.
+// The alert or message on a board that an order plays or waits behind, as its agent said it.
+struct BoardCover {
+    std::string kind;  // "alert" or "message"
+    int priority = 0;
+    std::string until;  // when it ends, "YYYY-MM-DDTHH:MM:SS" in the board's time; empty: unknown
+};
+
+// An agent's answer: {"ok": true, "board": ID}, or {"ok": false, "error", "item", "field"};
+// with "behind" or "waits" (a cover) when an order taken does not show at once.
 struct AgentAnswer {
     std::string board;
     bool ok = false;
     std::string error;
     std::size_t item = 0;  // the show's item, from 1; 0 when the refusal names none
     std::string field;
+    std::optional<BoardCover> behind;  // the show or text plays behind it
+    std::optional<BoardCover> waits;   // the alert or message waits behind it
 };
 
 class BrokerSession {

@@ -32,11 +32,6 @@ nlohmann::json ValuesJson(const show::ValueTable& values, show::TimePoint now) {
     return json;
 }
 
-// "2026-12-16T14:05:00", local time.
-std::string LocalTimeText(show::TimePoint time) {
-    return show::FormatClock("YYYY-MO-DDTHH:MM:SS", show::LocalTimeOf(time));
-}
-
 }  // namespace
 
 std::string StateJson(const std::string& board, const std::vector<std::string>& groups,

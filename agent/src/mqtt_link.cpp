@@ -19,6 +19,8 @@ constexpr std::chrono::seconds HeartbeatPeriod{10};
 // topic: however often it is told, the configs (a dozen retained messages) go again at most once
 // in this long, and once more after the last time it was told.
 constexpr std::chrono::seconds RediscoveryGap{3};
+// How often a broker that still cannot be reached is said again.
+constexpr std::chrono::minutes BrokerTroublePeriod{5};
 constexpr const char* OfflineState = R"({"online": false})";
 
 MqttSettings AgentMqttSettings(const AgentSettings& settings) {
@@ -46,7 +48,10 @@ MqttLink::MqttLink(const AgentSettings& settings, std::string instance, std::str
       stateJson_(std::move(stateJson)),
       client_(AgentMqttSettings(settings),
               {[this] { OnConnected(); }, [this](bool expected) { OnDisconnected(expected); },
-               [this](const MqttMessage& message) { OnMessage(message); }}),
+               [this](const MqttMessage& message) { OnMessage(message); },
+               [this](const std::string& why) { OnFailed(why); }}),
+      broker_(settings.broker.host + ":" + std::to_string(settings.broker.port)),
+      brokerTrouble_(BrokerTroublePeriod),
       board_(settings.board),
       instance_(std::move(instance)),
       discovery_(DiscoveryMessages(settings, console)),
@@ -118,6 +123,8 @@ void MqttLink::OnConnected() {
     std::fprintf(stderr, wasConnected_ ? "tvkd: connected to the broker again\n"
                                        : "tvkd: connected to the broker\n");
     wasConnected_ = true;
+    brokerTrouble_.Over();
+    brokerTroubleSaid_ = false;
     // Subscribing again on every connection also covers a broker that lost its sessions. The
     // board's own state comes first, so that another agent's is seen before ours replaces it.
     client_.Subscribe({StateTopic()}, 0);
@@ -194,7 +201,30 @@ bool MqttLink::TakeDiscoveryTurn(Clock::time_point now) {
 void MqttLink::OnDisconnected(bool expected) {
     if (expected) return;
     lostConnection_ = true;
+    brokerTroubleSaid_ = true;
     std::fprintf(stderr, "tvkd: lost the broker; connecting again\n");
+}
+
+void MqttLink::OnFailed(const std::string& why) {
+    const auto now = FailureNotice::Clock::now();
+    const FailureNotice::Say say = brokerTrouble_.Failed(why, now);
+    if (say != FailureNotice::Say::Nothing) brokerTroubleSaid_ = true;
+    switch (say) {
+        case FailureNotice::Say::Nothing:
+            return;
+        case FailureNotice::Say::Started:
+            std::fprintf(stderr, "tvkd: no connection to the broker at %s: %s; trying again\n",
+                         broker_.c_str(), why.c_str());
+            return;
+        case FailureNotice::Say::StillFailing:
+            const auto minutes =
+                std::chrono::duration_cast<std::chrono::minutes>(now - brokerTrouble_.Since());
+            std::fprintf(stderr,
+                         "tvkd: still no connection to the broker at %s (for %lld min): %s; "
+                         "trying again\n",
+                         broker_.c_str(), static_cast<long long>(minutes.count()), why.c_str());
+            return;
+    }
 }
 
 void MqttLink::CheckOwnState(std::string_view payload) {
@@ -292,6 +322,12 @@ void MqttLink::Heartbeat() {
             nextState = now + HeartbeatPeriod;
             lock.unlock();
             PublishState();
+            // A broker that takes the connection but never answers, or an address that swallows
+            // it, fails no try for a long while: said once here, the reason coming with the failure.
+            if (!client_.Connected() && !brokerTroubleSaid_.exchange(true)) {
+                std::fprintf(stderr, "tvkd: no answer yet from the broker at %s; still trying\n",
+                             broker_.c_str());
+            }
             lock.lock();
         }
     }

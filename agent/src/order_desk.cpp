@@ -16,6 +16,9 @@ constexpr std::string_view RetainedNote = "retained.json";
 // Orders taken per topic that are remembered: the broker keeps the last one published retained,
 // which need not be the last one published.
 constexpr std::size_t RememberedPerTopic = 16;
+// How long an answer waits for the board's loop to take the orders before it: the loop takes
+// them between frames, at once when it rests.
+constexpr std::chrono::seconds CoverPatience{1};
 
 bool KeepsShow(OrderKind kind) {
     return kind == OrderKind::Show || kind == OrderKind::Text;
@@ -113,7 +116,10 @@ OrderTaken OrderDesk::Apply(Order& order, bool waitForDisk, StateKeeper::Then th
 void OrderDesk::Post(PostedOrder order) {
     // Old news is passed over here, on the broker's thread, before anything is read.
     if (order.retained && !KeepsShow(order.kind)) return;
-    if (order.retained && order.payload.empty()) return;  // a retained order cleared
+    // An empty payload is how MQTT clears a retained order, and the broker passes the clearing
+    // on to us as a message not marked retained: no order, and nothing to refuse. Only a sender
+    // who asks for an answer hears that an empty order is refused.
+    if (order.payload.empty() && order.responseTopic.empty()) return;
     std::optional<PostedOrder> passedOver;
     {
         std::lock_guard lock(queueMutex_);
@@ -180,11 +186,14 @@ void OrderDesk::TakePosted(PostedOrder& order) {
     // show than one a sender was told was taken.
     StateKeeper::Then answer;
     if (!order.responseTopic.empty()) {
-        answer = [this,
+        // The answer says what covers the board, once the orders before this one have done
+        // their part to it.
+        sign_.AwaitOrdersApplied(CoverPatience);
+        answer = [this, cover = CoverFor(*read, sign_.Status()),
                   to =
                       PostedOrder{
                           order.kind, {}, {}, false, order.responseTopic, order.correlationData}](
-                     const StoreResult&) { AnswerTo(to, AnswerJson(true)); };
+                     const StoreResult&) { AnswerTo(to, WithCover(AnswerJson(true), cover)); };
     }
     Apply(*read, false, std::move(answer));
     // The board first, the notes on disk after: an order taken again after a crash in between

@@ -362,6 +362,7 @@ OrderRead OrderReader::ReadMessage(Json& order) const {
     AlertOrder& message = std::get<AlertOrder>(*read);
     message.item.duration = *seconds;
     message.turn = turn;
+    message.turn.message = true;
     return read;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "tvk/encoding.h"
 #include "tvkshow/player.h"
 
@@ -42,7 +44,41 @@ bool SignStatus::SameAs(const SignStatus& other) const {
     return port == other.port && item == other.item && alert == other.alert && live == other.live &&
            paused == other.paused && cleared == other.cleared && error == other.error &&
            text == other.text && valuesVersion == other.valuesVersion &&
-           alertEnds == other.alertEnds && clockSteps == other.clockSteps;
+           alertEnds == other.alertEnds && clockSteps == other.clockSteps &&
+           alertTurn == other.alertTurn && nextAlertTurn == other.nextAlertTurn;
+}
+
+std::optional<BoardCover> CoverFor(const Order& order, const SignStatus& status) {
+    if (status.live) return std::nullopt;  // live frames have the board, and then let it go
+    if (std::holds_alternative<ShowOrder>(order)) {
+        if (!status.alertTurn) return std::nullopt;
+        return BoardCover{false, *status.alertTurn, status.alertEnds};
+    }
+    const auto* alert = std::get_if<AlertOrder>(&order);
+    if (!alert || alert->zone) return std::nullopt;
+    // One of an equal priority keeps the board, and one given earlier comes first.
+    const int priority = alert->turn.priority;
+    if (status.alertTurn && status.alertTurn->priority >= priority) {
+        return BoardCover{true, *status.alertTurn, status.alertEnds};
+    }
+    if (status.nextAlertTurn && status.nextAlertTurn->priority >= priority) {
+        return BoardCover{true, *status.nextAlertTurn, std::nullopt};
+    }
+    return std::nullopt;
+}
+
+std::string WithCover(const std::string& answer, const std::optional<BoardCover>& cover) {
+    if (!cover) return answer;
+    nlohmann::json json = nlohmann::json::parse(answer);
+    json[cover->waits ? "waits" : "behind"] = {
+        {"kind", cover->turn.message ? "message" : "alert"},
+        {"priority", cover->turn.priority},
+        {"until", cover->until ? nlohmann::json(LocalTimeText(*cover->until)) : nullptr}};
+    return json.dump();
+}
+
+std::string LocalTimeText(show::TimePoint time) {
+    return show::FormatClock("YYYY-MO-DDTHH:MM:SS", show::LocalTimeOf(time));
 }
 
 Sign::Sign(std::string portName, show::Show show, Outputs outputs, std::chrono::seconds refresh,
@@ -79,8 +115,15 @@ void Sign::Submit(Order order) {
     {
         std::lock_guard lock(mutex_);
         orders_.push_back(std::move(order));
+        ++submitted_;
     }
     wake_.notify_all();
+}
+
+bool Sign::AwaitOrdersApplied(std::chrono::milliseconds patience) const {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t wanted = submitted_;
+    return appliedChanged_.wait_for(lock, patience, [&] { return applied_ >= wanted; });
 }
 
 void Sign::ShowLive(const DisplayFrame& frame) {
@@ -224,11 +267,26 @@ void Sign::TryOpen() {
 
 void Sign::ApplyOrders() {
     std::deque<Order> orders;
+    std::uint64_t upTo = 0;
     {
         std::lock_guard lock(mutex_);
         orders.swap(orders_);
+        upTo = submitted_;
     }
     for (Order& order : orders) Apply(order);
+    if (!orders.empty()) {
+        // The alerts given now wait for the next frame to take their turns; the status says at
+        // once that they wait, for an answer about the next order.
+        statusToTell_ |= ChangeStatus([&](SignStatus& status) {
+            status.alertTurn = engine_.BoardAlertTurn();
+            status.nextAlertTurn = engine_.NextWaitingTurn();
+        });
+    }
+    {
+        std::lock_guard lock(mutex_);
+        applied_ = upTo;
+    }
+    appliedChanged_.notify_all();
     ApplyValues();
 }
 
@@ -329,6 +387,8 @@ DisplayFrame Sign::NextFrame() {
         status.alert = engine_.AlertShowing();
         const auto ends = liveShowing_ ? std::nullopt : engine_.BoardAlertEnds();
         status.alertEnds = ends ? std::optional(*ends + showClock_.Moved()) : std::nullopt;
+        status.alertTurn = engine_.BoardAlertTurn();
+        status.nextAlertTurn = engine_.NextWaitingTurn();
         status.item = engine_.CurrentItem();
         const show::Item* shown = liveShowing_ ? nullptr : engine_.ShownItem();
         status.text = shown && shown->text ? std::optional(Shortened(*shown->text)) : std::nullopt;

@@ -4,10 +4,12 @@
 #include <mqtt_protocol.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -23,6 +25,22 @@ void InitialiseLibraryOnce() {
 
 const char* OrNull(const std::string& text) {
     return text.empty() ? nullptr : text.c_str();
+}
+
+// Why the library's call failed, `error` being its result and errno as it left it.
+std::string FailureText(int error) {
+    switch (error) {
+        case MOSQ_ERR_ERRNO:
+            return std::strerror(errno);
+        case MOSQ_ERR_EAI:
+            return "the broker's host name cannot be found";
+        case MOSQ_ERR_CONN_LOST:
+            return "the broker ended the connection";
+        case MOSQ_ERR_KEEPALIVE:
+            return "the broker did not answer within the keep-alive time";
+        default:
+            return mosquitto_strerror(error);
+    }
 }
 
 }  // namespace
@@ -110,19 +128,28 @@ void MqttClient::Run() {
             if (stopping_) return;
         }
         if (!up) {
-            up = Connect();
-            if (!up && !WaitToRetry()) return;
+            const int connecting = Connect();
+            up = connecting == MOSQ_ERR_SUCCESS;
+            if (!up) {
+                Failed(FailureText(connecting));
+                if (!WaitToRetry()) return;
+            }
             continue;
         }
-        if (mosquitto_loop(handle_.get(), 1000, 1) != MOSQ_ERR_SUCCESS) {
+        if (const int looped = mosquitto_loop(handle_.get(), 1000, 1); looped != MOSQ_ERR_SUCCESS) {
             up = false;
             connected_ = false;
+            // A connection the broker never took is a failed try; one it took was lost, which
+            // the `disconnected` handler has been told.
+            if (!taken_) Failed(refusal_.empty() ? FailureText(looped) : refusal_);
             if (!WaitToRetry()) return;
         }
     }
 }
 
-bool MqttClient::Connect() {
+int MqttClient::Connect() {
+    taken_ = false;
+    refusal_.clear();
     mosquitto_property* properties = nullptr;
     if (!settings_.cleanSession) {
         mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL,
@@ -132,7 +159,11 @@ bool MqttClient::Connect() {
         mosquitto_connect_bind_v5(handle_.get(), settings_.host.c_str(), settings_.port,
                                   settings_.keepAliveSeconds, nullptr, properties);
     mosquitto_property_free_all(&properties);
-    return result == MOSQ_ERR_SUCCESS;
+    return result;
+}
+
+void MqttClient::Failed(const std::string& why) const {
+    if (handlers_.failed) handlers_.failed(why);
 }
 
 bool MqttClient::WaitToRetry() {
@@ -224,7 +255,12 @@ void MqttClient::Stop() {
 
 void MqttClient::OnConnect(mosquitto*, void* self, int code) {
     auto* client = static_cast<MqttClient*>(self);
-    if (code != 0) return;  // refused (bad password, say): tried again later
+    if (code != 0) {
+        // Refused (a bad password, say): the broker ends the connection, and we try again later.
+        client->refusal_ = std::string("it turned us away (") + mosquitto_reason_string(code) + ")";
+        return;
+    }
+    client->taken_ = true;
     {
         std::lock_guard lock(client->mutex_);
         client->retryDelay_ = 1;
@@ -241,7 +277,10 @@ void MqttClient::SetReconnectDelay(int seconds) {
 void MqttClient::OnDisconnect(mosquitto*, void* self, int code) {
     auto* client = static_cast<MqttClient*>(self);
     client->connected_ = false;
-    if (client->handlers_.disconnected) client->handlers_.disconnected(code == 0);
+    // A connection the broker never took is no loss: the try is told as failed.
+    if (client->taken_ && client->handlers_.disconnected) {
+        client->handlers_.disconnected(code == 0);
+    }
 }
 
 void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* message,

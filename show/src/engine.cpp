@@ -355,14 +355,29 @@ void ShowEngine::TakeTurns(TimePoint now) {
         return waiting.turn.lifetime && now - *waiting.given >= *waiting.turn.lifetime;
     });
     if (waiting_.empty()) return;
-    auto best = waiting_.begin();
-    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-        if (it->turn.priority > best->turn.priority) best = it;
-    }
-    if (!alerts_.empty() && best->turn.priority <= alerts_.back().priority) return;
+    const auto best = waiting_.begin() + static_cast<std::ptrdiff_t>(NextWaiting());
+    if (!alerts_.empty() && best->turn.priority <= alerts_.back().turn.priority) return;
     SuspendAll(now);
-    alerts_.push_back({ItemRun(std::move(best->item), now), best->turn.priority});
+    alerts_.push_back({ItemRun(std::move(best->item), now), best->turn});
     waiting_.erase(best);
+}
+
+std::size_t ShowEngine::NextWaiting() const {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < waiting_.size(); ++i) {
+        if (waiting_[i].turn.priority > waiting_[best].turn.priority) best = i;
+    }
+    return best;
+}
+
+std::optional<AlertTurn> ShowEngine::BoardAlertTurn() const {
+    if (alerts_.empty()) return std::nullopt;
+    return alerts_.back().turn;
+}
+
+std::optional<AlertTurn> ShowEngine::NextWaitingTurn() const {
+    if (waiting_.empty()) return std::nullopt;
+    return waiting_[NextWaiting()].turn;
 }
 
 TimePoint ShowEngine::StillUntil(TimePoint now) const {

@@ -89,6 +89,35 @@ class Requester {
     std::vector<Answer> answers_;
 };
 
+// The fields tvkd(8) gives for an order that plays or waits behind what covers the board.
+TEST(AnsweredOrders, AnOrderTakenBehindAMessageOrAlertSaysWhatCoversTheBoard) {
+    BoardOnItsBroker rig;
+    ASSERT_TRUE(rig.Ready());
+    Requester requester(rig.broker.Port());
+    ASSERT_TRUE(requester.Connected());
+    const auto ask = [&](const char* kind, const std::string& payload) {
+        const std::string correlation = tvk::DrawToken();
+        EXPECT_TRUE(requester.Send(rig.board.Topic(kind), payload, "answers/me", correlation));
+        const auto answer = requester.AnswerTo(correlation);
+        return answer ? Json::parse(answer->payload) : Json();
+    };
+
+    EXPECT_EQ(ask("show", PictureShow({"AQ=="})), Json({{"ok", true}, {"board", "b1"}}));
+    ASSERT_EQ(ask("text", R"({"text": "AB", "for": 3600, "priority": 3})")["ok"], true);
+    Json ends;
+    ASSERT_TRUE(AwaitState(rig.probe, "b1", [&](const Json& s) {
+        ends = s.value("ends", Json());
+        return ends.is_string();
+    }));
+    const Json message = {{"kind", "message"}, {"priority", 3}, {"until", ends}};
+    EXPECT_EQ(ask("show", PictureShow({"Ag=="})),
+              Json({{"ok", true}, {"board", "b1"}, {"behind", message}}));
+    EXPECT_EQ(ask("text", "CD"), Json({{"ok", true}, {"board", "b1"}, {"behind", message}}));
+    EXPECT_EQ(ask("alert", R"({"text": "EF", "priority": 3})"),
+              Json({{"ok", true}, {"board", "b1"}, {"waits", message}}));
+    EXPECT_EQ(ask("notify", "GH"), Json({{"ok", true}, {"board", "b1"}, {"waits", message}}));
+}
+
 TEST(AnsweredOrders, EachOrderIsAnsweredWithItsOwnCorrelationData) {
     BoardOnItsBroker rig;
     ASSERT_TRUE(rig.Ready());

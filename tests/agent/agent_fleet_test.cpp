@@ -3,19 +3,16 @@
 // states come back to the hub, where a console lists every board.
 
 #include "tvktest/agent_rig.h"
+#include "tvktest/bridge_recipe.h"
 
 namespace agenttest {
 namespace {
 
 // The site broker's bridge, as the README gives it.
 std::string BridgeTo(int hubPort) {
-    return "connection hub\n"
-           "address 127.0.0.1:" +
-           std::to_string(hubPort) +
-           "\n"
-           "topic tarvik/# both 1\n"
-           "cleansession false\n"
-           "try_private true\n";
+    const std::string config = tvktest::ReadmeBridgeTo(TVK_README, hubPort);
+    EXPECT_NE(config.find("connection "), std::string::npos) << "no bridge in the README";
+    return config;
 }
 
 TEST(BridgedBrokers, OrdersAtTheHubReachEveryBoardAndTheirStatesComeBack) {

@@ -94,6 +94,9 @@ TEST_F(HostileClients, PoisonedOrdersOverMqttAreRefusedAndTheAgentPlaysOn) {
     StartBoard();
     for (const Poison& poison : Poisons()) {
         SCOPED_TRACE(poison.name);
+        // Over MQTT an empty payload clears a retained order and is no order at all: the tests
+        // of retained orders show it is let be.
+        if (poison.payload.empty()) continue;
         ASSERT_TRUE(probe.Publish(board->Topic(poison.kind), poison.payload));
         EXPECT_TRUE(AwaitState(probe, "b1", [&](const Json& s) {
             return s.value("error", Json()).is_string() &&

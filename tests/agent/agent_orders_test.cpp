@@ -56,6 +56,28 @@ class NewestOrderWins : public ::testing::Test {
             45s));
     }
 
+    std::size_t StatesSoFar() { return probe.Messages("tarvik/b1/state").size(); }
+
+    // Sends an order the agent refuses, whose refusal marks the end of what it said before,
+    // and gives every other error the board's states said from state number `from` on.
+    std::vector<std::string> ErrorsSaidSince(std::size_t from) {
+        const auto isMark = [](const Json& error) {
+            return error.is_string() && error.get<std::string>().starts_with("alert: ");
+        };
+        EXPECT_TRUE(probe.Publish("tarvik/b1/alert", R"({"text": "AB", "seconds": -1})"));
+        EXPECT_TRUE(AwaitState(probe, "b1", [&](const Json& s) {
+            return isMark(s.value("error", Json()));
+        })) << LatestState(probe, "b1").dump();
+        std::vector<std::string> said;
+        const auto states = probe.Messages("tarvik/b1/state");
+        for (std::size_t i = from; i < states.size(); ++i) {
+            const Json state = Json::parse(states[i].payload, nullptr, false);
+            const Json error = state.is_object() ? state.value("error", Json()) : Json();
+            if (error.is_string() && !isMark(error)) said.push_back(error);
+        }
+        return said;
+    }
+
     // After a restart the board shows `wanted` for a good while, and never `old` meanwhile.
     void ExpectStays(const DisplayFrame& wanted, const DisplayFrame& old) {
         const std::size_t from = board->sim.Count();
@@ -147,18 +169,38 @@ TEST_F(NewestOrderWins, RetainedCommandsAndAlertsAreNotObeyedAgain) {
     }
 }
 
-TEST_F(NewestOrderWins, AnEmptyTextIsRefusedAndTheBoardKeepsItsShow) {
+TEST_F(NewestOrderWins, AnEmptyTextIsRefusedOverHttpAndIsNoOrderOverMqtt) {
     StartBoard();
     ASSERT_TRUE(probe.Publish("tarvik/b1/show", PictureShow({"AQ=="})));
     ASSERT_TRUE(board->sim.AwaitFrame(First));
+    // Over MQTT an empty payload is what clearing a retained order looks like to a subscriber.
+    const std::size_t from = StatesSoFar();
+    ASSERT_TRUE(probe.Publish("tarvik/b1/text", ""));
+    EXPECT_EQ(ErrorsSaidSince(from), std::vector<std::string>{});
     const auto empty = client.Post("/api/text", "", "text/plain");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->status, 400) << empty->body;
-    ASSERT_TRUE(probe.Publish("tarvik/b1/text", ""));
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
-        return s.value("error", Json()).is_string() &&
-               s["error"].get<std::string>().find("empty") != std::string::npos;
-    }));
+    ExpectStays(First, DisplayFrame{});
+}
+
+// Clearing a retained order the MQTT way, an empty retained payload, takes nothing from the
+// board and is no error, then or after a restart; a refused order kept retained is cleared so.
+TEST_F(NewestOrderWins, AnEmptyRetainedPayloadClearsTheOrderKeptWithoutAnError) {
+    StartBoard();
+    ASSERT_TRUE(probe.Publish("tarvik/b1/show", PictureShow({"AQ=="}), true));
+    ASSERT_TRUE(board->sim.AwaitFrame(First));
+    ASSERT_TRUE(probe.Publish("tarvik/b1/text", R"({"text": "AB", "for": 0})", true));
+    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["error"].is_string(); }));
+
+    std::size_t from = StatesSoFar();
+    for (const char* kind : {"show", "text", "alert", "command"}) {
+        ASSERT_TRUE(probe.Publish(std::string("tarvik/b1/") + kind, "", true)) << kind;
+    }
+    EXPECT_EQ(ErrorsSaidSince(from), std::vector<std::string>{});
+
+    from = StatesSoFar();
+    RestartAgent();
+    EXPECT_EQ(ErrorsSaidSince(from), std::vector<std::string>{});
     ExpectStays(First, DisplayFrame{});
 }
 

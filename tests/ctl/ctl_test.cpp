@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "tvk/typeset.h"
 #include "tvknet/mqtt_client.h"
 #include "tvktest/agent_rig.h"
+#include "tvktest/bridge_recipe.h"
 
 namespace agenttest {
 namespace {
@@ -24,6 +28,12 @@ struct CtlRun {
     std::string output;
     std::string errors;
 };
+
+CtlRun RunCtl(const std::vector<std::string>& command) {
+    ChildProcess ctl(command);
+    const auto exitCode = ctl.RunToEnd(30s);
+    return {exitCode, ctl.Output(), ctl.Errors()};
+}
 
 // Two boards of group "lobby" on a broker of their own, and a probe that sees their states and
 // every order sent to them.
@@ -44,9 +54,7 @@ class Fleet : public testing::Test {
         std::vector<std::string> command = {TVKCTL_PATH};
         if (withBroker) command.insert(command.end(), {"--broker", BrokerAddress()});
         command.insert(command.end(), arguments.begin(), arguments.end());
-        ChildProcess ctl(command);
-        const auto exitCode = ctl.RunToEnd(30s);
-        return {exitCode, ctl.Output(), ctl.Errors()};
+        return RunCtl(command);
     }
 
     // The payloads sent to `topic`, in order.
@@ -101,6 +109,84 @@ TEST_F(Fleet, EveryCommandIsAnsweredAndSaysWhatTheBoardDid) {
 
 // What goes on the broker: a text alone as the plain text every agent takes, its time and an
 // alert's priority only when given.
+// "2027-01-09" here and now.
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::ostringstream text;
+    text << std::put_time(&local, "%F");
+    return text.str();
+}
+
+TEST_F(Fleet, AnOrderThatPlaysOrWaitsBehindAMessageOrAnAlertSaysSo) {
+    CtlRun run = Ctl({"text", "b1", "AB", "--for", "168h"});
+    EXPECT_EQ(run.output, "b1: shown\n") << run.errors;
+    Json state;
+    ASSERT_TRUE(AwaitState(probe, "b1", [&](const Json& s) {
+        state = s;
+        return s.value("text", Json()) == "AB" && s.value("ends", Json()).is_string();
+    }));
+    // A week on is another day: the date is said with the time.
+    const std::string ends = state["ends"].get<std::string>();
+    const std::string week = ends.substr(0, 10) + " " + ends.substr(11, 5);
+
+    // Shows and texts play behind the message, which has the board for a week.
+    const std::string show = dir.Write("show.json", R"({"items": [{"text": "CD"}]})").string();
+    run = Ctl({"show", "b1", show});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "b1: shown (behind a message until " + week + ")\n");
+    run = Ctl({"text", "b1", "EF"});
+    EXPECT_EQ(run.output, "b1: shown (behind a message until " + week + ")\n");
+    // The other board has nothing over its show.
+    run = Ctl({"text", "b2", "EF"});
+    EXPECT_EQ(run.output, "b2: shown\n");
+
+    // An alert of the message's priority waits; an urgent one has the board at once, and a
+    // message after it waits behind it.
+    run = Ctl({"alert", "b1", "GH"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "b1: alert waits behind a message (priority 2)\n");
+    run = Ctl({"alert", "b1", "IJ", "--priority", "3", "--seconds", "60"});
+    EXPECT_EQ(run.output, "b1: alerted\n");
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("text", Json()) == "IJ"; }));
+    run = Ctl({"text", "b1", "KL", "--for", "60"});
+    EXPECT_EQ(run.output, "b1: message waits behind an alert (priority 3)\n");
+
+    // Once the alert and the message end, an order shows at once again.
+    ASSERT_EQ(Ctl({"dismiss", "b1"}).exitCode, 0);
+    ASSERT_EQ(Ctl({"dismiss", "b1"}).exitCode, 0);
+    ASSERT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("text", Json()) == "GH"; }));
+    ASSERT_EQ(Ctl({"dismiss", "b1"}).exitCode, 0);
+    ASSERT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("text", Json()) == "KL"; }));
+    // A minute on is today, but for a minute before midnight.
+    const std::string minute = LatestState(probe, "b1")["ends"].get<std::string>();
+    const std::string until = minute.starts_with(Today())
+                                  ? minute.substr(11, 5)
+                                  : minute.substr(0, 10) + " " + minute.substr(11, 5);
+    run = Ctl({"show", "b1", show});
+    EXPECT_EQ(run.output, "b1: shown (behind a message until " + until + ")\n");
+    ASSERT_EQ(Ctl({"dismiss", "b1"}).exitCode, 0);
+    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return !s.value("alert", true); }));
+    run = Ctl({"show", "b1", show});
+    EXPECT_EQ(run.output, "b1: shown\n");
+}
+
+// A board whose port is not there takes no turns: alerts wait there for it in order.
+TEST_F(Fleet, AnAlertSaysItWaitsBehindOneGivenBefore) {
+    Agent away("b3", (dir / "no-port").string(), broker.Port(), dir / "b3-state");
+    ASSERT_TRUE(AwaitState(probe, "b3", [](const Json& s) { return s.contains("port"); }));
+    CtlRun run = Ctl({"alert", "b3", "AB"});
+    EXPECT_EQ(run.output, "b3: alerted\n") << run.errors;
+    run = Ctl({"alert", "b3", "CD", "--priority", "1"});
+    EXPECT_EQ(run.output, "b3: alert waits behind an alert (priority 2)\n") << run.errors;
+    run = Ctl({"alert", "b3", "EF", "--priority", "3"});
+    EXPECT_EQ(run.output, "b3: alerted\n") << run.errors;
+}
+
 TEST_F(Fleet, TimesAndPrioritiesAreSentOnlyWhenGiven) {
     const struct {
         std::vector<std::string> arguments;
@@ -329,6 +415,49 @@ TEST_F(Fleet, WatchPrintsEachChangeOfStateAndDrawsTheBoard) {
 
 // The broker's login as tvkd finds it: in the config file, systemd's credentials and, over those,
 // the environment; never on the command line.
+// A second site's broker bridged to the hub with the README's lines: tvkctl at either site
+// orders a board at the other, and a group spread over both, and hears every board answer.
+TEST(BridgedSites, TvkctlHearsEveryAnswerAcrossTheBridge) {
+    TempDir dir;
+    Broker hub;
+    const std::string bridge = tvktest::ReadmeBridgeTo(TVK_README, hub.Port());
+    ASSERT_NE(bridge.find("connection "), std::string::npos) << "no bridge in the README";
+    Broker site(false, FreePort(), bridge);
+    Board near(dir, "near", hub.Port(), {"--group", "shop"});
+    Board far(dir, "far", site.Port(), {"--group", "shop"});
+    // Each site knows both boards by their states, which cross the bridge.
+    for (const Broker* broker : {&hub, &site}) {
+        Probe probe(broker->Port());
+        ASSERT_TRUE(probe.Subscribe("tarvik/+/state"));
+        for (const char* id : {"near", "far"}) {
+            ASSERT_TRUE(AwaitState(
+                probe, id, [](const Json& s) { return s.value("port", "") == "open"; }, 30s))
+                << id << " at port " << broker->Port();
+        }
+    }
+    const auto ctlAt = [](const Broker& broker, const std::vector<std::string>& order) {
+        std::vector<std::string> command = {TVKCTL_PATH, "--broker",
+                                            "127.0.0.1:" + std::to_string(broker.Port())};
+        command.insert(command.end(), order.begin(), order.end());
+        return RunCtl(command);
+    };
+
+    CtlRun run = ctlAt(site, {"text", "near", "AB"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "near: shown\n");
+    EXPECT_TRUE(near.sim.AwaitFrame(TextFrame("AB")));
+
+    run = ctlAt(site, {"text", "@shop", "CD"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "far: shown\nnear: shown\n");
+    EXPECT_TRUE(near.sim.AwaitFrame(TextFrame("CD")));
+    EXPECT_TRUE(far.sim.AwaitFrame(TextFrame("CD")));
+
+    run = ctlAt(hub, {"pause", "far"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "far: paused\n");
+}
+
 TEST(BrokerLogin, ComesFromTheConfigFileTheCredentialsAndTheEnvironment) {
     TempDir dir;
     const auto passwords = dir / "passwords";
@@ -397,7 +526,7 @@ class FakeAgent {
                   return settings;
               }(),
               {[this] { OnConnected(); }, [](bool) {},
-               [this](const tvk::MqttMessage& message) { OnMessage(message); }}) {}
+               [this](const tvk::MqttMessage& message) { OnMessage(message); }, {}}) {}
     ~FakeAgent() { client_.Stop(); }
 
     // Connected, the states published and the order topics subscribed to.

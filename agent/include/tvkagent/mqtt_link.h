@@ -4,6 +4,10 @@
 // alert, command; live frames on tarvik/ID/live) and publishes the board's state (retained, on
 // every change and every 10 seconds, {"online": false} as its last will) and every frame sent.
 //
+// A broker that cannot be reached is said on standard error with the reason, at once and then
+// every 5 minutes while it goes on; one that has not answered within 10 seconds, without a
+// try that failed yet, is said too.
+//
 // The session is persistent (clean_session off, the client id made from the board id) and
 // subscriptions are QoS 1, so orders published while the agent was away are delivered when it
 // is back. Every show the board takes, whatever way it came, is published retained on
@@ -14,6 +18,7 @@
 // state online with another number says so and waits longer and longer before connecting again.
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -23,6 +28,7 @@
 
 #include "tvk/display.h"
 #include "tvkagent/boards.h"
+#include "tvkagent/failure_notice.h"
 #include "tvkagent/home_assistant.h"
 #include "tvkagent/order_desk.h"
 #include "tvkagent/settings.h"
@@ -72,6 +78,8 @@ class MqttLink {
     void TakeOrder(const MqttMessage& message);
     // The topics the agent subscribes to for itself, whatever the show.
     std::vector<std::string> StandingTopics() const;
+    // Says that a try to connect failed: at once, then every few minutes while it goes on.
+    void OnFailed(const std::string& why);
     void CheckOwnState(std::string_view payload);
     bool IsValueTopic(std::string_view topic);
     void PublishDiscovery();
@@ -87,6 +95,10 @@ class MqttLink {
     Sign& sign_;
     std::function<std::string()> stateJson_;
     MqttClient client_;
+    std::string broker_;           // HOST:PORT, as it is named in messages
+    FailureNotice brokerTrouble_;  // on the network thread
+    // Whether the broker's trouble has been said since the last connection, or its loss.
+    std::atomic<bool> brokerTroubleSaid_{false};
 
     std::mutex mutex_;
     std::condition_variable stop_;

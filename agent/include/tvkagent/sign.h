@@ -45,9 +45,11 @@ struct SignStatus {
     std::optional<std::string> text;  // the text of the text item (or alert) on the board, its
                                       // first 255 bytes
     bool alert = false;               // an alert has the board
-    std::optional<show::TimePoint> alertEnds;  // when the whole board's alert or message ends,
-                                               // by the wall clock
-    bool live = false;                         // live frames have the board
+    std::optional<show::TimePoint> alertEnds;      // when the whole board's alert or message ends,
+                                                   // by the wall clock
+    std::optional<show::AlertTurn> alertTurn;      // the turn of the whole board's alert or message
+    std::optional<show::AlertTurn> nextAlertTurn;  // that of the one waiting to come next
+    bool live = false;                             // live frames have the board
     bool paused = false;
     bool cleared = false;
     std::uint64_t frames = 0;  // sent since the agent started
@@ -64,6 +66,25 @@ struct SignStatus {
     // Equal in everything but the frame count, which changes with every frame.
     bool SameAs(const SignStatus& other) const;
 };
+
+// What covers the board where an order would show, for the answer to its sender: the alert or
+// message on the whole board that a show plays behind, or the one an alert waits behind.
+struct BoardCover {
+    bool waits = false;  // the order waits behind it (an alert); else it plays behind it (a show)
+    show::AlertTurn turn;
+    std::optional<show::TimePoint> until;  // when it ends, where that is known
+};
+
+// The cover of `order` about to be given to a board whose status is `status`; none when the
+// order shows at once (an alert in a zone always does).
+std::optional<BoardCover> CoverFor(const Order& order, const SignStatus& status);
+
+// An order's answer (JSON) with its cover: {"behind": COVER} for a show, {"waits": COVER} for an
+// alert, COVER being {"kind": "alert" or "message", "priority", "until": local time or null}.
+std::string WithCover(const std::string& answer, const std::optional<BoardCover>& cover);
+
+// "2026-12-16T14:05:00", local time.
+std::string LocalTimeText(show::TimePoint time);
 
 class Sign {
   public:
@@ -93,6 +114,9 @@ class Sign {
 
     // Applied before the next frame, in the order given.
     void Submit(Order order);
+    // Waits until every order submitted before the call has been applied, so that the status
+    // says what they did to the board's alerts; false when `patience` ran out first.
+    bool AwaitOrdersApplied(std::chrono::milliseconds patience) const;
     void ShowLive(const DisplayFrame& frame);
     void SetError(std::string error);
     // A message on one of the value topics. Only the newest text of each value waits for the
@@ -148,6 +172,9 @@ class Sign {
     mutable std::mutex mutex_;  // guards everything below
     std::condition_variable wake_;
     std::deque<Order> orders_;
+    std::uint64_t submitted_ = 0;  // orders submitted since the start
+    std::uint64_t applied_ = 0;    // of those, applied
+    mutable std::condition_variable appliedChanged_;
     struct PickedFor {
         show::ValueSource source;  // the value's source when it was picked
         show::PickedValue value;

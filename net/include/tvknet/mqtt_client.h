@@ -69,6 +69,9 @@ class MqttClient {
         std::function<void()> connected;
         std::function<void(bool expected)> disconnected;  // expected: we asked for it
         std::function<void(const MqttMessage&)> message;
+        // A try to connect that came to nothing, and why: the broker is not there, it turned us
+        // away, or it ended the connection before taking it. Called for every such try.
+        std::function<void(const std::string& why)> failed;
     };
 
     MqttClient(MqttSettings settings, Handlers handlers);
@@ -111,7 +114,9 @@ class MqttClient {
     static void OnMessage(mosquitto*, void* self, const mosquitto_message* message,
                           const mqtt5__property* properties);
     void Run();
-    bool Connect();
+    // MOSQ_ERR_SUCCESS, or the library's error.
+    int Connect();
+    void Failed(const std::string& why) const;
     // Publishes at QoS 1, not retained, with a response topic and correlation data when given.
     bool PublishWith(const std::string& topic, std::string_view payload,
                      const std::string& responseTopic, std::string_view correlationData);
@@ -123,6 +128,10 @@ class MqttClient {
     std::unique_ptr<mosquitto, Deleter> handle_;
     std::thread thread_;
     std::atomic<bool> connected_{false};
+    // The network thread's own: whether the broker took the connection being tried, and the
+    // reason it gave when it turned us away.
+    bool taken_ = false;
+    std::string refusal_;
 
     std::mutex mutex_;
     std::condition_variable stop_;

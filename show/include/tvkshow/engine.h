@@ -118,6 +118,9 @@ class ZonePlayer {
 struct AlertTurn {
     int priority = 2;  // 1 low, 2 normal, 3 urgent
     std::optional<std::chrono::nanoseconds> lifetime{};
+    bool message = false;  // a text shown for a while rather than an alert, for who reports it
+
+    bool operator==(const AlertTurn&) const = default;
 };
 
 inline constexpr int LowPriority = 1;
@@ -178,6 +181,10 @@ class ShowEngine {
         return alerts_.empty() ? nullptr : &alerts_.back().run.ShownItem();
     }
     std::optional<TimePoint> BoardAlertEnds() const;
+    // The turn of the whole-board alert on the board, and of the one that takes the board next
+    // among those waiting (as it stands now, before a lifetime runs out); none when none.
+    std::optional<AlertTurn> BoardAlertTurn() const;
+    std::optional<AlertTurn> NextWaitingTurn() const;
     // After NextFrame(now): the first moment the frame may change, orders, commands and values
     // aside; `now` while it moves every frame. A player may rest its line until then.
     TimePoint StillUntil(TimePoint now) const;
@@ -198,8 +205,11 @@ class ShowEngine {
     };
     struct Started {
         ItemRun run;
-        int priority;
+        AlertTurn turn;
     };
+    // The waiting alert that takes its turn first, the first of the highest priority, by its
+    // index; waiting_ must not be empty.
+    std::size_t NextWaiting() const;
 
     DisplayFrame PlayingFrame(TimePoint now, const std::tm& local);
     DisplayFrame ZonesFrame(TimePoint now, const std::tm& local);
