@@ -51,8 +51,12 @@ std::string StateJson(const std::string& board, const std::vector<std::string>& 
                             {"frames", status.frames}};
     const double busy = std::round(status.lineBusy * 1000) / 1000;
     state["line"] = nlohmann::json::object({{"busy", busy}, {"idle", 1 - busy}});
+    // A cleared board is dark: it shows no item and no text, whatever waits for the resume.
+    const bool dark = status.cleared && !status.live;
     if (status.live) {
         state["item"] = "live";
+    } else if (dark) {
+        state["item"] = nullptr;
     } else if (status.alert) {
         state["item"] = "alert";
     } else if (status.item) {
@@ -60,7 +64,7 @@ std::string StateJson(const std::string& board, const std::vector<std::string>& 
     } else {
         state["item"] = nullptr;
     }
-    state["text"] = status.text ? nlohmann::json(*status.text) : nlohmann::json(nullptr);
+    state["text"] = status.text && !dark ? nlohmann::json(*status.text) : nlohmann::json(nullptr);
     state["ends"] = status.alertEnds ? nlohmann::json(LocalTimeText(*status.alertEnds))
                                      : nlohmann::json(nullptr);
     state["values"] = ValuesJson(status.values, std::chrono::system_clock::now());
