@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tvkagent/console_addresses.h"
 #include "tvkagent/console_routes.h"
 #include "tvknet/address.h"
 #include "tvknet/protocol.h"
@@ -37,7 +38,7 @@ std::string LocalTimeText(show::TimePoint time) {
 }  // namespace
 
 std::string StateJson(const std::string& board, const std::vector<std::string>& groups,
-                      const SignStatus& status, const std::string& console,
+                      const SignStatus& status, const std::vector<std::string>& consoles,
                       const std::string& instance) {
     nlohmann::json state = {{"online", true},
                             {"board", board},
@@ -69,7 +70,10 @@ std::string StateJson(const std::string& board, const std::vector<std::string>& 
                                      : nlohmann::json(nullptr);
     state["values"] = ValuesJson(status.values, std::chrono::system_clock::now());
     state["error"] = status.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(status.error);
-    if (!console.empty()) state["console"] = console;
+    if (!consoles.empty()) {
+        state["console"] = consoles.front();
+        state["consoles"] = consoles;
+    }
     // Messages quote what came from outside; a byte that is not UTF-8 must not end the agent.
     return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -81,7 +85,7 @@ Agent::~Agent() {
 }
 
 std::string Agent::State() const {
-    return StateJson(settings_.board, settings_.groups, sign_->Status(), console_, instance_);
+    return StateJson(settings_.board, settings_.groups, sign_->Status(), consoles_, instance_);
 }
 
 Result<void, AgentError> Agent::Start() {
@@ -119,9 +123,18 @@ Result<void, AgentError> Agent::Start() {
     if (!keptError.empty()) sign_->SetError(keptError);
     desk_ = std::make_unique<OrderDesk>(*reader_, std::move(store), *sign_, std::move(kept));
 
+    std::vector<std::string> machineNames;
     if (settings_.http) {
+        // A console announced by DNS-SD, or on every address, is opened by the machine's names:
+        // it answers to them beside the http-host ones.
+        const std::string& host = settings_.http->host;
+        std::vector<std::string> hostNames = settings_.httpHosts;
+        if (Announced() || IsEveryAddress(host)) {
+            machineNames = MachineHostNames(Announced() ? DnsSdHostName() : std::nullopt);
+            hostNames.insert(hostNames.end(), machineNames.begin(), machineNames.end());
+        }
         http_ = std::make_unique<HttpConsole>(*settings_.http, settings_.httpToken,
-                                              settings_.httpHosts, settings_.webDir, *desk_, feed_,
+                                              std::move(hostNames), settings_.webDir, *desk_, feed_,
                                               [this] { return State(); });
         http_->SetMoreRoutes([this](httplib::Server& server) {
             RouteConsoleRequests(
@@ -134,9 +147,12 @@ Result<void, AgentError> Agent::Start() {
                                            std::to_string(settings_.http->port) + ": " +
                                            bound.Message()};
         }
-        console_ = http_->Address();
+        consoles_ = tvk::ConsoleAddresses(
+            {host, http_->Port()}, machineNames,
+            IsEveryAddress(host) ? MachineAddresses(true) : std::vector<std::string>{});
     }
-    mqtt_ = std::make_unique<MqttLink>(settings_, instance_, console_, *desk_, *sign_,
+    const std::string console = consoles_.empty() ? std::string() : consoles_.front();
+    mqtt_ = std::make_unique<MqttLink>(settings_, instance_, console, *desk_, *sign_,
                                        [this] { return State(); });
     desk_->OnShowAccepted([this](const std::string& show) { mqtt_->PublishCurrentShow(show); });
     desk_->OnAnswer([this](const PostedOrder& order, const std::string& json) {
@@ -157,8 +173,12 @@ Result<void, AgentError> Agent::Start() {
 }
 
 // A console that only this machine can reach is not announced to the network.
+bool Agent::Announced() const {
+    return settings_.http && settings_.mdns && !IsLoopbackHost(settings_.http->host);
+}
+
 void Agent::Announce() {
-    if (!settings_.mdns || IsLoopbackHost(settings_.http->host)) return;
+    if (!Announced()) return;
     auto started =
         ConsoleAnnouncement::Start("Табло " + settings_.name, http_->Port(), settings_.board);
     if (started) {

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tvkagent/console_addresses.h"
 #include "tvkagent/guarded_server.h"
 #include "tvkagent/preview.h"
 
@@ -200,9 +201,7 @@ void HttpConsole::Stop() {
 }
 
 std::string HttpConsole::Address() const {
-    const bool bracket = address_.host.find(':') != std::string::npos;
-    const std::string host = bracket ? "[" + address_.host + "]" : address_.host;
-    return "http://" + host + ":" + std::to_string(address_.port) + "/";
+    return ConsoleUrl(address_.host, address_.port);
 }
 
 void HttpConsole::Route() {
