@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -131,6 +132,12 @@ std::string AccessRefusal(const std::string& path, int error) {
     if (error == EROFS) return path + " is on a read-only file system";
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) return std::strerror(error);
+    // The device itself, which is what to hand over, when `path` is a link to it.
+    std::string device = path;
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+        device = resolved;
+        std::free(resolved);
+    }
     const uid_t user = geteuid();
     const std::vector<gid_t> groups = OwnGroups();
     const bool inGroup = std::find(groups.begin(), groups.end(), status.st_gid) != groups.end();
@@ -164,7 +171,7 @@ std::string AccessRefusal(const std::string& path, int error) {
     } else {
         why = "only " + owner + " may read and write it";
     }
-    return path + " belongs to " + owner + ", group " + group + ", mode " +
+    return device + " belongs to " + owner + ", group " + group + ", mode " +
            ModeText(status.st_mode) + "; this program runs as " + UserName(user) +
            ", in the groups " + memberOf + ": " + why;
 }
