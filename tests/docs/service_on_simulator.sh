@@ -8,13 +8,12 @@
 #   service_on_simulator.sh SOURCE_DIR TVKSIM TVKD
 set -euo pipefail
 
-source_dir=$1
-tvksim=$2
-tvkd=$3
+source_dir=$1 tvksim=$2 tvkd=$3
 source "$(dirname "$0")/../support/scratch.sh"
 fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/../support/broker.sh"
 [ "$(id -u)" = 0 ] || { echo "SKIP: the recipe hands a terminal over, which needs root"; exit 77; }
-for tool in mosquitto mosquitto_sub setpriv python3; do
+for tool in mosquitto mosquitto_pub mosquitto_sub setpriv python3; do
     command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
         { echo "SKIP: no $tool here (Debian's mosquitto, mosquitto-clients, util-linux, python3)"; exit 77; }
 done
@@ -32,23 +31,19 @@ conf=$work/tvkd-hall.conf
 install -m 0644 "$source_dir/desktop/tvkd.conf.example" "$conf"
 mkdir -p "$work/state" && chown nobody "$work/state"
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-printf 'allow_anonymous true\nuser %s\nlistener %s 127.0.0.1\n' "$(id -un)" "$port" >"$work/mosquitto.conf"
-mosquitto=$(command -v mosquitto || echo /usr/sbin/mosquitto)
-"$mosquitto" -c "$work/mosquitto.conf" 2>"$work/mosquitto.err" &
-pids+=($!)
+start_broker
 
 # The agent as the unit runs it; its config's broker and state folder are the test's own.
 agent=
 start_agent() {
     setpriv --reuid=nobody --regid="$(id -gn nobody)" --groups=dialout \
-        "$tvkd" --broker "127.0.0.1:$port" --state-dir "$work/state" "$@" 2>>"$work/tvkd.err" &
+        "$tvkd" --broker "127.0.0.1:$broker_port" --state-dir "$work/state" "$@" 2>>"$work/tvkd.err" &
     agent=$!
     pids+=("$agent")
 }
 state_says() {
     local text=$1 deadline=$((SECONDS + 30))
-    until mosquitto_sub -p "$port" -t tarvik/hall/state -C 1 -W 2 2>/dev/null | grep -qF -- "$text"; do
+    until mosquitto_sub -p "$broker_port" -t tarvik/hall/state -C 1 -W 2 2>/dev/null | grep -qF -- "$text"; do
         kill -0 "$agent" 2>/dev/null || { cat "$work/tvkd.err"; fail "tvkd ended"; }
         [ $SECONDS -lt $deadline ] || { cat "$work/tvkd.err"; fail "the state never said: $text"; }
     done
