@@ -368,8 +368,12 @@ The file on disk is as it was.</translation>
         <translation>Another program is using the port.</translation>
     </message>
     <message>
-        <source>Нет прав доступа к порту (нужна группа dialout).</source>
-        <translation>No permission to use the port (the dialout group is needed).</translation>
+        <source>Нет прав доступа к порту.</source>
+        <translation>No permission to use the port.</translation>
+    </message>
+    <message>
+        <source>Нет прав доступа к порту: %1</source>
+        <translation>No permission to use the port: %1</translation>
     </message>
     <message>
         <source>Это не последовательный порт.</source>

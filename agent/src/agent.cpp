@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tvkagent/console_addresses.h"
 #include "tvkagent/console_routes.h"
 #include "tvknet/address.h"
 #include "tvknet/protocol.h"
@@ -35,7 +36,7 @@ nlohmann::json ValuesJson(const show::ValueTable& values, show::TimePoint now) {
 }  // namespace
 
 std::string StateJson(const std::string& board, const std::vector<std::string>& groups,
-                      const SignStatus& status, const std::string& console,
+                      const SignStatus& status, const std::vector<std::string>& consoles,
                       const std::string& instance) {
     nlohmann::json state = {{"online", true},
                             {"board", board},
@@ -49,8 +50,12 @@ std::string StateJson(const std::string& board, const std::vector<std::string>& 
                             {"frames", status.frames}};
     const double busy = std::round(status.lineBusy * 1000) / 1000;
     state["line"] = nlohmann::json::object({{"busy", busy}, {"idle", 1 - busy}});
+    // A cleared board is dark: it shows no item and no text, whatever waits for the resume.
+    const bool dark = status.cleared && !status.live;
     if (status.live) {
         state["item"] = "live";
+    } else if (dark) {
+        state["item"] = nullptr;
     } else if (status.alert) {
         state["item"] = "alert";
     } else if (status.item) {
@@ -58,14 +63,17 @@ std::string StateJson(const std::string& board, const std::vector<std::string>& 
     } else {
         state["item"] = nullptr;
     }
-    state["text"] = status.text ? nlohmann::json(*status.text) : nlohmann::json(nullptr);
+    state["text"] = status.text && !dark ? nlohmann::json(*status.text) : nlohmann::json(nullptr);
     state["ends"] = status.alertEnds ? nlohmann::json(LocalTimeText(*status.alertEnds))
                                      : nlohmann::json(nullptr);
     state["values"] =
         ValuesJson(status.values, std::chrono::system_clock::now() - status.clockMoved);
     state["clock"] = {{"steps", status.clockSteps}, {"moved", status.clockMoved.count()}};
     state["error"] = status.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(status.error);
-    if (!console.empty()) state["console"] = console;
+    if (!consoles.empty()) {
+        state["console"] = consoles.front();
+        state["consoles"] = consoles;
+    }
     // Messages quote what came from outside; a byte that is not UTF-8 must not end the agent.
     return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -77,7 +85,7 @@ Agent::~Agent() {
 }
 
 std::string Agent::State() const {
-    return StateJson(settings_.board, settings_.groups, sign_->Status(), console_, instance_);
+    return StateJson(settings_.board, settings_.groups, sign_->Status(), consoles_, instance_);
 }
 
 Result<void, AgentError> Agent::Start() {
@@ -115,9 +123,18 @@ Result<void, AgentError> Agent::Start() {
     if (!keptError.empty()) sign_->SetError(keptError);
     desk_ = std::make_unique<OrderDesk>(*reader_, std::move(store), *sign_, std::move(kept));
 
+    std::vector<std::string> machineNames;
     if (settings_.http) {
+        // A console announced by DNS-SD, or on every address, is opened by the machine's names:
+        // it answers to them beside the http-host ones.
+        const std::string& host = settings_.http->host;
+        std::vector<std::string> hostNames = settings_.httpHosts;
+        if (Announced() || IsEveryAddress(host)) {
+            machineNames = MachineHostNames(Announced() ? DnsSdHostName() : std::nullopt);
+            hostNames.insert(hostNames.end(), machineNames.begin(), machineNames.end());
+        }
         http_ = std::make_unique<HttpConsole>(*settings_.http, settings_.httpToken,
-                                              settings_.httpHosts, settings_.webDir, *desk_, feed_,
+                                              std::move(hostNames), settings_.webDir, *desk_, feed_,
                                               [this] { return State(); });
         http_->SetMoreRoutes([this](GuardedServer& server) {
             RouteConsoleRequests(
@@ -130,9 +147,12 @@ Result<void, AgentError> Agent::Start() {
                                            std::to_string(settings_.http->port) + ": " +
                                            bound.Message()};
         }
-        console_ = http_->Address();
+        consoles_ = tvk::ConsoleAddresses(
+            {host, http_->Port()}, machineNames,
+            IsEveryAddress(host) ? MachineAddresses(true) : std::vector<std::string>{});
     }
-    mqtt_ = std::make_unique<MqttLink>(settings_, instance_, console_, *desk_, *sign_,
+    const std::string console = consoles_.empty() ? std::string() : consoles_.front();
+    mqtt_ = std::make_unique<MqttLink>(settings_, instance_, console, *desk_, *sign_,
                                        [this] { return State(); });
     desk_->OnShowAccepted([this](const std::string& show) { mqtt_->PublishCurrentShow(show); });
     desk_->OnAnswer([this](const PostedOrder& order, const std::string& json) {
@@ -153,8 +173,12 @@ Result<void, AgentError> Agent::Start() {
 }
 
 // A console that only this machine can reach is not announced to the network.
+bool Agent::Announced() const {
+    return settings_.http && settings_.mdns && !IsLoopbackHost(settings_.http->host);
+}
+
 void Agent::Announce() {
-    if (!settings_.mdns || IsLoopbackHost(settings_.http->host)) return;
+    if (!Announced()) return;
     auto started =
         ConsoleAnnouncement::Start("Табло " + settings_.name, http_->Port(), settings_.board);
     if (started) {

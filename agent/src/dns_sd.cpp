@@ -5,12 +5,30 @@
 #include <avahi-common/alternative.h>
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
+#include <avahi-common/simple-watch.h>
 #include <avahi-common/thread-watch.h>
 
 #include <cstdint>
 #include <cstdio>
 
 namespace tvk {
+
+std::optional<std::string> DnsSdHostName() {
+    const std::unique_ptr<AvahiSimplePoll, decltype(&avahi_simple_poll_free)> poll(
+        avahi_simple_poll_new(), avahi_simple_poll_free);
+    if (!poll) return std::nullopt;
+    int error = 0;
+    const AvahiClientCallback ignored = [](AvahiClient*, AvahiClientState, void*) {};
+    const std::unique_ptr<AvahiClient, decltype(&avahi_client_free)> client(
+        avahi_client_new(avahi_simple_poll_get(poll.get()), AvahiClientFlags(0), ignored, nullptr,
+                         &error),
+        avahi_client_free);
+    if (!client) return std::nullopt;
+    // Asked of the daemon there and then: no poll needs to run for it.
+    const char* name = avahi_client_get_host_name_fqdn(client.get());
+    if (!name) return std::nullopt;
+    return std::string(name);
+}
 
 ConsoleAnnouncement::ConsoleAnnouncement(std::string name, int port, std::string board)
     : name_(std::move(name)), port_(port), board_(std::move(board)) {}

@@ -1,8 +1,11 @@
 #include "tvkagent/home_assistant.h"
 
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "tvk/version.h"
+#include "tvkagent/sign.h"
 #include "tvknet/protocol.h"
 
 namespace tvk {
@@ -11,12 +14,32 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Every template also renders the agent's last will, {"online": false}, which has none of the
+// fields it reads: a field that is missing or null gives "None", which Home Assistant takes for
+// "unknown", and no template ever reads a field that is not there.
+std::string FieldOrNone(const std::string& field) {
+    return "{{ value_json." + field + " | default(None) }}";
+}
+
+// `whenTrue` or `whenFalse` by whether `test` holds of the state; "None" without `field`.
+std::string EitherOrNone(const std::string& field, const std::string& test,
+                         const std::string& whenTrue, const std::string& whenFalse) {
+    return "{% if value_json." + field + " is not defined %}None{% elif " + test + " %}" +
+           whenTrue + "{% else %}" + whenFalse + "{% endif %}";
+}
+
 struct Entity {
     const char* component;
     const char* object;  // the last level of its unique id and topic
     const char* name;    // as Home Assistant shows it
     Json fields;         // what the component needs beside the common fields
 };
+
+// What tells of the agent and its line rather than of the board's content: Home Assistant lists
+// these apart, as diagnostics.
+bool IsDiagnostic(std::string_view object) {
+    return object == "port_state" || object == "frames" || object == "port";
+}
 
 std::vector<Entity> Entities(const std::string& board) {
     const std::string orders = topics::BoardBase(board);
@@ -28,8 +51,10 @@ std::vector<Entity> Entities(const std::string& board) {
          "Сообщение",
          {{"command_topic", orders + std::string(NameOf(OrderKind::Text))},
           {"state_topic", state},
-          {"value_template", "{{ value_json.text if value_json.text is not none else '' }}"},
-          {"max", 255}}},
+          {"value_template", FieldOrNone("text")},
+          // An empty text is no order the agent takes.
+          {"min", 1},
+          {"max", MaxStateTextCharacters}}},
         {"notify",
          "alert",
          "Уведомление",
@@ -41,30 +66,29 @@ std::vector<Entity> Entities(const std::string& board) {
           {"payload_on", "resume"},
           {"payload_off", "clear"},
           {"state_topic", state},
-          {"value_template", "{{ 'off' if value_json.cleared else 'on' }}"},
+          {"value_template", EitherOrNone("cleared", "value_json.cleared", "off", "on")},
           {"state_on", "on"},
           {"state_off", "off"}}},
         {"sensor",
          "item",
          "Показ",
-         {{"state_topic", state},
-          {"value_template", "{{ value_json.item if value_json.item is not none else '' }}"}}},
+         {{"state_topic", state}, {"value_template", FieldOrNone("item")}}},
         {"sensor",
          "port_state",
          "Состояние порта",
-         {{"state_topic", state}, {"value_template", "{{ value_json.port }}"}}},
+         {{"state_topic", state}, {"value_template", FieldOrNone("port")}}},
         {"sensor",
          "frames",
          "Кадры",
          {{"state_topic", state},
-          {"value_template", "{{ value_json.frames }}"},
+          {"value_template", FieldOrNone("frames")},
           {"state_class", "total_increasing"}}},
         {"binary_sensor",
          "port",
          "Порт",
          {{"state_topic", state},
           {"device_class", "connectivity"},
-          {"value_template", "{{ 'ON' if value_json.port == 'open' else 'OFF' }}"}}},
+          {"value_template", EitherOrNone("port", "value_json.port == 'open'", "ON", "OFF")}}},
     };
     for (const auto& [object, name] :
          {std::pair{"pause", "Пауза"}, std::pair{"resume", "Продолжить"},
@@ -86,6 +110,10 @@ std::vector<DiscoveryMessage> DiscoveryMessages(const AgentSettings& settings,
                         {"model", "LED board 8×180"},
                         {"sw_version", Version}};
     if (!console.empty()) deviceBlock["configuration_url"] = console;
+    // The program that announces the entities. Its support page is the board's own console,
+    // where its state and orders are; without a console there is none to name.
+    Json origin = {{"name", "tvkd"}, {"sw_version", Version}};
+    if (!console.empty()) origin["support_url"] = console;
     const Json availability =
         Json::array({{{"topic", topics::OfBoard(settings.board, topics::State)},
                       {"value_template", "{{ 'online' if value_json.online else 'offline' }}"}}});
@@ -101,6 +129,8 @@ std::vector<DiscoveryMessage> DiscoveryMessages(const AgentSettings& settings,
             config["unique_id"] = device + "_" + entity.object;
             config["device"] = deviceBlock;
             config["availability"] = availability;
+            config["origin"] = origin;
+            if (IsDiagnostic(entity.object)) config["entity_category"] = "diagnostic";
             message.payload = config.dump(-1, ' ', false, Json::error_handler_t::replace);
         }
         messages.push_back(std::move(message));

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tvkagent/console_addresses.h"
 #include "tvkagent/guarded_server.h"
 #include "tvkagent/preview.h"
 
@@ -217,9 +218,7 @@ void HttpConsole::Stop() {
 }
 
 std::string HttpConsole::Address() const {
-    const bool bracket = address_.host.find(':') != std::string::npos;
-    const std::string host = bracket ? "[" + address_.host + "]" : address_.host;
-    return "http://" + host + ":" + std::to_string(address_.port) + "/";
+    return ConsoleUrl(address_.host, address_.port);
 }
 
 void HttpConsole::Route() {

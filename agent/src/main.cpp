@@ -151,8 +151,13 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "tvkd: board %s on %s, broker %s:%d\n", settings.board.c_str(),
                  settings.port.c_str(), settings.broker.host.c_str(), settings.broker.port);
-    if (!agent.ConsoleAddress().empty()) {
-        std::fprintf(stderr, "tvkd: console at %s\n", agent.ConsoleAddress().c_str());
+    const std::vector<std::string>& consoles = agent.ConsoleAddresses();
+    if (!consoles.empty()) {
+        std::string also;
+        for (std::size_t i = 1; i < consoles.size(); ++i)
+            also += (i == 1 ? " (also " : ", ") + consoles[i];
+        if (!also.empty()) also += ")";
+        std::fprintf(stderr, "tvkd: console at %s%s\n", consoles.front().c_str(), also.c_str());
     }
 
     int signal = 0;

@@ -14,15 +14,17 @@ namespace tvk {
 namespace {
 
 // The state goes to every console listing the boards, which take states of a few kilobytes:
-// a long text is given by its beginning (Home Assistant's text entities hold 255 characters).
-// Cut here, once a frame, so that no frame copies or compares a whole long text.
-constexpr std::size_t MaxStateText = 255;
-
+// a long text is given by its first MaxStateTextCharacters characters, whole characters, as Home
+// Assistant's text entity holds them. Cut here, once a frame, so that no frame copies or compares
+// a whole long text.
 std::string Shortened(const std::string& text) {
-    if (text.size() <= MaxStateText) return text;
-    std::size_t cut = MaxStateText;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return text.substr(0, cut) + "…";
+    if (text.size() <= MaxStateTextCharacters) return text;  // fewer bytes, so no more characters
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;  // within a character
+        if (characters++ == MaxStateTextCharacters) return text.substr(0, at);
+    }
+    return text;
 }
 
 show::ValueSources MqttValues(const show::ValueSources& sources) {

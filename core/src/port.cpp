@@ -116,7 +116,7 @@ std::string_view DescribePortError(PortError error) {
         case PortError::Busy:
             return "the port is held by another program";
         case PortError::NoPermission:
-            return "no permission to open the port (the dialout group is needed)";
+            return "no permission to open the port";
         case PortError::NotSerial:
             return "not a serial port";
         case PortError::OwnTerminal:
@@ -129,7 +129,9 @@ std::string_view DescribePortError(PortError error) {
 
 std::string DescribePortFailure(const DisplayPort& port) {
     std::string reason(DescribePortError(port.Error()));
-    if (port.Error() == PortError::Other && !port.SystemText().empty()) {
+    if (port.Error() == PortError::NoPermission && !port.SystemText().empty()) {
+        reason += ": " + port.SystemText();
+    } else if (port.Error() == PortError::Other && !port.SystemText().empty()) {
         reason += " (" + port.SystemText() + ")";
     }
     return reason;

@@ -1,7 +1,9 @@
 // The serial link on POSIX systems, through termios.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -13,11 +15,14 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "port_backend.h"
 #include "tvk/detail/file_descriptor.h"
@@ -71,6 +76,104 @@ PortError ClassifyOpenError(int error) {
 
 detail::NativeOpen FailureFromErrno(int error) {
     return detail::OpenFailure(ClassifyOpenError(error), std::strerror(error));
+}
+
+// The name the system's `lookup` (getpwuid_r, getgrgid_r) gives `id`, else its number.
+template <typename Entry, typename Id>
+std::string NameOf(Id id, int (*lookup)(Id, Entry*, char*, std::size_t, Entry**),
+                   char* Entry::*name) {
+    std::vector<char> buffer(16384);
+    Entry entry{};
+    Entry* found = nullptr;
+    if (lookup(id, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+        return found->*name;
+    }
+    return std::to_string(id);
+}
+
+std::string UserName(uid_t uid) {
+    return NameOf(uid, getpwuid_r, &passwd::pw_name);
+}
+
+std::string GroupName(gid_t gid) {
+    return NameOf(gid, getgrgid_r, &group::gr_name);
+}
+
+// The groups this process acts with: its own first, then the supplementary ones.
+std::vector<gid_t> OwnGroups() {
+    std::vector<gid_t> groups{getegid()};
+    const int count = getgroups(0, nullptr);
+    std::vector<gid_t> more(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (count > 0 && getgroups(count, more.data()) == count) {
+        for (const gid_t gid : more) {
+            if (std::find(groups.begin(), groups.end(), gid) == groups.end()) groups.push_back(gid);
+        }
+    }
+    return groups;
+}
+
+// "0620 (rw--w----)"
+std::string ModeText(mode_t mode) {
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 07777));
+    std::string letters;
+    for (const mode_t shift : {6, 3, 0}) {
+        letters += (mode >> shift) & 4 ? 'r' : '-';
+        letters += (mode >> shift) & 2 ? 'w' : '-';
+        letters += (mode >> shift) & 1 ? 'x' : '-';
+    }
+    return std::string(octal) + " (" + letters + ")";
+}
+
+// Why this process may not open the device at `path`, from the device's owner, group and mode
+// against the process's user and groups: the sentence a user needs to mend it, where "the
+// dialout group" would be a guess.
+std::string AccessRefusal(const std::string& path, int error) {
+    if (error == EROFS) return path + " is on a read-only file system";
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return std::strerror(error);
+    // The device itself, which is what to hand over, when `path` is a link to it.
+    std::string device = path;
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+        device = resolved;
+        std::free(resolved);
+    }
+    const uid_t user = geteuid();
+    const std::vector<gid_t> groups = OwnGroups();
+    const bool inGroup = std::find(groups.begin(), groups.end(), status.st_gid) != groups.end();
+    const std::string owner = UserName(status.st_uid);
+    const std::string group = GroupName(status.st_gid);
+    std::string memberOf;
+    for (const gid_t gid : groups) memberOf += (memberOf.empty() ? "" : ", ") + GroupName(gid);
+
+    constexpr mode_t ReadWrite = 6;
+    const auto allows = [&](int shift) {
+        return ((status.st_mode >> shift) & ReadWrite) == ReadWrite;
+    };
+    std::string why;
+    if (user == status.st_uid) {
+        why = allows(6) ? "its mode lets the owner read and write it, so the system refuses for "
+                          "another reason (" +
+                              std::string(std::strerror(error)) + ")"
+                        : "its owner may not read and write it";
+    } else if (inGroup) {
+        why = allows(3) ? "its mode lets the group read and write it, so the system refuses for "
+                          "another reason (" +
+                              std::string(std::strerror(error)) + ")"
+                        : "its group " + group + " may not read and write it";
+    } else if (allows(0)) {
+        why =
+            "its mode lets everyone read and write it, so the system refuses for another "
+            "reason (" +
+            std::string(std::strerror(error)) + ")";
+    } else if (allows(3)) {
+        why = "only " + owner + " and the group " + group + " may read and write it";
+    } else {
+        why = "only " + owner + " may read and write it";
+    }
+    return device + " belongs to " + owner + ", group " + group + ", mode " +
+           ModeText(status.st_mode) + "; this program runs as " + UserName(user) +
+           ", in the groups " + memberOf + ": " + why;
 }
 
 std::optional<unsigned> ComPortNumber(std::string_view name) {
@@ -190,7 +293,13 @@ NativeOpen OpenNative(std::string_view portName, int baudRate) {
     if (const auto refused = RefusedTerminal(path)) return detail::OpenFailure(*refused);
 
     FileDescriptor fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.IsOpen()) return FailureFromErrno(errno);
+    if (!fd.IsOpen()) {
+        const int error = errno;
+        if (ClassifyOpenError(error) == PortError::NoPermission) {
+            return detail::OpenFailure(PortError::NoPermission, AccessRefusal(path, error));
+        }
+        return FailureFromErrno(error);
+    }
     struct stat status {};
     if (fstat(fd.Get(), &status) != 0) return FailureFromErrno(errno);
     if (!S_ISCHR(status.st_mode) || !isatty(fd.Get()))

@@ -33,8 +33,12 @@ QString PortErrorText(tvk::PortError error, const std::string& systemText) {
         case tvk::PortError::Busy:
             return QCoreApplication::translate("tvkgui", "Порт занят другой программой.");
         case tvk::PortError::NoPermission:
-            return QCoreApplication::translate("tvkgui",
-                                               "Нет прав доступа к порту (нужна группа dialout).");
+            // The system's details: whose the device is, its mode, and who asks.
+            if (systemText.empty()) {
+                return QCoreApplication::translate("tvkgui", "Нет прав доступа к порту.");
+            }
+            return QCoreApplication::translate("tvkgui", "Нет прав доступа к порту: %1")
+                .arg(QString::fromStdString(systemText));
         case tvk::PortError::NotSerial:
             return QCoreApplication::translate("tvkgui", "Это не последовательный порт.");
         case tvk::PortError::OwnTerminal:

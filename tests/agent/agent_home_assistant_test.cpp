@@ -3,10 +3,13 @@
 
 #include <regex>
 
+#include "tvk/encoding.h"
 #include "tvktest/agent_rig.h"
 
 namespace agenttest {
 namespace {
+
+using tvktest::ChildOptions;
 
 constexpr const char* Prefix = "homeassistant/";
 
@@ -16,6 +19,57 @@ const std::map<std::string, std::vector<std::string>> RequiredKeys = {
     {"button", {"command_topic"}}, {"switch", {"command_topic"}},
     {"sensor", {"state_topic"}},   {"binary_sensor", {"state_topic"}},
 };
+
+// The keys Home Assistant's MQTT discovery documents for each component (of those a board could
+// use), beside the ones every entity may have. A key outside these is ignored, or, for some,
+// makes the whole config invalid.
+const std::set<std::string> CommonKeys = {"availability",
+                                          "availability_mode",
+                                          "device",
+                                          "enabled_by_default",
+                                          "encoding",
+                                          "entity_category",
+                                          "icon",
+                                          "json_attributes_template",
+                                          "json_attributes_topic",
+                                          "name",
+                                          "object_id",
+                                          "origin",
+                                          "qos",
+                                          "unique_id"};
+const std::map<std::string, std::set<std::string>> ComponentKeys = {
+    {"text",
+     {"command_template", "command_topic", "max", "min", "mode", "pattern", "retain", "state_topic",
+      "value_template"}},
+    {"notify", {"command_template", "command_topic", "retain"}},
+    {"button", {"command_template", "command_topic", "device_class", "payload_press", "retain"}},
+    {"switch",
+     {"command_template", "command_topic", "device_class", "optimistic", "payload_off",
+      "payload_on", "retain", "state_off", "state_on", "state_topic", "value_template"}},
+    {"sensor",
+     {"device_class", "expire_after", "force_update", "options", "state_class", "state_topic",
+      "suggested_display_precision", "unit_of_measurement", "value_template"}},
+    {"binary_sensor",
+     {"device_class", "expire_after", "force_update", "off_delay", "payload_off", "payload_on",
+      "state_topic", "value_template"}},
+};
+const std::set<std::string> DeviceKeys = {"configuration_url", "connections",  "hw_version",
+                                          "identifiers",       "manufacturer", "model",
+                                          "model_id",          "name",         "serial_number",
+                                          "suggested_area",    "sw_version",   "via_device"};
+const std::set<std::string> OriginKeys = {"name", "sw_version", "support_url"};
+const std::set<std::string> AvailabilityKeys = {"payload_available", "payload_not_available",
+                                                "topic", "value_template"};
+
+// The keys of `object` that are not in `known`.
+std::vector<std::string> UnknownKeys(const Json& object, const std::set<std::string>& known,
+                                     const std::set<std::string>& alsoKnown = {}) {
+    std::vector<std::string> unknown;
+    for (const auto& [key, value] : object.items()) {
+        if (!known.contains(key) && !alsoKnown.contains(key)) unknown.push_back(key);
+    }
+    return unknown;
+}
 
 // The entities the board has, by component.
 const std::multiset<std::string> Components = {"text",   "notify", "switch",        "sensor",
@@ -103,6 +157,150 @@ TEST_F(HomeAssistant, EveryEntityIsAnnouncedWithWhatHomeAssistantNeeds) {
     }
     EXPECT_EQ(components, Components);
     EXPECT_EQ(uniqueIds.size(), configs.size());
+}
+
+TEST_F(HomeAssistant, ConfigsHoldOnlyWhatTheDiscoverySchemaKnowsWithTheValuesItAllows) {
+    const int http = FreePort();
+    StartBoard({"--ha-discovery", "--http", "127.0.0.1:" + std::to_string(http)});
+    ASSERT_TRUE(
+        Eventually([&] { return probe.LatestUnder(Prefix).size() == Components.size(); }, 5s));
+    const auto configs = RetainedConfigs();
+    const std::string console = "http://127.0.0.1:" + std::to_string(http) + "/";
+    std::set<std::string> diagnostics;
+    for (const auto& [topic, config] : configs) {
+        const std::string component = ComponentOf(topic);
+        EXPECT_EQ(UnknownKeys(config, ComponentKeys.at(component), CommonKeys),
+                  std::vector<std::string>{})
+            << topic;
+        EXPECT_EQ(UnknownKeys(config["device"], DeviceKeys), std::vector<std::string>{}) << topic;
+        EXPECT_EQ(UnknownKeys(config["availability"][0], AvailabilityKeys),
+                  std::vector<std::string>{})
+            << topic;
+        EXPECT_EQ(config["device"]["configuration_url"], console) << topic;
+        EXPECT_EQ(config["origin"], (Json{{"name", "tvkd"},
+                                          {"sw_version", config["device"]["sw_version"]},
+                                          {"support_url", console}}))
+            << topic;
+        if (config.contains("entity_category")) {
+            EXPECT_EQ(config["entity_category"], "diagnostic") << topic;
+            diagnostics.insert(config["unique_id"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(diagnostics,
+              (std::set<std::string>{"tvkd_b1_frames", "tvkd_b1_port_state", "tvkd_b1_port"}));
+    // Home Assistant lets no empty text through, which the agent would refuse, and holds at most
+    // 255 characters.
+    const Json text = Config(configs, "message");
+    EXPECT_EQ(text["min"], 1);
+    EXPECT_EQ(text["max"], 255);
+}
+
+// The first python3 on the PATH; empty when there is none.
+std::filesystem::path Python() {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::filesystem::path python = std::filesystem::path(folder) / "python3";
+        if (!folder.empty() && access(python.c_str(), X_OK) == 0) return python;
+    }
+    return {};
+}
+
+// Renders each template with Jinja, Home Assistant's template engine, against each state: a
+// field a template reads that is not in the state fails the rendering, as Home Assistant logs a
+// warning for it. The result by state, then by template name; none without Python's Jinja.
+std::optional<Json> Rendered(const Json& templates, const std::vector<Json>& states) {
+    const char* script =
+        "import json, sys\n"
+        "import jinja2\n"
+        "given = json.load(sys.stdin)\n"
+        "env = jinja2.Environment(undefined=jinja2.StrictUndefined)\n"
+        "out = []\n"
+        "for state in given['states']:\n"
+        "    out.append({name: env.from_string(t).render(value_json=state)\n"
+        "                for name, t in given['templates'].items()})\n"
+        "print(json.dumps(out))\n";
+    const std::filesystem::path interpreter = Python();
+    if (interpreter.empty()) return std::nullopt;
+    ChildProcess probe({interpreter.string(), "-c", "import jinja2"});
+    if (probe.RunToEnd(30s) != 0) return std::nullopt;
+    ChildOptions options;
+    options.input = Json{{"templates", templates}, {"states", states}}.dump();
+    ChildProcess python({interpreter.string(), "-c", script}, options);
+    EXPECT_EQ(python.RunToEnd(30s), 0) << python.Errors();
+    return Json::parse(python.Output(), nullptr, false);
+}
+
+TEST_F(HomeAssistant, TemplatesRenderTheBoardAndTheLastWillWithNoneForUnknown) {
+    StartBoard({"--ha-discovery"});
+    ASSERT_TRUE(
+        Eventually([&] { return probe.LatestUnder(Prefix).size() == Components.size(); }, 5s));
+    Json templates = Json::object();
+    for (const auto& [topic, config] : RetainedConfigs()) {
+        const std::string object = config["unique_id"].get<std::string>().substr(8);
+        if (config.contains("value_template")) templates[object] = config["value_template"];
+        templates["available"] = config["availability"][0]["value_template"];
+    }
+
+    // The states the agent publishes: as it starts, showing a text, cleared, and its last will.
+    std::vector<Json> states = {LatestState(probe, "b1")};
+    ASSERT_TRUE(probe.Publish("tarvik/b1/text", "AB"));
+    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["text"] == "AB"; }));
+    states.push_back(LatestState(probe, "b1"));
+    ASSERT_TRUE(probe.Publish("tarvik/b1/command", "clear"));
+    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["cleared"] == true; }));
+    states.push_back(LatestState(probe, "b1"));
+    board->agent->Stop(SIGKILL);
+    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["online"] == false; }));
+    states.push_back(LatestState(probe, "b1"));
+
+    const std::optional<Json> rendered = Rendered(templates, states);
+    if (!rendered) GTEST_SKIP() << "no python3 with Jinja on the PATH (python3-jinja2)";
+    ASSERT_TRUE(rendered->is_array() && rendered->size() == 4) << *rendered;
+    const std::vector<Json> wanted = {
+        // A board with an empty show: nothing shown, so no text and no item.
+        {{"message", "None"},
+         {"item", "None"},
+         {"board", "on"},
+         {"port_state", "open"},
+         {"port", "ON"},
+         {"available", "online"}},
+        {{"message", "AB"},
+         {"item", "0"},
+         {"board", "on"},
+         {"port", "ON"},
+         {"available", "online"}},
+        {{"message", "None"}, {"item", "None"}, {"board", "off"}, {"port", "ON"}},
+        {{"message", "None"},
+         {"item", "None"},
+         {"board", "None"},
+         {"port_state", "None"},
+         {"frames", "None"},
+         {"port", "None"},
+         {"available", "offline"}},
+    };
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        for (const auto& [name, value] : wanted[i].items()) {
+            EXPECT_EQ((*rendered)[i][name], value) << "state " << i << ": " << states[i].dump();
+        }
+    }
+}
+
+TEST_F(HomeAssistant, ALongTextStatesItsFirst255CharactersWhole) {
+    StartBoard({"--ha-discovery"});
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += i % 2 ? "ж" : "Я";
+    ASSERT_TRUE(probe.Publish("tarvik/b1/text", text));
+    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["text"].is_string(); }));
+    const std::string stated = LatestState(probe, "b1")["text"];
+    EXPECT_EQ(tvk::DecodeUtf8(stated).size(), 255u);
+    EXPECT_TRUE(tvk::IsValidUtf8(stated));
+    EXPECT_TRUE(text.starts_with(stated));
+
+    // A text of 255 characters is stated whole.
+    const std::string full = text.substr(0, 255 * 2);
+    ASSERT_TRUE(probe.Publish("tarvik/b1/text", full));
+    EXPECT_TRUE(AwaitState(probe, "b1", [&](const Json& s) { return s["text"] == full; }));
 }
 
 TEST_F(HomeAssistant, EntitiesActOnTheBoard) {

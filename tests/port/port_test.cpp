@@ -1,7 +1,9 @@
 #include "tvk/port.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -434,6 +436,82 @@ TEST(OpenDisplayPort, UserWithoutRightsGetsNoPermission) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened, 2: another reason, 3: no user switch";
+}
+
+// What a user without rights to the device is told, opening it as a user the test switches to:
+// the device's owner, group and mode, the user's name and groups, and which of them stops it.
+// Needs root to hand the device over and to switch users.
+TEST(OpenDisplayPort, NoPermissionSaysWhoOwnsTheDeviceAndWhoAsks) {
+    if (geteuid() != 0) GTEST_SKIP() << "handing a device over and switching users needs root";
+    const group* dialout = getgrnam("dialout");
+    const passwd* nobody = getpwnam("nobody");
+    if (!dialout || !nobody) GTEST_SKIP() << "no dialout group or nobody user on this machine";
+    const gid_t dialoutGid = dialout->gr_gid;
+    const uid_t nobodyUid = nobody->pw_uid;
+    const gid_t nobodyGid = nobody->pw_gid;
+    const std::string nobodyGroup = getgrgid(nobodyGid) ? getgrgid(nobodyGid)->gr_name : "";
+
+    const struct {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool inDialout;  // whether the user who opens it is in the dialout group
+        std::string wanted;
+    } cases[] = {
+        // The simulator's pseudo-terminal as root made it, opened by a service in dialout.
+        {"root's 0600", 0, 0, 0600, true,
+         "belongs to root, group root, mode 0600 (rw-------); this program runs as nobody, in the "
+         "groups " +
+             nobodyGroup + ", dialout: only root may read and write it"},
+        {"the group's, user not in it", 0, dialoutGid, 0660, false,
+         "belongs to root, group dialout, mode 0660 (rw-rw----); this program runs as nobody, in "
+         "the groups " +
+             nobodyGroup + ": only root and the group dialout may read and write it"},
+        {"the group may only read", 0, dialoutGid, 0640, true,
+         "mode 0640 (rw-r-----); this program runs as nobody, in the groups " + nobodyGroup +
+             ", dialout: its group dialout may not read and write it"},
+        {"the user's own, read only", nobodyUid, 0, 0400, false,
+         "belongs to nobody, group root, mode 0400 (r--------); this program runs as nobody, in "
+         "the groups " +
+             nobodyGroup + ": its owner may not read and write it"},
+    };
+    for (const auto& c : cases) {
+        PseudoTerminal line;
+        ASSERT_EQ(chown(line.PortName().c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(line.PortName().c_str(), c.mode), 0);
+        int told[2];
+        ASSERT_EQ(pipe(told), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(told[0]);
+            std::vector<gid_t> groups{nobodyGid};
+            if (c.inDialout) groups.push_back(dialoutGid);
+            if (setgroups(groups.size(), groups.data()) != 0 || setgid(nobodyGid) != 0 ||
+                setuid(nobodyUid) != 0) {
+                _exit(3);
+            }
+            const DisplayPort port = tvk::OpenDisplayPort(line.PortName(), tvk::PortBaudRate);
+            const std::string message = tvk::DescribePortFailure(port);
+            if (write(told[1], message.data(), message.size()) < 0) _exit(4);
+            _exit(port.IsOpen() ? 1 : port.Error() == PortError::NoPermission ? 0 : 2);
+        }
+        close(told[1]);
+        std::string message;
+        char buffer[512];
+        for (ssize_t got; (got = read(told[0], buffer, sizeof buffer)) > 0;) {
+            message.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(told[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what << ": 1 opened, 2 another reason, 3 no switch";
+        EXPECT_TRUE(message.starts_with("no permission to open the port: " + line.PortName() + " "))
+            << c.what << ": " << message;
+        EXPECT_TRUE(message.ends_with(c.wanted)) << c.what << ": " << message;
+    }
 }
 
 // The worst case for a vanishing reader: a session leader with no controlling terminal, the

@@ -24,8 +24,9 @@ enum class AgentError {
 };
 
 // The state document: what the board shows, for MQTT's `state` and HTTP's /api/state.
+// `consoles`: the console's addresses, the one to show first; none without a console.
 std::string StateJson(const std::string& board, const std::vector<std::string>& groups,
-                      const SignStatus& status, const std::string& console,
+                      const SignStatus& status, const std::vector<std::string>& consoles,
                       const std::string& instance);
 
 class Agent {
@@ -39,16 +40,18 @@ class Agent {
     Result<void, AgentError> Start();
     void Stop();
 
-    // The console's address, http://HOST:PORT/; empty without one.
-    const std::string& ConsoleAddress() const { return console_; }
+    // The console's addresses, http://HOST:PORT/, the one to show first; none without a console.
+    const std::vector<std::string>& ConsoleAddresses() const { return consoles_; }
 
   private:
     std::string State() const;
+    // Whether the console is announced by DNS-SD.
+    bool Announced() const;
     void Announce();
 
     AgentSettings settings_;
     std::string instance_;
-    std::string console_;
+    std::vector<std::string> consoles_;
     std::atomic<bool> stopping_{false};
     FrameFeed feed_;
     BoardDirectory boards_;

@@ -5,6 +5,7 @@
 // http://HOSTNAME.local:PORT/ directly.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tvk/result.h"
@@ -16,6 +17,9 @@ struct AvahiThreadedPoll;
 namespace tvk {
 
 enum class DnsSdError { NoDaemon, Failed };
+
+// The name the Avahi daemon announces this machine by ("shop.local"), or none when no daemon runs.
+std::optional<std::string> DnsSdHostName();
 
 class ConsoleAnnouncement {
   public:

@@ -38,12 +38,16 @@
 
 namespace tvk {
 
+// The most characters of the text on the board that the state gives (Home Assistant's text
+// entities hold 255).
+inline constexpr std::size_t MaxStateTextCharacters = 255;
+
 // What the board is doing, as the agent reports it.
 struct SignStatus {
     std::string port;                 // "open", or why it is not
     std::optional<std::size_t> item;  // the show's item on the board
     std::optional<std::string> text;  // the text of the text item (or alert) on the board, its
-                                      // first 255 bytes
+                                      // first MaxStateTextCharacters characters
     bool alert = false;               // an alert has the board
     std::optional<show::TimePoint> alertEnds;      // when the whole board's alert or message ends,
                                                    // by the wall clock

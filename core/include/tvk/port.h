@@ -124,7 +124,8 @@ DisplayPort OpenDisplayPort(std::string_view portName, int baudRate,
                             PortWrites writes = PortWrites::EachByte);
 
 // Why `port` is not open, in one English sentence: DescribePortError, with the system's own
-// words added when the error is none of the known ones.
+// words added when the error is none of the known ones; for a device the user may not open, its
+// owner, group and mode against the program's user and groups, and which of them stops it.
 std::string DescribePortFailure(const DisplayPort& port);
 
 // Writes one byte outside any frame, waiting at most about one second for room. Failures are
