@@ -36,8 +36,12 @@ OrderDesk::OrderDesk(const OrderReader& reader, ShowStore store, Sign& sign, std
           // has its whole first frame, and a group's other boards have their first bytes.
           LineClock(PortBaudRate).WireTime(FrameColumns) / 2),
       currentShow_(std::move(keptShow)) {
-    if (const auto note = keeper_.Store().LoadNote(RetainedNote)) {
-        const JsonRead read = ReadJson(*note);
+    const StoreLoad note = keeper_.Store().LoadNote(RetainedNote);
+    // Without the note, a retained order is only taken again.
+    if (!note)
+        std::fprintf(stderr, "tvkd: the orders taken are not known: %s\n", note.Message().c_str());
+    if (note && *note) {
+        const JsonRead read = ReadJson(**note);
         if (read && read->is_object()) {
             for (const auto& [topic, fingerprints] : read->items()) {
                 if (!fingerprints.is_array()) continue;

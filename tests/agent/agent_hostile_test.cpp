@@ -12,6 +12,7 @@
 #include "tvkagent/http_console.h"
 #include "tvkagent/show_store.h"
 #include "tvktest/agent_rig.h"
+#include "tvktest/kept_files.h"
 #include "tvktest/special_files.h"
 
 namespace agenttest {
@@ -385,7 +386,7 @@ TEST(ShowStore, AShowNotSyncedToTheDiskIsNotKeptAndTheOldOneStays) {
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.ErrorKind(), tvk::StoreError::CannotWrite);
     EXPECT_EQ(saved.Message(), std::strerror(EIO));
-    EXPECT_EQ(good.Load(), "old");
+    EXPECT_EQ(tvktest::Kept(good.Load()), "old");
     EXPECT_FALSE(std::filesystem::exists(dir / "show.json.new"));
 }
 
