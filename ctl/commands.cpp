@@ -260,7 +260,9 @@ int SendOrder(BrokerSession& session, const Target& target, const Order& order,
     std::map<std::string, std::string> lines;
     bool refused = false;
     for (const AgentAnswer& answer : answers) {
-        lines[answer.board] = answer.ok ? order.done : Refusal(answer);
+        lines[answer.board] = !answer.ok    ? Refusal(answer)
+                              : answer.kept ? order.done
+                                            : order.done + ", not kept: " + answer.error;
         refused = refused || !answer.ok;
     }
     const std::string waited = "no answer within " + SecondsText(timeout);

@@ -23,10 +23,12 @@ namespace tvkctl {
 
 using Clock = std::chrono::steady_clock;
 
-// An agent's answer: {"ok": true, "board": ID}, or {"ok": false, "error", "item", "field"}.
+// An agent's answer: {"ok": true, "board": ID}, with "kept": false and the "error" when the show
+// plays but cannot be kept; or {"ok": false, "error", "item", "field"}.
 struct AgentAnswer {
     std::string board;
     bool ok = false;
+    bool kept = true;
     std::string error;
     std::size_t item = 0;  // the show's item, from 1; 0 when the refusal names none
     std::string field;

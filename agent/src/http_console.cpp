@@ -252,9 +252,7 @@ void HttpConsole::Route() {
                                               httplib::Response& response) {
             const OrderOutcome outcome = desk_.Take(kind, request.body);
             if (outcome) {
-                Json answer = {{"ok", true}, {"kept", outcome->kept}};
-                if (!outcome->kept) answer["error"] = outcome->message;
-                Answer(response, 200, answer);
+                Answer(response, 200, TakenAnswer(*outcome));
             } else {
                 Refuse(response, 400, outcome.Message(), outcome.Error().item,
                        outcome.Error().field, outcome.Error().zone);

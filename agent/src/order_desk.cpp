@@ -21,7 +21,18 @@ bool KeepsShow(OrderKind kind) {
     return kind == OrderKind::Show || kind == OrderKind::Text;
 }
 
+OrderTaken TakenAs(const StoreResult& kept) {
+    if (kept) return {};
+    return {false, kept.Message()};
+}
+
 }  // namespace
+
+nlohmann::json TakenAnswer(const OrderTaken& taken) {
+    nlohmann::json answer = {{"ok", true}, {"kept", taken.kept}};
+    if (!taken.kept) answer["error"] = taken.message;
+    return answer;
+}
 
 OrderDesk::OrderDesk(const OrderReader& reader, ShowStore store, Sign& sign, std::string keptShow)
     : reader_(reader),
@@ -104,10 +115,7 @@ OrderTaken OrderDesk::Apply(Order& order, bool waitForDisk, StateKeeper::Then th
         const std::shared_future<StoreResult> kept =
             keeper_.KeepShow(source, waited, std::move(thenKept));
         currentShow_ = std::move(source);
-        if (waitForDisk && !kept.get()) {
-            outcome.kept = false;
-            outcome.message = kept.get().Message();
-        }
+        if (waitForDisk) outcome = TakenAs(kept.get());
     } else if (thenKept) {
         thenKept({});
     }
@@ -188,7 +196,10 @@ void OrderDesk::TakePosted(PostedOrder& order) {
                   to =
                       PostedOrder{
                           order.kind, {}, {}, false, order.responseTopic, order.correlationData}](
-                     const StoreResult&) { AnswerTo(to, AnswerJson(true)); };
+                     const StoreResult& kept) {
+            AnswerTo(to, TakenAnswer(TakenAs(kept))
+                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        };
     }
     Apply(*read, false, std::move(answer));
     // The board first, the notes on disk after: an order taken again after a crash in between

@@ -372,6 +372,24 @@ TEST_F(HostileClients, AShowThatCannotBeKeptPlaysAndSaysSo) {
     }));
 }
 
+// The new show is written beside the old one and renamed over it: the rename fails when a folder
+// stands in the old one's place.
+TEST_F(HostileClients, AShowThatCannotReplaceTheKeptOneIsAnsweredNotKept) {
+    StartBoard();
+    ASSERT_TRUE(client.Post("/api/text", "AB", "text/plain"));
+    ASSERT_TRUE(std::filesystem::is_regular_file(board->state / "show.json"));
+    const std::string says = tvktest::BlockTheKeptShow(board->state);
+    const auto answer = client.Post("/api/text", "CD", "text/plain");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(Json::parse(answer->body, nullptr, false),
+              (Json{{"ok", true}, {"kept", false}, {"error", says}}));
+    EXPECT_TRUE(board->sim.AwaitFrame(TextFrame("CD")));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [&](const Json& s) { return s.value("error", "") == says; }));
+    EXPECT_FALSE(std::filesystem::exists(board->state / "show.json.new"));
+}
+
 int FailingSync(int) {
     errno = EIO;
     return -1;

@@ -12,6 +12,7 @@
 #include "tvk/terminal_board.h"
 #include "tvk/typeset.h"
 #include "tvktest/agent_rig.h"
+#include "tvktest/kept_files.h"
 
 namespace agenttest {
 namespace {
@@ -94,6 +95,13 @@ TEST_F(Fleet, EveryCommandIsAnsweredAndSaysWhatTheBoardDid) {
     EXPECT_EQ(Sent("tarvik/b1/command"),
               (std::vector<std::string>{"pause", "resume", "next", "clear", "dismiss"}));
     EXPECT_EQ(Sent("tarvik/b2/command"), std::vector<std::string>{});
+}
+
+TEST_F(Fleet, AShowTheBoardCannotKeepIsNotReportedAsPlainlyShown) {
+    const std::string says = tvktest::BlockTheKeptShow(b1.state);
+    const CtlRun run = Ctl({"text", "b1", "AB"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "b1: shown, not kept: " + says + "\n");
 }
 
 // What goes on the broker: a text alone as the plain text every agent takes, its time and an

@@ -40,6 +40,10 @@ struct OrderTaken {
 // The order taken, or its refusal as OrderRead gives it.
 using OrderOutcome = Result<OrderTaken, OrderError>;
 
+// The answer to an order taken, the same over MQTT and HTTP: {"ok": true, "kept": true}, or
+// "kept": false with the "error" saying why the show cannot be kept.
+nlohmann::json TakenAnswer(const OrderTaken& taken);
+
 // An order as it came over MQTT.
 struct PostedOrder {
     OrderKind kind;

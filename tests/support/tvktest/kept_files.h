@@ -4,20 +4,30 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
-#include "tvkagent/show_store.h"
-
 namespace tvktest {
 
-// The file's text, none when there is none; a file that cannot be read fails the test.
-inline std::optional<std::string> Kept(const tvk::StoreLoad& load) {
+// The file's text as ShowStore loads it (a tvk::StoreLoad), none when there is none; a file that
+// cannot be read fails the test.
+template <typename Load>
+std::optional<std::string> Kept(const Load& load) {
     if (!load) {
         ADD_FAILURE() << load.Message();
         return std::nullopt;
     }
     return *load;
+}
+
+// Puts a folder with a file in it where the state folder's show is kept: no show can be renamed
+// over it. Returns what an agent says of a show it cannot keep there.
+inline std::string BlockTheKeptShow(const std::filesystem::path& stateFolder) {
+    const std::filesystem::path show = stateFolder / "show.json";
+    std::filesystem::remove(show);
+    std::filesystem::create_directories(show / "inside");
+    return "the show plays but cannot be kept in " + show.string() + ": Is a directory";
 }
 
 }  // namespace tvktest
