@@ -234,4 +234,9 @@ std::string OrderDesk::CurrentShow() const {
     return currentShow_;
 }
 
+std::size_t OrderDesk::OrdersWaiting() {
+    std::lock_guard lock(queueMutex_);
+    return (newestShow_ ? 1 : 0) + waiting_.size();
+}
+
 }  // namespace tvk

@@ -17,48 +17,21 @@
 #include <thread>
 #include <vector>
 
+#include "tvktest/held_disk.h"
 #include "tvktest/kept_files.h"
 #include "tvktest/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using tvktest::HeldDisk;
+using tvktest::HeldSync;
 using tvktest::Kept;
 using tvktest::TempDir;
 using Waited = tvk::StateKeeper::Waited;
 
 // What the agent gives a show nobody waits for, near enough.
 constexpr auto Settling = 60ms;
-
-// A disk that holds every flush until it is let go, and counts them.
-struct HeldDisk {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool held = true;
-    int flushes = 0;
-    int waiting = 0;
-
-    void Release() {
-        std::lock_guard lock(mutex);
-        held = false;
-        changed.notify_all();
-    }
-    void AwaitWaiting() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return waiting > 0; });
-    }
-};
-
-HeldDisk* disk = nullptr;
-
-int HeldSync(int fd) {
-    std::unique_lock lock(disk->mutex);
-    ++disk->waiting;
-    disk->changed.notify_all();
-    disk->changed.wait(lock, [] { return !disk->held; });
-    ++disk->flushes;
-    return fsync(fd);
-}
 
 int FailingSync(int) {
     errno = EIO;
@@ -67,8 +40,8 @@ int FailingSync(int) {
 
 class StateKeeperTest : public ::testing::Test {
   protected:
-    void SetUp() override { disk = &held; }
-    void TearDown() override { disk = nullptr; }
+    void SetUp() override { tvktest::heldDisk = &held; }
+    void TearDown() override { tvktest::heldDisk = nullptr; }
 
     HeldDisk held;
     TempDir dir;

@@ -90,6 +90,8 @@ class OrderDesk {
 
     // The show that plays, as JSON; empty before any.
     std::string CurrentShow() const;
+    // How many posted orders wait for the desk's thread to take them.
+    std::size_t OrdersWaiting();
 
   private:
     void Work();

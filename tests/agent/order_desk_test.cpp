@@ -1,0 +1,86 @@
+// The order desk on its own, with a sign that has no board and a state folder on a disk that
+// holds its flushes: which of the orders that wait is taken, and what each sender is told.
+
+#include "tvkagent/order_desk.h"
+
+#include <gtest/gtest.h>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "tvktest/agent_rig.h"
+#include "tvktest/held_disk.h"
+#include "tvktest/kept_files.h"
+#include "tvktest/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using agenttest::Eventually;
+using Json = nlohmann::json;
+using tvktest::HeldDisk;
+using tvktest::HeldSync;
+using tvktest::Kept;
+using tvktest::TempDir;
+
+class OrderDeskTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tvktest::heldDisk = &held;
+        desk.OnAnswer([this](const tvk::PostedOrder& order, const std::string& json) {
+            std::lock_guard lock(mutex);
+            answers[order.correlationData] = Json::parse(json);
+        });
+    }
+    void TearDown() override {
+        held.Release();
+        desk.Stop();
+        tvktest::heldDisk = nullptr;
+    }
+
+    // A show posted over MQTT, asking for an answer told apart by `name`.
+    static tvk::PostedOrder Posted(const std::string& name) {
+        return {tvk::OrderKind::Text, name, "tarvik/b1/text", false, "answers/me", name};
+    }
+    std::optional<Json> AnswerTo(const std::string& name) {
+        std::lock_guard lock(mutex);
+        const auto found = answers.find(name);
+        return found == answers.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    HeldDisk held;
+    TempDir dir;
+    tvk::OrderReader reader{TVK_FONTS_DIR "/chartable.tvk"};
+    tvk::Sign sign{"", {}, {}};
+    tvk::OrderDesk desk{reader, tvk::ShowStore(dir.path(), HeldSync), sign};
+    std::mutex mutex;
+    std::map<std::string, Json> answers;
+};
+
+TEST_F(OrderDeskTest, OfTwoShowsWaitingBehindASlowDiskTheLaterIsTakenAndTheEarlierTold) {
+    // An HTTP order waits for the disk, and the desk with it.
+    std::thread console([this] { ASSERT_TRUE(desk.Take(tvk::OrderKind::Text, "HTTP")); });
+    held.AwaitWaiting();
+    desk.Post(Posted("FIRST"));
+    EXPECT_TRUE(Eventually([this] { return desk.OrdersWaiting() == 0; }));  // in hand
+    desk.Post(Posted("EARLIER"));
+    desk.Post(Posted("LATER"));
+    EXPECT_EQ(desk.OrdersWaiting(), 1u);
+    EXPECT_TRUE(Eventually([this] { return AnswerTo("EARLIER").has_value(); }));
+    EXPECT_EQ(AnswerTo("EARLIER"),
+              (Json{{"ok", false}, {"error", "a newer order came before this one was shown"}}));
+
+    held.Release();
+    console.join();
+    ASSERT_TRUE(Eventually([this] { return AnswerTo("LATER").has_value(); }));
+    EXPECT_EQ(AnswerTo("FIRST"), (Json{{"ok", true}, {"kept", true}}));
+    EXPECT_EQ(AnswerTo("LATER"), (Json{{"ok", true}, {"kept", true}}));
+    EXPECT_NE(desk.CurrentShow().find("\"LATER\""), std::string::npos) << desk.CurrentShow();
+    const auto kept = Kept(tvk::ShowStore(dir.path()).Load());
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->find("\"LATER\""), std::string::npos) << *kept;
+}
+
+}  // namespace
