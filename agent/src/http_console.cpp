@@ -254,8 +254,10 @@ void HttpConsole::Route() {
             if (outcome) {
                 Answer(response, 200, TakenAnswer(*outcome));
             } else {
-                Refuse(response, 400, outcome.Message(), outcome.Error().item,
-                       outcome.Error().field, outcome.Error().zone);
+                // Busy: the order itself is fine, and may be sent again later.
+                Refuse(response, outcome.ErrorKind() == OrderError::Busy ? 503 : 400,
+                       outcome.Message(), outcome.Error().item, outcome.Error().field,
+                       outcome.Error().zone);
             }
         });
     }

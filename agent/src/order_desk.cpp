@@ -101,13 +101,16 @@ OrderOutcome OrderDesk::Take(OrderKind kind, std::string_view payload) {
     return Apply(*read, true);
 }
 
-OrderTaken OrderDesk::Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept) {
+OrderOutcome OrderDesk::Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept) {
     OrderTaken outcome;
     auto* show = std::get_if<ShowOrder>(&order);
     std::string source = show ? std::move(show->source) : std::string();
     sign_.SetError({});
     // The board first: a save waits for the disk, and the board need not.
-    sign_.Submit(std::move(order));
+    if (auto submitted = sign_.Submit(std::move(order)); !submitted) {
+        Refuse(submitted.Message());
+        return submitted.Error();
+    }
     if (show) {
         // Somebody waits for the answer: the show goes to the disk at once.
         const auto waited =
@@ -126,26 +129,28 @@ void OrderDesk::Post(PostedOrder order) {
     // Old news is passed over here, on the broker's thread, before anything is read.
     if (order.retained && !KeepsShow(order.kind)) return;
     if (order.retained && order.payload.empty()) return;  // a retained order cleared
-    std::optional<PostedOrder> passedOver;
+    std::vector<PostedOrder> passedOver;
     {
         std::lock_guard lock(queueMutex_);
         if (KeepsShow(order.kind)) {
-            passedOver.swap(newestShow_);
+            if (newestShow_) passedOver.push_back(std::move(*newestShow_));
             newestShow_ = std::move(order);
         } else {
-            if (waiting_.size() >= MaxWaiting) {
-                passedOver = std::move(waiting_.front());
+            while (!waiting_.empty() && (waiting_.size() >= MaxWaiting ||
+                                         waitingBytes_ + order.payload.size() > MaxWaitingBytes)) {
+                waitingBytes_ -= waiting_.front().payload.size();
+                passedOver.push_back(std::move(waiting_.front()));
                 waiting_.pop_front();
             }
+            waitingBytes_ += order.payload.size();
             waiting_.push_back(std::move(order));
         }
     }
     queueChanged_.notify_all();
-    if (passedOver) {
-        const bool replaced = KeepsShow(passedOver->kind);
-        AnswerTo(*passedOver,
-                 AnswerJson(false, replaced ? "a newer order came before this one was shown"
-                                            : "too many orders were waiting"));
+    for (const PostedOrder& old : passedOver) {
+        const bool replaced = KeepsShow(old.kind);
+        AnswerTo(old, AnswerJson(false, replaced ? "a newer order came before this one was shown"
+                                                 : "too many orders were waiting"));
     }
 }
 
@@ -160,6 +165,7 @@ void OrderDesk::Work() {
             if (stopping_) return;
             show.swap(newestShow_);
             others.swap(waiting_);
+            waitingBytes_ = 0;
         }
         if (show) TakePosted(*show);
         for (PostedOrder& order : others) TakePosted(order);
@@ -201,7 +207,10 @@ void OrderDesk::TakePosted(PostedOrder& order) {
                              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         };
     }
-    Apply(*read, false, std::move(answer));
+    if (const OrderOutcome applied = Apply(*read, false, std::move(answer)); !applied) {
+        AnswerTo(order, RefusedAnswerJson(applied.Error()));
+        return;
+    }
     // The board first, the notes on disk after: an order taken again after a crash in between
     // finds its show kept and playing, and is let be.
     if (KeepsShow(order.kind)) Remember(order.topic, fingerprint);
@@ -236,7 +245,7 @@ std::string OrderDesk::CurrentShow() const {
 
 std::size_t OrderDesk::OrdersWaiting() {
     std::lock_guard lock(queueMutex_);
-    return (newestShow_ ? 1 : 0) + waiting_.size();
+    return (newestShow_ ? 1u : 0u) + waiting_.size();
 }
 
 }  // namespace tvk

@@ -75,12 +75,34 @@ void Sign::Stop() {
     if (thread_.joinable()) thread_.join();
 }
 
-void Sign::Submit(Order order) {
+Result<void, OrderError> Sign::Submit(Order order) {
     {
         std::lock_guard lock(mutex_);
+        if (const auto* alert = std::get_if<AlertOrder>(&order); alert && !alert->zone) {
+            const std::size_t count = alertsSubmitted_.count + alertsInEngine_.count;
+            const std::size_t bytes =
+                alertsSubmitted_.bytes + alertsInEngine_.bytes + show::HeldBytes(alert->item);
+            if (count >= MaxWaitingAlerts || (count > 0 && bytes > MaxWaitingAlertBytes)) {
+                return Failure<OrderError>{
+                    OrderError::Busy,
+                    "alert: too many alerts wait their turn (at most " +
+                        std::to_string(MaxWaitingAlerts) + ", holding at most " +
+                        std::to_string(MaxWaitingAlertBytes / (1024 * 1024)) +
+                        " MiB of pictures and texts); try again once some have been shown"};
+            }
+            ++alertsSubmitted_.count;
+            alertsSubmitted_.bytes += show::HeldBytes(alert->item);
+        }
         orders_.push_back(std::move(order));
     }
     wake_.notify_all();
+    return {};
+}
+
+void Sign::NoteWaitingAlerts() {
+    const show::AlertsWaiting waiting = engine_.WaitingAlerts();
+    std::lock_guard lock(mutex_);
+    alertsInEngine_ = waiting;
 }
 
 void Sign::ShowLive(const DisplayFrame& frame) {
@@ -216,11 +238,21 @@ void Sign::TryOpen() {
 
 void Sign::ApplyOrders() {
     std::deque<Order> orders;
+    show::AlertsWaiting handed;
     {
         std::lock_guard lock(mutex_);
         orders.swap(orders_);
+        handed = alertsSubmitted_;
     }
     for (Order& order : orders) Apply(order);
+    if (handed.count > 0) {
+        // Counted as submitted until the engine has them, so that none goes uncounted.
+        const show::AlertsWaiting waiting = engine_.WaitingAlerts();
+        std::lock_guard lock(mutex_);
+        alertsSubmitted_.count -= handed.count;
+        alertsSubmitted_.bytes -= handed.bytes;
+        alertsInEngine_ = waiting;
+    }
     ApplyValues();
 }
 
@@ -314,6 +346,7 @@ DisplayFrame Sign::NextFrame() {
 
     engineNow_ = std::chrono::system_clock::now();
     const DisplayFrame shown = engine_.NextFrame(engineNow_);
+    NoteWaitingAlerts();  // one may have begun, or waited too long
     // Told once the frame is on its way: building and publishing the state must not hold up
     // the frame that a waiting order brings.
     statusToTell_ |= ChangeStatus([&](SignStatus& status) {

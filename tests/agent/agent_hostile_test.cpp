@@ -390,6 +390,39 @@ TEST_F(HostileClients, AShowThatCannotReplaceTheKeptOneIsAnsweredNotKept) {
     EXPECT_FALSE(std::filesystem::exists(board->state / "show.json.new"));
 }
 
+// Alerts waiting behind an urgent one are bounded in bytes and in number: one more is refused,
+// saying why, and taken again once one has had its turn.
+TEST_F(HostileClients, WaitingAlertsAreBoundedAndOneMoreIsRefused) {
+    StartBoard();
+    const auto alert = [this](const std::string& data, int priority = 2) {
+        const Json order = {{"data", data}, {"seconds", 1}, {"priority", priority}};
+        const auto answer = client.Post("/api/alert", order.dump(), "application/json");
+        return answer ? answer->status : 0;
+    };
+    ASSERT_EQ(alert("Aw==", 3), 200);
+    ASSERT_TRUE(board->sim.AwaitFrame(Third));
+    // Pictures of a million dark columns less one: eight of them are all the bytes that wait.
+    const std::string large(4 * 333'333, 'A');
+    const struct {
+        const char* name;
+        std::string data;
+        int taken;
+    } cases[] = {{"large", large, 8}, {"small", "AQ==", 24}};
+    for (const auto& c : cases) {
+        for (int i = 0; i < c.taken; ++i) ASSERT_EQ(alert(c.data), 200) << c.name << " " << i;
+        const auto refused =
+            client.Post("/api/alert", Json{{"data", c.data}}.dump(), "application/json");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 503) << c.name;
+        EXPECT_NE(refused->body.find("too many alerts wait their turn"), std::string::npos)
+            << refused->body;
+    }
+    EXPECT_TRUE(board->sim.Holds(Third, board->sim.Count() - 1, 200ms));
+    ASSERT_TRUE(client.Post("/api/command", "dismiss", "text/plain"));
+    EXPECT_TRUE(Eventually([&] { return alert("AQ==") == 200; }));
+    EXPECT_TRUE(board->agent->Running()) << board->agent->Errors();
+}
+
 int FailingSync(int) {
     errno = EIO;
     return -1;

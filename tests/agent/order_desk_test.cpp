@@ -83,4 +83,24 @@ TEST_F(OrderDeskTest, OfTwoShowsWaitingBehindASlowDiskTheLaterIsTakenAndTheEarli
     EXPECT_NE(kept->find("\"LATER\""), std::string::npos) << *kept;
 }
 
+// Alerts wait to be read as they came, a few megabytes of them at most: an old one gives way.
+TEST_F(OrderDeskTest, AlertsWaitingToBeReadAreBoundedInBytesAndTheOldestGivesWay) {
+    std::thread console([this] { ASSERT_TRUE(desk.Take(tvk::OrderKind::Text, "HTTP")); });
+    held.AwaitWaiting();
+    desk.Post(Posted("FIRST"));
+    EXPECT_TRUE(Eventually([this] { return desk.OrdersWaiting() == 0; }));  // in hand
+    // Six of them, with the JSON around their pictures, are all that may wait.
+    const std::string picture(tvk::OrderDesk::MaxWaitingBytes / 6 - 20, 'A');
+    for (const char* name : {"A1", "A2", "A3", "A4", "A5", "A6", "A7"}) {
+        desk.Post({tvk::OrderKind::Alert, R"({"data": ")" + picture + R"("})", "tarvik/b1/alert",
+                   false, "answers/me", name});
+    }
+    EXPECT_EQ(desk.OrdersWaiting(), 6u);
+    EXPECT_EQ(AnswerTo("A1"), (Json{{"ok", false}, {"error", "too many orders were waiting"}}));
+    EXPECT_EQ(AnswerTo("A2"), std::nullopt);
+    held.Release();
+    console.join();
+    EXPECT_TRUE(Eventually([this] { return AnswerTo("A7").has_value(); }));
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tvkagent/orders.h"
 #include "tvkagent/show_store.h"
@@ -58,8 +59,10 @@ struct PostedOrder {
 
 class OrderDesk {
   public:
-    // At most this many alerts and commands wait; older ones give way.
+    // At most this many alerts and commands wait to be read, of at most this many bytes in
+    // all; older ones give way.
     static constexpr std::size_t MaxWaiting = 64;
+    static constexpr std::size_t MaxWaitingBytes = 8 * 1024 * 1024;
 
     // `keptShow`: the show the sign plays from the state folder, as JSON.
     // `reader` outlives the desk.
@@ -98,9 +101,10 @@ class OrderDesk {
     void TakePosted(PostedOrder& order);
     void AnswerTo(const PostedOrder& order, const std::string& json) const;
     // `waitForDisk`: the outcome says whether a show was kept; otherwise it is told as the
-    // sign's error when it was not. `thenKept` is called once a show is on the disk, or could
-    // not be put there, and at once for any other order.
-    OrderTaken Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept = {});
+    // sign's error when it was not. An order the sign has no room for is refused. `thenKept` is
+    // called once a show is on the disk, or could not be put there, and at once for any other
+    // order.
+    OrderOutcome Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept = {});
     void Remember(const std::string& topic, std::uint64_t fingerprint);
     static std::uint64_t Fingerprint(std::string_view payload);
 
@@ -118,6 +122,7 @@ class OrderDesk {
     std::condition_variable queueChanged_;
     std::optional<PostedOrder> newestShow_;  // a show or text order
     std::deque<PostedOrder> waiting_;        // alerts and commands
+    std::size_t waitingBytes_ = 0;           // their payloads
     bool stopping_ = false;
     std::thread worker_;
 };

@@ -77,8 +77,14 @@ class Sign {
     void Start();
     void Stop();
 
+    // At most this many alerts for the whole board wait their turn, holding at most this many
+    // bytes of pictures and texts; one more is refused (OrderError::Busy). A single alert waits
+    // whatever its size.
+    static constexpr std::size_t MaxWaitingAlerts = 32;
+    static constexpr std::size_t MaxWaitingAlertBytes = 8 * 1024 * 1024;
+
     // Applied before the next frame, in the order given.
-    void Submit(Order order);
+    Result<void, OrderError> Submit(Order order);
     void ShowLive(const DisplayFrame& frame);
     void SetError(std::string error);
     // A message on one of the value topics.
@@ -99,6 +105,8 @@ class Sign {
     void Sent(const DisplayFrame& frame, SteadyClock::time_point at);
     void TryOpen();
     void ApplyOrders();
+    // Notes what waits in the engine, for Submit to see.
+    void NoteWaitingAlerts();
     void Apply(Order& order);
     void ApplyValues();
     void ValuesChanged();
@@ -128,6 +136,10 @@ class Sign {
     mutable std::mutex mutex_;  // guards everything below
     std::condition_variable wake_;
     std::deque<Order> orders_;
+    // The whole-board alerts waiting: those among `orders_`, and those in the engine as the
+    // loop last saw them.
+    show::AlertsWaiting alertsSubmitted_;
+    show::AlertsWaiting alertsInEngine_;
     std::deque<std::pair<std::string, std::string>> values_;  // topic and payload
     std::vector<std::string> valueTopics_;
     std::optional<DisplayFrame> liveFrame_;
