@@ -102,27 +102,38 @@ OrderOutcome OrderDesk::Take(OrderKind kind, std::string_view payload) {
 }
 
 OrderOutcome OrderDesk::Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept) {
-    OrderTaken outcome;
     auto* show = std::get_if<ShowOrder>(&order);
-    std::string source = show ? std::move(show->source) : std::string();
+    if (!show) {
+        sign_.SetError({});
+        if (auto submitted = sign_.Submit(std::move(order)); !submitted) {
+            Refuse(submitted.Message());
+            return submitted.Error();
+        }
+        if (thenKept) thenKept({});
+        return OrderTaken{};
+    }
+    std::string source = std::move(show->source);
+    // Somebody waits for the answer: the show goes to the disk at once. Otherwise it settles
+    // while the board's first frame is on the line, which waits for it before its last byte.
+    const auto waited =
+        waitForDisk || thenKept ? StateKeeper::Waited::Yes : StateKeeper::Waited::No;
+    const std::shared_future<StoreResult> kept =
+        keeper_.KeepShow(source, waited, std::move(thenKept));
     sign_.SetError({});
-    // The board first: a save waits for the disk, and the board need not.
-    if (auto submitted = sign_.Submit(std::move(order)); !submitted) {
-        Refuse(submitted.Message());
-        return submitted.Error();
+    static_cast<void>(sign_.Submit(std::move(order), [this, kept] { AwaitKept(kept); }));
+    currentShow_ = std::move(source);
+    if (waitForDisk) return TakenAs(kept.get());
+    return OrderTaken{};
+}
+
+void OrderDesk::AwaitKept(const std::shared_future<StoreResult>& kept) {
+    if (kept.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return;
+    keeper_.Hurry();
+    if (kept.wait_for(KeptPatience) != std::future_status::ready) {
+        std::fprintf(stderr,
+                     "tvkd: the state folder is slow: the board gets the new show before it is "
+                     "kept\n");
     }
-    if (show) {
-        // Somebody waits for the answer: the show goes to the disk at once.
-        const auto waited =
-            waitForDisk || thenKept ? StateKeeper::Waited::Yes : StateKeeper::Waited::No;
-        const std::shared_future<StoreResult> kept =
-            keeper_.KeepShow(source, waited, std::move(thenKept));
-        currentShow_ = std::move(source);
-        if (waitForDisk) outcome = TakenAs(kept.get());
-    } else if (thenKept) {
-        thenKept({});
-    }
-    return outcome;
 }
 
 void OrderDesk::Post(PostedOrder order) {

@@ -75,7 +75,7 @@ void Sign::Stop() {
     if (thread_.joinable()) thread_.join();
 }
 
-Result<void, OrderError> Sign::Submit(Order order) {
+Result<void, OrderError> Sign::Submit(Order order, BeforeFirstFrame beforeFirstFrame) {
     {
         std::lock_guard lock(mutex_);
         if (const auto* alert = std::get_if<AlertOrder>(&order); alert && !alert->zone) {
@@ -93,7 +93,7 @@ Result<void, OrderError> Sign::Submit(Order order) {
             ++alertsSubmitted_.count;
             alertsSubmitted_.bytes += show::HeldBytes(alert->item);
         }
-        orders_.push_back(std::move(order));
+        orders_.emplace_back(std::move(order), std::move(beforeFirstFrame));
     }
     wake_.notify_all();
     return {};
@@ -176,7 +176,10 @@ void Sign::Loop() {
             Rest(QuietUntil(now));
             continue;
         }
-        const SendStatus sent = LineIsGone(port_) ? SendStatus::NoLine : port_.Send(frame);
+        const SendStatus sent = LineIsGone(port_)  ? SendStatus::NoLine
+                                : beforeNextFrame_ ? SendFrame(port_, frame, beforeNextFrame_)
+                                                   : port_.Send(frame);
+        if (sent == SendStatus::Sent) beforeNextFrame_ = {};
         TellStatus();
         if (sent == SendStatus::NoLine) {
             CloseDisplayPort(port_);
@@ -237,14 +240,17 @@ void Sign::TryOpen() {
 }
 
 void Sign::ApplyOrders() {
-    std::deque<Order> orders;
+    std::deque<std::pair<Order, BeforeFirstFrame>> orders;
     show::AlertsWaiting handed;
     {
         std::lock_guard lock(mutex_);
         orders.swap(orders_);
         handed = alertsSubmitted_;
     }
-    for (Order& order : orders) Apply(order);
+    for (auto& [order, beforeFirstFrame] : orders) {
+        if (beforeFirstFrame) beforeNextFrame_ = std::move(beforeFirstFrame);
+        Apply(order);
+    }
     if (handed.count > 0) {
         // Counted as submitted until the engine has them, so that none goes uncounted.
         const show::AlertsWaiting waiting = engine_.WaitingAlerts();

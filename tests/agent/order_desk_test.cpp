@@ -103,4 +103,36 @@ TEST_F(OrderDeskTest, AlertsWaitingToBeReadAreBoundedInBytesAndTheOldestGivesWay
     EXPECT_TRUE(Eventually([this] { return AnswerTo("A7").has_value(); }));
 }
 
+// A disk that takes this long for each flush (a show takes two: its file and its folder).
+constexpr auto SlowFlush = 150ms;
+
+int SlowSync(int fd) {
+    std::this_thread::sleep_for(SlowFlush);
+    return fsync(fd);
+}
+
+// A kept show is what a crash brings back: once the board has the first whole frame of a new
+// show, the new show is the kept one, however slow the disk, for an order nobody waits for too.
+TEST(OrderDeskOnALine, TheBoardHasANewShowsFirstWholeFrameOnlyOnceItIsKept) {
+    TempDir dir;
+    // A board that waits long enough in the middle of a frame for this slow disk.
+    agenttest::Simulator board(dir, "board", std::nullopt, {"--gap", "2000"});
+    ASSERT_TRUE(board.Started());
+    const tvk::ShowStore store(dir / "state", SlowSync);
+    ASSERT_TRUE(tvk::ShowStore(dir / "state").Save(agenttest::PictureShow({"AQ=="})));
+    const tvk::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
+    tvk::Sign sign(board.Port(), {}, {});
+    tvk::OrderDesk desk(reader, store, sign);
+    sign.Start();
+
+    const std::string show = agenttest::PictureShow({"Ag=="});
+    desk.Post({tvk::OrderKind::Show, show, "tarvik/b1/show", false, "", ""});
+    const auto arrived = board.AwaitFrame(agenttest::Second);
+    const auto kept = Kept(tvk::ShowStore(dir / "state").Load());
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(kept, show) << "the board has the new show, the state folder the old one";
+    desk.Stop();
+    sign.Stop();
+}
+
 }  // namespace

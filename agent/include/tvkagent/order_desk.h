@@ -13,6 +13,7 @@
 // (in the state folder) the last show and text orders it took on each topic, and a retained one
 // among them is old news. Retained alerts and commands are always old news.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -64,6 +65,9 @@ class OrderDesk {
     static constexpr std::size_t MaxWaiting = 64;
     static constexpr std::size_t MaxWaitingBytes = 8 * 1024 * 1024;
 
+    // How long a board's first frame of a new show waits, at most, for the show to be kept.
+    static constexpr std::chrono::seconds KeptPatience{2};
+
     // `keptShow`: the show the sign plays from the state folder, as JSON.
     // `reader` outlives the desk.
     OrderDesk(const OrderReader& reader, ShowStore store, Sign& sign, std::string keptShow = {});
@@ -105,6 +109,9 @@ class OrderDesk {
     // called once a show is on the disk, or could not be put there, and at once for any other
     // order.
     OrderOutcome Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept = {});
+    // Waits until `kept` is on the disk, or could not be put there; a show waiting to settle is
+    // written at once. A disk that takes longer than KeptPatience is let be and said.
+    void AwaitKept(const std::shared_future<StoreResult>& kept);
     void Remember(const std::string& topic, std::uint64_t fingerprint);
     static std::uint64_t Fingerprint(std::string_view payload);
 

@@ -83,8 +83,13 @@ class Sign {
     static constexpr std::size_t MaxWaitingAlerts = 32;
     static constexpr std::size_t MaxWaitingAlertBytes = 8 * 1024 * 1024;
 
+    // What must be done before a board can have a new show's first whole frame (the show
+    // kept in the state folder, so that no crash brings back the old one once the board has
+    // the new one): called before that frame's last byte goes out, on the loop's thread.
+    using BeforeFirstFrame = std::function<void()>;
+
     // Applied before the next frame, in the order given.
-    Result<void, OrderError> Submit(Order order);
+    Result<void, OrderError> Submit(Order order, BeforeFirstFrame beforeFirstFrame = {});
     void ShowLive(const DisplayFrame& frame);
     void SetError(std::string error);
     // A message on one of the value topics.
@@ -108,6 +113,8 @@ class Sign {
     // Notes what waits in the engine, for Submit to see.
     void NoteWaitingAlerts();
     void Apply(Order& order);
+    // For the next frame sent: a new show's.
+    BeforeFirstFrame beforeNextFrame_;
     void ApplyValues();
     void ValuesChanged();
     DisplayFrame NextFrame();
@@ -135,7 +142,7 @@ class Sign {
 
     mutable std::mutex mutex_;  // guards everything below
     std::condition_variable wake_;
-    std::deque<Order> orders_;
+    std::deque<std::pair<Order, BeforeFirstFrame>> orders_;
     // The whole-board alerts waiting: those among `orders_`, and those in the engine as the
     // loop last saw them.
     show::AlertsWaiting alertsSubmitted_;
