@@ -117,6 +117,24 @@ TEST_F(StateKeeperTest, AShowSomebodyWaitsForIsWrittenAtOnceWithWhatSettles) {
     EXPECT_EQ(Kept(keeper.Store().LoadNote("retained.json")), "{}");
 }
 
+// A board whose frame waits for the show hurries it: written at once on the caller's thread,
+// the note left to settle after it.
+TEST_F(StateKeeperTest, AHurriedShowIsWrittenAtOnceAndItsNoteAfterIt) {
+    held.Release();
+    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell, 1h);
+    const auto settling = keeper.KeepShow("settling");
+    keeper.KeepNote("retained.json", "{}");
+    keeper.Hurry();
+    ASSERT_EQ(settling.wait_for(0s), std::future_status::ready);
+    EXPECT_TRUE(settling.get());
+    EXPECT_EQ(Kept(keeper.Store().Load()), "settling");
+    EXPECT_EQ(Kept(keeper.Store().LoadNote("retained.json")), std::nullopt);
+    keeper.Hurry();  // nothing waits
+    keeper.Stop();
+    EXPECT_EQ(Kept(keeper.Store().LoadNote("retained.json")), "{}");
+    EXPECT_EQ(written, (std::vector<std::string>{"settling"}));
+}
+
 TEST_F(StateKeeperTest, WhatSettlesIsWrittenAtOnceWhenTheKeeperStops) {
     held.Release();
     tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell, 1h);
