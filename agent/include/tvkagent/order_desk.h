@@ -1,8 +1,10 @@
 #pragma once
 
 // Where orders come in, from MQTT and HTTP alike: each is read and checked, handed to the sign,
-// and a new show is then kept in the state folder (by the StateKeeper, so the board never waits
-// for the disk). A refused order is noted as the sign's last error and changes nothing.
+// and a new show is kept in the state folder (by the StateKeeper, while the board's first frame
+// of it is on the line; only that frame's last byte waits for the disk, so that once the board
+// has the whole frame no crash brings back the show before). A refused order is noted as the
+// sign's last error and changes nothing.
 //
 // HTTP orders are taken at once, as the caller waits for the answer. MQTT orders are only queued
 // by the broker's thread and taken on the desk's own, so a burst never holds the broker's thread

@@ -1,8 +1,10 @@
 #pragma once
 
 // Writes the agent's state folder on a thread of its own, at the lowest priority, so that a
-// save never holds up a frame: when a group order reaches a hundred agents on one machine at
-// once, the boards get their frames first and the disks follow a moment later.
+// save never holds up a frame's first bytes: when a group order reaches a hundred agents on one
+// machine at once, the boards get their first bytes first and the disks follow a moment later,
+// while the frames are on the line. (The last byte of a new show's first frame waits for its
+// save: see Hurry.)
 //
 // A show nobody waits for settles a moment before it is written (the agent gives it half a
 // frame's time on the line, the board's first frame being on its way): when a group order wakes
