@@ -49,8 +49,9 @@ OrderDesk::OrderDesk(const OrderReader& reader, ShowStore store, Sign& sign, std
       currentShow_(std::move(keptShow)) {
     const StoreLoad note = keeper_.Store().LoadNote(RetainedNote);
     // Without the note, a retained order is only taken again.
-    if (!note)
+    if (!note) {
         std::fprintf(stderr, "tvkd: the orders taken are not known: %s\n", note.Message().c_str());
+    }
     if (note && *note) {
         const JsonRead read = ReadJson(**note);
         if (read && read->is_object()) {
