@@ -296,7 +296,11 @@ int SendOrder(BrokerSession& session, const Target& target, const Order& order,
     std::map<std::string, std::string> lines;
     bool refused = false;
     for (const AgentAnswer& answer : answers) {
-        lines[answer.board] = answer.ok ? Done(order, answer) : Refusal(answer);
+        lines[answer.board] =
+            !answer.ok    ? Refusal(answer)
+            : answer.kept ? Done(order, answer)
+                          : Done(order, answer) + ", not kept: " +
+                                Printable(answer.error, MaxErrorShown);
         refused = refused || !answer.ok;
     }
     const std::string waited = "no answer within " + SecondsText(timeout);

@@ -50,6 +50,8 @@ std::optional<AgentAnswer> ReadAnswer(std::string_view payload) {
     answer.board = text("board");
     const auto ok = json.find("ok");
     answer.ok = ok != json.end() && ok->is_boolean() && ok->get<bool>();
+    const auto kept = json.find("kept");
+    answer.kept = kept == json.end() || !kept->is_boolean() || kept->get<bool>();
     answer.error = text("error");
     answer.field = text("field");
     if (const auto item = json.find("item"); item != json.end() && item->is_number_unsigned()) {

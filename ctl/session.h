@@ -30,11 +30,13 @@ struct BoardCover {
     std::string until;  // when it ends, "YYYY-MM-DDTHH:MM:SS" in the board's time; empty: unknown
 };
 
-// An agent's answer: {"ok": true, "board": ID}, or {"ok": false, "error", "item", "field"};
-// with "behind" or "waits" (a cover) when an order taken does not show at once.
+// An agent's answer: {"ok": true, "board": ID}, with "kept": false and the "error" when the show
+// plays but cannot be kept; or {"ok": false, "error", "item", "field"}; with "behind" or "waits"
+// (a cover) when an order taken does not show at once.
 struct AgentAnswer {
     std::string board;
     bool ok = false;
+    bool kept = true;
     std::string error;
     std::size_t item = 0;  // the show's item, from 1; 0 when the refusal names none
     std::string field;

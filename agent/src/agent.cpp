@@ -97,16 +97,19 @@ Result<void, AgentError> Agent::Start() {
     show::Show show;
     std::string kept;
     std::string keptError;
-    if (auto source = store.Load()) {
-        OrderRead read = reader_->ReadShow(*source);
+    // One that cannot be read at all is noted too, and the agent starts without it.
+    if (StoreLoad source = store.Load(); !source) {
+        keptError = "the kept show cannot be read: " + source.Message();
+    } else if (*source) {
+        OrderRead read = reader_->ReadShow(**source);
         if (read) {
             show = std::move(std::get<ShowOrder>(*read).show);
-            kept = std::move(*source);
+            kept = std::move(**source);
         } else {
             keptError = "the kept show cannot be played: " + read.Message();
-            std::fprintf(stderr, "tvkd: %s\n", keptError.c_str());
         }
     }
+    if (!keptError.empty()) std::fprintf(stderr, "tvkd: %s\n", keptError.c_str());
 
     sign_ = std::make_unique<Sign>(settings_.port, std::move(show),
                                    Sign::Outputs{[this](const DisplayFrame& frame) {

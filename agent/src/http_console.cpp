@@ -267,11 +267,12 @@ void HttpConsole::Route() {
                                                 httplib::Response& response) {
                                 const OrderOutcome outcome = desk_.Take(kind, body);
                                 if (outcome) {
-                                    Json answer = {{"ok", true}, {"kept", outcome->kept}};
-                                    if (!outcome->kept) answer["error"] = outcome->message;
-                                    Answer(response, 200, answer);
+                                    Answer(response, 200, TakenAnswer(*outcome));
                                 } else {
-                                    Refuse(response, 400, outcome.Message(), outcome.Error().item,
+                                    // Busy: the order itself is fine, and may be sent again later.
+                                    Refuse(response,
+                                           outcome.ErrorKind() == OrderError::Busy ? 503 : 400,
+                                           outcome.Message(), outcome.Error().item,
                                            outcome.Error().field, outcome.Error().zone);
                                 }
                             });

@@ -24,7 +24,18 @@ bool KeepsShow(OrderKind kind) {
     return kind == OrderKind::Show || kind == OrderKind::Text;
 }
 
+OrderTaken TakenAs(const StoreResult& kept) {
+    if (kept) return {};
+    return {false, kept.Message()};
+}
+
 }  // namespace
+
+nlohmann::json TakenAnswer(const OrderTaken& taken) {
+    nlohmann::json answer = {{"ok", true}, {"kept", taken.kept}};
+    if (!taken.kept) answer["error"] = taken.message;
+    return answer;
+}
 
 OrderDesk::OrderDesk(const OrderReader& reader, ShowStore store, Sign& sign, std::string keptShow)
     : reader_(reader),
@@ -39,8 +50,13 @@ OrderDesk::OrderDesk(const OrderReader& reader, ShowStore store, Sign& sign, std
           // has its whole first frame, and a group's other boards have their first bytes.
           LineClock(PortBaudRate).WireTime(FrameColumns) / 2),
       currentShow_(std::move(keptShow)) {
-    if (const auto note = keeper_.Store().LoadNote(RetainedNote)) {
-        const JsonRead read = ReadJson(*note);
+    const StoreLoad note = keeper_.Store().LoadNote(RetainedNote);
+    // Without the note, a retained order is only taken again.
+    if (!note) {
+        std::fprintf(stderr, "tvkd: the orders taken are not known: %s\n", note.Message().c_str());
+    }
+    if (note && *note) {
+        const JsonRead read = ReadJson(**note);
         if (read && read->is_object()) {
             for (const auto& [topic, fingerprints] : read->items()) {
                 if (!fingerprints.is_array()) continue;
@@ -89,28 +105,39 @@ OrderOutcome OrderDesk::Take(OrderKind kind, std::string_view payload) {
     return Apply(*read, true);
 }
 
-OrderTaken OrderDesk::Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept) {
-    OrderTaken outcome;
+OrderOutcome OrderDesk::Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept) {
     auto* show = std::get_if<ShowOrder>(&order);
-    std::string source = show ? std::move(show->source) : std::string();
-    sign_.SetError({});
-    // The board first: a save waits for the disk, and the board need not.
-    sign_.Submit(std::move(order));
-    if (show) {
-        // Somebody waits for the answer: the show goes to the disk at once.
-        const auto waited =
-            waitForDisk || thenKept ? StateKeeper::Waited::Yes : StateKeeper::Waited::No;
-        const std::shared_future<StoreResult> kept =
-            keeper_.KeepShow(source, waited, std::move(thenKept));
-        currentShow_ = std::move(source);
-        if (waitForDisk && !kept.get()) {
-            outcome.kept = false;
-            outcome.message = kept.get().Message();
+    if (!show) {
+        sign_.SetError({});
+        if (auto submitted = sign_.Submit(std::move(order)); !submitted) {
+            Refuse(submitted.Message());
+            return submitted.Error();
         }
-    } else if (thenKept) {
-        thenKept({});
+        if (thenKept) thenKept({});
+        return OrderTaken{};
     }
-    return outcome;
+    std::string source = std::move(show->source);
+    // Somebody waits for the answer: the show goes to the disk at once. Otherwise it settles
+    // while the board's first frame is on the line, which waits for it before its last byte.
+    const auto waited =
+        waitForDisk || thenKept ? StateKeeper::Waited::Yes : StateKeeper::Waited::No;
+    const std::shared_future<StoreResult> kept =
+        keeper_.KeepShow(source, waited, std::move(thenKept));
+    sign_.SetError({});
+    static_cast<void>(sign_.Submit(std::move(order), [this, kept] { AwaitKept(kept); }));
+    currentShow_ = std::move(source);
+    if (waitForDisk) return TakenAs(kept.get());
+    return OrderTaken{};
+}
+
+void OrderDesk::AwaitKept(const std::shared_future<StoreResult>& kept) {
+    if (kept.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return;
+    keeper_.Hurry();
+    if (kept.wait_for(KeptPatience) != std::future_status::ready) {
+        std::fprintf(stderr,
+                     "tvkd: the state folder is slow: the board gets the new show before it is "
+                     "kept\n");
+    }
 }
 
 void OrderDesk::Post(PostedOrder order) {
@@ -120,26 +147,28 @@ void OrderDesk::Post(PostedOrder order) {
     // on to us as a message not marked retained: no order, and nothing to refuse. Only a sender
     // who asks for an answer hears that an empty order is refused.
     if (order.payload.empty() && order.responseTopic.empty()) return;
-    std::optional<PostedOrder> passedOver;
+    std::vector<PostedOrder> passedOver;
     {
         std::lock_guard lock(queueMutex_);
         if (KeepsShow(order.kind)) {
-            passedOver.swap(newestShow_);
+            if (newestShow_) passedOver.push_back(std::move(*newestShow_));
             newestShow_ = std::move(order);
         } else {
-            if (waiting_.size() >= MaxWaiting) {
-                passedOver = std::move(waiting_.front());
+            while (!waiting_.empty() && (waiting_.size() >= MaxWaiting ||
+                                         waitingBytes_ + order.payload.size() > MaxWaitingBytes)) {
+                waitingBytes_ -= waiting_.front().payload.size();
+                passedOver.push_back(std::move(waiting_.front()));
                 waiting_.pop_front();
             }
+            waitingBytes_ += order.payload.size();
             waiting_.push_back(std::move(order));
         }
     }
     queueChanged_.notify_all();
-    if (passedOver) {
-        const bool replaced = KeepsShow(passedOver->kind);
-        AnswerTo(*passedOver,
-                 AnswerJson(false, replaced ? "a newer order came before this one was shown"
-                                            : "too many orders were waiting"));
+    for (const PostedOrder& old : passedOver) {
+        const bool replaced = KeepsShow(old.kind);
+        AnswerTo(old, AnswerJson(false, replaced ? "a newer order came before this one was shown"
+                                                 : "too many orders were waiting"));
     }
 }
 
@@ -154,6 +183,7 @@ void OrderDesk::Work() {
             if (stopping_) return;
             show.swap(newestShow_);
             others.swap(waiting_);
+            waitingBytes_ = 0;
         }
         if (show) TakePosted(*show);
         for (PostedOrder& order : others) TakePosted(order);
@@ -193,9 +223,16 @@ void OrderDesk::TakePosted(PostedOrder& order) {
                   to =
                       PostedOrder{
                           order.kind, {}, {}, false, order.responseTopic, order.correlationData}](
-                     const StoreResult&) { AnswerTo(to, WithCover(AnswerJson(true), cover)); };
+                     const StoreResult& kept) {
+            AnswerTo(to, WithCover(TakenAnswer(TakenAs(kept))
+                                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                                   cover));
+        };
     }
-    Apply(*read, false, std::move(answer));
+    if (const OrderOutcome applied = Apply(*read, false, std::move(answer)); !applied) {
+        AnswerTo(order, RefusedAnswerJson(applied.Error()));
+        return;
+    }
     // The board first, the notes on disk after: an order taken again after a crash in between
     // finds its show kept and playing, and is let be.
     if (KeepsShow(order.kind)) Remember(order.topic, fingerprint);
@@ -226,6 +263,11 @@ void OrderDesk::Refuse(std::string message) {
 std::string OrderDesk::CurrentShow() const {
     std::lock_guard lock(mutex_);
     return currentShow_;
+}
+
+std::size_t OrderDesk::OrdersWaiting() {
+    std::lock_guard lock(queueMutex_);
+    return (newestShow_ ? 1u : 0u) + waiting_.size();
 }
 
 }  // namespace tvk

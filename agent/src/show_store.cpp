@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string>
+
+#include "tvk/files.h"
+#include "tvknet/protocol.h"
 
 namespace tvk {
 
@@ -80,20 +83,35 @@ StoreResult ShowStore::Write(const std::filesystem::path& target, std::string_vi
     return {};
 }
 
-std::optional<std::string> ShowStore::LoadNote(std::string_view name) const {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) return std::nullopt;
-    return text;
+StoreLoad ShowStore::Read(const std::filesystem::path& file) {
+    const auto cannotRead = [&](const std::string& why) -> StoreLoad {
+        return Failure<StoreError>{StoreError::CannotRead, file.string() + ": " + why};
+    };
+    // Not read through a stream: a folder in its place would make the read throw.
+    auto opened = OpenRegularFile(file);
+    if (!opened) {
+        if (opened.Error().systemError == ENOENT) return std::optional<std::string>();
+        return cannotRead(opened.Message());
+    }
+    const std::int64_t length = FileLength(opened->get());
+    if (length < 0) return cannotRead("its length cannot be told");
+    // Nothing kept here is larger than the largest order.
+    if (static_cast<std::uint64_t>(length) > MaxOrderBytes) {
+        return cannotRead("more than " + std::to_string(MaxOrderBytes) + " bytes");
+    }
+    std::string text(static_cast<std::size_t>(length), '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), opened->get()));
+    if (std::ferror(opened->get()))
+        return cannotRead(FileFailure(FileError::CannotRead, errno).message);
+    return std::optional<std::string>(std::move(text));
 }
 
-std::optional<std::string> ShowStore::Load() const {
-    std::ifstream in(ShowPath(), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) return std::nullopt;
-    return text;
+StoreLoad ShowStore::LoadNote(std::string_view name) const {
+    return Read(folder_ / name);
+}
+
+StoreLoad ShowStore::Load() const {
+    return Read(ShowPath());
 }
 
 }  // namespace tvk

@@ -113,13 +113,35 @@ void Sign::Stop() {
     if (thread_.joinable()) thread_.join();
 }
 
-void Sign::Submit(Order order) {
+Result<void, OrderError> Sign::Submit(Order order, BeforeFirstFrame beforeFirstFrame) {
     {
         std::lock_guard lock(mutex_);
-        orders_.push_back(std::move(order));
+        if (const auto* alert = std::get_if<AlertOrder>(&order); alert && !alert->zone) {
+            const std::size_t count = alertsSubmitted_.count + alertsInEngine_.count;
+            const std::size_t bytes =
+                alertsSubmitted_.bytes + alertsInEngine_.bytes + show::HeldBytes(alert->item);
+            if (count >= MaxWaitingAlerts || (count > 0 && bytes > MaxWaitingAlertBytes)) {
+                return Failure<OrderError>{
+                    OrderError::Busy,
+                    "alert: too many alerts wait their turn (at most " +
+                        std::to_string(MaxWaitingAlerts) + ", holding at most " +
+                        std::to_string(MaxWaitingAlertBytes / (1024 * 1024)) +
+                        " MiB of pictures and texts); try again once some have been shown"};
+            }
+            ++alertsSubmitted_.count;
+            alertsSubmitted_.bytes += show::HeldBytes(alert->item);
+        }
+        orders_.emplace_back(std::move(order), std::move(beforeFirstFrame));
         ++submitted_;
     }
     wake_.notify_all();
+    return {};
+}
+
+void Sign::NoteWaitingAlerts() {
+    const show::AlertsWaiting waiting = engine_.WaitingAlerts();
+    std::lock_guard lock(mutex_);
+    alertsInEngine_ = waiting;
 }
 
 bool Sign::AwaitOrdersApplied(std::chrono::milliseconds patience) const {
@@ -207,7 +229,10 @@ void Sign::Loop() {
             Rest(QuietUntil(now));
             continue;
         }
-        const SendStatus sent = LineIsGone(port_) ? SendStatus::NoLine : port_.Send(frame);
+        const SendStatus sent = LineIsGone(port_)  ? SendStatus::NoLine
+                                : beforeNextFrame_ ? SendFrame(port_, frame, beforeNextFrame_)
+                                                   : port_.Send(frame);
+        if (sent == SendStatus::Sent) beforeNextFrame_ = {};
         TellStatus();
         if (sent == SendStatus::NoLine) {
             CloseDisplayPort(port_);
@@ -268,14 +293,19 @@ void Sign::TryOpen() {
 }
 
 void Sign::ApplyOrders() {
-    std::deque<Order> orders;
+    std::deque<std::pair<Order, BeforeFirstFrame>> orders;
+    show::AlertsWaiting handed;
     std::uint64_t upTo = 0;
     {
         std::lock_guard lock(mutex_);
         orders.swap(orders_);
+        handed = alertsSubmitted_;
         upTo = submitted_;
     }
-    for (Order& order : orders) Apply(order);
+    for (auto& [order, beforeFirstFrame] : orders) {
+        if (beforeFirstFrame) beforeNextFrame_ = std::move(beforeFirstFrame);
+        Apply(order);
+    }
     if (!orders.empty()) {
         // The alerts given now wait for the next frame to take their turns; the status says at
         // once that they wait, for an answer about the next order.
@@ -283,6 +313,14 @@ void Sign::ApplyOrders() {
             status.alertTurn = engine_.BoardAlertTurn();
             status.nextAlertTurn = engine_.NextWaitingTurn();
         });
+    }
+    if (handed.count > 0) {
+        // Counted as submitted until the engine has them, so that none goes uncounted.
+        const show::AlertsWaiting waiting = engine_.WaitingAlerts();
+        std::lock_guard lock(mutex_);
+        alertsSubmitted_.count -= handed.count;
+        alertsSubmitted_.bytes -= handed.bytes;
+        alertsInEngine_ = waiting;
     }
     {
         std::lock_guard lock(mutex_);
@@ -382,6 +420,7 @@ DisplayFrame Sign::NextFrame() {
 
     engineNow_ = ShowNow();
     const DisplayFrame shown = engine_.NextFrame(engineNow_);
+    NoteWaitingAlerts();  // one may have begun, or waited too long
     // Told once the frame is on its way: building and publishing the state must not hold up
     // the frame that a waiting order brings.
     statusToTell_ |= ChangeStatus([&](SignStatus& status) {

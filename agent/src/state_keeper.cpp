@@ -58,6 +58,7 @@ std::shared_future<StoreResult> StateKeeper::KeepShow(std::string showJson, Wait
     std::unique_lock lock(mutex_);
     if (stopping_) {
         lock.unlock();
+        std::lock_guard disk(disk_);
         std::promise<StoreResult> done;
         const StoreResult saved = Save(showJson);
         done.set_value(saved);
@@ -79,8 +80,10 @@ std::shared_future<StoreResult> StateKeeper::KeepShow(std::string showJson, Wait
 
 void StateKeeper::KeepNote(std::string name, std::string text) {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (stopping_) {
+            lock.unlock();
+            std::lock_guard disk(disk_);
             static_cast<void>(store_.SaveNote(name, text));
             return;
         }
@@ -102,26 +105,43 @@ StoreResult StateKeeper::Save(const std::string& showJson) const {
     return saved;
 }
 
+void StateKeeper::Write(Waiting& show) {
+    const StoreResult saved = Save(show.text);
+    show.done.set_value(saved);
+    for (const Then& then : show.thens) then(saved);
+}
+
+void StateKeeper::Hurry() {
+    std::lock_guard disk(disk_);
+    std::optional<Waiting> show;
+    {
+        std::lock_guard lock(mutex_);
+        show.swap(show_);
+    }
+    // A note that waits is left for the keeper's thread: it comes after its show either way.
+    if (show) Write(*show);
+}
+
 void StateKeeper::Work() {
     for (;;) {
-        std::optional<Waiting> show;
-        std::optional<std::pair<std::string, std::string>> note;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return stopping_ || show_ || note_; });
             if (!show_ && !note_) return;  // stopping, and nothing waits
             // A show asked for at once while this waits moves the time forward.
             while (!stopping_ && Clock::now() < due_) changed_.wait_until(lock, due_);
+        }
+        std::lock_guard disk(disk_);
+        std::optional<Waiting> show;
+        std::optional<std::pair<std::string, std::string>> note;
+        {
+            std::lock_guard lock(mutex_);
             show.swap(show_);
             note.swap(note_);
         }
         // The show before the note: a note naming an order whose show is not on the disk would
         // pass that order over after a crash.
-        if (show) {
-            const StoreResult saved = Save(show->text);
-            show->done.set_value(saved);
-            for (const Then& then : show->thens) then(saved);
-        }
+        if (show) Write(*show);
         if (note) static_cast<void>(store_.SaveNote(note->first, note->second));
     }
 }

@@ -1,6 +1,7 @@
 #include "tvk/port.h"
 
 #include <algorithm>
+#include <functional>
 #include <span>
 #include <thread>
 #include <utility>
@@ -26,12 +27,12 @@ constexpr auto StallLimit = std::chrono::seconds(1);
 struct FrameLoop {
     DisplayPort& port;
 
-    // Writes the unsent rest of the current frame until `deadline`: a column a write, or as
-    // much of it a write as the driver takes.
-    ByteWrite WriteRest(Clock::time_point deadline) {
-        while (port.restFrom_ < FrameColumns) {
+    // Writes the unsent rest of the current frame, up to column `upTo`, until `deadline`: a
+    // column a write, or as much of it a write as the driver takes.
+    ByteWrite WriteRest(Clock::time_point deadline, std::size_t upTo = FrameColumns) {
+        while (port.restFrom_ < upTo) {
             const std::size_t count =
-                port.writes_ == PortWrites::Blocks ? FrameColumns - port.restFrom_ : 1;
+                port.writes_ == PortWrites::Blocks ? upTo - port.restFrom_ : 1;
             const detail::Handed handed = detail::WriteSomeBefore(
                 port.handle_, std::span(port.rest_).subspan(port.restFrom_, count), deadline);
             if (handed.result != ByteWrite::Written) return handed.result;
@@ -72,12 +73,14 @@ struct FrameLoop {
         return moved;
     }
 
-    SendStatus Send(const DisplayFrame& frame) {
+    SendStatus Send(const DisplayFrame& frame, const std::function<void()>& beforeLastByte) {
         if (port.stalled_) {
+            // The rest kept from a stall may be this frame's: its last byte waits too.
+            if (beforeLastByte) beforeLastByte();
             if (!LineMovesAgain()) return SendStatus::Stalled;
             port.stalled_ = false;
         }
-        const auto deadline =
+        auto deadline =
             Clock::now() + StallLimit +
             port.line_.WireTime(static_cast<std::int64_t>(FrameColumns - port.restFrom_) +
                                 FrameColumns);
@@ -85,6 +88,14 @@ struct FrameLoop {
         if (result == ByteWrite::Written) {
             port.rest_ = frame;
             port.restFrom_ = 0;
+            result = WriteRest(deadline, beforeLastByte ? FrameColumns - 1 : FrameColumns);
+        }
+        if (result == ByteWrite::Written && beforeLastByte) {
+            // Held until the wire has all but carried the rest, so that the line stands idle
+            // only for as long as `beforeLastByte` takes beyond it.
+            std::this_thread::sleep_until(port.line_.FreeAt() - port.line_.WireTime(1));
+            beforeLastByte();
+            deadline = std::max(deadline, Clock::now() + StallLimit + port.line_.WireTime(1));
             result = WriteRest(deadline);
         }
         if (result == ByteWrite::Gone) {
@@ -198,8 +209,13 @@ void SendByte(DisplayPort& port, ColumnByte value) {
 }
 
 SendStatus SendFrame(DisplayPort& port, const DisplayFrame& frame) {
+    return SendFrame(port, frame, {});
+}
+
+SendStatus SendFrame(DisplayPort& port, const DisplayFrame& frame,
+                     const std::function<void()>& beforeLastByte) {
     if (!port.IsOpen()) return SendStatus::NoLine;
-    return FrameLoop{port}.Send(frame);
+    return FrameLoop{port}.Send(frame, beforeLastByte);
 }
 
 void CloseDisplayPort(DisplayPort& port) {

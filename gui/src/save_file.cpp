@@ -310,6 +310,18 @@ QString SaveErrorText(const SaveResult& result, Language language) {
         default:
             break;
     }
+    if (result.error == SaveError::CannotCommit) {
+        // The system's words alone ("Is a directory") would not say that the save itself
+        // failed at its last step.
+        const QString failed =
+            english ? QStringLiteral("the new file cannot replace the old one")
+                    : QCoreApplication::translate(
+                          "tvkgui", "новый файл не удалось поставить на место старого");
+        const QString reason = !result.systemText.isEmpty() ? result.systemText
+                               : result.systemError != 0    ? qt_error_string(result.systemError)
+                                                            : QString();
+        return reason.isEmpty() ? failed : failed + QStringLiteral(" (") + reason + u')';
+    }
     if (IsDiskFull(result.systemError)) {
         return english ? QStringLiteral("no space left on device")
                        : QCoreApplication::translate("tvkgui", "на диске не осталось места");
@@ -320,10 +332,6 @@ QString SaveErrorText(const SaveResult& result, Language language) {
         case SaveError::CannotOpen:
             return english ? QStringLiteral("the file cannot be created")
                            : QCoreApplication::translate("tvkgui", "файл не удалось создать");
-        case SaveError::CannotCommit:
-            return english ? QStringLiteral("the new file cannot replace the old one")
-                           : QCoreApplication::translate(
-                                 "tvkgui", "новый файл не удалось поставить на место старого");
         default:
             return english ? QStringLiteral("the data cannot be written")
                            : QCoreApplication::translate("tvkgui", "данные не удалось записать");

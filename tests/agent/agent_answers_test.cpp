@@ -4,6 +4,7 @@
 #include <mqtt_protocol.h>
 
 #include "tvktest/agent_rig.h"
+#include "tvktest/kept_files.h"
 
 namespace agenttest {
 namespace {
@@ -183,6 +184,26 @@ TEST(AnsweredOrders, MosquittosRequestClientHearsTheAnswer) {
     EXPECT_EQ(answer["ok"], false);
     EXPECT_EQ(answer["item"], 1);
     EXPECT_EQ(answer["field"], "effect");
+}
+
+// Taken but not kept answers as the HTTP console does: the sender learns that a restart would
+// not bring the show back.
+TEST(AnsweredOrders, AShowThatCannotBeKeptIsAnsweredNotKept) {
+    BoardOnItsBroker rig;
+    ASSERT_TRUE(rig.Ready());
+    Requester requester(rig.broker.Port());
+    ASSERT_TRUE(requester.Connected());
+    const std::string says = tvktest::BlockTheKeptShow(rig.board.state);
+    for (const char* kind : {"text", "show"}) {
+        const std::string payload = kind == std::string("text") ? "AB" : PictureShow({"Ag=="});
+        ASSERT_TRUE(requester.Send(rig.board.Topic(kind), payload, "answers/me", kind));
+        const auto answer = requester.AnswerTo(kind);
+        ASSERT_TRUE(answer) << kind;
+        EXPECT_EQ(Json::parse(answer->payload),
+                  (Json{{"ok", true}, {"kept", false}, {"error", says}, {"board", "b1"}}))
+            << kind;
+    }
+    EXPECT_TRUE(rig.board.sim.AwaitFrame(Second));
 }
 
 }  // namespace

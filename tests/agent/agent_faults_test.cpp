@@ -94,5 +94,41 @@ TEST(AgentFaults, BoardPlaysWithoutABrokerAndConnectsWhenOneComes) {
     EXPECT_TRUE(sim.AwaitFrame(TextFrame("AB")));
 }
 
+// A state folder spoiled by hand or by a failing disk: a file there that is a folder. The agent
+// says why it cannot read it and starts without it.
+TEST(AgentFaults, AStateFileThatCannotBeReadIsToldAndTheAgentStartsWithoutIt) {
+    const struct {
+        const char* file;
+        const char* says;  // on standard error
+    } cases[] = {
+        {"show.json", "the kept show cannot be read: "},
+        {"retained.json", "the orders taken are not known: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        Broker broker;
+        Probe probe(broker.Port());
+        ASSERT_TRUE(probe.Subscribe("tarvik/b1/state"));
+        Simulator sim(dir, "sim");
+        const std::filesystem::path folder = dir / "state" / c.file;
+        std::filesystem::create_directories(folder / "inside");
+        Agent agent("b1", sim.Port(), broker.Port(), dir / "state");
+        ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "open"; }))
+            << agent.Errors();
+        const std::string said = std::string(c.says) + folder.string() + ": not a regular file";
+        EXPECT_TRUE(Eventually([&] { return agent.Errors().find(said) != std::string::npos; }))
+            << agent.Errors();
+        if (c.file == std::string("show.json")) {
+            EXPECT_TRUE(AwaitState(probe, "b1", [&](const Json& s) {
+                return s.value("error", "").find(said) != std::string::npos;
+            }));
+        }
+        ASSERT_TRUE(probe.Publish("tarvik/b1/text", "AB"));
+        EXPECT_TRUE(sim.AwaitFrame(TextFrame("AB")));
+        EXPECT_TRUE(agent.Running());
+    }
+}
+
 }  // namespace
 }  // namespace agenttest

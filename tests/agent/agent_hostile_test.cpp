@@ -13,6 +13,7 @@
 #include "tvkagent/show_store.h"
 #include "tvktest/agent_rig.h"
 #include "tvktest/raw_client.h"
+#include "tvktest/kept_files.h"
 #include "tvktest/special_files.h"
 
 namespace agenttest {
@@ -414,6 +415,57 @@ TEST_F(HostileClients, AShowThatCannotBeKeptPlaysAndSaysSo) {
     }));
 }
 
+// The new show is written beside the old one and renamed over it: the rename fails when a folder
+// stands in the old one's place.
+TEST_F(HostileClients, AShowThatCannotReplaceTheKeptOneIsAnsweredNotKept) {
+    StartBoard();
+    ASSERT_TRUE(client.Post("/api/text", "AB", "text/plain"));
+    ASSERT_TRUE(std::filesystem::is_regular_file(board->state / "show.json"));
+    const std::string says = tvktest::BlockTheKeptShow(board->state);
+    const auto answer = client.Post("/api/text", "CD", "text/plain");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(Json::parse(answer->body, nullptr, false),
+              (Json{{"ok", true}, {"kept", false}, {"error", says}}));
+    EXPECT_TRUE(board->sim.AwaitFrame(TextFrame("CD")));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [&](const Json& s) { return s.value("error", "") == says; }));
+    EXPECT_FALSE(std::filesystem::exists(board->state / "show.json.new"));
+}
+
+// Alerts waiting behind an urgent one are bounded in bytes and in number: one more is refused,
+// saying why, and taken again once one has had its turn.
+TEST_F(HostileClients, WaitingAlertsAreBoundedAndOneMoreIsRefused) {
+    StartBoard();
+    const auto alert = [this](const std::string& data, int priority = 2) {
+        const Json order = {{"data", data}, {"seconds", 1}, {"priority", priority}};
+        const auto answer = client.Post("/api/alert", order.dump(), "application/json");
+        return answer ? answer->status : 0;
+    };
+    ASSERT_EQ(alert("Aw==", 3), 200);
+    ASSERT_TRUE(board->sim.AwaitFrame(Third));
+    // Pictures of a million dark columns less one: eight of them are all the bytes that wait.
+    const std::string large(4 * 333'333, 'A');
+    const struct {
+        const char* name;
+        std::string data;
+        int taken;
+    } cases[] = {{"large", large, 8}, {"small", "AQ==", 24}};
+    for (const auto& c : cases) {
+        for (int i = 0; i < c.taken; ++i) ASSERT_EQ(alert(c.data), 200) << c.name << " " << i;
+        const auto refused =
+            client.Post("/api/alert", Json{{"data", c.data}}.dump(), "application/json");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 503) << c.name;
+        EXPECT_NE(refused->body.find("too many alerts wait their turn"), std::string::npos)
+            << refused->body;
+    }
+    EXPECT_TRUE(board->sim.Holds(Third, board->sim.Count() - 1, 200ms));
+    ASSERT_TRUE(client.Post("/api/command", "dismiss", "text/plain"));
+    EXPECT_TRUE(Eventually([&] { return alert("AQ==") == 200; }));
+    EXPECT_TRUE(board->agent->Running()) << board->agent->Errors();
+}
+
 int FailingSync(int) {
     errno = EIO;
     return -1;
@@ -428,7 +480,7 @@ TEST(ShowStore, AShowNotSyncedToTheDiskIsNotKeptAndTheOldOneStays) {
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.ErrorKind(), tvk::StoreError::CannotWrite);
     EXPECT_EQ(saved.Message(), std::strerror(EIO));
-    EXPECT_EQ(good.Load(), "old");
+    EXPECT_EQ(tvktest::Kept(good.Load()), "old");
     EXPECT_FALSE(std::filesystem::exists(dir / "show.json.new"));
 }
 

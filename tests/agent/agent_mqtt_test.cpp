@@ -188,6 +188,25 @@ TEST_F(AgentOverMqtt, RestartResumesTheKeptShow) {
     EXPECT_TRUE(board->sim.AwaitFrame(Second, from));
 }
 
+// The promise a kept show makes, on a line at 14400 baud: once the board has the first whole
+// frame of a new show, a crash brings back that show, never the one before, even when the order
+// asked for no answer and the crash comes at once.
+TEST_F(AgentOverMqtt, ACrashOnceTheBoardHasTheNewShowNeverBringsBackTheOldOne) {
+    StartBoard();
+    for (const char* text : {"T1", "T2", "T3", "T4", "T5"}) {
+        const std::size_t ordered = board->sim.Count();
+        ASSERT_TRUE(Order("text", text));
+        ASSERT_TRUE(board->sim.AwaitFrame(TextFrame(text), ordered)) << text;
+        board->agent->Stop(SIGKILL);
+        const std::size_t from = board->sim.Count();
+        board->agent.emplace("b1", board->sim.Port(), broker.Port(), board->state);
+        const auto shown = board->sim.AwaitFrame(TextFrame(text), from);
+        ASSERT_TRUE(shown) << text << " did not come back";
+        const auto frames = board->sim.Frames();
+        for (std::size_t i = from; i < *shown; ++i) EXPECT_EQ(frames[i], DisplayFrame{}) << text;
+    }
+}
+
 struct Refusal {
     const char* name;
     const char* kind;

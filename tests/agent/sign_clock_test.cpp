@@ -99,7 +99,7 @@ TEST(SignClock, SetForwardATimedMessageKeepsItsTime) {
     Sign sign(line.PortName(), show::Show{{Standing(First, 1h)}}, {}, 0s, wall.Function());
     sign.Start();
     ASSERT_TRUE(line.CollectUntil([](const std::string& got) { return Has(got, FrameOf(First)); }));
-    sign.Submit(tvk::AlertOrder{Standing(Message, 120s)});
+    ASSERT_TRUE(sign.Submit(tvk::AlertOrder{Standing(Message, 120s)}));
     ASSERT_TRUE(
         line.CollectUntil([](const std::string& got) { return Has(got, FrameOf(Message)); }));
     line.ClearReceived();

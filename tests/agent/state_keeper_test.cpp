@@ -17,46 +17,21 @@
 #include <thread>
 #include <vector>
 
+#include "tvktest/held_disk.h"
+#include "tvktest/kept_files.h"
 #include "tvktest/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using tvktest::HeldDisk;
+using tvktest::HeldSync;
+using tvktest::Kept;
 using tvktest::TempDir;
 using Waited = tvk::StateKeeper::Waited;
 
 // What the agent gives a show nobody waits for, near enough.
 constexpr auto Settling = 60ms;
-
-// A disk that holds every flush until it is let go, and counts them.
-struct HeldDisk {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool held = true;
-    int flushes = 0;
-    int waiting = 0;
-
-    void Release() {
-        std::lock_guard lock(mutex);
-        held = false;
-        changed.notify_all();
-    }
-    void AwaitWaiting() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return waiting > 0; });
-    }
-};
-
-HeldDisk* disk = nullptr;
-
-int HeldSync(int fd) {
-    std::unique_lock lock(disk->mutex);
-    ++disk->waiting;
-    disk->changed.notify_all();
-    disk->changed.wait(lock, [] { return !disk->held; });
-    ++disk->flushes;
-    return fsync(fd);
-}
 
 int FailingSync(int) {
     errno = EIO;
@@ -65,8 +40,8 @@ int FailingSync(int) {
 
 class StateKeeperTest : public ::testing::Test {
   protected:
-    void SetUp() override { disk = &held; }
-    void TearDown() override { disk = nullptr; }
+    void SetUp() override { tvktest::heldDisk = &held; }
+    void TearDown() override { tvktest::heldDisk = nullptr; }
 
     HeldDisk held;
     TempDir dir;
@@ -89,7 +64,7 @@ TEST_F(StateKeeperTest, AShowWaitingBehindASlowDiskGivesWayToANewerOne) {
     std::atomic<int> thens{0};
     const auto second = keeper.KeepShow("second", Waited::Yes, [&](const tvk::StoreResult& kept) {
         EXPECT_TRUE(kept);
-        EXPECT_EQ(tvk::ShowStore(dir.path()).Load(), "third");
+        EXPECT_EQ(Kept(tvk::ShowStore(dir.path()).Load()), "third");
         ++thens;
     });
     const auto third =
@@ -100,8 +75,8 @@ TEST_F(StateKeeperTest, AShowWaitingBehindASlowDiskGivesWayToANewerOne) {
     EXPECT_TRUE(second.get());
     EXPECT_TRUE(third.get());
     keeper.Stop();
-    EXPECT_EQ(keeper.Store().Load(), "third");
-    EXPECT_EQ(keeper.Store().LoadNote("retained.json"), "{}");
+    EXPECT_EQ(Kept(keeper.Store().Load()), "third");
+    EXPECT_EQ(Kept(keeper.Store().LoadNote("retained.json")), "{}");
     // A file and its folder each for "first", "third" and the note: "second" was never written.
     EXPECT_EQ(held.flushes, 6);
     EXPECT_EQ(written, (std::vector<std::string>{"first", "third"}));
@@ -117,12 +92,12 @@ TEST_F(StateKeeperTest, AShowNobodyWaitsForSettlesAndABurstIsWrittenOnce) {
     static_cast<void>(keeper.KeepShow("second"));
     keeper.KeepNote("retained.json", "{}");
     const auto last = keeper.KeepShow("last");
-    EXPECT_EQ(keeper.Store().Load(), std::nullopt);
+    EXPECT_EQ(Kept(keeper.Store().Load()), std::nullopt);
     EXPECT_TRUE(last.get());
     EXPECT_GE(tvk::StateKeeper::Clock::now() - start, Settling);
-    EXPECT_EQ(keeper.Store().Load(), "last");
+    EXPECT_EQ(Kept(keeper.Store().Load()), "last");
     keeper.Stop();
-    EXPECT_EQ(keeper.Store().LoadNote("retained.json"), "{}");
+    EXPECT_EQ(Kept(keeper.Store().LoadNote("retained.json")), "{}");
     // The last show and the note, each a file and its folder.
     EXPECT_EQ(held.flushes, 4);
     EXPECT_EQ(written, (std::vector<std::string>{"last"}));
@@ -137,9 +112,27 @@ TEST_F(StateKeeperTest, AShowSomebodyWaitsForIsWrittenAtOnceWithWhatSettles) {
     ASSERT_EQ(asked.wait_for(10s), std::future_status::ready);
     EXPECT_TRUE(asked.get());
     EXPECT_TRUE(settling.get());  // the same save
-    EXPECT_EQ(keeper.Store().Load(), "asked");
+    EXPECT_EQ(Kept(keeper.Store().Load()), "asked");
     keeper.Stop();
-    EXPECT_EQ(keeper.Store().LoadNote("retained.json"), "{}");
+    EXPECT_EQ(Kept(keeper.Store().LoadNote("retained.json")), "{}");
+}
+
+// A board whose frame waits for the show hurries it: written at once on the caller's thread,
+// the note left to settle after it.
+TEST_F(StateKeeperTest, AHurriedShowIsWrittenAtOnceAndItsNoteAfterIt) {
+    held.Release();
+    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell, 1h);
+    const auto settling = keeper.KeepShow("settling");
+    keeper.KeepNote("retained.json", "{}");
+    keeper.Hurry();
+    ASSERT_EQ(settling.wait_for(0s), std::future_status::ready);
+    EXPECT_TRUE(settling.get());
+    EXPECT_EQ(Kept(keeper.Store().Load()), "settling");
+    EXPECT_EQ(Kept(keeper.Store().LoadNote("retained.json")), std::nullopt);
+    keeper.Hurry();  // nothing waits
+    keeper.Stop();
+    EXPECT_EQ(Kept(keeper.Store().LoadNote("retained.json")), "{}");
+    EXPECT_EQ(written, (std::vector<std::string>{"settling"}));
 }
 
 TEST_F(StateKeeperTest, WhatSettlesIsWrittenAtOnceWhenTheKeeperStops) {
@@ -148,8 +141,8 @@ TEST_F(StateKeeperTest, WhatSettlesIsWrittenAtOnceWhenTheKeeperStops) {
     static_cast<void>(keeper.KeepShow("settling"));
     keeper.KeepNote("retained.json", "{}");
     keeper.Stop();
-    EXPECT_EQ(tvk::ShowStore(dir.path()).Load(), "settling");
-    EXPECT_EQ(tvk::ShowStore(dir.path()).LoadNote("retained.json"), "{}");
+    EXPECT_EQ(Kept(tvk::ShowStore(dir.path()).Load()), "settling");
+    EXPECT_EQ(Kept(tvk::ShowStore(dir.path()).LoadNote("retained.json")), "{}");
 }
 
 TEST_F(StateKeeperTest, WhatWaitsIsWrittenBeforeTheKeeperEnds) {
@@ -160,10 +153,10 @@ TEST_F(StateKeeperTest, WhatWaitsIsWrittenBeforeTheKeeperEnds) {
     std::thread stopper([&] { keeper.Stop(); });
     held.Release();
     stopper.join();
-    EXPECT_EQ(tvk::ShowStore(dir.path()).Load(), "last");
+    EXPECT_EQ(Kept(tvk::ShowStore(dir.path()).Load()), "last");
     // Once stopped, a show is written at once, on the caller's thread.
     EXPECT_TRUE(keeper.KeepShow("after").get());
-    EXPECT_EQ(tvk::ShowStore(dir.path()).Load(), "after");
+    EXPECT_EQ(Kept(tvk::ShowStore(dir.path()).Load()), "after");
 }
 
 TEST_F(StateKeeperTest, AShowThatCannotBeKeptIsToldAndTheOldOneStays) {
@@ -177,7 +170,7 @@ TEST_F(StateKeeperTest, AShowThatCannotBeKeptIsToldAndTheOldOneStays) {
     keeper.Stop();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0], expected);
-    EXPECT_EQ(tvk::ShowStore(dir.path()).Load(), "old");
+    EXPECT_EQ(Kept(tvk::ShowStore(dir.path()).Load()), "old");
 }
 
 }  // namespace

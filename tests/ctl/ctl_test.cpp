@@ -19,6 +19,7 @@
 #include "tvknet/mqtt_client.h"
 #include "tvktest/agent_rig.h"
 #include "tvktest/bridge_recipe.h"
+#include "tvktest/kept_files.h"
 
 namespace agenttest {
 namespace {
@@ -107,8 +108,13 @@ TEST_F(Fleet, EveryCommandIsAnsweredAndSaysWhatTheBoardDid) {
     EXPECT_EQ(Sent("tarvik/b2/command"), std::vector<std::string>{});
 }
 
-// What goes on the broker: a text alone as the plain text every agent takes, its time and an
-// alert's priority only when given.
+TEST_F(Fleet, AShowTheBoardCannotKeepIsNotReportedAsPlainlyShown) {
+    const std::string says = tvktest::BlockTheKeptShow(b1.state);
+    const CtlRun run = Ctl({"text", "b1", "AB"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "b1: shown, not kept: " + says + "\n");
+}
+
 // "2027-01-09" here and now.
 std::string Today() {
     const std::time_t now = std::time(nullptr);
@@ -187,6 +193,8 @@ TEST_F(Fleet, AnAlertSaysItWaitsBehindOneGivenBefore) {
     EXPECT_EQ(run.output, "b3: alerted\n") << run.errors;
 }
 
+// What goes on the broker: a text alone as the plain text every agent takes, its time and an
+// alert's priority only when given.
 TEST_F(Fleet, TimesAndPrioritiesAreSentOnlyWhenGiven) {
     const struct {
         std::vector<std::string> arguments;

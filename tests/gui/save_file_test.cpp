@@ -230,6 +230,26 @@ INSTANTIATE_TEST_SUITE_P(Saves, FailedSync,
                                          SyncCase{"NewFileInPieces", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The last step of a save, the new file renamed over the old one, fails when a folder with
+// something in it has taken the old one's place meanwhile: the save says so and leaves no file.
+TEST(SaveStream, ACommitThatCannotReplaceTheTargetFailsSayingSo) {
+    TempDir dir;
+    const auto path = dir / "picture.tvk";
+    dir.Write("picture.tvk", "old");
+    tvkgui::SaveStream stream;
+    ASSERT_TRUE(stream.Open(QPath(path)));
+    ASSERT_TRUE(stream.Write(NewBytes));
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path / "inside");
+
+    const tvkgui::SaveResult saved = stream.Commit();
+    EXPECT_EQ(saved.error, SaveError::CannotCommit);
+    EXPECT_EQ(tvkgui::SaveErrorText(saved, tvkgui::Language::English),
+              QStringLiteral("the new file cannot replace the old one (Is a directory)"));
+    EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"picture.tvk"}) << "a temporary file";
+}
+
 // Runs `save` in a child process as the unprivileged user "nobody"; true when it succeeded.
 bool SavesAsNobody(const std::function<bool()>& save) {
     const pid_t child = fork();

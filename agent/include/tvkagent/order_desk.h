@@ -1,8 +1,10 @@
 #pragma once
 
 // Where orders come in, from MQTT and HTTP alike: each is read and checked, handed to the sign,
-// and a new show is then kept in the state folder (by the StateKeeper, so the board never waits
-// for the disk). A refused order is noted as the sign's last error and changes nothing.
+// and a new show is kept in the state folder (by the StateKeeper, while the board's first frame
+// of it is on the line; only that frame's last byte waits for the disk, so that once the board
+// has the whole frame no crash brings back the show before). A refused order is noted as the
+// sign's last error and changes nothing.
 //
 // HTTP orders are taken at once, as the caller waits for the answer. MQTT orders are only queued
 // by the broker's thread and taken on the desk's own, so a burst never holds the broker's thread
@@ -13,6 +15,7 @@
 // (in the state folder) the last show and text orders it took on each topic, and a retained one
 // among them is old news. Retained alerts and commands are always old news.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -23,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tvkagent/orders.h"
 #include "tvkagent/show_store.h"
@@ -40,6 +44,10 @@ struct OrderTaken {
 // The order taken, or its refusal as OrderRead gives it.
 using OrderOutcome = Result<OrderTaken, OrderError>;
 
+// The answer to an order taken, the same over MQTT and HTTP: {"ok": true, "kept": true}, or
+// "kept": false with the "error" saying why the show cannot be kept.
+nlohmann::json TakenAnswer(const OrderTaken& taken);
+
 // An order as it came over MQTT.
 struct PostedOrder {
     OrderKind kind;
@@ -54,8 +62,13 @@ struct PostedOrder {
 
 class OrderDesk {
   public:
-    // At most this many alerts and commands wait; older ones give way.
+    // At most this many alerts and commands wait to be read, of at most this many bytes in
+    // all; older ones give way.
     static constexpr std::size_t MaxWaiting = 64;
+    static constexpr std::size_t MaxWaitingBytes = 8 * 1024 * 1024;
+
+    // How long a board's first frame of a new show waits, at most, for the show to be kept.
+    static constexpr std::chrono::seconds KeptPatience{2};
 
     // `keptShow`: the show the sign plays from the state folder, as JSON.
     // `reader` outlives the desk.
@@ -86,15 +99,21 @@ class OrderDesk {
 
     // The show that plays, as JSON; empty before any.
     std::string CurrentShow() const;
+    // How many posted orders wait for the desk's thread to take them.
+    std::size_t OrdersWaiting();
 
   private:
     void Work();
     void TakePosted(PostedOrder& order);
     void AnswerTo(const PostedOrder& order, const std::string& json) const;
     // `waitForDisk`: the outcome says whether a show was kept; otherwise it is told as the
-    // sign's error when it was not. `thenKept` is called once a show is on the disk, or could
-    // not be put there, and at once for any other order.
-    OrderTaken Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept = {});
+    // sign's error when it was not. An order the sign has no room for is refused. `thenKept` is
+    // called once a show is on the disk, or could not be put there, and at once for any other
+    // order.
+    OrderOutcome Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept = {});
+    // Waits until `kept` is on the disk, or could not be put there; a show waiting to settle is
+    // written at once. A disk that takes longer than KeptPatience is let be and said.
+    void AwaitKept(const std::shared_future<StoreResult>& kept);
     void Remember(const std::string& topic, std::uint64_t fingerprint);
     static std::uint64_t Fingerprint(std::string_view payload);
 
@@ -112,6 +131,7 @@ class OrderDesk {
     std::condition_variable queueChanged_;
     std::optional<PostedOrder> newestShow_;  // a show or text order
     std::deque<PostedOrder> waiting_;        // alerts and commands
+    std::size_t waitingBytes_ = 0;           // their payloads
     bool stopping_ = false;
     std::thread worker_;
 };

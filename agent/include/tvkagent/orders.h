@@ -53,6 +53,7 @@ enum class OrderError {
     NamesAFile,    // a "picture" or "font" field
     NotACommand,   // a command other than pause, resume, clear, next
     UnknownTopic,  // an order kind the agent does not take
+    Busy,          // read and fine, but too many like it already wait their turn
 };
 
 // The order, or why it was refused: the message names the field. The failure names, as the

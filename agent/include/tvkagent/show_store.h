@@ -15,10 +15,15 @@ namespace tvk {
 
 enum class StoreError {
     CannotWrite,  // the folder cannot be made, or the file cannot be written, flushed or renamed
+    CannotRead,   // the file is there but is no file (a folder, a device), too large or unreadable
 };
 
 // Done, or why not: the failure's message is the system's reason.
 using StoreResult = Result<void, StoreError>;
+
+// What a file of the folder holds, none when there is no such file; or why it cannot be read, in
+// a message that names the file.
+using StoreLoad = Result<std::optional<std::string>, StoreError>;
 
 class ShowStore {
   public:
@@ -30,18 +35,19 @@ class ShowStore {
 
     // Makes the folder when it is missing.
     StoreResult Save(std::string_view showJson) const;
-    // The show last saved; none when there is none or it cannot be read.
-    std::optional<std::string> Load() const;
+    // The show last saved; none when there is none.
+    StoreLoad Load() const;
 
     // A small note kept beside the show (the retained orders taken), written as the show is.
     StoreResult SaveNote(std::string_view name, std::string_view text) const;
-    std::optional<std::string> LoadNote(std::string_view name) const;
+    StoreLoad LoadNote(std::string_view name) const;
 
     std::filesystem::path ShowPath() const { return folder_ / "show.json"; }
 
   private:
     static int DiskSync(int fd);
     StoreResult Write(const std::filesystem::path& file, std::string_view bytes) const;
+    static StoreLoad Read(const std::filesystem::path& file);
 
     std::filesystem::path folder_;
     SyncFunction sync_;

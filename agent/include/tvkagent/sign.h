@@ -116,8 +116,19 @@ class Sign {
     void Start();
     void Stop();
 
+    // At most this many alerts for the whole board wait their turn, holding at most this many
+    // bytes of pictures and texts; one more is refused (OrderError::Busy). A single alert waits
+    // whatever its size.
+    static constexpr std::size_t MaxWaitingAlerts = 32;
+    static constexpr std::size_t MaxWaitingAlertBytes = 8 * 1024 * 1024;
+
+    // What must be done before a board can have a new show's first whole frame (the show
+    // kept in the state folder, so that no crash brings back the old one once the board has
+    // the new one): called before that frame's last byte goes out, on the loop's thread.
+    using BeforeFirstFrame = std::function<void()>;
+
     // Applied before the next frame, in the order given.
-    void Submit(Order order);
+    Result<void, OrderError> Submit(Order order, BeforeFirstFrame beforeFirstFrame = {});
     // Waits until every order submitted before the call has been applied, so that the status
     // says what they did to the board's alerts; false when `patience` ran out first.
     bool AwaitOrdersApplied(std::chrono::milliseconds patience) const;
@@ -142,7 +153,11 @@ class Sign {
     void Sent(const DisplayFrame& frame, SteadyClock::time_point at);
     void TryOpen();
     void ApplyOrders();
+    // Notes what waits in the engine, for Submit to see.
+    void NoteWaitingAlerts();
     void Apply(Order& order);
+    // For the next frame sent: a new show's.
+    BeforeFirstFrame beforeNextFrame_;
     void ApplyValues();
     void ValuesChanged();
     // Reads the clocks for the next frame: the show's time, and the wall clock for times of day.
@@ -175,10 +190,14 @@ class Sign {
 
     mutable std::mutex mutex_;  // guards everything below
     std::condition_variable wake_;
-    std::deque<Order> orders_;
+    std::deque<std::pair<Order, BeforeFirstFrame>> orders_;
     std::uint64_t submitted_ = 0;  // orders submitted since the start
     std::uint64_t applied_ = 0;    // of those, applied
     mutable std::condition_variable appliedChanged_;
+    // The whole-board alerts waiting: those among `orders_`, and those in the engine as the
+    // loop last saw them.
+    show::AlertsWaiting alertsSubmitted_;
+    show::AlertsWaiting alertsInEngine_;
     struct PickedFor {
         show::ValueSource source;  // the value's source when it was picked
         show::PickedValue value;

@@ -1,8 +1,10 @@
 #pragma once
 
 // Writes the agent's state folder on a thread of its own, at the lowest priority, so that a
-// save never holds up a frame: when a group order reaches a hundred agents on one machine at
-// once, the boards get their frames first and the disks follow a moment later.
+// save never holds up a frame's first bytes: when a group order reaches a hundred agents on one
+// machine at once, the boards get their first bytes first and the disks follow a moment later,
+// while the frames are on the line. (The last byte of a new show's first frame waits for its
+// save: see Hurry.)
 //
 // A show nobody waits for settles a moment before it is written (the agent gives it half a
 // frame's time on the line, the board's first frame being on its way): when a group order wakes
@@ -61,6 +63,11 @@ class StateKeeper {
     // A note that cannot be kept is let be.
     void KeepNote(std::string name, std::string text);
 
+    // Writes the show that waits at once, on the caller's thread, unless the keeper's own thread
+    // has begun it: for a board whose frame waits for the show to be on the disk, which must not
+    // wait for a thread that gives way to everyone.
+    void Hurry();
+
     const ShowStore& Store() const { return store_; }
 
   private:
@@ -72,6 +79,8 @@ class StateKeeper {
     };
 
     void Work();
+    // Writes the show and tells whoever waits for it. Called with `disk_` held.
+    void Write(Waiting& show);
     // Sets when what is asked now is written, given whether anything already waits. Called
     // with the lock held.
     void Due(bool nothingWaited, Waited waited);
@@ -82,6 +91,7 @@ class StateKeeper {
     const Written written_;
     const Clock::duration settling_;
 
+    std::mutex disk_;  // one save at a time, in the order asked: taken before `mutex_`
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<Waiting> show_;

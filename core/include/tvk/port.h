@@ -16,6 +16,7 @@
 // - The line settings the port had before it was opened are put back when it is closed.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -137,6 +138,13 @@ void SendByte(DisplayPort& port, ColumnByte value);
 // the line was last free. A stalled line makes it return after about one second plus the
 // frame's wire time (Stalled), keeping the frame's unsent rest; see the promises above.
 SendStatus SendFrame(DisplayPort& port, const DisplayFrame& frame);
+
+// As SendFrame, but the frame's last byte is handed to the driver only once `beforeLastByte`
+// has returned; it is called when the wire has all but carried the rest, so the line stands idle
+// only as long as it takes beyond that. For a sender that must have something done before the
+// board can have the whole frame. Its time is not counted in the bound on the call's blocking.
+SendStatus SendFrame(DisplayPort& port, const DisplayFrame& frame,
+                     const std::function<void()>& beforeLastByte);
 
 // Closes the port, putting its old line settings back and dropping any unsent rest;
 // afterwards `port` holds the no-port value.

@@ -126,6 +126,16 @@ struct AlertTurn {
 inline constexpr int LowPriority = 1;
 inline constexpr int UrgentPriority = 3;
 
+// What alerts waiting their turn hold: how many, and the bytes of their images and texts.
+struct AlertsWaiting {
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+};
+
+inline std::size_t HeldBytes(const Item& item) {
+    return item.image.size() + (item.text ? item.text->size() : 0);
+}
+
 class ShowEngine {
   public:
     explicit ShowEngine(Show show = {}, LocalTimeFunction localTime = LocalTimeOf);
@@ -185,6 +195,12 @@ class ShowEngine {
     // among those waiting (as it stands now, before a lifetime runs out); none when none.
     std::optional<AlertTurn> BoardAlertTurn() const;
     std::optional<AlertTurn> NextWaitingTurn() const;
+    // The whole-board alerts not yet begun.
+    AlertsWaiting WaitingAlerts() const {
+        AlertsWaiting held{waiting_.size(), 0};
+        for (const Waiting& alert : waiting_) held.bytes += HeldBytes(alert.item);
+        return held;
+    }
     // After NextFrame(now): the first moment the frame may change, orders, commands and values
     // aside; `now` while it moves every frame. A player may rest its line until then.
     TimePoint StillUntil(TimePoint now) const;

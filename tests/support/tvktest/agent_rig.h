@@ -217,8 +217,10 @@ class Probe {
 // The display simulator, headless, logging every frame; optionally also reachable as `link`.
 class Simulator {
   public:
+    // `extra`: more of tvksim's options.
     Simulator(const TempDir& dir, const std::string& name,
-              std::optional<std::filesystem::path> link = std::nullopt)
+              std::optional<std::filesystem::path> link = std::nullopt,
+              const std::vector<std::string>& extra = {})
         : log_(dir / (name + ".log")), record_(dir / (name + ".bytes")), link_(std::move(link)) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         std::vector<std::string> command = {TVKSIM_PATH,   "--headless", "--log",
@@ -227,6 +229,7 @@ class Simulator {
             command.push_back("--link");
             command.push_back(link_->string());
         }
+        command.insert(command.end(), extra.begin(), extra.end());
         process_.emplace(command);
         pty_ = process_->FirstLine();
     }
