@@ -297,10 +297,10 @@ int SendOrder(BrokerSession& session, const Target& target, const Order& order,
     bool refused = false;
     for (const AgentAnswer& answer : answers) {
         lines[answer.board] =
-            !answer.ok    ? Refusal(answer)
-            : answer.kept ? Done(order, answer)
-                          : Done(order, answer) + ", not kept: " +
-                                Printable(answer.error, MaxErrorShown);
+            !answer.ok ? Refusal(answer)
+            : answer.kept
+                ? Done(order, answer)
+                : Done(order, answer) + ", not kept: " + Printable(answer.error, MaxErrorShown);
         refused = refused || !answer.ok;
     }
     const std::string waited = "no answer within " + SecondsText(timeout);

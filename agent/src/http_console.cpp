@@ -262,20 +262,19 @@ void HttpConsole::Route() {
          {std::pair{"/api/show", OrderKind::Show}, std::pair{"/api/text", OrderKind::Text},
           std::pair{"/api/alert", OrderKind::Alert},
           std::pair{"/api/command", OrderKind::Command}}) {
-        server.PostWithBody(path,
-                            [this, kind = kind](const httplib::Request&, std::string_view body,
-                                                httplib::Response& response) {
-                                const OrderOutcome outcome = desk_.Take(kind, body);
-                                if (outcome) {
-                                    Answer(response, 200, TakenAnswer(*outcome));
-                                } else {
-                                    // Busy: the order itself is fine, and may be sent again later.
-                                    Refuse(response,
-                                           outcome.ErrorKind() == OrderError::Busy ? 503 : 400,
-                                           outcome.Message(), outcome.Error().item,
-                                           outcome.Error().field, outcome.Error().zone);
-                                }
-                            });
+        server.PostWithBody(
+            path, [this, kind = kind](const httplib::Request&, std::string_view body,
+                                      httplib::Response& response) {
+                const OrderOutcome outcome = desk_.Take(kind, body);
+                if (outcome) {
+                    Answer(response, 200, TakenAnswer(*outcome));
+                } else {
+                    // Busy: the order itself is fine, and may be sent again later.
+                    Refuse(response, outcome.ErrorKind() == OrderError::Busy ? 503 : 400,
+                           outcome.Message(), outcome.Error().item, outcome.Error().field,
+                           outcome.Error().zone);
+                }
+            });
     }
 
     server.Get("/api/frames", [this](const httplib::Request&, httplib::Response& response) {

@@ -323,7 +323,8 @@ void MqttLink::Heartbeat() {
             lock.unlock();
             PublishState();
             // A broker that takes the connection but never answers, or an address that swallows
-            // it, fails no try for a long while: said once here, the reason coming with the failure.
+            // it, fails no try for a long while: said once here, the reason coming with the
+            // failure.
             if (!client_.Connected() && !brokerTroubleSaid_.exchange(true)) {
                 std::fprintf(stderr, "tvkd: no answer yet from the broker at %s; still trying\n",
                              broker_.c_str());

@@ -224,9 +224,10 @@ void OrderDesk::TakePosted(PostedOrder& order) {
                       PostedOrder{
                           order.kind, {}, {}, false, order.responseTopic, order.correlationData}](
                      const StoreResult& kept) {
-            AnswerTo(to, WithCover(TakenAnswer(TakenAs(kept))
-                                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                                   cover));
+            AnswerTo(to,
+                     WithCover(TakenAnswer(TakenAs(kept))
+                                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                               cover));
         };
     }
     if (const OrderOutcome applied = Apply(*read, false, std::move(answer)); !applied) {

@@ -103,7 +103,8 @@ TEST(AnsweredOrders, AnOrderTakenBehindAMessageOrAlertSaysWhatCoversTheBoard) {
         return answer ? Json::parse(answer->payload) : Json();
     };
 
-    EXPECT_EQ(ask("show", PictureShow({"AQ=="})), Json({{"ok", true}, {"board", "b1"}}));
+    EXPECT_EQ(ask("show", PictureShow({"AQ=="})),
+              Json({{"ok", true}, {"board", "b1"}, {"kept", true}}));
     ASSERT_EQ(ask("text", R"({"text": "AB", "for": 3600, "priority": 3})")["ok"], true);
     Json ends;
     ASSERT_TRUE(AwaitState(rig.probe, "b1", [&](const Json& s) {
@@ -112,11 +113,13 @@ TEST(AnsweredOrders, AnOrderTakenBehindAMessageOrAlertSaysWhatCoversTheBoard) {
     }));
     const Json message = {{"kind", "message"}, {"priority", 3}, {"until", ends}};
     EXPECT_EQ(ask("show", PictureShow({"Ag=="})),
-              Json({{"ok", true}, {"board", "b1"}, {"behind", message}}));
-    EXPECT_EQ(ask("text", "CD"), Json({{"ok", true}, {"board", "b1"}, {"behind", message}}));
+              Json({{"ok", true}, {"board", "b1"}, {"kept", true}, {"behind", message}}));
+    EXPECT_EQ(ask("text", "CD"),
+              Json({{"ok", true}, {"board", "b1"}, {"kept", true}, {"behind", message}}));
     EXPECT_EQ(ask("alert", R"({"text": "EF", "priority": 3})"),
-              Json({{"ok", true}, {"board", "b1"}, {"waits", message}}));
-    EXPECT_EQ(ask("notify", "GH"), Json({{"ok", true}, {"board", "b1"}, {"waits", message}}));
+              Json({{"ok", true}, {"board", "b1"}, {"kept", true}, {"waits", message}}));
+    EXPECT_EQ(ask("notify", "GH"),
+              Json({{"ok", true}, {"board", "b1"}, {"kept", true}, {"waits", message}}));
 }
 
 TEST(AnsweredOrders, EachOrderIsAnsweredWithItsOwnCorrelationData) {

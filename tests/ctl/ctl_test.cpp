@@ -533,8 +533,10 @@ class FakeAgent {
                   settings.port = brokerPort;
                   return settings;
               }(),
-              {[this] { OnConnected(); }, [](bool) {},
-               [this](const tvk::MqttMessage& message) { OnMessage(message); }, {}}) {}
+              {[this] { OnConnected(); },
+               [](bool) {},
+               [this](const tvk::MqttMessage& message) { OnMessage(message); },
+               {}}) {}
     ~FakeAgent() { client_.Stop(); }
 
     // Connected, the states published and the order topics subscribed to.

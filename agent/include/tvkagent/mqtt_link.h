@@ -17,8 +17,8 @@
 // agent's state carries a number it drew at start ("instance"); an agent that finds its board's
 // state online with another number says so and waits longer and longer before connecting again.
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
