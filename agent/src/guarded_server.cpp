@@ -1,14 +1,9 @@
 #include "tvkagent/guarded_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <functional>
+
+#include "platform.h"
 
 namespace tvk {
 
@@ -38,7 +33,7 @@ void AddressOf(const sockaddr_storage& address, std::string& ip, int& port) {
 
 class GuardedStream : public httplib::Stream {
   public:
-    GuardedStream(int socket, std::function<bool()> stopping, std::size_t maxRequestBytes)
+    GuardedStream(socket_t socket, std::function<bool()> stopping, std::size_t maxRequestBytes)
         : socket_(socket), stopping_(std::move(stopping)), maxRequestBytes_(maxRequestBytes) {}
 
     // Starts a request, whose head must arrive by `deadline`.
@@ -51,16 +46,14 @@ class GuardedStream : public httplib::Stream {
     // Waits up to `time` for the next request on the connection.
     bool AwaitRequest(std::chrono::seconds time) {
         if (buffered_ < filled_) return true;
-        return Await(POLLIN, Clock::now() + time);
+        return Await(false, Clock::now() + time);
     }
 
     // As the library's own stream does, these wait: for a byte until the request's deadline, for
     // room to write up to WriteTime.
-    bool is_readable() const override {
-        return buffered_ < filled_ || Await(POLLIN, readDeadline_);
-    }
+    bool is_readable() const override { return buffered_ < filled_ || Await(false, readDeadline_); }
     bool is_writable() const override {
-        return Await(POLLOUT, Clock::now() + GuardedServer::WriteTime);
+        return Await(true, Clock::now() + GuardedServer::WriteTime);
     }
 
     // Whether a read was refused (too late, too much, or the server stopping): what is left of
@@ -69,11 +62,11 @@ class GuardedStream : public httplib::Stream {
 
     ssize_t read(char* bytes, std::size_t size) override {
         if (buffered_ == filled_) {
-            if (!Await(POLLIN, readDeadline_)) {
+            if (!Await(false, readDeadline_)) {
                 broken_ = true;
                 return -1;
             }
-            const ssize_t got = recv(socket_, buffer_.data(), buffer_.size(), 0);
+            const auto got = recv(socket_, buffer_.data(), static_cast<int>(buffer_.size()), 0);
             if (got <= 0) return got;
             buffered_ = 0;
             filled_ = static_cast<std::size_t>(got);
@@ -93,10 +86,9 @@ class GuardedStream : public httplib::Stream {
         std::size_t sent = 0;
         const auto deadline = Clock::now() + GuardedServer::WriteTime;
         while (sent < size) {
-            if (!Await(POLLOUT, deadline)) return -1;
-            const ssize_t put =
-                send(socket_, bytes + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+            if (!Await(true, deadline)) return -1;
+            const long put = platform::SendSome(socket_, bytes + sent, size - sent);
+            if (put < 0 && platform::WouldWait()) continue;
             if (put <= 0) return -1;
             sent += static_cast<std::size_t>(put);
         }
@@ -122,21 +114,22 @@ class GuardedStream : public httplib::Stream {
     socket_t socket() const override { return socket_; }
 
   private:
-    // Waits for `events` until `deadline`, looking every StopCheck whether the server stops.
-    bool Await(short events, Clock::time_point deadline) const {
+    // Waits until `deadline` for the socket to be readable, or writable, looking every StopCheck
+    // whether the server stops.
+    bool Await(bool write, Clock::time_point deadline) const {
         for (;;) {
             if (stopping_()) return false;
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) return false;
-            pollfd wanted{socket_, events, 0};
-            const int ready = poll(&wanted, 1, static_cast<int>(std::min(left, StopCheck).count()));
+            const int ready = platform::AwaitSocket(
+                socket_, write, static_cast<int>(std::min(left, StopCheck).count()));
             if (ready > 0) return true;
-            if (ready < 0 && errno != EINTR) return false;
+            if (ready < 0) return false;
         }
     }
 
-    int socket_;
+    socket_t socket_;
     std::function<bool()> stopping_;
     std::size_t maxRequestBytes_;
     std::array<char, 4096> buffer_{};
@@ -171,8 +164,7 @@ bool GuardedServer::process_and_close_socket(socket_t socket) {
         });
         if (!served || closed || closeAfterRequest || stream.Broken()) break;
     }
-    shutdown(socket, SHUT_RDWR);
-    close(socket);
+    platform::CloseSocket(socket);
     return served;
 }
 

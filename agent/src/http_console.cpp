@@ -1,8 +1,5 @@
 #include "tvkagent/http_console.h"
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
-
 #include <httplib.h>
 
 #include <algorithm>
@@ -14,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform.h"
 #include "tvkagent/guarded_server.h"
 #include "tvkagent/preview.h"
 
@@ -140,12 +138,7 @@ HttpConsole::HttpConsole(HostPort address, std::string token, std::vector<std::s
       stateJson_(std::move(stateJson)),
       server_(std::make_unique<GuardedServer>(MaxRequestBytes)) {
     server_->new_task_queue = [] { return new httplib::ThreadPool(Workers); };
-    // The library's default also sets SO_REUSEPORT, which would let a second agent listen on
-    // the same port and take half the requests.
-    server_->set_socket_options([](socket_t socket) {
-        const int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    server_->set_socket_options(platform::ReuseAddressOnly);
 }
 
 HttpConsole::~HttpConsole() {

@@ -1,9 +1,8 @@
 // tvkd: the sign agent of one Tarvik board. Plays the current show and takes orders over MQTT
-// and HTTP until SIGINT or SIGTERM.
+// and HTTP until asked to end (SIGINT or SIGTERM; Ctrl-C or the console closing on Windows).
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform.h"
 #include "tvk/data_files.h"
 #include "tvk/files.h"
 #include "tvk/version.h"
@@ -123,19 +123,12 @@ int main(int argc, char** argv) {
     const tvk::AgentSettings& settings = load->settings;
     if (const std::string problem = StateFolderProblem(settings.stateDir); !problem.empty()) {
         std::fprintf(stderr, "tvkd: %s: cannot write the state folder: %s\n",
-                     settings.stateDir.c_str(), problem.c_str());
+                     settings.stateDir.string().c_str(), problem.c_str());
         return ExitBadSettings;
     }
     ReportMissingData(settings, found, search);
 
-    // The signals that end the agent are taken by sigwait below, never by a handler, so every
-    // thread started from here on leaves them to this one.
-    sigset_t endSignals;
-    sigemptyset(&endSignals);
-    sigaddset(&endSignals, SIGINT);
-    sigaddset(&endSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    tvk::platform::HoldEndRequests();
 
     tvk::Agent agent(settings);
     if (const auto started = agent.Start(); !started) {
@@ -148,8 +141,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tvkd: console at %s\n", agent.ConsoleAddress().c_str());
     }
 
-    int signal = 0;
-    sigwait(&endSignals, &signal);
+    tvk::platform::WaitForEndRequest();
     agent.Stop();
     return ExitDone;
 }
