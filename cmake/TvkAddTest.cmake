@@ -50,4 +50,7 @@ function(tvk_add_test name)
     endif()
     set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}"
                          ENVIRONMENT_MODIFICATION "${locale}" LABELS ${area})
+    if(CMAKE_CROSSCOMPILING)
+        set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+    endif()
 endfunction()

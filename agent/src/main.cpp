@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "tvk/command_line.h"
 #include "tvk/data_files.h"
 #include "tvk/files.h"
 #include "tvk/version.h"
@@ -95,7 +96,8 @@ std::string StateFolderProblem(const std::filesystem::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> given = tvk::ProgramArguments(argc, argv);
+    const std::vector<std::string_view> arguments(given.begin(), given.end());
     // The glyph table and the web folder are found as every program of the suite finds its data,
     // so that a build run from its build folder takes build/share/tvk as an installed one takes
     // /usr/share/tvk.
