@@ -95,7 +95,7 @@ build_once() {
 
 qt_steps() {
     local work=$1 prefix=$2
-    echo "   (the first time only: about 36 processor-minutes, 20 minutes on two cores)"
+    echo "   (the first time only: about 45 processor-minutes, some 25 minutes on two cores)"
     unpack_source qt6-base "$work/src"
     mkdir -p "$work/build"
     # The host's moc, rcc and uic are the same version and serve the cross build. Debian's source
