@@ -93,11 +93,8 @@ std::string StateFolderProblem(const std::filesystem::path& folder) {
     return error ? error.message() : std::string();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string> given = tvk::ProgramArguments(argc, argv);
-    const std::vector<std::string_view> arguments(given.begin(), given.end());
+// The agent with its command line, until it is asked to end.
+int RunAgent(const std::vector<std::string_view>& arguments) {
     // The glyph table and the web folder are found as every program of the suite finds its data,
     // so that a build run from its build folder takes build/share/tvk as an installed one takes
     // /usr/share/tvk.
@@ -146,4 +143,13 @@ int main(int argc, char** argv) {
     tvk::platform::WaitForEndRequest();
     agent.Stop();
     return ExitDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> given = tvk::ProgramArguments(argc, argv);
+    const std::vector<std::string_view> arguments(given.begin(), given.end());
+    if (const auto done = tvk::platform::ServiceCommand(arguments, RunAgent)) return *done;
+    return RunAgent(arguments);
 }

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tvk::platform {
 
@@ -52,6 +54,18 @@ int CloseFile(int fd);
 int ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
                 const std::function<int(int fd)>& sync);
 void RemoveFile(const std::filesystem::path& path);
+
+// --- A system service ------------------------------------------------------------------------
+
+using AgentMain = std::function<int(const std::vector<std::string_view>& arguments)>;
+
+// On Windows, arguments that begin with --install-service NAME (then --config FILE),
+// --remove-service NAME or --service NAME (as the service manager starts it) are done here, and
+// their exit status returned; the service runs `agent` with the arguments after NAME until the
+// service manager stops it. None for any other arguments, and always on POSIX, where systemd
+// runs the agent as it is.
+std::optional<int> ServiceCommand(const std::vector<std::string_view>& arguments,
+                                  const AgentMain& agent);
 
 // --- Threads ----------------------------------------------------------------------------------
 

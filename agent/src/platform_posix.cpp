@@ -106,6 +106,10 @@ void RemoveFile(const std::filesystem::path& path) {
     unlink(path.c_str());
 }
 
+std::optional<int> ServiceCommand(const std::vector<std::string_view>&, const AgentMain&) {
+    return std::nullopt;
+}
+
 void YieldToEveryone() {
 #ifdef __linux__
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);

@@ -9,6 +9,7 @@
 #   ctl    tvkctl.exe orders a text from a Linux tvkd, which shows it
 #   agent  tvkd.exe on COM1 takes an MQTT order (from the Linux tvkctl) and an HTTP order
 #   clock  tvkclock.exe drives a board through mqtt:// to a Linux tvkd
+#   service  tvkd.exe installed as a service, started and stopped by Wine's service manager
 # Ends with 77 (skipped) when the Linux build or mosquitto is missing.
 set -euo pipefail
 
@@ -72,7 +73,7 @@ board_state() {
 }
 
 state_shows() {
-    board_state "$1" | grep -qF "$2"
+    board_state "$1" | grep -qE "$2"
 }
 
 # A Linux tvkd for board $1 on a simulator whose frames go to $work/$1.log.
@@ -161,6 +162,27 @@ clock)
     awk 'length($2) != 360 { bad++ } END { exit bad > 0 }' "$work/desk.log" ||
         fail "a frame that is not 180 bytes reached the board"
     echo "tvkclock.exe: its frames reached the Linux tvkd's board whole through mqtt://"
+    ;;
+service)
+    start_broker
+    board_on_com1
+    printf 'port = COM1\nboard = hall\nbroker = 127.0.0.1:%s\nstate-dir = %s\nmdns = off\n' \
+        "$broker_port" "Z:${work//\//\\}\\state" >"$work/tvkd.conf"
+    # Wine's own server may start here: what it says goes to the file, not into the test's output.
+    wine "$bin/tvkd.exe" --install-service tarvik-hall --config tvkd.conf 2>"$work/install.err" ||
+        fail "tvkd.exe did not install the service: $(cat "$work/install.err")"
+    # Remove it however the test ends, so that the prefix's next start does not run it.
+    trap 'wine "$bin/tvkd.exe" --remove-service tarvik-hall >/dev/null 2>&1 || true; cleanup_scratch' EXIT
+    wine net start tarvik-hall >/dev/null 2>&1 || fail "the service manager did not start tvkd.exe"
+    eventually state_shows hall '"online":true' || fail "the service never came online"
+    "$linux/ctl/tvkctl" --broker "127.0.0.1:$broker_port" text hall "Служба" ||
+        fail "the service did not answer the order"
+    eventually has_lit_frame "$work/com1.log" || fail "no lit frame reached COM1"
+    wine net stop tarvik-hall >/dev/null 2>&1 || fail "the service manager did not stop tvkd.exe"
+    eventually state_shows hall '"online": ?false' || fail "the service did not end cleanly"
+    grep -qF "Служба" "$work/state/show.json" || fail "the service kept no show for the next start"
+    wine "$bin/tvkd.exe" --remove-service tarvik-hall || fail "tvkd.exe did not remove the service"
+    echo "tvkd.exe as a service: started and stopped by the service manager, the order kept"
     ;;
 *)
     fail "no case $case"
