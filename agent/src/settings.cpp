@@ -51,7 +51,13 @@ const char* const AgentUsage =
     "\n"
     "Secrets also come from systemd's credentials (files broker-user, broker-password,\n"
     "http-token and broker-keyfile in $CREDENTIALS_DIRECTORY) and, over those, from the\n"
-    "environment: TVKD_BROKER_USER, TVKD_BROKER_PASSWORD, TVKD_HTTP_TOKEN.\n";
+    "environment: TVKD_BROKER_USER, TVKD_BROKER_PASSWORD, TVKD_HTTP_TOKEN.\n"
+#ifdef _WIN32
+    "\n"
+    "As a Windows service: tvkd --install-service NAME --config FILE (started with the\n"
+    "system; net stop NAME ends it), tvkd --remove-service NAME.\n"
+#endif
+    ;
 
 namespace {
 
