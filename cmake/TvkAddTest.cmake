@@ -7,8 +7,10 @@
 #   - a GoogleTest program: each of its cases becomes a test of its own;
 #   - a QtTest program (QTEST): one test, named NAME or after the program;
 #   - COMMAND: any other command, such as a script or a built program with arguments.
-# When the core is cross-compiled each GoogleTest program is one test, since listing its cases
-# would start the emulator at build time.
+# When cross-compiled for Windows each GoogleTest program is one test, since listing its cases
+# would start the emulator at build time; the tests run under Wine in a Russian user's locale (a
+# Windows program takes its language from the system's settings, which Wine makes from LANG), and
+# a QtTest program's log is shown through a file (tests/windows/qtest_under_wine.sh).
 function(tvk_add_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "QTEST" "NAME" "COMMAND")
     get_filename_component(area ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -20,6 +22,9 @@ function(tvk_add_test name)
     endif()
 
     set(locale "LANG=set:C.UTF-8;LC_ALL=unset:;LC_MESSAGES=unset:;LANGUAGE=unset:")
+    if(CMAKE_CROSSCOMPILING)
+        string(REPLACE "C.UTF-8" "ru_RU.UTF-8" locale "${locale}")
+    endif()
 
     if(arg_COMMAND)
         add_test(NAME ${name} COMMAND ${arg_COMMAND})
@@ -28,7 +33,13 @@ function(tvk_add_test name)
         if(NOT arg_NAME)
             set(arg_NAME ${name})
         endif()
-        add_test(NAME ${arg_NAME} COMMAND ${name})
+        if(arg_QTEST AND CMAKE_CROSSCOMPILING)
+            add_test(NAME ${arg_NAME}
+                     COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/qtest_under_wine.sh
+                             ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+        else()
+            add_test(NAME ${arg_NAME} COMMAND ${name})
+        endif()
         set(tests ${arg_NAME})
     else()
         gtest_discover_tests(${name}
@@ -39,4 +50,7 @@ function(tvk_add_test name)
     endif()
     set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}"
                          ENVIRONMENT_MODIFICATION "${locale}" LABELS ${area})
+    if(CMAKE_CROSSCOMPILING)
+        set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+    endif()
 endfunction()

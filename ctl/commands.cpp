@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "tvk/files.h"
 #include "tvk/fonts.h"
 #include "tvknet/address.h"
+#include "tvkshow/engine.h"
 #include "tvkshow/json_read.h"
 #include "tvkshow/show_file.h"
 
@@ -139,9 +141,7 @@ constexpr std::size_t MaxFieldShown = 40;  // as long as a field an agent names
 // "08:22" for a time of today, else "2027-01-09 08:22"; `until` as agents write it.
 std::string UntilText(const std::string& until) {
     char today[16];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = tvk::show::LocalTimeOf(std::chrono::system_clock::now());
     std::strftime(today, sizeof today, "%Y-%m-%d", &local);
     const std::string time = until.substr(11, 5);
     return until.starts_with(today) ? time : until.substr(0, 10) + " " + time;

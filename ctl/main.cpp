@@ -139,7 +139,8 @@ tvk::Result<tvk::BrokerSettings, BrokerError> LoadBroker(const tvk::CommandLine&
 
 // The command line read; none with `exitCode` set when it is wrong or asks for help.
 std::optional<Run> ReadRun(int argc, char** argv, int& exitCode) {
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> given = tvk::ProgramArguments(argc, argv);
+    const std::vector<std::string_view> arguments(given.begin(), given.end());
     auto read = tvk::ReadCommandLine(arguments, Options);
     if (!read) {
         exitCode = Refuse(read.Message());

@@ -21,9 +21,11 @@ extern "C" void OnStopSignal(int) {
     stopRequested = 1;
 }
 
+#ifdef SIGWINCH
 extern "C" void OnResizeSignal(int) {
     resized = 1;
 }
+#endif
 
 // Follows `topics` and hands each message to `take` until a stop signal; `look` is asked at
 // least five times a second.
@@ -31,7 +33,9 @@ template <typename Take, typename Look>
 int Follow(BrokerSession& session, const Target& target, const std::vector<std::string>& topics,
            std::chrono::milliseconds timeout, Take take, Look look) {
     tvk::CatchSignals({SIGINT, SIGTERM}, OnStopSignal);
+#ifdef SIGWINCH
     tvk::CatchSignals({SIGWINCH}, OnResizeSignal);
+#endif
     if (!session.Follow(topics, Clock::now() + timeout)) {
         std::fprintf(stderr, "tvkctl: the broker did not answer the subscription\n");
         return ExitNoAnswer;

@@ -1,14 +1,10 @@
 #include "tvkagent/console_addresses.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <memory>
+
+#include "platform.h"
 
 namespace tvk {
 
@@ -76,14 +72,10 @@ std::vector<std::string> MachineHostNames(const std::optional<std::string>& dnsS
 }
 
 std::vector<std::string> MachineAddresses(bool withIpv6) {
-    ifaddrs* found = nullptr;
-    if (getifaddrs(&found) != 0) return {};
-    const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> list(found, freeifaddrs);
     std::vector<std::string> v4;
     std::vector<std::string> v6;
-    for (const ifaddrs* at = list.get(); at; at = at->ifa_next) {
-        const sockaddr* address = at->ifa_addr;
-        if (!address || (address->sa_family != AF_INET && address->sa_family != AF_INET6)) continue;
+    for (const sockaddr_storage& held : platform::InterfaceAddresses()) {
+        const auto* address = reinterpret_cast<const sockaddr*>(&held);
         if (IsLoopback(address) || IsLinkLocal(address)) continue;
         auto& into = address->sa_family == AF_INET ? v4 : v6;
         const std::string text = NumericAddress(address);

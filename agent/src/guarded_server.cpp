@@ -1,17 +1,11 @@
 #include "tvkagent/guarded_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <optional>
 
+#include "platform.h"
 #include "tvkagent/orders.h"
 
 namespace tvk {
@@ -46,7 +40,7 @@ void AddressOf(const sockaddr_storage& address, std::string& ip, int& port) {
     ip = text;
 }
 
-std::string PeerAddress(int socket) {
+std::string PeerAddress(socket_t socket) {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     std::string ip;
@@ -88,8 +82,8 @@ class AdmittingQueue : public httplib::TaskQueue {
 
 class GuardedStream : public httplib::Stream {
   public:
-    GuardedStream(int socket, std::atomic<Clock::rep>& waitingSince, std::function<bool()> stopping,
-                  std::size_t maxRequestBytes)
+    GuardedStream(socket_t socket, std::atomic<Clock::rep>& waitingSince,
+                  std::function<bool()> stopping, std::size_t maxRequestBytes)
         : socket_(socket),
           waitingSince_(waitingSince),
           stopping_(std::move(stopping)),
@@ -115,12 +109,12 @@ class GuardedStream : public httplib::Stream {
     // closed with bytes unread is reset, which could destroy the answer before it is read. A
     // lingering connection is the first to make room for a newcomer.
     void Linger() {
-        shutdown(socket_, SHUT_WR);
+        platform::ShutdownSending(socket_);
         requestStart_ = Clock::time_point{};
         const auto deadline = Clock::now() + LingerTime;
         std::size_t dropped = filled_ - buffered_;
         while (dropped < maxRequestBytes_ && AwaitInput(deadline)) {
-            const ssize_t got = recv(socket_, buffer_.data(), buffer_.size(), 0);
+            const auto got = recv(socket_, buffer_.data(), static_cast<int>(buffer_.size()), 0);
             if (got <= 0) break;
             dropped += static_cast<std::size_t>(got);
         }
@@ -130,7 +124,7 @@ class GuardedStream : public httplib::Stream {
     // room to write up to WriteTime.
     bool is_readable() const override { return buffered_ < filled_ || AwaitInput(readDeadline_); }
     bool is_writable() const override {
-        return Await(POLLOUT, Clock::now() + GuardedServer::WriteTime);
+        return Await(true, Clock::now() + GuardedServer::WriteTime);
     }
 
     // Whether a read was refused (too late, too much, or the server stopping): what is left of
@@ -143,7 +137,7 @@ class GuardedStream : public httplib::Stream {
                 broken_ = true;
                 return -1;
             }
-            const ssize_t got = recv(socket_, buffer_.data(), buffer_.size(), 0);
+            const auto got = recv(socket_, buffer_.data(), static_cast<int>(buffer_.size()), 0);
             if (got <= 0) return got;
             buffered_ = 0;
             filled_ = static_cast<std::size_t>(got);
@@ -163,10 +157,9 @@ class GuardedStream : public httplib::Stream {
         std::size_t sent = 0;
         const auto deadline = Clock::now() + GuardedServer::WriteTime;
         while (sent < size) {
-            if (!Await(POLLOUT, deadline)) return -1;
-            const ssize_t put =
-                send(socket_, bytes + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+            if (!Await(true, deadline)) return -1;
+            const long put = platform::SendSome(socket_, bytes + sent, size - sent);
+            if (put < 0 && platform::WouldWait()) continue;
             if (put <= 0) return -1;
             sent += static_cast<std::size_t>(put);
         }
@@ -195,26 +188,27 @@ class GuardedStream : public httplib::Stream {
     // Waits for the client to send, said to the admission for as long as it lasts.
     bool AwaitInput(Clock::time_point deadline) const {
         waitingSince_ = std::max<Clock::rep>(requestStart_.time_since_epoch().count(), 1);
-        const bool ready = Await(POLLIN, deadline);
+        const bool ready = Await(false, deadline);
         waitingSince_ = 0;
         return ready;
     }
 
-    // Waits for `events` until `deadline`, looking every StopCheck whether the server stops.
-    bool Await(short events, Clock::time_point deadline) const {
+    // Waits until `deadline` for the socket to be readable, or writable, looking every StopCheck
+    // whether the server stops.
+    bool Await(bool write, Clock::time_point deadline) const {
         for (;;) {
             if (stopping_()) return false;
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) return false;
-            pollfd wanted{socket_, events, 0};
-            const int ready = poll(&wanted, 1, static_cast<int>(std::min(left, StopCheck).count()));
+            const int ready = platform::AwaitSocket(
+                socket_, write, static_cast<int>(std::min(left, StopCheck).count()));
             if (ready > 0) return true;
-            if (ready < 0 && errno != EINTR) return false;
+            if (ready < 0) return false;
         }
     }
 
-    int socket_;
+    socket_t socket_;
     std::atomic<Clock::rep>& waitingSince_;
     std::function<bool()> stopping_;
     std::size_t maxRequestBytes_;
@@ -228,15 +222,14 @@ class GuardedStream : public httplib::Stream {
 };
 
 // Answers a connection that cannot be admitted, without waiting for it, and ends it.
-void TurnAway(int socket) {
+void TurnAway(socket_t socket) {
     const std::string body = RefusalJson("too many connections at once; try again shortly");
     const std::string answer =
         "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
         "Content-Length: " +
         std::to_string(body.size()) + "\r\nConnection: close\r\nRetry-After: 1\r\n\r\n" + body;
-    send(socket, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    shutdown(socket, SHUT_RDWR);
-    close(socket);
+    platform::SendSome(socket, answer.data(), answer.size());
+    platform::CloseSocket(socket);
 }
 
 }  // namespace
@@ -428,7 +421,7 @@ bool GuardedServer::EvictLongestWaiting(const std::string* peer) {
     if (!longest) return false;
     longest->evicted = true;
     // Its worker, waiting to read, wakes to a connection that has ended.
-    shutdown(longest->socket, SHUT_RDWR);
+    platform::ShutdownBothWays(longest->socket);
     return true;
 }
 
@@ -452,13 +445,13 @@ void GuardedServer::Serve(Connection& connection) {
         if (closeAfterRequest) stream.Linger();
         if (!served || closed || closeAfterRequest || stream.Broken()) break;
     }
-    shutdown(socket, SHUT_RDWR);
+    platform::ShutdownBothWays(socket);
     {
         std::lock_guard lock(mutex_);
         open_.remove_if([&](const Connection& open) { return &open == &connection; });
     }
     // Closed only once no eviction can name it: the number may be given to a new socket at once.
-    close(socket);
+    platform::CloseSocket(socket);
 }
 
 }  // namespace tvk

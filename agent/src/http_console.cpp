@@ -1,8 +1,5 @@
 #include "tvkagent/http_console.h"
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
-
 #include <httplib.h>
 
 #include <algorithm>
@@ -15,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform.h"
 #include "tvkagent/console_addresses.h"
 #include "tvkagent/guarded_server.h"
 #include "tvkagent/preview.h"
@@ -174,12 +172,7 @@ HttpConsole::HttpConsole(HostPort address, std::string token, std::vector<std::s
       stateJson_(std::move(stateJson)),
       server_(
           std::make_unique<GuardedServer>(MaxOrderBytes, MaxConnections, MaxConnectionsPerPeer)) {
-    // The library's default also sets SO_REUSEPORT, which would let a second agent listen on
-    // the same port and take half the requests.
-    server_->set_socket_options([](socket_t socket) {
-        const int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    server_->set_socket_options(platform::ReuseAddressOnly);
 }
 
 HttpConsole::~HttpConsole() {

@@ -1,11 +1,12 @@
 // tvkd: the sign agent of one Tarvik board. Plays the current show and takes orders over MQTT
-// and HTTP until SIGINT or SIGTERM.
+// and HTTP until asked to end (SIGINT or SIGTERM; Ctrl-C or the console closing on Windows).
 
+#if defined(__linux__)
 #include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform.h"
+#include "tvk/command_line.h"
 #include "tvk/data_files.h"
 #include "tvk/files.h"
 #include "tvk/version.h"
@@ -94,15 +97,8 @@ std::string StateFolderProblem(const std::filesystem::path& folder) {
     return error ? error.message() : std::string();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Large blocks (a request's body, an order being read) are mapped for each use and given
-    // back when freed. Left to itself, glibc raises this threshold after the first large free and
-    // then keeps such blocks in the arena of each thread that once held one, so that the agent's
-    // memory would grow with the number of console workers that ever read a large body.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+// The agent with its command line, until it is asked to end.
+int RunAgent(const std::vector<std::string_view>& arguments) {
     // The glyph table and the web folder are found as every program of the suite finds its data,
     // so that a build run from its build folder takes build/share/tvk as an installed one takes
     // /usr/share/tvk.
@@ -130,19 +126,12 @@ int main(int argc, char** argv) {
     const tvk::AgentSettings& settings = load->settings;
     if (const std::string problem = StateFolderProblem(settings.stateDir); !problem.empty()) {
         std::fprintf(stderr, "tvkd: %s: cannot write the state folder: %s\n",
-                     settings.stateDir.c_str(), problem.c_str());
+                     settings.stateDir.string().c_str(), problem.c_str());
         return ExitBadSettings;
     }
     ReportMissingData(settings, found, search);
 
-    // The signals that end the agent are taken by sigwait below, never by a handler, so every
-    // thread started from here on leaves them to this one.
-    sigset_t endSignals;
-    sigemptyset(&endSignals);
-    sigaddset(&endSignals, SIGINT);
-    sigaddset(&endSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    tvk::platform::HoldEndRequests();
 
     tvk::Agent agent(settings);
     if (const auto started = agent.Start(); !started) {
@@ -160,8 +149,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tvkd: console at %s%s\n", consoles.front().c_str(), also.c_str());
     }
 
-    int signal = 0;
-    sigwait(&endSignals, &signal);
+    tvk::platform::WaitForEndRequest();
     agent.Stop();
     return ExitDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(__linux__)
+    // Large blocks (a request's body, an order being read) are mapped for each use and given
+    // back when freed. Left to itself, glibc raises this threshold after the first large free and
+    // then keeps such blocks in the arena of each thread that once held one, so that the agent's
+    // memory would grow with the number of console workers that ever read a large body.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+    const std::vector<std::string> given = tvk::ProgramArguments(argc, argv);
+    const std::vector<std::string_view> arguments(given.begin(), given.end());
+    if (const auto done = tvk::platform::ServiceCommand(arguments, RunAgent)) return *done;
+    return RunAgent(arguments);
 }

@@ -26,7 +26,11 @@ const char* const AgentUsage =
     "                     the loopback needs an http-token)\n"
     "  --http-host NAME   another host name the console answers to, such as\n"
     "                     shop-board.local (repeatable)\n"
+#ifdef _WIN32
+    "  --state-dir DIR    where the current show is kept (%ProgramData%\\Tarvik\\tvkd\\ID)\n"
+#else
     "  --state-dir DIR    where the current show is kept (/var/lib/tvkd/ID)\n"
+#endif
     "  --web DIR          the console's web files (share/tvk/web, found as the glyph table is)\n"
     "  --font FILE        the glyph table or BDF font for texts (chartable.tvk, found in the\n"
     "                     working folder, share/tvk beside the program's folder, the XDG data\n"
@@ -47,9 +51,25 @@ const char* const AgentUsage =
     "\n"
     "Secrets also come from systemd's credentials (files broker-user, broker-password,\n"
     "http-token and broker-keyfile in $CREDENTIALS_DIRECTORY) and, over those, from the\n"
-    "environment: TVKD_BROKER_USER, TVKD_BROKER_PASSWORD, TVKD_HTTP_TOKEN.\n";
+    "environment: TVKD_BROKER_USER, TVKD_BROKER_PASSWORD, TVKD_HTTP_TOKEN.\n"
+#ifdef _WIN32
+    "\n"
+    "As a Windows service: tvkd --install-service NAME --config FILE (started with the\n"
+    "system; net stop NAME ends it), tvkd --remove-service NAME.\n"
+#endif
+    ;
 
 namespace {
+
+// Where each board's state folder is made when none is named: the machine's own data.
+std::filesystem::path DefaultStateParent([[maybe_unused]] const EnvironmentLookup& environment) {
+#ifdef _WIN32
+    const auto shared = environment("ProgramData");
+    return std::filesystem::path(shared ? *shared : "C:\\ProgramData") / "Tarvik" / "tvkd";
+#else
+    return "/var/lib/tvkd";
+#endif
+}
 
 // The keys a config file may set; the first group may also be given as options.
 constexpr std::string_view OptionKeys[] = {"port",      "board",     "group", "broker", "http",
@@ -243,8 +263,8 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
     if (s.stateDir.empty()) {
         // systemd's StateDirectory= names the folder it made for the unit.
         const auto given = environment("STATE_DIRECTORY");
-        s.stateDir = given ? std::filesystem::path(*given)
-                           : std::filesystem::path("/var/lib/tvkd") / s.board;
+        s.stateDir =
+            given ? std::filesystem::path(*given) : DefaultStateParent(environment) / s.board;
     }
     s.webDir = LastText(values, "web");
     if (s.webDir.empty()) s.webDir = defaults.webDir;

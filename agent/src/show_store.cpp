@@ -1,8 +1,5 @@
 #include "tvkagent/show_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +7,8 @@
 
 #include "tvk/files.h"
 #include "tvknet/protocol.h"
+
+#include "platform.h"
 
 namespace tvk {
 
@@ -20,7 +19,7 @@ class Descriptor {
   public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
+        if (fd_ >= 0) platform::CloseFile(fd_);
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -28,7 +27,7 @@ class Descriptor {
     bool Close() {
         const int fd = fd_;
         fd_ = -1;
-        return close(fd) == 0;
+        return platform::CloseFile(fd) == 0;
     }
 
   private:
@@ -37,7 +36,7 @@ class Descriptor {
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        const long written = platform::WriteSome(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -48,7 +47,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 int ShowStore::DiskSync(int fd) {
-    return fsync(fd);
+    return platform::SyncToDisk(fd);
 }
 
 StoreResult ShowStore::Save(std::string_view showJson) const {
@@ -62,24 +61,20 @@ StoreResult ShowStore::SaveNote(std::string_view name, std::string_view text) co
 StoreResult ShowStore::Write(const std::filesystem::path& target, std::string_view bytes) const {
     auto fail = [&](const std::filesystem::path& temporary) -> StoreResult {
         const int reason = errno;
-        if (!temporary.empty()) unlink(temporary.c_str());
+        if (!temporary.empty()) platform::RemoveFile(temporary);
         return Failure<StoreError>{StoreError::CannotWrite, std::strerror(reason)};
     };
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     const std::filesystem::path temporary = target.string() + ".new";
     {
-        Descriptor file(
-            open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+        Descriptor file(platform::CreateFileForWriting(temporary));
         if (file.Get() < 0) return fail({});
         if (!WriteAll(file.Get(), bytes) || sync_(file.Get()) != 0 || !file.Close()) {
             return fail(temporary);
         }
     }
-    if (rename(temporary.c_str(), target.c_str()) != 0) return fail(temporary);
-    // The rename itself is on the disk only once the folder is.
-    Descriptor folder(open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() < 0 || sync_(folder.Get()) != 0) return fail({});
+    if (platform::ReplaceFile(temporary, target, sync_) != 0) return fail(temporary);
     return {};
 }
 

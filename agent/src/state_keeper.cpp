@@ -1,30 +1,16 @@
 #include "tvkagent/state_keeper.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <utility>
 
+#include "platform.h"
+
 namespace tvk {
-
-namespace {
-
-// The lowest priority an unprivileged thread can take on Linux; elsewhere the thread keeps the
-// program's own.
-void YieldToEveryone() {
-#ifdef __linux__
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
-#endif
-}
-
-}  // namespace
 
 StateKeeper::StateKeeper(ShowStore store, Written written, Clock::duration settling)
     : store_(std::move(store)), written_(std::move(written)), settling_(settling) {
     worker_ = std::thread([this] {
-        YieldToEveryone();
+        platform::YieldToEveryone();
         Work();
     });
 }

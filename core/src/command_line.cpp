@@ -1,5 +1,12 @@
 #include "tvk/command_line.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+// After windows.h, which it needs.
+#include <shellapi.h>
+#endif
+
 #include <algorithm>
 
 namespace tvk {
@@ -73,6 +80,27 @@ Result<CommandLine, CommandLineError> ReadCommandLine(std::span<const std::strin
         line.options.emplace_back(name, std::move(value));
     }
     return line;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; wide && i < count; ++i) {
+        const int bytes =
+            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string argument(static_cast<std::size_t>(bytes > 0 ? bytes - 1 : 0), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, argument.data(), bytes, nullptr, nullptr);
+        arguments.push_back(std::move(argument));
+    }
+    LocalFree(wide);
+    return arguments;
+#else
+    return std::vector<std::string>(argv + 1, argv + argc);
+#endif
 }
 
 }  // namespace tvk

@@ -14,11 +14,14 @@ namespace tvk {
 
 namespace {
 
+// The suite's folder beside the programs' bin folder, and in each of the user's and the system's
+// data folders.
 constexpr const char* DataSubfolder = "tvk";
-
 #ifdef _WIN32
+constexpr const char* SystemDataSubfolder = "Tarvik";
 constexpr char ListSeparator = ';';
 #else
+constexpr const char* SystemDataSubfolder = DataSubfolder;
 constexpr char ListSeparator = ':';
 #endif
 
@@ -28,7 +31,7 @@ std::string Environment(const char* name) {
 }
 
 void AddAbsolute(std::vector<std::filesystem::path>& folders, const std::filesystem::path& base) {
-    if (base.is_absolute()) folders.push_back(base / DataSubfolder);
+    if (base.is_absolute()) folders.push_back(base / SystemDataSubfolder);
 }
 
 }  // namespace
@@ -58,7 +61,11 @@ DataSearch DataSearch::OfThisProgram() {
     search.programFolder = ProgramFile().parent_path();
     search.dataHome = Environment("XDG_DATA_HOME");
     search.dataDirs = Environment("XDG_DATA_DIRS");
-#ifndef _WIN32
+#ifdef _WIN32
+    // Windows' own places: the user's local application data, then the machine's.
+    if (search.dataHome.empty()) search.dataHome = Environment("LOCALAPPDATA");
+    if (search.dataDirs.empty()) search.dataDirs = Environment("ProgramData");
+#else
     search.home = Environment("HOME");
 #endif
     return search;

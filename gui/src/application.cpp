@@ -49,7 +49,12 @@ void SetUpWindowProgram(QApplication& app, const QString& program) {
     // The window class on X11 is the program's file name, as the entry's StartupWMClass says;
     // on Wayland this name is the window's application id.
     QGuiApplication::setDesktopFileName(program);
+#ifdef Q_OS_WIN
+    // Drawn from the SVG at build time (see gui/CMakeLists.txt).
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(program)));
+#else
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(program)));
+#endif
     InstallTranslations(app, QLocale::system());
 }
 

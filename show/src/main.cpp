@@ -114,7 +114,8 @@ int Refuse(const std::string& text) {
 std::optional<Options> ReadOptions(int argc, char** argv, int& exitCode) {
     static constexpr tvk::OptionSpec Known[] = {
         {"port"}, {"refresh"}, {"once", false}, {"clear-on-exit", false}};
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> given = tvk::ProgramArguments(argc, argv);
+    const std::vector<std::string_view> arguments(given.begin(), given.end());
     const auto read = tvk::ReadCommandLine(arguments, Known);
     if (!read) {
         exitCode = Refuse(read.Message());

@@ -5,19 +5,7 @@ set -euo pipefail
 
 test_program=$1
 source "$(dirname "$0")/../support/scratch.sh"
-
-export WINEDEBUG=-all
-export WINEPREFIX=${WINEPREFIX:-$HOME/.cache/tvk-wine}
-# Wine maps COM1 to the device named in its registry (by default the machine's own /dev/ttyS0);
-# point it once at a link of ours, which each run aims at a fresh pseudo-terminal.
-com1_link=$WINEPREFIX-com1
-if [ ! -e "$WINEPREFIX/tvk-ports-set" ]; then
-    mkdir -p "$(dirname "$WINEPREFIX")"
-    wineboot --init >/dev/null 2>&1 || true
-    wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$com1_link" /f >/dev/null 2>&1
-    wineserver -w
-    touch "$WINEPREFIX/tvk-ports-set"
-fi
+source "$(dirname "$0")/../support/wine_prefix.sh"
 
 # A pseudo-terminal whose other side socat copies into a file; $1 names the link and the file.
 start_line() {
@@ -28,7 +16,7 @@ start_line() {
     # Holding the terminal side open keeps its settings alive after the program closes it.
     sleep 600 <"$work/$1" &
     pids+=($!)
-    ln -sfn "$work/$1" "$com1_link"
+    map_com1 "$work/$1"
 }
 
 want_settings() {

@@ -4,6 +4,8 @@
 # receives to LOG, and sets sim_port to the pseudo-terminal it prints. It waits for the port as
 # long as the simulator runs, so a slow machine is no failure; one that ends first is.
 start_simulator() {
+    # Emptied first: a check of the last run's output could come before the new one starts.
+    : >"$work/sim.out"
     "$1" --headless --log "$2" >"$work/sim.out" 2>"$work/sim.err" &
     local pid=$!
     pids+=("$pid")

@@ -36,6 +36,10 @@ struct CommandLine {
 
 enum class CommandLineError { UnknownOption, MissingValue, UnwantedValue };
 
+// The program's arguments (its path not among them) in UTF-8. On Windows they are read from the
+// wide command line: `argv` there holds them in the ANSI code page, which lacks most characters.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
 // Reads `arguments` (the program's path not among them). An unknown option is not repeated in
 // the message: it may be a secret typed in the wrong place.
 Result<CommandLine, CommandLineError> ReadCommandLine(std::span<const std::string_view> arguments,

@@ -3,7 +3,9 @@
 // Where the programs find the files and folders they share, such as the glyph table and the
 // agent's web console: the working folder first, then the installed data folder next to the
 // program (<bindir>/../share/tvk), the XDG data folders ($XDG_DATA_HOME/tvk, then each of
-// $XDG_DATA_DIRS + /tvk), and last the program's own folder.
+// $XDG_DATA_DIRS + /tvk), and last the program's own folder. On Windows the user's and the
+// machine's data folders are %LOCALAPPDATA%\Tarvik and %ProgramData%\Tarvik (or $XDG_DATA_HOME
+// and $XDG_DATA_DIRS with \Tarvik, when set).
 
 #include <filesystem>
 #include <string>
@@ -18,8 +20,8 @@ std::filesystem::path ProgramFile();
 // What the search depends on, taken apart so that it can be given.
 struct DataSearch {
     std::filesystem::path programFolder;  // empty when unknown
-    std::string dataHome;                 // $XDG_DATA_HOME; empty when unset
-    std::string dataDirs;                 // $XDG_DATA_DIRS; empty when unset
+    std::string dataHome;                 // $XDG_DATA_HOME (or %LOCALAPPDATA%); empty when unset
+    std::string dataDirs;                 // $XDG_DATA_DIRS (or %ProgramData%); empty when unset
     std::string home;                     // $HOME; empty when unset
 
     // This program's folder and environment.
