@@ -91,8 +91,9 @@ struct ConsoleOnTheNetwork {
           board(dir, "b1", broker.Port(), {"--http", "0.0.0.0:" + std::to_string(http)}) {}
 
     bool Open() {
-        return probe.Subscribe("tarvik/b1/state") &&
-               AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "open"; });
+        return probe.Subscribe("tarvik/b1/state") && AwaitState(probe, "b1", [](const Json& s) {
+                   return s.value("port", Json()) == "open";
+               });
     }
 
     Broker broker;
