@@ -226,6 +226,9 @@ std::vector<std::string> ValuesUsed(const LiveText& text) {
 }
 
 bool IsNumberFormat(std::string_view format) {
+    // Its text is set on the board's one line as it stands: no control character, no malformed
+    // UTF-8 (OneLine would change either).
+    if (OneLine(format, format.size(), ' ') != format) return false;
     int conversions = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%') continue;

@@ -106,6 +106,10 @@ TEST(NumberFormats, OneNumberConversionWithModestWidths) {
          {"", "abc", "%%", "%s", "%x", "%n", "%d%d", "%123d", "%.100f", "%ld", "%*d", "%.f%"}) {
         EXPECT_FALSE(tvk::show::IsNumberFormat(bad)) << bad;
     }
+    // Its text goes on the board's one line as it stands.
+    const std::string offLine[] = {"%d\n",   "\t%.1f",    std::string("%g\0x", 4),
+                                   "%d\x7f", "%d \u0085", "%d \xff"};
+    for (const std::string& bad : offLine) EXPECT_FALSE(tvk::show::IsNumberFormat(bad)) << bad;
 }
 
 TEST(NumberFormats, ApplyToNumbersOnly) {

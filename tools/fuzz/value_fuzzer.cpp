@@ -31,8 +31,8 @@ std::string_view TakeLine(std::string_view& rest) {
 }
 
 void CheckShown(const std::string& text) {
-    tvkfuzz::Check(tvk::IsValidUtf8(text));
-    for (const char c : text) tvkfuzz::Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+    // Valid UTF-8 without control characters: what OneLine leaves as it is.
+    tvkfuzz::Check(tvk::OneLine(text, text.size(), ' ') == text);
     // A value keeps at most MaxValueCharacters characters of four bytes at most, and a number
     // format writes fewer.
     tvkfuzz::Check(text.size() <= 4 * tvk::show::MaxValueCharacters);
