@@ -323,7 +323,9 @@ std::string ValueTable::Shown(const std::string& name, const std::string& format
     const Entry* entry = Received(name);
     const auto& stale = source->second.stale;
     if (!entry || (stale && now - entry->at >= *stale)) return source->second.missing;
-    return FormatValue(entry->text, format.empty() ? source->second.format : format);
+    // What a format writes is cut short where it runs long, in a character perhaps.
+    return SanitizedValue(
+        FormatValue(entry->text, format.empty() ? source->second.format : format));
 }
 
 std::optional<TimePoint> ValueTable::NextStaleness(TimePoint now) const {
