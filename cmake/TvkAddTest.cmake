@@ -42,10 +42,19 @@ function(tvk_add_test name)
         endif()
         set(tests ${arg_NAME})
     else()
-        gtest_discover_tests(${name}
-            PROPERTIES ENVIRONMENT "${environment}" ENVIRONMENT_MODIFICATION "${locale}"
-                       LABELS ${area}
-            DISCOVERY_TIMEOUT 60)
+        # gtest_discover_tests would pass each element of a list (the environment's variables)
+        # as a word of its own, so that only the first variable would be set and the label lost:
+        # the properties are set by a script CTest reads after the list of discovered cases.
+        gtest_discover_tests(${name} TEST_LIST ${name}_cases DISCOVERY_TIMEOUT 60)
+        set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+        file(WRITE ${script}
+             "if(${name}_cases)\n"
+             "    set_tests_properties(\${${name}_cases} PROPERTIES\n"
+             "        ENVIRONMENT [==[${environment}]==]\n"
+             "        ENVIRONMENT_MODIFICATION [==[${locale}]==]\n"
+             "        LABELS ${area})\n"
+             "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
         return()
     endif()
     set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}"

@@ -25,6 +25,11 @@ OrderRead Accepted(Order order) {
     return order;
 }
 
+// A name the order gave (a field's, a value's) as a refusal quotes it: on one line, cut short.
+std::string QuotedName(std::string_view name) {
+    return "\"" + OneLine(name, 40, '?', "\u2026") + "\"";
+}
+
 // The longest clock format an order may give: a preview of it costs its length in every frame.
 constexpr std::size_t MaxClockFormat = 64;
 
@@ -76,9 +81,9 @@ std::optional<OrderRead> FileField(const Json& show, const std::string& name) {
     if (const auto values = show.find("values"); values != show.end() && values->is_object()) {
         for (const auto& [value, source] : values->items()) {
             if (source.is_object() && source.contains("file")) {
-                return RefusedField(OrderError::NamesAFile, name, {}, "values",
-                                    "\"" + ValidUtf8(value.substr(0, 40)) +
-                                        "\": an order may not name a file (values come over MQTT)");
+                return RefusedField(
+                    OrderError::NamesAFile, name, {}, "values",
+                    QuotedName(value) + ": an order may not name a file (values come over MQTT)");
             }
         }
     }
@@ -329,8 +334,7 @@ OrderRead OrderReader::ReadMessage(Json& order) const {
     if (auto refused = TakeTurn(order, "text", turn)) return std::move(*refused);
     for (const auto& [key, value] : order.items()) {
         if (key != "text" && key != "for") {
-            return Refused(OrderError::Invalid,
-                           "text: \"" + ValidUtf8(key.substr(0, 40)) + "\": unknown field", 0,
+            return Refused(OrderError::Invalid, "text: " + QuotedName(key) + ": unknown field", 0,
                            key.substr(0, 40));
         }
     }

@@ -228,6 +228,9 @@ std::vector<std::string> ValuesUsed(const LiveText& text) {
 }
 
 bool IsNumberFormat(std::string_view format) {
+    // Its text is set on the board's one line as it stands: no control character, no malformed
+    // UTF-8 (OneLine would change either).
+    if (OneLine(format, format.size(), ' ') != format) return false;
     int conversions = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%') continue;
@@ -429,7 +432,9 @@ std::string ValueTable::Shown(const std::string& name, const std::string& format
     const Entry* entry = Received(name);
     const auto& stale = source->second.stale;
     if (!entry || (stale && now - entry->at >= *stale)) return source->second.missing;
-    return FormatValue(entry->text, format.empty() ? source->second.format : format);
+    // What a format writes is cut short where it runs long, in a character perhaps.
+    return SanitizedValue(
+        FormatValue(entry->text, format.empty() ? source->second.format : format));
 }
 
 std::optional<TimePoint> ValueTable::NextStaleness(TimePoint now) const {

@@ -155,8 +155,8 @@ TEST(AnsweredOrders, EachOrderIsAnsweredWithItsOwnCorrelationData) {
         for (const auto& [key, value] : c.answer.items()) {
             EXPECT_EQ(got[key], value) << c.kind << " " << c.payload << ": " << answer->payload;
         }
-        EXPECT_EQ(got.contains("error"), c.answer["ok"] == false) << answer->payload;
-        EXPECT_EQ(got["board"], "b1") << answer->payload;  // a group's boards told apart
+        EXPECT_EQ(got.contains("error"), c.answer.at("ok") == false) << answer->payload;
+        EXPECT_EQ(got.at("board"), "b1") << answer->payload;  // a group's boards told apart
         if (c.kind == std::string("text")) {
             // Taken means kept: a restart from here on plays it.
             EXPECT_NE(TempDir::Read(board.state / "show.json").find("\"AB\""), std::string::npos);
@@ -167,7 +167,8 @@ TEST(AnsweredOrders, EachOrderIsAnsweredWithItsOwnCorrelationData) {
     // An order without a response topic is not answered.
     const std::size_t answered = requester.Count();
     ASSERT_TRUE(probe.Publish(board.Topic("command"), "resume"));
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["paused"] == false; }));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("paused", Json()) == false; }));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(requester.Count(), answered);
 }
@@ -184,9 +185,9 @@ TEST(AnsweredOrders, MosquittosRequestClientHearsTheAnswer) {
                           R"({"items": [{"text": "AB", "effect": "spin"}]})"});
     ASSERT_EQ(request.RunToEnd(15s), 0) << request.Errors();
     const Json answer = Json::parse(request.Output());
-    EXPECT_EQ(answer["ok"], false);
-    EXPECT_EQ(answer["item"], 1);
-    EXPECT_EQ(answer["field"], "effect");
+    EXPECT_EQ(answer.at("ok"), false);
+    EXPECT_EQ(answer.at("item"), 1);
+    EXPECT_EQ(answer.at("field"), "effect");
 }
 
 // Taken but not kept answers as the HTTP console does: the sender learns that a restart would

@@ -98,7 +98,8 @@ struct ConsoleOnTheNetwork {
 
     bool Open() {
         return probe.Subscribe("tarvik/b1/state") && probe.Subscribe("homeassistant/#") &&
-               AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "open"; });
+               AwaitState(probe, "b1",
+                          [](const Json& s) { return s.value("port", Json()) == "open"; });
     }
 
     // The status of GET /api/state asked of `address` with `host` in the Host header; 0 when
@@ -116,12 +117,12 @@ struct ConsoleOnTheNetwork {
         const Json state = LatestState(probe, "b1");
         std::vector<std::string> hosts;
         if (!state.contains("consoles") || state["consoles"].empty() ||
-            state["consoles"][0] != state["console"]) {
+            state.at("consoles").at(0) != state.value("console", Json())) {
             ADD_FAILURE() << "no console addresses, or the first is not the console: " << state;
             return hosts;
         }
         const std::string ending = ":" + std::to_string(http) + "/";
-        for (const std::string url : state["consoles"]) {
+        for (const std::string url : state.at("consoles")) {
             EXPECT_TRUE(url.starts_with("http://") && url.ends_with(ending)) << url;
             std::string host = url.substr(7, url.size() - 7 - ending.size());
             if (host.starts_with('[')) host = host.substr(1, host.size() - 2);
@@ -129,7 +130,7 @@ struct ConsoleOnTheNetwork {
         }
         const Json config =
             Json::parse(probe.Messages("homeassistant/sensor/tvkd_b1/item/config").back().payload);
-        EXPECT_EQ(config["device"]["configuration_url"], state["console"]);
+        EXPECT_EQ(config.at("device").at("configuration_url"), state.value("console", Json()));
         return hosts;
     }
 

@@ -17,7 +17,8 @@ TEST(AgentFaults, OrderQueuedWhileTheBrokerRestartedArrives) {
     Probe watcher(side);
     ASSERT_TRUE(watcher.Subscribe("tarvik/b1/state"));
     Board board(dir, "b1", broker.Port());
-    ASSERT_TRUE(AwaitState(watcher, "b1", [](const Json& s) { return s["port"] == "open"; }));
+    ASSERT_TRUE(
+        AwaitState(watcher, "b1", [](const Json& s) { return s.value("port", Json()) == "open"; }));
     ASSERT_TRUE(watcher.Publish("tarvik/b1/show", PictureShow({"AQ=="})));
     ASSERT_TRUE(board.sim.AwaitFrame(OneColumn(0x01)));
 
@@ -52,26 +53,29 @@ TEST_F(AgentPortFaults, PortThatVanishesIsTriedAgainAndTheShowGoesOn) {
     std::optional<Simulator> sim;
     sim.emplace(dir, "first", link);
     Agent agent("b1", link.string(), broker.Port(), dir / "state");
-    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "open"; }));
+    ASSERT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("port", Json()) == "open"; }));
     ASSERT_TRUE(probe.Publish("tarvik/b1/text", "AB"));
     ASSERT_TRUE(sim->AwaitFrame(TextFrame("AB")));
 
     sim->Stop();  // the board is unplugged: its device and the link go away
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["port"] != "open"; }));
-    const std::string reason = LatestState(probe, "b1")["port"];
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("port", Json()) != "open"; }));
+    const std::string reason = LatestState(probe, "b1").at("port");
     EXPECT_FALSE(reason.empty());
 
     // Orders still count while the board is away.
     ASSERT_TRUE(probe.Publish("tarvik/b1/text", "CD"));
     sim.emplace(dir, "second", link);
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "open"; }));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("port", Json()) == "open"; }));
     EXPECT_TRUE(sim->AwaitFrame(TextFrame("CD")));
 }
 
 TEST_F(AgentPortFaults, PortMissingAtStartIsReportedAndTakenWhenItAppears) {
     Agent agent("b1", link.string(), broker.Port(), dir / "state");
-    EXPECT_TRUE(
-        AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "no such device"; }));
+    EXPECT_TRUE(AwaitState(
+        probe, "b1", [](const Json& s) { return s.value("port", Json()) == "no such device"; }));
     ASSERT_TRUE(probe.Publish("tarvik/b1/text", "AB"));
     Simulator sim(dir, "late", link);
     EXPECT_TRUE(sim.AwaitFrame(TextFrame("AB")));
@@ -89,7 +93,7 @@ TEST(AgentFaults, BoardPlaysWithoutABrokerAndConnectsWhenOneComes) {
     Probe probe(port);
     ASSERT_TRUE(probe.Subscribe("tarvik/b1/state"));
     EXPECT_TRUE(AwaitState(
-        probe, "b1", [](const Json& s) { return s["online"] == true; }, 40s));
+        probe, "b1", [](const Json& s) { return s.value("online", Json()) == true; }, 40s));
     ASSERT_TRUE(probe.Publish("tarvik/b1/text", "AB"));
     EXPECT_TRUE(sim.AwaitFrame(TextFrame("AB")));
 }
@@ -114,8 +118,9 @@ TEST(AgentFaults, AStateFileThatCannotBeReadIsToldAndTheAgentStartsWithoutIt) {
         const std::filesystem::path folder = dir / "state" / c.file;
         std::filesystem::create_directories(folder / "inside");
         Agent agent("b1", sim.Port(), broker.Port(), dir / "state");
-        ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "open"; }))
-            << agent.Errors();
+        ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
+            return s.value("port", Json()) == "open";
+        })) << agent.Errors();
         const std::string said = std::string(c.says) + folder.string() + ": not a regular file";
         EXPECT_TRUE(Eventually([&] { return agent.Errors().find(said) != std::string::npos; }))
             << agent.Errors();

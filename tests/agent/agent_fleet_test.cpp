@@ -27,7 +27,7 @@ TEST(BridgedBrokers, OrdersAtTheHubReachEveryBoardAndTheirStatesComeBack) {
     // The far board's state crosses the bridge: the hub sees both boards.
     for (const char* id : {"near", "far"}) {
         ASSERT_TRUE(AwaitState(
-            atHub, id, [](const Json& s) { return s["port"] == "open"; }, 30s))
+            atHub, id, [](const Json& s) { return s.value("port", Json()) == "open"; }, 30s))
             << id;
     }
     ASSERT_TRUE(atHub.Publish("tarvik/group/shop/text", "AB"));
@@ -36,7 +36,8 @@ TEST(BridgedBrokers, OrdersAtTheHubReachEveryBoardAndTheirStatesComeBack) {
 
     ASSERT_TRUE(atHub.Publish("tarvik/far/text", "CD"));
     EXPECT_TRUE(far.sim.AwaitFrame(TextFrame("CD")));
-    EXPECT_TRUE(AwaitState(atHub, "far", [](const Json& s) { return s["item"] == 0; }));
+    EXPECT_TRUE(
+        AwaitState(atHub, "far", [](const Json& s) { return s.value("item", Json()) == 0; }));
 
     // An order published at the site reaches a board on the hub too.
     Probe atSite(site.Port());

@@ -90,7 +90,8 @@ class HomeAssistant : public ::testing::Test {
 
     void StartBoard(const std::vector<std::string>& options) {
         board.emplace(dir, "b1", broker.Port(), options);
-        ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "open"; }));
+        ASSERT_TRUE(AwaitState(probe, "b1",
+                               [](const Json& s) { return s.value("port", Json()) == "open"; }));
     }
 
     // The configs a client that comes now is handed, retained, by topic.
@@ -140,14 +141,14 @@ TEST_F(HomeAssistant, EveryEntityIsAnnouncedWithWhatHomeAssistantNeeds) {
             EXPECT_TRUE(config.contains(key)) << topic << " lacks " << key;
         }
         uniqueIds.insert(config.value("unique_id", ""));
-        EXPECT_EQ(config["device"]["identifiers"], Json::array({"tvkd_b1"})) << topic;
-        EXPECT_EQ(config["device"]["name"], "Зал");
-        EXPECT_EQ(config["device"]["manufacturer"], "Tarvik");
-        EXPECT_EQ(config["availability"][0]["topic"], "tarvik/b1/state");
+        EXPECT_EQ(config.at("device").at("identifiers"), Json::array({"tvkd_b1"})) << topic;
+        EXPECT_EQ(config.at("device").at("name"), "Зал");
+        EXPECT_EQ(config.at("device").at("manufacturer"), "Tarvik");
+        EXPECT_EQ(config.at("availability").at(0).at("topic"), "tarvik/b1/state");
         // Every field a template reads is in the board's state.
         for (const std::string& template_ :
              {config.value("value_template", ""),
-              config["availability"][0].value("value_template", "")}) {
+              config.at("availability").at(0).value("value_template", "")}) {
             const std::regex field("value_json\\.([a-z_]+)");
             for (std::sregex_iterator at(template_.begin(), template_.end(), field), end; at != end;
                  ++at) {
@@ -245,13 +246,16 @@ TEST_F(HomeAssistant, TemplatesRenderTheBoardAndTheLastWillWithNoneForUnknown) {
     // The states the agent publishes: as it starts, showing a text, cleared, and its last will.
     std::vector<Json> states = {LatestState(probe, "b1")};
     ASSERT_TRUE(probe.Publish("tarvik/b1/text", "AB"));
-    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["text"] == "AB"; }));
+    ASSERT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("text", Json()) == "AB"; }));
     states.push_back(LatestState(probe, "b1"));
     ASSERT_TRUE(probe.Publish("tarvik/b1/command", "clear"));
-    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["cleared"] == true; }));
+    ASSERT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("cleared", Json()) == true; }));
     states.push_back(LatestState(probe, "b1"));
     board->agent->Stop(SIGKILL);
-    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["online"] == false; }));
+    ASSERT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("online", Json()) == false; }));
     states.push_back(LatestState(probe, "b1"));
 
     const std::optional<Json> rendered = Rendered(templates, states);
@@ -291,7 +295,8 @@ TEST_F(HomeAssistant, ALongTextStatesItsFirst255CharactersWhole) {
     std::string text;
     for (int i = 0; i < 300; ++i) text += i % 2 ? "ж" : "Я";
     ASSERT_TRUE(probe.Publish("tarvik/b1/text", text));
-    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["text"].is_string(); }));
+    ASSERT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("text", Json()).is_string(); }));
     const std::string stated = LatestState(probe, "b1")["text"];
     EXPECT_EQ(tvk::DecodeUtf8(stated).size(), 255u);
     EXPECT_TRUE(tvk::IsValidUtf8(stated));
@@ -300,7 +305,8 @@ TEST_F(HomeAssistant, ALongTextStatesItsFirst255CharactersWhole) {
     // A text of 255 characters is stated whole.
     const std::string full = text.substr(0, 255 * 2);
     ASSERT_TRUE(probe.Publish("tarvik/b1/text", full));
-    EXPECT_TRUE(AwaitState(probe, "b1", [&](const Json& s) { return s["text"] == full; }));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [&](const Json& s) { return s.value("text", Json()) == full; }));
 }
 
 TEST_F(HomeAssistant, EntitiesActOnTheBoard) {
@@ -310,37 +316,45 @@ TEST_F(HomeAssistant, EntitiesActOnTheBoard) {
     const auto configs = RetainedConfigs();
     auto press = [&](const std::string& object, const std::string& payloadKey) {
         const Json config = Config(configs, object);
-        return probe.Publish(config["command_topic"], config[payloadKey].get<std::string>());
+        return probe.Publish(config.at("command_topic"), config.at(payloadKey).get<std::string>());
     };
 
     const Json text = Config(configs, "message");
-    ASSERT_TRUE(probe.Publish(text["command_topic"], "AB"));
+    ASSERT_TRUE(probe.Publish(text.at("command_topic"), "AB"));
     EXPECT_TRUE(board->sim.AwaitFrame(TextFrame("AB")));
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["text"] == "AB"; }));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("text", Json()) == "AB"; }));
 
     ASSERT_TRUE(press("pause", "payload_press"));
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["paused"] == true; }));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("paused", Json()) == true; }));
     ASSERT_TRUE(press("resume", "payload_press"));
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["paused"] == false; }));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("paused", Json()) == false; }));
     ASSERT_TRUE(press("clear", "payload_press"));
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["cleared"] == true; }));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("cleared", Json()) == true; }));
     EXPECT_TRUE(board->sim.AwaitFrame(DisplayFrame{}));
     ASSERT_TRUE(press("board", "payload_on"));
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["cleared"] == false; }));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("cleared", Json()) == false; }));
     ASSERT_TRUE(press("board", "payload_off"));
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["cleared"] == true; }));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("cleared", Json()) == true; }));
     ASSERT_TRUE(press("board", "payload_on"));
 
     const Json notify = Config(configs, "alert");
     const std::size_t before = board->sim.Count();
-    ASSERT_TRUE(probe.Publish(notify["command_topic"], "CD"));
+    ASSERT_TRUE(probe.Publish(notify.at("command_topic"), "CD"));
     EXPECT_TRUE(board->sim.AwaitFrame(TextFrame("CD")));
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["alert"] == true; }));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("alert", Json()) == true; }));
     // The notification gives the board back to the show.
     EXPECT_TRUE(board->sim.AwaitFrame(TextFrame("AB"), before + 1, 15s));
 
     ASSERT_TRUE(press("next", "payload_press"));
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["error"].is_null(); }));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("error", Json()).is_null(); }));
 }
 
 TEST_F(HomeAssistant, ConfigsComeAgainWhenHomeAssistantStartsAndGoWhenDiscoveryIsOff) {
@@ -352,7 +366,8 @@ TEST_F(HomeAssistant, ConfigsComeAgainWhenHomeAssistantStartsAndGoWhenDiscoveryI
 
     // Killed, the agent's last will makes the entities unavailable.
     board->agent->Stop(SIGKILL);
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["online"] == false; }));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("online", Json()) == false; }));
 
     board.reset();
     StartBoard({});

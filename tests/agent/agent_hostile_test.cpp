@@ -12,8 +12,8 @@
 #include "tvkagent/http_console.h"
 #include "tvkagent/show_store.h"
 #include "tvktest/agent_rig.h"
-#include "tvktest/raw_client.h"
 #include "tvktest/kept_files.h"
+#include "tvktest/raw_client.h"
 #include "tvktest/special_files.h"
 
 namespace agenttest {
@@ -101,11 +101,12 @@ TEST_F(HostileClients, PoisonedOrdersOverMqttAreRefusedAndTheAgentPlaysOn) {
         ASSERT_TRUE(probe.Publish(board->Topic(poison.kind), poison.payload));
         EXPECT_TRUE(AwaitState(probe, "b1", [&](const Json& s) {
             return s.value("error", Json()).is_string() &&
-                   s["error"].get<std::string>().find(poison.says) != std::string::npos;
+                   s.value("error", Json()).get<std::string>().find(poison.says) !=
+                       std::string::npos;
         })) << LatestState(probe, "b1").dump();
         ExpectAlive("OK");
         ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
-            return s.contains("error") && s["error"].is_null();
+            return s.contains("error") && s.value("error", Json()).is_null();
         }));
     }
 }
@@ -189,8 +190,9 @@ TEST_F(HostileClients, PoisonedRetainedValuePayloadsAreRefusedInTheStateAtEveryS
     const std::string show = Json{{"values", values}, {"items", {{{"text", text}}}}}.dump();
     const auto refusedAsSaid = [](const Json& s) {
         for (const PoisonedValue& poison : PoisonedValues()) {
-            const Json error =
-                s["values"].value(poison.name, Json::object()).value("error", Json());
+            const Json error = s.value("values", Json::object())
+                                   .value(poison.name, Json::object())
+                                   .value("error", Json());
             if (!error.is_string() ||
                 error.get<std::string>().find(poison.says) == std::string::npos) {
                 return false;
@@ -221,7 +223,9 @@ TEST_F(HostileClients, AFloodOfMegabyteValueMessagesEndsOnTheNewest) {
     StartBoard();
     ASSERT_TRUE(probe.Publish(board->Topic("show"), R"({"values": {"v": {"mqtt": "x/flood"}},
                                                        "items": [{"text": "{v}"}]})"));
-    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["values"].contains("v"); }));
+    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
+        return s.value("values", Json::object()).contains("v");
+    }));
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(
             probe.PublishNoWait("x/flood", std::string(1 << 20, static_cast<char>('a' + i % 26))));
@@ -240,10 +244,10 @@ TEST(BoardDirectory, KeepsOnlyWhatTheListShowsAndNoMoreBoardsThanItsRoom) {
                 R"({"online":true,"item":3,"console":"http://10.0.0.7:8180/","extra":"x"})");
     Json list = Json::parse(boards.ListJson());
     ASSERT_EQ(list.size(), 2u) << list.dump();  // the 10 MB state is passed over
-    EXPECT_EQ(list[0],
+    EXPECT_EQ(list.at(0),
               Json({{"id", "long"}, {"online", true}, {"item", nullptr}, {"console", nullptr}}));
     EXPECT_EQ(
-        list[1],
+        list.at(1),
         Json({{"id", "ok"}, {"online", true}, {"item", 3}, {"console", "http://10.0.0.7:8180/"}}));
 
     // Many made-up boards: the room stays bounded, offline ones go first.
@@ -253,7 +257,7 @@ TEST(BoardDirectory, KeepsOnlyWhatTheListShowsAndNoMoreBoardsThanItsRoom) {
     }
     list = Json::parse(boards.ListJson());
     EXPECT_EQ(list.size(), tvk::BoardDirectory::MaxBoards);
-    for (const Json& listed : list) EXPECT_NE(listed["id"], "gone");
+    for (const Json& listed : list) EXPECT_NE(listed.at("id"), "gone");
 }
 
 TEST(BoardDirectory, ConsoleLinksAreOnlyConsoleAddresses) {
@@ -401,8 +405,8 @@ TEST_F(HostileClients, AShowThatCannotBeKeptPlaysAndSaysSo) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);
     const Json said = Json::parse(answer->body, nullptr, false);
-    EXPECT_EQ(said["ok"], true);
-    EXPECT_EQ(said["kept"], false) << answer->body;
+    EXPECT_EQ(said.at("ok"), true);
+    EXPECT_EQ(said.at("kept"), false) << answer->body;
     EXPECT_NE(said.value("error", "").find("cannot be kept"), std::string::npos) << answer->body;
     EXPECT_TRUE(board->sim.AwaitFrame(OneColumn(0x02)));
     // What plays is what the console gets to edit.
@@ -411,7 +415,8 @@ TEST_F(HostileClients, AShowThatCannotBeKeptPlaysAndSaysSo) {
     EXPECT_EQ(current->body, show);
     EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
         return s.value("error", Json()).is_string() &&
-               s["error"].get<std::string>().find("cannot be kept") != std::string::npos;
+               s.value("error", Json()).get<std::string>().find("cannot be kept") !=
+                   std::string::npos;
     }));
 }
 

@@ -25,7 +25,7 @@ class AgentOverHttp : public ::testing::Test {
 
     Json State() {
         const auto answer = client.Get("/api/state");
-        return answer && answer->status == 200 ? Json::parse(answer->body) : Json();
+        return answer && answer->status == 200 ? Json::parse(answer->body) : Json::object();
     }
 
     TempDir dir;
@@ -50,7 +50,7 @@ TEST_F(AgentOverHttp, OrdersStateAndFrames) {
     const auto next = Post("/api/command", "next");
     ASSERT_TRUE(next && next->status == 200);
     EXPECT_TRUE(board->sim.AwaitFrame(OneColumn(0x02)));
-    EXPECT_TRUE(Eventually([&] { return State()["item"] == 1; }));
+    EXPECT_TRUE(Eventually([&] { return State().value("item", Json()) == 1; }));
 
     const auto alert = Post("/api/alert", R"({"data": "Aw==", "seconds": 0.5})");
     ASSERT_TRUE(alert && alert->status == 200);
@@ -59,12 +59,12 @@ TEST_F(AgentOverHttp, OrdersStateAndFrames) {
     EXPECT_TRUE(board->sim.AwaitFrame(OneColumn(0x02), *shown));
 
     ASSERT_TRUE(Post("/api/command", R"({"command": "pause"})"));
-    EXPECT_TRUE(Eventually([&] { return State()["paused"] == true; }));
+    EXPECT_TRUE(Eventually([&] { return State().value("paused", Json()) == true; }));
 
     const Json state = State();
-    EXPECT_EQ(state["board"], "b1");
-    EXPECT_EQ(state["port"], "open");
-    EXPECT_EQ(state["console"], "http://127.0.0.1:" + std::to_string(httpPort) + "/");
+    EXPECT_EQ(state.at("board"), "b1");
+    EXPECT_EQ(state.at("port"), "open");
+    EXPECT_EQ(state.at("console"), "http://127.0.0.1:" + std::to_string(httpPort) + "/");
 
     // The frame stream: each event is one frame as 360 hex digits.
     std::string events;
@@ -99,7 +99,7 @@ TEST_F(AgentOverHttp, AnAlertAndThePreviewPlayTheirTransitions) {
     for (const char* column : {"03", "0f", "3f", "ff", "ff", "ff", "aa", "00"}) {
         expected.push_back(column + std::string(358, '0'));
     }
-    EXPECT_EQ(Json::parse(preview->body)["frames"], expected);
+    EXPECT_EQ(Json::parse(preview->body).at("frames"), expected);
 
     // An alert of 8 lit columns wipes in and closes out over the show, which then goes on.
     ASSERT_TRUE(Post("/api/show", PictureShow({"AQ=="})));
@@ -177,14 +177,14 @@ TEST_F(AgentOverHttp, BadInputGets400NamingTheFieldAndChangesNothing) {
         EXPECT_EQ(answer->status, 400);
         const Json body = Json::parse(answer->body, nullptr, false);
         ASSERT_TRUE(body.contains("error")) << answer->body;
-        EXPECT_NE(body["error"].get<std::string>().find(request.names), std::string::npos)
-            << body["error"];
+        EXPECT_NE(body.at("error").get<std::string>().find(request.names), std::string::npos)
+            << body.at("error");
         EXPECT_EQ(body.value("item", 0), request.item) << answer->body;
         EXPECT_EQ(body.contains("item"), request.item > 0) << answer->body;
         EXPECT_EQ(body.value("field", ""), request.field ? request.field : "") << answer->body;
         EXPECT_EQ(body.contains("field"), request.field != nullptr) << answer->body;
     }
-    EXPECT_EQ(State()["paused"], false);
+    EXPECT_EQ(State().at("paused"), false);
     EXPECT_EQ(TempDir::Read(board->state / "show.json"), PictureShow({"AQ=="}));
     EXPECT_TRUE(board->sim.Holds(OneColumn(0x01), board->sim.Count()));
 }

@@ -17,7 +17,8 @@ class IdleLine : public ::testing::Test {
 
     void StartBoard(const std::string& refresh) {
         board.emplace(dir, "b1", broker.Port(), std::vector<std::string>{"--refresh", refresh});
-        ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "open"; }));
+        ASSERT_TRUE(AwaitState(probe, "b1",
+                               [](const Json& s) { return s.value("port", Json()) == "open"; }));
     }
 
     // The gaps between the frames that arrived in the last `time`.
@@ -51,8 +52,8 @@ TEST_F(IdleLine, AStillPictureIsSentOnceAndAgainEachRefresh) {
     EXPECT_LE(published, board->sim.Count());
 
     Json state = LatestState(probe, "b1");
-    ASSERT_TRUE(state["line"].is_object()) << state.dump();
-    EXPECT_LT(state["line"]["busy"].get<double>(), 0.05);
+    ASSERT_TRUE(state.at("line").is_object()) << state.dump();
+    EXPECT_LT(state.at("line").at("busy").get<double>(), 0.05);
 }
 
 TEST_F(IdleLine, RefreshZeroMeansNever) {
@@ -78,7 +79,8 @@ TEST_F(IdleLine, AClockIsSentOnceASecondAndARunningLineBackToBack) {
     for (const long long gap : gaps) EXPECT_GE(gap, 110);  // a frame's wire time is 125 ms
     // The state, published every 10 s, tells how busy the line was in the last minute.
     EXPECT_TRUE(AwaitState(
-        probe, "b1", [](const Json& s) { return s["line"]["busy"].get<double>() > 0.05; }, 12s));
+        probe, "b1", [](const Json& s) { return s.value("/line/busy"_json_pointer, 0.0) > 0.05; },
+        12s));
 }
 
 TEST_F(IdleLine, AnOrderOnARestingLineIsWrittenAtOnce) {

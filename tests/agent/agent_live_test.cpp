@@ -49,7 +49,8 @@ TEST(MqttSink, FramesShowLiveThenTheShowResumes) {
     Probe probe(broker.Port());
     ASSERT_TRUE(probe.Subscribe("tarvik/b1/state"));
     Board board(dir, "b1", broker.Port());
-    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "open"; }));
+    ASSERT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("port", Json()) == "open"; }));
     ASSERT_TRUE(probe.Publish("tarvik/b1/text", "AB"));
     ASSERT_TRUE(board.sim.AwaitFrame(TextFrame("AB")));
 
@@ -60,12 +61,14 @@ TEST(MqttSink, FramesShowLiveThenTheShowResumes) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(sink->Send(live), tvk::SendStatus::Sent);
     const auto shown = board.sim.AwaitFrame(live);
     ASSERT_TRUE(shown);
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["item"] == "live"; }));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("item", Json()) == "live"; }));
     sink.reset();
 
     // Some seconds after the last live frame the show comes back.
     EXPECT_TRUE(board.sim.AwaitFrame(TextFrame("AB"), *shown, 15s));
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["item"] == 0; }));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("item", Json()) == 0; }));
 }
 
 }  // namespace

@@ -24,11 +24,13 @@ TEST_F(MessageBoard, ATimedMessageShowsThenTheShowGoesOn) {
     ASSERT_TRUE(at);
     // The state says when it ends; then the show is back, and nothing says so any more.
     EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
-        return s["alert"] == true && s["text"] == "AB" && s["ends"].is_string();
+        return s.value("alert", Json()) == true && s.value("text", Json()) == "AB" &&
+               s.value("ends", Json()).is_string();
     }));
     EXPECT_TRUE(board.sim.AwaitFrame(First, *at));
     EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
-        return s["alert"] == false && s["ends"].is_null() && s["item"] == 0;
+        return s.value("alert", Json()) == false && s.value("ends", Json()).is_null() &&
+               s.value("item", Json()) == 0;
     }));
 }
 

@@ -17,7 +17,8 @@ class AgentOverMqtt : public ::testing::Test {
 
     void StartBoard() {
         board.emplace(dir, "b1", broker.Port());
-        ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "open"; }));
+        ASSERT_TRUE(AwaitState(probe, "b1",
+                               [](const Json& s) { return s.value("port", Json()) == "open"; }));
     }
 
     bool Order(const std::string& kind, std::string_view payload) {
@@ -71,15 +72,17 @@ TEST_F(AgentOverMqtt, AlertInterruptsTheShowWhichThenGoesOnWhereItWas) {
     ASSERT_TRUE(alert);
     // The state says it as the README does.
     EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
-        return s["item"] == "alert" && s["alert"] == true && s["live"] == false;
+        return s.value("item", Json()) == "alert" && s.value("alert", Json()) == true &&
+               s.value("live", Json()) == false;
     }));
     // Back to the first item, not the second: its 30 seconds are far from over.
     const auto after = board->sim.AwaitFrame(First, *alert);
     ASSERT_TRUE(after);
     const auto frames = board->sim.Frames();
     for (std::size_t i = *after; i < frames.size(); ++i) EXPECT_NE(frames[i], Second);
-    EXPECT_TRUE(AwaitState(probe, "b1",
-                           [](const Json& s) { return s["item"] == 0 && s["alert"] == false; }));
+    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
+        return s.value("item", Json()) == 0 && s.value("alert", Json()) == false;
+    }));
 }
 
 TEST_F(AgentOverMqtt, CommandsPauseClearResumeAndSkip) {
@@ -94,12 +97,14 @@ TEST_F(AgentOverMqtt, CommandsPauseClearResumeAndSkip) {
         std::function<bool(const Json&)> state;
     };
     const Step steps[] = {
-        {"next", Second, [](const Json& s) { return s["item"] == 1; }},
-        {"pause", std::nullopt, [](const Json& s) { return s["paused"] == true; }},
-        {"clear", DisplayFrame{}, [](const Json& s) { return s["cleared"] == true; }},
+        {"next", Second, [](const Json& s) { return s.value("item", Json()) == 1; }},
+        {"pause", std::nullopt, [](const Json& s) { return s.value("paused", Json()) == true; }},
+        {"clear", DisplayFrame{}, [](const Json& s) { return s.value("cleared", Json()) == true; }},
         {"resume", Second,
-         [](const Json& s) { return s["paused"] == false && s["cleared"] == false; }},
-        {"next", First, [](const Json& s) { return s["item"] == 0; }},
+         [](const Json& s) {
+             return s.value("paused", Json()) == false && s.value("cleared", Json()) == false;
+         }},
+        {"next", First, [](const Json& s) { return s.value("item", Json()) == 0; }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.command);
@@ -117,7 +122,8 @@ TEST_F(AgentOverMqtt, PausedBoardHoldsItsFrame) {
     ASSERT_TRUE(Order("show", R"({"items": [{"data": "/4H/", "effect": "scroll"}]})"));
     ASSERT_TRUE(board->sim.AwaitFrame(FrameWith({0xFF, 0x81, 0xFF}, 170)));
     ASSERT_TRUE(Order("command", "pause"));
-    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["paused"] == true; }));
+    ASSERT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("paused", Json()) == true; }));
     std::this_thread::sleep_for(300ms);  // a frame may have been on its way
     const std::size_t from = board->sim.Count();
     EXPECT_TRUE(board->sim.Holds(board->sim.Frames().back(), from));
@@ -128,7 +134,8 @@ TEST_F(AgentOverMqtt, GroupOrdersReachEveryBoardOfTheGroup) {
     Board two(dir, "b2", broker.Port(), {"--group", "hall", "--group", "door"});
     Board other(dir, "b3", broker.Port(), {"--group", "door"});
     for (const char* id : {"b1", "b2", "b3"}) {
-        ASSERT_TRUE(AwaitState(probe, id, [](const Json& s) { return s["port"] == "open"; }));
+        ASSERT_TRUE(
+            AwaitState(probe, id, [](const Json& s) { return s.value("port", Json()) == "open"; }));
     }
     ASSERT_TRUE(probe.Publish("tarvik/group/hall/text", "AB"));
     EXPECT_TRUE(one.sim.AwaitFrame(TextFrame("AB")));
@@ -149,23 +156,25 @@ TEST_F(AgentOverMqtt, StateIsRetainedAndTheLastWillSaysOffline) {
     StartBoard();
     ASSERT_TRUE(Order("text", "AB"));
     ASSERT_TRUE(board->sim.AwaitFrame(TextFrame("AB")));
-    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["frames"].get<int>() > 0; }));
+    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s.value("frames", 0) > 0; }));
     const Json state = LatestState(probe, "b1");
-    EXPECT_EQ(state["online"], true);
-    EXPECT_EQ(state["board"], "b1");
-    EXPECT_EQ(state["port"], "open");
-    EXPECT_EQ(state["item"], 0);
-    EXPECT_EQ(state["paused"], false);
-    EXPECT_TRUE(state["error"].is_null());
+    EXPECT_EQ(state.at("online"), true);
+    EXPECT_EQ(state.at("board"), "b1");
+    EXPECT_EQ(state.at("port"), "open");
+    EXPECT_EQ(state.at("item"), 0);
+    EXPECT_EQ(state.at("paused"), false);
+    EXPECT_TRUE(state.at("error").is_null());
     EXPECT_FALSE(state.contains("console"));  // no HTTP console was asked for
 
     // A client that comes later gets the retained state.
     Probe late(broker.Port());
     ASSERT_TRUE(late.Subscribe("tarvik/b1/state"));
-    EXPECT_TRUE(AwaitState(late, "b1", [](const Json& s) { return s["online"] == true; }));
+    EXPECT_TRUE(
+        AwaitState(late, "b1", [](const Json& s) { return s.value("online", Json()) == true; }));
 
     board->agent->Stop(SIGKILL);
-    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["online"] == false; }));
+    EXPECT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("online", Json()) == false; }));
     Probe after(broker.Port());
     ASSERT_TRUE(after.Subscribe("tarvik/b1/state"));
     EXPECT_TRUE(AwaitState(after, "b1", [](const Json& s) {
@@ -236,12 +245,14 @@ TEST_F(AgentOverMqtt, BadOrdersAreRefusedAndTheShowGoesOn) {
         SCOPED_TRACE(refusal.name);
         ASSERT_TRUE(Order(refusal.kind, refusal.payload));
         EXPECT_TRUE(AwaitState(probe, "b1", [&](const Json& s) {
-            return s["error"].is_string() &&
-                   s["error"].get<std::string>().find(refusal.says) != std::string::npos;
+            return s.value("error", Json()).is_string() &&
+                   s.value("error", Json()).get<std::string>().find(refusal.says) !=
+                       std::string::npos;
         })) << LatestState(probe, "b1").dump();
         // Something accepted in between clears the error, so each refusal shows anew.
         ASSERT_TRUE(Order("command", "resume"));
-        ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["error"].is_null(); }));
+        ASSERT_TRUE(AwaitState(probe, "b1",
+                               [](const Json& s) { return s.value("error", Json()).is_null(); }));
     }
     EXPECT_TRUE(board->sim.Holds(First, board->sim.Count()));
     // The kept show is still the good one.

@@ -1,6 +1,6 @@
 // The agent's order reader on shows that carry their BDF fonts inline ("font-data"): read from
 // the order itself, never from a file, and refused with the item and the field when they cannot
-// be used.
+// be used. And what its refusals quote of an order.
 
 #include <gtest/gtest.h>
 
@@ -118,6 +118,24 @@ TEST(InlineFonts, AFontThatCannotBeUsedIsRefusedWithItsItemAndField) {
         EXPECT_EQ(refusal.field, c.field) << c.name;
         EXPECT_NE(refusal.message.find(c.said), std::string::npos)
             << c.name << ": " << refusal.message;
+    }
+}
+
+// A name an order gives is quoted in the refusal on one line and cut short, whatever it holds:
+// the refusal goes into the state and the answer, and tvkctl prints it.
+TEST(OrderRefusals, QuoteTheNamesOfTheOrderOnOneLine) {
+    const std::string name = "a\nb\u0007" + std::string(100, 'c');
+    const tvk::OrderRead refused[] = {
+        Reader().Read(tvk::OrderKind::Text, Json{{"text", "A"}, {"for", 5}, {name, 1}}.dump()),
+        Reader().ReadShow(
+            Json{{"values", {{name, {{"file", "x"}}}}}, {"items", {{{"text", "A"}}}}}.dump()),
+    };
+    for (const tvk::OrderRead& read : refused) {
+        ASSERT_FALSE(read);
+        const std::string& message = read.Message();
+        EXPECT_EQ(message.find_first_of("\n\a"), std::string::npos) << message;
+        EXPECT_NE(message.find("\"a?b?cccc"), std::string::npos) << message;
+        EXPECT_LT(message.size(), 150u) << message;
     }
 }
 

@@ -165,7 +165,7 @@ TEST_F(NewestOrderWins, RetainedCommandsAndAlertsAreNotObeyedAgain) {
             RestartBroker();
         }
         ExpectStays(First, Third);
-        EXPECT_EQ(LatestState(probe, "b1")["cleared"], false);
+        EXPECT_EQ(LatestState(probe, "b1").at("cleared"), false);
     }
 }
 
@@ -190,7 +190,8 @@ TEST_F(NewestOrderWins, AnEmptyRetainedPayloadClearsTheOrderKeptWithoutAnError) 
     ASSERT_TRUE(probe.Publish("tarvik/b1/show", PictureShow({"AQ=="}), true));
     ASSERT_TRUE(board->sim.AwaitFrame(First));
     ASSERT_TRUE(probe.Publish("tarvik/b1/text", R"({"text": "AB", "for": 0})", true));
-    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["error"].is_string(); }));
+    ASSERT_TRUE(AwaitState(probe, "b1",
+                           [](const Json& s) { return s.value("error", Json()).is_string(); }));
 
     std::size_t from = StatesSoFar();
     for (const char* kind : {"show", "text", "alert", "command"}) {
@@ -229,7 +230,8 @@ TEST(OneAgentEach, TwoAgentsWithOneBoardIdSaySoAndBackOff) {
     Probe probe(broker.Port());
     ASSERT_TRUE(probe.Subscribe("tarvik/b1/state"));
     Board first(dir, "b1", broker.Port());
-    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "open"; }));
+    ASSERT_TRUE(
+        AwaitState(probe, "b1", [](const Json& s) { return s.value("port", Json()) == "open"; }));
     Simulator sim(dir, "other");
     Agent second("b1", sim.Port(), broker.Port(), dir / "other-state");
     const std::string said = "another agent uses board id b1";
@@ -272,8 +274,8 @@ TEST(AgentFont, IsReadOnceAtStartAndOnlyTextsNeedIt) {
     EXPECT_TRUE(broken.sim.AwaitFrame(First));
     ASSERT_TRUE(probe.Publish("tarvik/broken/text", "AB"));
     EXPECT_TRUE(AwaitState(probe, "broken", [](const Json& s) {
-        return s["error"].is_string() &&
-               s["error"].get<std::string>().find("none.tvk") != std::string::npos;
+        return s.value("error", Json()).is_string() &&
+               s.value("error", Json()).get<std::string>().find("none.tvk") != std::string::npos;
     }));
 }
 

@@ -80,9 +80,10 @@ TEST_F(ValueBoard, AShowWhoseValueWouldEatTheBoardsOrdersIsRefused) {
     ASSERT_TRUE(Ready());
     ASSERT_TRUE(Order("show", ShowWithValueOn("tarvik/b1/text")));
     EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
-        return s["error"].is_string() &&
-               s["error"].get<std::string>().find("\"tarvik/b1/text\" is no value's topic") !=
-                   std::string::npos;
+        return s.value("error", Json()).is_string() &&
+               s.value("error", Json())
+                       .get<std::string>()
+                       .find("\"tarvik/b1/text\" is no value's topic") != std::string::npos;
     })) << LatestState(probe, "b1").dump();
     ASSERT_TRUE(Order("text", "AB"));
     EXPECT_TRUE(board.sim.AwaitFrame(TextFrame("AB"))) << board.agent->Errors();
@@ -127,13 +128,16 @@ TEST_F(DiscoveringBoard, LeavingAValueTopicKeepsTheAgentsOwnSubscriptionToIt) {
     ASSERT_TRUE(probe.Publish(board.Topic("show"),
                               R"({"values": {"ha": {"mqtt": "homeassistant/status"}},
                                   "items": [{"text": "{ha}"}]})"));
-    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["values"].contains("ha"); }));
+    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
+        return s.value("values", Json::object()).contains("ha");
+    }));
     ASSERT_TRUE(probe.Publish("homeassistant/status", "online"));
     EXPECT_TRUE(board.sim.AwaitFrame(TextFrame("online"))) << board.agent->Errors();
     ASSERT_TRUE(announced(first + 1));
 
     ASSERT_TRUE(probe.Publish(board.Topic("text"), "AB"));
-    ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) { return s["values"].empty(); }));
+    ASSERT_TRUE(AwaitState(
+        probe, "b1", [](const Json& s) { return s.value("values", Json::object()).empty(); }));
     ASSERT_TRUE(probe.Publish("homeassistant/status", "online"));
     EXPECT_TRUE(announced(first + 2))
         << config << " announced " << probe.Messages(config).size() << " times";

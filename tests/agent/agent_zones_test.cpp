@@ -27,7 +27,8 @@ TEST_F(ZonedBoard, AValueFromItsTopicStandsInItsZoneAndFollowsTheTopic) {
     const auto first = board.sim.AwaitFrame(TextFrame("92.5", 60 - 24) | beside);
     ASSERT_TRUE(first) << board.agent->Errors();
     ASSERT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
-        return s["values"]["usd"]["text"] == "92.5" && s["values"]["usd"]["age"].is_number();
+        return s.value("/values/usd/text"_json_pointer, Json()) == "92.5" &&
+               s.value("/values/usd/age"_json_pointer, Json()).is_number();
     }));
 
     ASSERT_TRUE(probe.Publish("shop/rates", R"({"rates": {"usd": 101}})"));
@@ -36,7 +37,7 @@ TEST_F(ZonedBoard, AValueFromItsTopicStandsInItsZoneAndFollowsTheTopic) {
     // A show without values: the state lists none, and the topic is left.
     ASSERT_TRUE(Order("text", "AB"));
     EXPECT_TRUE(AwaitState(
-        probe, "b1", [](const Json& s) { return s["values"].is_object() && s["values"].empty(); }));
+        probe, "b1", [](const Json& s) { return s.value("values", Json()) == Json::object(); }));
 }
 
 TEST_F(ZonedBoard, NextAndAnAlertMayNameAZone) {

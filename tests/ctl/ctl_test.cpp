@@ -43,8 +43,9 @@ class Fleet : public testing::Test {
     void SetUp() override {
         ASSERT_TRUE(probe.Subscribe("tarvik/#"));
         for (const char* id : {"b1", "b2"}) {
-            ASSERT_TRUE(AwaitState(probe, id, [](const Json& s) { return s["port"] == "open"; }))
-                << id;
+            ASSERT_TRUE(AwaitState(probe, id, [](const Json& s) {
+                return s.value("port", Json()) == "open";
+            })) << id;
         }
     }
 
@@ -82,15 +83,28 @@ TEST_F(Fleet, EveryCommandIsAnsweredAndSaysWhatTheBoardDid) {
         {{"text", "b1", "AB"},
          0,
          "b1: shown\n",
-         [](const Json& s) { return s["text"] == "AB" && s["item"] == 0; }},
+         [](const Json& s) {
+             return s.value("text", Json()) == "AB" && s.value("item", Json()) == 0;
+         }},
         {{"alert", "b1", "CD", "--seconds", "30"},
          0,
          "b1: alerted\n",
-         [](const Json& s) { return s["alert"] == true && s["text"] == "CD"; }},
-        {{"pause", "b1"}, 0, "b1: paused\n", [](const Json& s) { return s["paused"] == true; }},
-        {{"resume", "b1"}, 0, "b1: resumed\n", [](const Json& s) { return s["paused"] == false; }},
+         [](const Json& s) {
+             return s.value("alert", Json()) == true && s.value("text", Json()) == "CD";
+         }},
+        {{"pause", "b1"},
+         0,
+         "b1: paused\n",
+         [](const Json& s) { return s.value("paused", Json()) == true; }},
+        {{"resume", "b1"},
+         0,
+         "b1: resumed\n",
+         [](const Json& s) { return s.value("paused", Json()) == false; }},
         {{"next", "b1"}, 0, "b1: moved on\n", nullptr},
-        {{"clear", "b1"}, 0, "b1: cleared\n", [](const Json& s) { return s["cleared"] == true; }},
+        {{"clear", "b1"},
+         0,
+         "b1: cleared\n",
+         [](const Json& s) { return s.value("cleared", Json()) == true; }},
         {{"dismiss", "b1"}, 0, "b1: dismissed\n", nullptr},
     };
     for (const auto& c : cases) {
@@ -244,10 +258,10 @@ TEST_F(Fleet, AShowGoesWithItsPictureAndBdfFontInlineAndIsShown) {
         EXPECT_TRUE(board->sim.AwaitFrame(picture, *shown)) << board->id;
     }
     const Json sent = Json::parse(Sent("tarvik/group/lobby/show").back());
-    EXPECT_EQ(sent["items"][0]["font-data"], TempDir::Read(TVK_TEST_DATA_DIR "/tiny.bdf"));
-    EXPECT_EQ(sent["items"][1]["data"], "BwAH");
-    EXPECT_FALSE(sent["items"][0].contains("font"));
-    EXPECT_FALSE(sent["items"][1].contains("picture"));
+    EXPECT_EQ(sent.at("items").at(0).at("font-data"), TempDir::Read(TVK_TEST_DATA_DIR "/tiny.bdf"));
+    EXPECT_EQ(sent.at("items").at(1).at("data"), "BwAH");
+    EXPECT_FALSE(sent.at("items").at(0).contains("font"));
+    EXPECT_FALSE(sent.at("items").at(1).contains("picture"));
 }
 
 // A show the reader refuses, or one no board could take, is told before anything is sent; a
@@ -332,10 +346,10 @@ TEST_F(Fleet, BoardsAreListedForPeopleAndForScripts) {
     run = Ctl({"boards", "--json"});
     const Json list = Json::parse(run.output);
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0]["id"], "b1");
-    EXPECT_EQ(list[0]["online"], true);
-    EXPECT_EQ(list[0]["port"], "open");
-    EXPECT_EQ(list[1]["groups"], Json::array({"lobby"}));
+    EXPECT_EQ(list.at(0).at("id"), "b1");
+    EXPECT_EQ(list.at(0).at("online"), true);
+    EXPECT_EQ(list.at(0).at("port"), "open");
+    EXPECT_EQ(list.at(1).at("groups"), Json::array({"lobby"}));
 
     // What another client writes as a state cannot reach the terminal as control characters.
     ASSERT_TRUE(probe.Publish("tarvik/evil/state",

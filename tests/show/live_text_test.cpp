@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "show_test_support.h"
+#include "tvk/encoding.h"
 #include "tvkshow/live_text.h"
 
 namespace {
@@ -106,6 +107,10 @@ TEST(NumberFormats, OneNumberConversionWithModestWidths) {
          {"", "abc", "%%", "%s", "%x", "%n", "%d%d", "%123d", "%.100f", "%ld", "%*d", "%.f%"}) {
         EXPECT_FALSE(tvk::show::IsNumberFormat(bad)) << bad;
     }
+    // Its text goes on the board's one line as it stands.
+    const std::string offLine[] = {"%d\n",   "\t%.1f",    std::string("%g\0x", 4),
+                                   "%d\x7f", "%d \u0085", "%d \xff"};
+    for (const std::string& bad : offLine) EXPECT_FALSE(tvk::show::IsNumberFormat(bad)) << bad;
 }
 
 TEST(NumberFormats, ApplyToNumbersOnly) {
@@ -270,6 +275,18 @@ TEST(ValueTableTest, AValueShowsFormattedUntilItGoesStale) {
     EXPECT_EQ(values.NextStaleness(Moment + 10s), Moment + 60s);
     EXPECT_EQ(values.Shown("usd", "", Moment + 60s), "нет");
     EXPECT_EQ(values.NextStaleness(Moment + 60s), std::nullopt);
+}
+
+// However long the format's own text, what the value shows is valid UTF-8 on one line.
+TEST(ValueTableTest, AFormattedValueShowsValidText) {
+    std::string format = "%.0f";
+    for (int i = 0; i < 100; ++i) format += "ж";
+    ValueTable values;
+    values.Declare({{"t", ValueSource{.where = "hall/t", .format = format}}});
+    ASSERT_TRUE(values.Set("t", "21", Moment));
+    const std::string shown = values.Shown("t", "", Moment);
+    EXPECT_TRUE(shown.starts_with("21жж")) << shown;
+    EXPECT_TRUE(tvk::IsValidUtf8(shown)) << shown;
 }
 
 TEST(ValueTableTest, ANewShowKeepsTheValuesItDeclaresAlike) {

@@ -69,9 +69,9 @@ Result<LiveText, TextError> ReadLiveText(std::string_view text,
 // The names of the values `text` uses, each once.
 std::vector<std::string> ValuesUsed(const LiveText& text);
 
-// Whether `format` is a number format a value may have: text with exactly one conversion of
-// %d, %i, %f, %F, %e, %E, %g or %G, with flags, a width and a precision of at most two digits;
-// `%%` writes a percent sign.
+// Whether `format` is a number format a value may have: text on one line (valid UTF-8 without
+// control characters) with exactly one conversion of %d, %i, %f, %F, %e, %E, %g or %G, with
+// flags, a width and a precision of at most two digits; `%%` writes a percent sign.
 bool IsNumberFormat(std::string_view format);
 
 // `value` put through `format` when it is a number (as JSON or C write one) and the format is

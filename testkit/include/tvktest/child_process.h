@@ -3,12 +3,14 @@
 // The one way the tests run a built program: as a child process, with its standard output and
 // standard error collected as it writes them (or sent to a terminal), optionally in a folder of
 // its own, with an environment of its own and something on its standard input. A child still
-// running at the end of the object's scope is killed. RunProgram (run_program.h) runs one to its
-// end.
+// running at the end of the object's scope is killed, and so is one whose starter ends any other
+// way (an abort, a sanitizer's report, a kill by the test runner): the kernel kills it when the
+// thread that started it ends, so a child that must outlive a thread is started elsewhere.
+// RunProgram (run_program.h) runs one to its end.
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,28 +48,40 @@ class ChildProcess {
         int in[2] = {-1, -1};
         if (collected && (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)) std::abort();
         if (options.input && pipe2(in, O_CLOEXEC) != 0) std::abort();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (collected) {
-            posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-            posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.terminal.c_str(),
-                                             O_RDWR | O_NOCTTY, 0);
-            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        }
-        if (options.input) posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        if (!options.folder.empty()) {
-            posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
-        }
         std::vector<char*> argv = Pointers(command);
         std::vector<char*> envp;
         if (options.environment) envp = Pointers(*options.environment);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(),
-                        options.environment ? envp.data() : environ) != 0) {
-            pid_ = -1;
+        // The child says through this pipe why it could not start; it closes on the exec.
+        int failed[2] = {-1, -1};
+        if (pipe2(failed, O_CLOEXEC) != 0) std::abort();
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Only calls that are safe between a fork and an exec from here on.
+            const int stdoutFd =
+                collected ? out[1] : open(options.terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            const bool ready = StartsWithParent(parent) && stdoutFd >= 0 &&
+                               dup2(stdoutFd, STDOUT_FILENO) >= 0 &&
+                               dup2(collected ? err[1] : STDOUT_FILENO, STDERR_FILENO) >= 0 &&
+                               (!options.input || dup2(in[0], STDIN_FILENO) >= 0) &&
+                               (options.folder.empty() || chdir(options.folder.c_str()) == 0);
+            if (ready) execve(argv[0], argv.data(), options.environment ? envp.data() : environ);
+            const int error = errno;
+            [[maybe_unused]] const ssize_t said = write(failed[1], &error, sizeof error);
+            _exit(127);
         }
-        posix_spawn_file_actions_destroy(&actions);
+        close(failed[1]);
+        if (pid_ > 0) {
+            int error = 0;
+            ssize_t got;
+            while ((got = read(failed[0], &error, sizeof error)) < 0 && errno == EINTR) {
+            }
+            if (got > 0) {
+                waitpid(pid_, nullptr, 0);
+                pid_ = -1;
+            }
+        }
+        close(failed[0]);
         if (collected) {
             close(out[1]);
             close(err[1]);
@@ -151,6 +165,13 @@ class ChildProcess {
     }
 
   private:
+    // In the child: asks the kernel to kill it when the thread that started it ends, so that
+    // nothing a test started outlives it, even when the test aborts or is killed; false when
+    // that parent has already gone.
+    static bool StartsWithParent(pid_t parent) {
+        return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent;
+    }
+
     void JoinStreams() {
         for (std::thread* stream : {&inWriter_, &outReader_, &errReader_}) {
             if (stream->joinable()) stream->join();

@@ -2,8 +2,9 @@
 
 // The real parts an agent test runs: a Mosquitto broker on a free loopback port, the display
 // simulator with its frame log, tvkd itself, and a small MQTT client to give orders and read the
-// state. Each is stopped when it goes out of scope. A test program that includes this defines
-// TVKD_PATH, TVKSIM_PATH and TVK_FONTS_DIR, and links libmosquitto.
+// state. Each is stopped when it goes out of scope, and killed when the test program ends any
+// other way (see ChildProcess). A test program that includes this defines TVKD_PATH, TVKSIM_PATH
+// and TVK_FONTS_DIR, and links libmosquitto.
 
 #include <mosquitto.h>
 #include <pwd.h>
@@ -66,6 +67,7 @@ class Broker {
     ~Broker() { Stop(); }
 
     int Port() const { return port_; }
+    pid_t Pid() const { return process_ ? process_->Pid() : -1; }
 
     // Starts on the given loopback ports (the broker's own port, another, or both).
     void Start(const std::vector<int>& ports) {
@@ -238,6 +240,7 @@ class Simulator {
     // The name to open: the link when there is one, else the pseudo-terminal.
     std::string Port() const { return link_ ? link_->string() : pty_; }
     bool Started() const { return !pty_.empty(); }
+    pid_t Pid() const { return process_ ? process_->Pid() : -1; }
 
     void Stop() {
         if (!process_) return;
@@ -352,6 +355,7 @@ class Agent {
     }
 
     std::string Errors() { return process_ ? process_->Errors() : std::string(); }
+    pid_t Pid() const { return process_ ? process_->Pid() : -1; }
 
     // Whether the agent still runs.
     bool Running() { return process_ && !process_->Wait(0ms); }
@@ -457,8 +461,9 @@ struct BoardOnItsBroker {
 
     // Whether the board's port came open.
     bool Ready() {
-        return probe.Subscribe("tarvik/b1/state") &&
-               AwaitState(probe, "b1", [](const Json& s) { return s["port"] == "open"; });
+        return probe.Subscribe("tarvik/b1/state") && AwaitState(probe, "b1", [](const Json& s) {
+                   return s.value("port", Json()) == "open";
+               });
     }
 
     TempDir dir;
