@@ -9,6 +9,7 @@
 #   ctl    tvkctl.exe orders a text from a Linux tvkd, which shows it
 #   agent  tvkd.exe on COM1 takes an MQTT order (from the Linux tvkctl) and an HTTP order
 #   clock  tvkclock.exe drives a board through mqtt:// to a Linux tvkd
+#   clock-com1  tvkclock.exe drives a board on COM1 (a simulator on a pseudo-terminal)
 #   service  tvkd.exe installed as a service, started and stopped by Wine's service manager
 # Ends with 77 (skipped) when the Linux build or mosquitto is missing.
 set -euo pipefail
@@ -162,6 +163,19 @@ clock)
     awk 'length($2) != 360 { bad++ } END { exit bad > 0 }' "$work/desk.log" ||
         fail "a frame that is not 180 bytes reached the board"
     echo "tvkclock.exe: its frames reached the Linux tvkd's board whole through mqtt://"
+    ;;
+clock-com1)
+    board_on_com1
+    wine "$bin/tvkclock.exe" --port COM1 --send 2>"$work/clock.err" &
+    pids+=($!)
+    # A new second is a new picture: two lit frames, each whole.
+    eventually has_lit_frame "$work/com1.log" ||
+        fail "no frame of tvkclock.exe reached COM1: $(cat "$work/clock.err")"
+    eventually has_frames "$work/com1.log" 2 ||
+        fail "tvkclock.exe sent one frame and no more: $(cat "$work/clock.err")"
+    awk 'length($2) != 360 { bad++ } END { exit bad > 0 }' "$work/com1.log" ||
+        fail "a frame that is not 180 bytes reached COM1"
+    echo "tvkclock.exe: $(wc -l <"$work/com1.log") whole frames on COM1"
     ;;
 service)
     start_broker
