@@ -211,7 +211,8 @@ export class ItemList {
       input.setAttribute('aria-label', t('replacePicture'));
       input.addEventListener('change', async () => {
         if (!input.files[0]) return;
-        const columns = await fileColumns(input.files[0], this.pictureThreshold());
+        const columns = await fileColumns(input.files[0], this.pictureThreshold(),
+          this.limits.pictureColumns);
         item.data = toBase64(columns);
         this.render();
         this.changed();
