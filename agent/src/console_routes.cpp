@@ -30,7 +30,7 @@ void RouteConsoleRequests(GuardedServer& server, ConsoleSources sources) {
 
     // The same for the agent's whole life: made once.
     server.Get("/api/limits", [limits = ConsoleLimitsJson()](const httplib::Request&,
-                                                            httplib::Response& response) {
+                                                             httplib::Response& response) {
         response.set_content(limits, Json);
     });
 

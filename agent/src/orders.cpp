@@ -25,7 +25,6 @@ OrderRead Accepted(Order order) {
     return order;
 }
 
-
 // Where in a show an item stands: its zone (from 1; 0 in a show without zones) and its number.
 struct ItemPlace {
     std::size_t zone = 0;
@@ -116,7 +115,6 @@ std::optional<std::size_t> ZoneNumber(const Json& value) {
 
 const std::string ZoneRange =
     "must be a zone's number, from 1 to " + std::to_string(show::MaxZones);
-
 
 // A number of seconds from `low` to `high` in `field` of `order`; none when it is not.
 std::optional<std::chrono::nanoseconds> SecondsIn(const Json& order, const char* field, double low,

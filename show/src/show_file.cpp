@@ -325,7 +325,8 @@ class ShowReader {
         return static_cast<int>(value.get<std::int64_t>());
     }
 
-    std::chrono::nanoseconds Seconds(const Json& item, const char* field, double low = MinItemSeconds,
+    std::chrono::nanoseconds Seconds(const Json& item, const char* field,
+                                     double low = MinItemSeconds,
                                      double high = MaxItemSeconds) const {
         const Json& value = item[field];
         const std::string range =

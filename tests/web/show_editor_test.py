@@ -262,6 +262,11 @@ class ShowEditorTest(BrowserTest):
         wait_for(lambda: self.script(preview_text) and lights(self.script(preview_text)) ==
                  lights(rate) and self.script(preview_text) != rate, "the value, placed anew")
 
+        # Renamed in the draft, from the same source: the agent's text still shows.
+        self.script("window.tvk.editor.load(arguments[0])",
+                    {"items": [{"text": "{rate}"}], "values": {"rate": {"mqtt": topic, "missing": "-"}}})
+        self.assertEqual(lit(), rate)
+
     def test_screenshots_of_the_editor_with_a_draft(self):
         folder = os.environ.get("TVK_SCREENSHOTS_DIR")
         if not folder:
