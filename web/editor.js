@@ -10,14 +10,6 @@ const Sources = ['text', 'data', 'clock'];
 const Effects = [['static', 'effectStatic'], ['scroll', 'effectScroll'],
   ['scroll-in', 'effectScrollIn'], ['blink', 'effectBlink']];
 const Aligns = [['left', 'alignLeft'], ['center', 'alignCenter'], ['right', 'alignRight']];
-// The transitions in the order docs/shows.md gives them; "none" goes out only.
-const TransitionNames = ['print', 'scroll-left', 'scroll-right', 'scroll-up', 'scroll-down',
-  'scroll-up-left', 'scroll-up-right', 'scroll-down-left', 'scroll-down-right', 'wipe',
-  'wipe-cursor', 'open', 'open-cursor', 'close', 'close-cursor', 'scan-horizontal',
-  'scan-horizontal-x', 'scan-vertical', 'scan-vertical-x', 'slice', 'mesh', 'dissolve', 'blinds',
-  'random', 'grow-up', 'grow-down', 'fade'];
-const InTransitions = TransitionNames.map((name) => [name, `fx-${name}`]);
-const OutTransitions = [['none', 'fx-none'], ...InTransitions];
 const Days = ['mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'];
 
 export function sourceOf(item) {
@@ -55,12 +47,17 @@ export function markError(place, message, slot = place.querySelector('.field-err
 export class ItemList {
   // Edits `items` (an array of the show, changed in place) in the list element `list`.
   // `pictureThreshold()` gives the threshold for images chosen inside an item; `changed()` is
-  // called after every edit.
-  constructor(list, items, { changed, pictureThreshold }) {
+  // called after every edit; `limits` (the agent's GET /api/limits) gives the transitions and
+  // the ranges of the numbers.
+  constructor(list, items, { changed, pictureThreshold, limits }) {
     this.list = list;
     this.items = items;
     this.changed = changed;
     this.pictureThreshold = pictureThreshold;
+    this.limits = limits;
+    // The transitions in the agent's order; "none" goes out only.
+    this.inTransitions = limits.transitions.map((name) => [name, `fx-${name}`]);
+    this.outTransitions = [['none', 'fx-none'], ...this.inTransitions];
     this.dragFrom = null;
   }
 
@@ -162,14 +159,15 @@ export class ItemList {
     const effect = this.choice(index, 'effect', Effects, item.effect ?? 'static');
     fields.append(effect);
     fields.append(this.choice(index, 'align', Aligns, item.align ?? 'left'));
-    fields.append(this.number(index, 'speed', { min: 1, max: 10, step: 1, placeholder: '1' }));
-    fields.append(this.number(index, 'seconds', { min: 0.5, step: 0.5, placeholder: '5' }));
-    fields.append(this.number(index, 'repeat', { min: 1, step: 1, placeholder: '1' }));
+    const { speed, seconds, repeat, transitionSeconds } = this.limits;
+    fields.append(this.number(index, 'speed', { ...speed, step: 1, placeholder: '1' }));
+    fields.append(this.number(index, 'seconds', { ...seconds, step: 'any', placeholder: '5' }));
+    fields.append(this.number(index, 'repeat', { ...repeat, step: 1, placeholder: '1' }));
     const transitions = {
-      in: this.choice(index, 'in', InTransitions, item.in ?? 'print'),
-      'in-seconds': this.number(index, 'in-seconds', { min: 0.25, max: 10, step: 0.25, placeholder: '1' }),
-      out: this.choice(index, 'out', OutTransitions, item.out ?? 'none'),
-      'out-seconds': this.number(index, 'out-seconds', { min: 0.25, max: 10, step: 0.25, placeholder: '1' }),
+      in: this.choice(index, 'in', this.inTransitions, item.in ?? 'print'),
+      'in-seconds': this.number(index, 'in-seconds', { ...transitionSeconds, step: 'any', placeholder: '1' }),
+      out: this.choice(index, 'out', this.outTransitions, item.out ?? 'none'),
+      'out-seconds': this.number(index, 'out-seconds', { ...transitionSeconds, step: 'any', placeholder: '1' }),
     };
     fields.append(...Object.values(transitions));
     this.fitTransitions(item, transitions);
@@ -213,7 +211,8 @@ export class ItemList {
       input.setAttribute('aria-label', t('replacePicture'));
       input.addEventListener('change', async () => {
         if (!input.files[0]) return;
-        const columns = await fileColumns(input.files[0], this.pictureThreshold());
+        const columns = await fileColumns(input.files[0], this.pictureThreshold(),
+          this.limits.pictureColumns);
         item.data = toBase64(columns);
         this.render();
         this.changed();

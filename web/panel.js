@@ -32,6 +32,17 @@ export function describeItem(item, t, show = null) {
   return t('itemNumber', { n: item + 1 }) + what;
 }
 
+// The agent's limits (GET /api/limits), asked once for the page and shared through the store.
+export function agentLimits({ api, store }) {
+  let asked = store.get('limits');
+  if (!asked) {
+    asked = api.getJson('/api/limits');
+    store.set('limits', asked);
+    asked.catch(() => store.set('limits', null));
+  }
+  return asked;
+}
+
 // Calls `start` now if the agent takes the page's token, and each time it takes a new one.
 export function whenAuthorized(store, start) {
   store.subscribe('authorized', (authorized) => authorized && start());

@@ -1,7 +1,6 @@
 // Pictures for the board: a .tvk file as it is (column bytes), or an image scaled to 8 rows
-// (keeping its aspect) and lit where its brightness reaches a threshold.
-
-export const MaxColumns = 1000000;
+// (keeping its aspect) and lit where its brightness reaches a threshold; either cut at `most`
+// columns, the widest picture the agent takes (its limits' pictureColumns).
 
 export function isTvkFile(file) {
   return /\.tvk$/i.test(file.name) || !/^image\//.test(file.type);
@@ -12,8 +11,8 @@ export async function decodeImage(file) {
 }
 
 // Column bytes of `image` (an ImageBitmap) at `threshold` (1..255); transparent pixels are dark.
-export function imageColumns(image, threshold) {
-  const width = Math.min(MaxColumns, Math.max(1, Math.round((image.width * 8) / image.height)));
+export function imageColumns(image, threshold, most) {
+  const width = Math.min(most, Math.max(1, Math.round((image.width * 8) / image.height)));
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = 8;
@@ -37,9 +36,9 @@ export function imageColumns(image, threshold) {
   return columns;
 }
 
-export async function fileColumns(file, threshold) {
-  if (isTvkFile(file)) return new Uint8Array(await file.arrayBuffer()).subarray(0, MaxColumns);
-  return imageColumns(await decodeImage(file), threshold);
+export async function fileColumns(file, threshold, most) {
+  if (isTvkFile(file)) return new Uint8Array(await file.arrayBuffer()).subarray(0, most);
+  return imageColumns(await decodeImage(file), threshold, most);
 }
 
 export function toBase64(bytes) {

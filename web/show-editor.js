@@ -4,11 +4,8 @@
 // zones' come back in their order.
 
 import { t } from './i18n.js';
-import { Columns } from './board.js';
 import { clearErrorsIn, element, ItemList, markError } from './editor.js';
 import { ValueTable } from './values.js';
-
-export const MaxZones = 16;
 
 export function newTextItem() {
   return { text: '', effect: 'static', seconds: 5 };
@@ -18,56 +15,81 @@ export function newClockItem() {
   return { clock: 'HH:MM:SS', align: 'center', seconds: 10 };
 }
 
-// The columns [first, last] of a zone when they are whole numbers on the board, first ≤ last;
-// null otherwise.
-function columnsOf(zone) {
+// The columns [first, last] of a zone when they are whole numbers on a board `width` columns
+// wide, first ≤ last; null otherwise.
+function columnsOf(zone, width) {
   const [first, last] = Array.isArray(zone.columns) ? zone.columns : [];
   const fine = Number.isInteger(first) && Number.isInteger(last) && first >= 0 && first <= last &&
-    last < Columns;
+    last < width;
   return fine ? [first, last] : null;
 }
 
-// Where a new zone goes among `zones`: the widest run of columns no zone takes, or else the right
-// half of the widest zone (which keeps the left). Gives {index, columns} with the index that keeps
-// the zones in column order, or null when no zone is two columns wide.
-export function roomForZone(zones) {
-  const taken = new Array(Columns).fill(false);
+// Where a new zone goes among `zones` on a board `width` columns wide: the widest run of columns
+// no zone takes, or else the right half of the widest zone (which keeps the left). Gives
+// {index, columns} with the index that keeps the zones in column order, or null when no zone is
+// two columns wide.
+export function roomForZone(zones, width) {
+  const fits = (zone) => columnsOf(zone, width);
+  const taken = new Array(width).fill(false);
   for (const zone of zones) {
-    const columns = columnsOf(zone);
+    const columns = fits(zone);
     if (columns) taken.fill(true, columns[0], columns[1] + 1);
   }
   let best = null;
-  for (let first = 0; first < Columns;) {
+  for (let first = 0; first < width;) {
     if (taken[first]) { first++; continue; }
     let last = first;
-    while (last + 1 < Columns && !taken[last + 1]) last++;
+    while (last + 1 < width && !taken[last + 1]) last++;
     if (!best || last - first > best[1] - best[0]) best = [first, last];
     first = last + 1;
   }
   if (!best) {
-    const widest = zones.filter(columnsOf).reduce((wide, zone) => {
-      const [first, last] = columnsOf(zone);
+    const widest = zones.filter(fits).reduce((wide, zone) => {
+      const [first, last] = fits(zone);
       return !wide || last - first > wide.columns[1] - wide.columns[0] ? zone : wide;
     }, null);
-    const [first, last] = widest ? columnsOf(widest) : [0, 0];
+    const [first, last] = widest ? fits(widest) : [0, 0];
     if (last === first) return null;
     const middle = first + Math.ceil((last - first + 1) / 2);
     widest.columns = [first, middle - 1];
     best = [middle, last];
   }
-  const index = zones.findIndex((zone) => (columnsOf(zone)?.[0] ?? Columns) > best[0]);
+  const index = zones.findIndex((zone) => (fits(zone)?.[0] ?? width) > best[0]);
   return { index: index < 0 ? zones.length : index, columns: best };
+}
+
+// A show as the editor keeps it: one with "items" or "zones" (an empty one otherwise), each zone
+// an object with a list of items; "values" apart. Gives {show, values}; `show` is a copy.
+export function editableShow(given) {
+  const fine = given && (Array.isArray(given.items) || Array.isArray(given.zones));
+  const show = structuredClone(fine ? given : { items: [] });
+  if (Array.isArray(show.zones)) {
+    show.zones = show.zones.map((zone) => (typeof zone === 'object' && zone ? zone : {}));
+    for (const zone of show.zones) if (!Array.isArray(zone.items)) zone.items = [];
+  }
+  const values = show.values;
+  delete show.values;
+  return { show, values };
+}
+
+// The show to send: `show` with `values` (none: left out).
+export function showWithValues(show, values) {
+  const whole = structuredClone(show);
+  if (values !== undefined) whole.values = values;
+  return whole;
 }
 
 export class ShowEditor {
   // `nodes`: the whole board's item list (`items`), the zones' list (`zones`), the layout's radio
   // buttons (`layout`), the whole board's add buttons (`itemButtons`), the add-zone button
   // (`addZone`), the values' table body (`values`) and the bands over the preview (`bands`).
-  // `changed()` is called after every edit; `pictureThreshold()` gives the threshold for images.
-  constructor(nodes, { changed, pictureThreshold }) {
+  // `changed()` is called after every edit; `pictureThreshold()` gives the threshold for images;
+  // `limits` is the agent's answer to GET /api/limits.
+  constructor(nodes, { changed, pictureThreshold, limits }) {
     this.nodes = nodes;
     this.changed = changed;
-    this.listOptions = { changed: () => this.edited(), pictureThreshold };
+    this.limits = limits;
+    this.listOptions = { changed: () => this.edited(), pictureThreshold, limits };
     this.show = { items: [] };
     this.lists = [];
     this.active = 0;  // the zone that items from elsewhere (the picture panel) go to
@@ -87,24 +109,16 @@ export class ShowEditor {
     return this.lists.every((list) => list.items.length === 0);
   }
 
-  load(show) {
-    const fine = show && (Array.isArray(show.items) || Array.isArray(show.zones));
-    this.show = structuredClone(fine ? show : { items: [] });
-    if (this.zoned) {
-      this.show.zones = this.show.zones.map((zone) => (typeof zone === 'object' && zone ? zone : {}));
-      for (const zone of this.show.zones) if (!Array.isArray(zone.items)) zone.items = [];
-    }
-    this.values.load(this.show.values);
-    delete this.show.values;
+  load(given) {
+    const { show, values } = editableShow(given);
+    this.show = show;
+    this.values.load(values);
     this.active = 0;
     this.render();
   }
 
   toJSON() {
-    const show = structuredClone(this.show);
-    const values = this.values.toJSON();
-    if (values !== undefined) show.values = values;
-    return show;
+    return showWithValues(this.show, this.values.toJSON());
   }
 
   // Adds `item` to the whole board, or to the zone last worked in.
@@ -115,7 +129,7 @@ export class ShowEditor {
   setZoned(zoned) {
     if (zoned === this.zoned) return;
     if (zoned) {
-      this.show.zones = [{ columns: [0, Columns - 1], items: this.show.items ?? [] }];
+      this.show.zones = [{ columns: [0, this.limits.columns - 1], items: this.show.items ?? [] }];
       delete this.show.items;
     } else {
       this.show.items = this.show.zones.flatMap((zone) => zone.items);
@@ -127,7 +141,8 @@ export class ShowEditor {
   }
 
   addZone() {
-    const room = this.zoned && this.show.zones.length < MaxZones ? roomForZone(this.show.zones) : null;
+    const room = this.zoned && this.show.zones.length < this.limits.zones
+      ? roomForZone(this.show.zones, this.limits.columns) : null;
     if (!room) return;
     this.show.zones.splice(room.index, 0, { columns: room.columns, items: [] });
     this.active = room.index;
@@ -158,7 +173,7 @@ export class ShowEditor {
     itemButtons.hidden = zoned;
     zones.hidden = !zoned;
     addZone.parentElement.hidden = !zoned;
-    addZone.disabled = !zoned || this.show.zones.length >= MaxZones;
+    addZone.disabled = !zoned || this.show.zones.length >= this.limits.zones;
     if (zoned) {
       this.lists = [];
       items.replaceChildren();
@@ -185,20 +200,21 @@ export class ShowEditor {
       [element('legend', { textContent: t('zoneColumns') })]);
     columns.dataset.field = 'columns';
     const bounds = element('div', { className: 'zone-bounds' });
-    const width = element('output', { className: 'zone-width' });
+    const shownWidth = element('output', { className: 'zone-width' });
+    const width = this.limits.columns;
     const showWidth = () => {
-      const fine = columnsOf(zone);
-      width.textContent = fine ? t('zoneWidth', { n: fine[1] - fine[0] + 1 }) : '';
+      const fine = columnsOf(zone, width);
+      shownWidth.textContent = fine ? t('zoneWidth', { n: fine[1] - fine[0] + 1 }) : '';
     };
     [['zoneFirst', 0], ['zoneLast', 1]].forEach(([key, end]) => {
-      const input = element('input', { type: 'number', min: 0, max: Columns - 1, step: 1,
+      const input = element('input', { type: 'number', min: 0, max: width - 1, step: 1,
         className: end ? 'zone-last' : 'zone-first' });
       input.inputMode = 'numeric';
       const value = Array.isArray(zone.columns) ? zone.columns[end] : undefined;
       if (value !== undefined) input.value = value;
       input.addEventListener('input', () => {
         if (input.value === '' || Number.isNaN(Number(input.value))) return;
-        const both = Array.isArray(zone.columns) ? [...zone.columns] : [0, Columns - 1];
+        const both = Array.isArray(zone.columns) ? [...zone.columns] : [0, width - 1];
         both[end] = Number(input.value);
         zone.columns = both;
         columns.classList.remove('has-error');
@@ -210,7 +226,7 @@ export class ShowEditor {
         [element('span', { textContent: t(key) }), input]));
     });
     showWidth();
-    bounds.append(width);
+    bounds.append(shownWidth);
     columns.append(bounds, element('span', { className: 'field-error', role: 'alert' }));
 
     const remove = element('button', { type: 'button', className: 'remove', textContent: '✕',
@@ -240,15 +256,16 @@ export class ShowEditor {
 
   // A band over the preview for each zone whose columns make sense, with its number.
   drawBands() {
+    const width = this.limits.columns;
     const bands = this.zoned ? this.show.zones.map((zone, index) => {
-      const columns = columnsOf(zone);
+      const columns = columnsOf(zone, width);
       if (!columns) return null;
       const band = element('div', { className: 'zone-band' },
         [element('span', { textContent: String(index + 1) })]);
       band.dataset.zone = index + 1;
       band.dataset.columns = columns.join('-');
-      band.style.left = `${(100 * columns[0]) / Columns}%`;
-      band.style.width = `${(100 * (columns[1] - columns[0] + 1)) / Columns}%`;
+      band.style.left = `${(100 * columns[0]) / width}%`;
+      band.style.width = `${(100 * (columns[1] - columns[0] + 1)) / width}%`;
       band.title = t('zone', { n: index + 1 });
       return band;
     }).filter(Boolean) : [];

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include "tvkagent/console_limits.h"
 #include "tvkagent/guarded_server.h"
 #include "tvkagent/preview.h"
 
@@ -26,6 +27,12 @@ void RouteConsoleRequests(GuardedServer& server, ConsoleSources sources) {
             response.status = answer.status;
             response.set_content(answer.body, Json);
         });
+
+    // The same for the agent's whole life: made once.
+    server.Get("/api/limits", [limits = ConsoleLimitsJson()](const httplib::Request&,
+                                                             httplib::Response& response) {
+        response.set_content(limits, Json);
+    });
 
     server.Get("/api/boards", [sources](const httplib::Request&, httplib::Response& response) {
         response.set_content(sources.boards.ListJson(), Json);

@@ -30,9 +30,6 @@ std::string QuotedName(std::string_view name) {
     return "\"" + OneLine(name, 40, '?', "\u2026") + "\"";
 }
 
-// The longest clock format an order may give: a preview of it costs its length in every frame.
-constexpr std::size_t MaxClockFormat = 64;
-
 // Where in a show an item stands: its zone (from 1; 0 in a show without zones) and its number.
 struct ItemPlace {
     std::size_t zone = 0;
@@ -123,9 +120,6 @@ std::optional<std::size_t> ZoneNumber(const Json& value) {
 
 const std::string ZoneRange =
     "must be a zone's number, from 1 to " + std::to_string(show::MaxZones);
-
-// The longest a message may stand, in seconds: a week.
-constexpr double MostMessageSeconds = 7 * 24 * 60 * 60;
 
 // A number of seconds from `low` to `high` in `field` of `order`; none when it is not.
 std::optional<std::chrono::nanoseconds> SecondsIn(const Json& order, const char* field, double low,

@@ -53,13 +53,15 @@ PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson, 
     show::ShowEngine engine(std::move(std::get<ShowOrder>(*read).show));
     engine.SetLooping(false);
     if (values) {
+        // A value of the show takes what the agent holds for the same source under any name, so
+        // that a draft that renames a value still shows its text.
         for (const auto& [name, source] : engine.Values().Sources()) {
-            const auto known = values->Sources().find(name);
-            const auto* received = values->Received(name);
-            if (known == values->Sources().end() || !(known->second == source) || !received) {
-                continue;
+            for (const auto& [knownName, knownSource] : values->Sources()) {
+                const auto* received = values->Received(knownName);
+                if (!(knownSource == source) || !received) continue;
+                engine.SetValue(name, received->text, received->at);
+                break;
             }
-            engine.SetValue(name, received->text, received->at);
         }
     }
     std::vector<std::string> result;

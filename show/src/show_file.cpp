@@ -37,7 +37,6 @@ constexpr std::array ShowFields = {"font", "font-data", "items", "zones", "value
 constexpr std::array ZoneFields = {"columns", "items"};
 constexpr std::array ValueFields = {"mqtt", "file", "pointer", "format", "stale", "missing"};
 // A value is looked at again at most this long after it arrived: a week.
-constexpr int MostStaleSeconds = 7 * 24 * 60 * 60;
 // The longest topic or file name a value may name.
 constexpr std::size_t MostSourceBytes = 1024;
 
@@ -45,10 +44,6 @@ constexpr std::array ItemFields = {
     "text",  "picture", "data",  "clock",  "font",       "font-data",   "effect",
     "align", "seconds", "speed", "repeat", "period",     "days",        "from",
     "to",    "until",   "in",    "out",    "in-seconds", "out-seconds", "invert"};
-// Durations and blink periods: from 0.05 s, under a frame's time on the board's line yet far
-// from a period that rounds to no time at all (which the engine would divide by), to a day.
-constexpr double MinSeconds = 0.05;
-constexpr double MaxSeconds = 24 * 60 * 60;
 
 // How much of a text from outside (a field name, a value, a file name) a message quotes.
 constexpr std::size_t ExcerptCharacters = 40;
@@ -330,8 +325,9 @@ class ShowReader {
         return static_cast<int>(value.get<std::int64_t>());
     }
 
-    std::chrono::nanoseconds Seconds(const Json& item, const char* field, double low = MinSeconds,
-                                     double high = MaxSeconds) const {
+    std::chrono::nanoseconds Seconds(const Json& item, const char* field,
+                                     double low = MinItemSeconds,
+                                     double high = MaxItemSeconds) const {
         const Json& value = item[field];
         const std::string range =
             "must be a number of seconds from " + Number(low) + " to " + Number(high);
@@ -381,7 +377,7 @@ class ShowReader {
         if (json.contains("seconds")) item.duration = Seconds(json, "seconds");
         if (json.contains("period")) item.period = Seconds(json, "period");
         if (json.contains("speed")) item.speed = WholeNumber(json, "speed", MinSpeed, MaxSpeed);
-        if (json.contains("repeat")) item.repeat = WholeNumber(json, "repeat", 1, 1'000'000);
+        if (json.contains("repeat")) item.repeat = WholeNumber(json, "repeat", 1, MaxRepeat);
         ReadSchedule(json, item.when);
         ReadTransitions(json, item);
         return item;

@@ -332,40 +332,64 @@ class Agent:
             return False
 
 
-class ConsoleTest(unittest.TestCase):
+def connects(port):
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=1).close()
+        return True
+    except OSError:
+        return False
+
+
+def start_broker(processes, folder):
+    """A Mosquitto broker of the test's own on a free loopback port; gives the port."""
+    port = free_port()
+    config = os.path.join(folder, "mosquitto.conf")
+    with open(config, "w") as out:
+        out.write(f"listener {port} 127.0.0.1\nallow_anonymous true\npersistence false\n")
+    processes.start([ARGS.mosquitto, "-c", config],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: connects(port), "the broker to listen")
+    return port
+
+
+def start_browser(width, height):
+    """Headless Chromium in Russian, its window `width` × `height`, keeping the page's log."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu",
+                     "--disable-dev-shm-usage", f"--window-size={width},{height}",
+                     "--force-device-scale-factor=1", "--no-first-run",
+                     "--disable-background-networking", "--disable-extensions",
+                     "--disable-component-update", "--disable-sync",
+                     "--disable-default-apps", "--lang=ru"):
+        options.add_argument(argument)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    service = Service(shutil.which("chromedriver"), log_output=subprocess.DEVNULL)
+    return webdriver.Chrome(service=service, options=options)
+
+
+class BrowserTest(unittest.TestCase):
+    """A test class's broker and browser, in a folder of its own, all gone when the class ends;
+    `start_agents` starts what else the class needs."""
+
+    window = (1280, 1000)
+
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="tvk-web-")
         cls.processes = Processes()
         try:
-            cls.broker_port = broker_port = free_port()
-            config = os.path.join(cls.folder, "mosquitto.conf")
-            with open(config, "w") as out:
-                out.write(f"listener {broker_port} 127.0.0.1\nallow_anonymous true\n"
-                          "persistence false\n")
-            cls.processes.start([ARGS.mosquitto, "-c", config],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(lambda: cls.connects(broker_port), "the broker to listen")
-            cls.sim = Simulator(cls.processes, cls.folder)
-            cls.agent = Agent(cls.processes, cls.folder, "alpha", broker_port, cls.sim.port)
-            cls.locked = Agent(cls.processes, cls.folder, "beta", broker_port,
-                               os.path.join(cls.folder, "no-such-port"), token=TOKEN)
-            options = webdriver.ChromeOptions()
-            options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-            for argument in ("--headless=new", "--no-sandbox", "--disable-gpu",
-                             "--disable-dev-shm-usage", "--window-size=1280,1000",
-                             "--force-device-scale-factor=1", "--no-first-run",
-                             "--disable-background-networking", "--disable-extensions",
-                             "--disable-component-update", "--disable-sync",
-                             "--disable-default-apps", "--lang=ru"):
-                options.add_argument(argument)
-            options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-            service = Service(shutil.which("chromedriver"), log_output=subprocess.DEVNULL)
-            cls.browser = webdriver.Chrome(service=service, options=options)
+            cls.broker_port = start_broker(cls.processes, cls.folder)
+            cls.start_agents()
+            cls.browser = start_browser(*cls.window)
         except BaseException:
             cls.processes.stop_all()
             shutil.rmtree(cls.folder, ignore_errors=True)
             raise
+
+    @classmethod
+    def start_agents(cls):
+        pass
 
     @classmethod
     def tearDownClass(cls):
@@ -375,13 +399,14 @@ class ConsoleTest(unittest.TestCase):
             cls.processes.stop_all()
             shutil.rmtree(cls.folder, ignore_errors=True)
 
-    @staticmethod
-    def connects(port):
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return True
-        except OSError:
-            return False
+
+class ConsoleTest(BrowserTest):
+    @classmethod
+    def start_agents(cls):
+        cls.sim = Simulator(cls.processes, cls.folder)
+        cls.agent = Agent(cls.processes, cls.folder, "alpha", cls.broker_port, cls.sim.port)
+        cls.locked = Agent(cls.processes, cls.folder, "beta", cls.broker_port,
+                           os.path.join(cls.folder, "no-such-port"), token=TOKEN)
 
     # ---- helpers -----------------------------------------------------------------------
     def open_console(self, agent, query=""):
@@ -396,6 +421,10 @@ class ConsoleTest(unittest.TestCase):
         return self.browser.execute_script(code, *arguments)
 
     def setUp(self):
+        # Each test starts without a draft of the show editor that an earlier one left.
+        for agent in (self.agent, self.locked):
+            self.browser.execute_cdp_cmd("Storage.clearDataForOrigin", {
+                "origin": agent.url.rstrip("/"), "storageTypes": "local_storage"})
         self.browser.get_log("browser")  # what earlier tests left
 
     def console_errors(self, refusals=()):
@@ -403,7 +432,14 @@ class ConsoleTest(unittest.TestCase):
         that the test itself asked for."""
         return [entry for entry in self.browser.get_log("browser") if entry["level"] == "SEVERE"
                 and not (entry["source"] == "network" and
-                         any(f"status of {status}" in entry["message"] for status in refusals))]
+                         any(f"status of {status}" in entry["message"] for status in refusals))
+                and not self.left_unsaved(entry)]
+
+    @staticmethod
+    def left_unsaved(entry):
+        """Whether `entry` is Chromium's note that a page left with an unsaved draft could not
+        ask before going (no one clicked in it): a test that opens another page says so."""
+        return entry["source"] == "intervention" and "'beforeunload'" in entry["message"]
 
     def drawn_lights(self, canvas_id):
         """The frame as the canvas shows it: each light's centre read back from its pixels, in the
@@ -618,16 +654,18 @@ class ConsoleTest(unittest.TestCase):
     def test_2a_a_refused_show_has_the_field_marked_that_the_agent_names(self):
         # Shows with a wrong value in item 2: the agent's answer gives the item and the field
         # apart from its message, and the editor marks that field of that item with the message,
-        # or the item itself where it has no control for the field.
-        cases = (  # (item 2, the field the agent names, the field marked or None for the item)
-            ({"text": "B", "effect": "scroll", "speed": 11}, "speed", "speed"),
-            ({"text": "B", "seconds": 0}, "seconds", "seconds"),
-            ({"text": "B", "effect": "spin"}, "effect", "effect"),
-            ({"text": "B", "days": ["someday"]}, "days", "days"),
-            ({"clock": "H" * 65}, "clock", "clock"),
-            ({"data": "AB$D"}, "data", "data"),
-            ({"text": "B", "period": 0}, "period", None),
-            ({"text": "B", "colour": "red"}, "colour", None),
+        # or the item itself where it has no control for the field. What the page knows from the
+        # agent's limits it marks itself, in its own words, and sends nothing.
+        cases = (  # (item 2, the field the agent names, the field marked or None for the item,
+                   #  the page's own words or None when the agent's refusal is shown)
+            ({"text": "B", "effect": "scroll", "speed": 11}, "speed", "speed", "Число от 1 до 10."),
+            ({"text": "B", "seconds": 0}, "seconds", "seconds", "Число от 0.05 до 86400."),
+            ({"text": "B", "effect": "spin"}, "effect", "effect", None),
+            ({"text": "B", "days": ["someday"]}, "days", "days", None),
+            ({"clock": "H" * 65}, "clock", "clock", "Не длиннее 64 знаков."),
+            ({"data": "AB$D"}, "data", "data", None),
+            ({"text": "B", "period": 0}, "period", None, None),
+            ({"text": "B", "colour": "red"}, "colour", None, None),
         )
         marks = """
             return [...document.querySelectorAll('#items .has-error')].map((place) => {
@@ -642,7 +680,7 @@ class ConsoleTest(unittest.TestCase):
         wait_for(lambda: self.by_id("preview").get_attribute("data-ready") == "true",
                  "the current show")
         kept = get_json(self.agent.http_port, "/api/show")
-        for second, field, marked in cases:
+        for second, field, marked, own_words in cases:
             with self.subTest(field=field):
                 show = {"items": [{"text": "A"}, second]}
                 status, body = request(self.agent.http_port, "POST", "/api/show", json.dumps(show))
@@ -651,7 +689,8 @@ class ConsoleTest(unittest.TestCase):
                 self.assertEqual((answer.get("item"), answer.get("field")), (2, field), answer)
                 self.script("window.tvk.editor.load(arguments[0])", show)
                 self.by_id("save-show").click()
-                wait_for(lambda: self.script(marks) == [[1, marked, answer["error"]]] and
+                words = own_words or answer["error"]
+                wait_for(lambda: self.script(marks) == [[1, marked, words]] and
                          "Исправьте" in self.by_id("show-status").text, f"{field} marked")
         self.assertEqual(get_json(self.agent.http_port, "/api/show"), kept)
         self.assertEqual(self.console_errors(refusals=("400",)), [])
@@ -1094,6 +1133,8 @@ class ConsoleTest(unittest.TestCase):
                 with self.subTest(language=language):
                     self.open_console(self.agent, query)
                     wait_for(lambda: self.by_id("live").get_attribute("data-frame"), "frames")
+                    wait_for(lambda: self.by_id("preview").get_attribute("data-ready") == "true",
+                             "the current show")
                     self.script("window.tvk.editor.load(arguments[0])", show)
                     wait_for(lambda: len(self.browser.find_elements(By.CSS_SELECTOR, "#items li"))
                              == 3, "the show's items")

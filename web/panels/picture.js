@@ -2,17 +2,18 @@
 // the show as an item. The threshold is also the one for images chosen inside an item.
 
 import { LightBoard } from '../board.js';
-import { finder, say } from '../panel.js';
-import { decodeImage, imageColumns, isTvkFile, MaxColumns, toBase64 } from '../picture.js';
+import { agentLimits, finder, say } from '../panel.js';
+import { decodeImage, imageColumns, isTvkFile, toBase64 } from '../picture.js';
 
-export function mount(root, { t, store }) {
+export function mount(root, { api, t, store }) {
   const $ = finder(root);
   const preview = new LightBoard($('picture-preview'));
   let source = null;  // {bytes} for a .tvk file, {image} for an image
+  let most = 0;  // the widest picture the agent takes
 
   function convert() {
     if (!source) return;
-    const columns = source.bytes ?? imageColumns(source.image, store.get('threshold'));
+    const columns = source.bytes ?? imageColumns(source.image, store.get('threshold'), most);
     store.set('picture', columns);
     $('picture-preview').dataset.columns = Array.from(columns, (b) => b.toString(16).padStart(2, '0')).join('');
     preview.resize(Math.max(1, columns.length));
@@ -27,8 +28,9 @@ export function mount(root, { t, store }) {
     $('add-picture').disabled = true;
     if (!file) return;
     try {
+      most = (await agentLimits({ api, store })).pictureColumns;
       source = isTvkFile(file)
-        ? { bytes: new Uint8Array(await file.arrayBuffer()).subarray(0, MaxColumns) }
+        ? { bytes: new Uint8Array(await file.arrayBuffer()).subarray(0, most) }
         : { image: await decodeImage(file) };
       convert();
     } catch {

@@ -1,7 +1,7 @@
 // A quick message, shown for a while (after which the programme goes on where it was), added to
 // the programme, or sent as an alert; the message on the board with its end; and the commands.
 
-import { describeFailure, finder, say } from '../panel.js';
+import { agentLimits, describeFailure, finder, say } from '../panel.js';
 
 export function mount(root, { api, t, store }) {
   const $ = finder(root);
@@ -23,9 +23,6 @@ export function mount(root, { api, t, store }) {
     return text.trim() ? text : null;
   };
 
-  // The longest a message stands: "until I clear it" is a week, or until Remove.
-  const longest = 7 * 24 * 60 * 60;
-
   // Seconds from now to the end of the local day, at least one.
   function untilMidnight() {
     const now = new Date();
@@ -33,34 +30,33 @@ export function mount(root, { api, t, store }) {
     return Math.max(1, Math.floor((midnight - now) / 1000));
   }
 
-  function forSeconds() {
+  // "Until I clear it" stands as long as the agent lets a message stand, or until Remove.
+  async function forSeconds() {
     const chosen = $('message-for').value;
     if (chosen === 'day') return untilMidnight();
-    if (chosen === 'cleared') return longest;
+    if (chosen === 'cleared') return (await agentLimits({ api, store })).messageSeconds.max;
     return Number(chosen);
   }
 
-  $('show-text').addEventListener('click', () => {
-    const text = message();
-    if (text !== null) order('/api/text', { text, for: forSeconds() });
-  });
-
-  // The message as one more item of the programme: its braces written double, so that the show
-  // takes them as they are and not as values.
-  $('add-to-show').addEventListener('click', async () => {
+  $('show-text').addEventListener('click', async () => {
     const text = message();
     if (text === null) return;
     try {
-      const show = await api.getJson('/api/show');
-      const list = show.zones ? show.zones[0].items : (show.items ??= []);
-      list.push({ text: text.replace(/[{}]/g, (brace) => brace + brace) });
-      await api.post('/api/show', show);
-      say($('quick-status'), t('added'), 'good');
-      store.set('taken', '/api/show');
-      store.set('programmeChanged', Date.now());
+      order('/api/text', { text, for: await forSeconds() });
     } catch (error) {
       say($('quick-status'), describeFailure(error, { api, t }), 'bad');
     }
+  });
+
+  // The message as one more item of the programme, through the show editor's draft, so that
+  // what the owner is editing there stays.
+  $('add-to-show').addEventListener('click', async () => {
+    const text = message();
+    if (text === null) return;
+    const outcome = await store.get('addMessage')?.(text);
+    if (outcome === 'saved') say($('quick-status'), t('added'), 'good');
+    else if (outcome === 'draft') say($('quick-status'), t('addedToDraft'), 'warn');
+    else say($('quick-status'), t('notAdded'), 'bad');
   });
 
   // The alert or message on the board, with when it ends and a button to remove it.

@@ -24,6 +24,11 @@
 
 namespace tvk {
 
+// The longest clock format an order may give: a preview of it costs its length in every frame.
+inline constexpr std::size_t MaxClockFormat = 64;
+// The longest a message may stand, in seconds: a week.
+inline constexpr double MostMessageSeconds = 7 * 24 * 60 * 60;
+
 enum class Command { Pause, Resume, Clear, Next, Dismiss };
 
 struct ShowOrder {

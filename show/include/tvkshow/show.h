@@ -29,6 +29,14 @@ inline constexpr int MaxSpeed = 10;
 inline constexpr std::size_t MaxPictureColumns = 1'000'000;
 inline constexpr std::chrono::milliseconds MinTransitionTime{250};
 inline constexpr std::chrono::seconds MaxTransitionTime{10};
+// Durations and blink periods: from 0.05 s, under a frame's time on the board's line yet far
+// from a period that rounds to no time at all (which the engine would divide by), to a day.
+inline constexpr double MinItemSeconds = 0.05;
+inline constexpr double MaxItemSeconds = 24 * 60 * 60;
+// The most times an item may play in a row.
+inline constexpr int MaxRepeat = 1'000'000;
+// The longest a value may go unrenewed before it counts as stale.
+inline constexpr int MostStaleSeconds = 7 * 24 * 60 * 60;
 
 // When an item may be shown. Everything unset allows every moment.
 struct Schedule {
