@@ -71,28 +71,19 @@ def start_browser():
 class ConsoleCostTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Undone in reverse order, however far this gets.
         cls.folder = tempfile.mkdtemp(prefix="tvk-web-cost-")
+        cls.addClassCleanup(shutil.rmtree, cls.folder, ignore_errors=True)
         cls.processes = Processes()
-        try:
-            cls.broker_port = start_broker(cls.processes, cls.folder)
-            cls.sim = Simulator(cls.processes, cls.folder)
-            cls.agent = Agent(cls.processes, cls.folder, "alpha", cls.broker_port, cls.sim.port)
-            status, body = request(cls.agent.http_port, "POST", "/api/show", SCROLLING_SHOW,
-                                   {"Content-Type": "application/json"})
-            assert status == 200, body
-            cls.browser = start_browser()
-        except BaseException:
-            cls.processes.stop_all()
-            shutil.rmtree(cls.folder, ignore_errors=True)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            cls.browser.quit()
-        finally:
-            cls.processes.stop_all()
-            shutil.rmtree(cls.folder, ignore_errors=True)
+        cls.addClassCleanup(cls.processes.stop_all)
+        cls.broker_port = start_broker(cls.processes, cls.folder)
+        cls.sim = Simulator(cls.processes, cls.folder)
+        cls.agent = Agent(cls.processes, cls.folder, "alpha", cls.broker_port, cls.sim.port)
+        status, body = request(cls.agent.http_port, "POST", "/api/show", SCROLLING_SHOW,
+                               {"Content-Type": "application/json"})
+        assert status == 200, body
+        cls.browser = start_browser()
+        cls.addClassCleanup(cls.browser.quit)
 
     def script(self, code, *arguments):
         return self.browser.execute_script(code, *arguments)
