@@ -53,7 +53,9 @@ def start_broker(processes, folder):
     return port
 
 
-def start_browser():
+def start_browser(network_log=False):
+    """Headless Chromium with the recorder in every page; with `network_log`, its network events
+    kept for the performance log."""
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
@@ -62,6 +64,8 @@ def start_browser():
                      "--disable-component-update", "--disable-sync", "--disable-default-apps",
                      "--lang=ru"):
         options.add_argument(argument)
+    if network_log:
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
     service = Service(shutil.which("chromedriver"), log_output=subprocess.DEVNULL)
     browser = webdriver.Chrome(service=service, options=options)
     browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": RECORDER})
