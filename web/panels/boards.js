@@ -50,7 +50,13 @@ export function mount(root, { api, t, store }) {
     const boards = store.get('boards');
     if (!Array.isArray(boards)) return;
     const live = store.get('streaming') === true;
-    $('boards').replaceChildren(...boards.map((board) => entry(board, live)));
+    // A board whose entry reads the same keeps its element (and the focus on its link).
+    const shown = new Map([...$('boards').children].map((li) => [li.dataset.board, li]));
+    $('boards').replaceChildren(...boards.map((board) => {
+      const li = entry(board, live);
+      const old = shown.get(board.id);
+      return old?.isEqualNode(li) ? old : li;
+    }));
     say($('boards-status'), boards.length ? '' : t('noBoards'));
   }
 
