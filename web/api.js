@@ -74,10 +74,11 @@ export async function post(path, body) {
   }));
 }
 
-// Reads the agent's frame stream (Server-Sent Events, one 360-digit hex frame each) until it
-// ends or `signal` aborts; calls onOpen once the agent has taken the request, onFrame for every
-// frame.
-export async function streamFrames({ onOpen, onFrame }, signal) {
+// Reads the agent's event stream until it ends or `signal` aborts: the frames (unnamed events,
+// one 360-digit hex frame each) and the named ones (`state` and `boards`, JSON), each sent when
+// the stream opens and when it changes. Calls onOpen once the agent has taken the request,
+// onFrame for every frame, onEvent(name, value) for the others.
+export async function streamFrames({ onOpen, onFrame, onEvent = () => {} }, signal) {
   const response = await fetch('/api/frames', { headers: headers(), signal, cache: 'no-store' });
   checkAuthorized(response);
   if (!response.ok || !response.body) throw new Error(`HTTP ${response.status}`);
@@ -90,11 +91,15 @@ export async function streamFrames({ onOpen, onFrame }, signal) {
     pending += value.replace(/\r\n?/g, '\n');
     let end;
     while ((end = pending.indexOf('\n\n')) >= 0) {
-      const event = pending.slice(0, end);
+      const lines = pending.slice(0, end).split('\n');
       pending = pending.slice(end + 2);
-      const data = event.split('\n').filter((line) => line.startsWith('data:'))
-        .map((line) => line.slice(5).trim()).join('');
-      if (data) onFrame(data);
+      const field = (name) => lines.filter((line) => line.startsWith(`${name}:`))
+        .map((line) => line.slice(name.length + 1).trim()).join('');
+      const data = field('data');
+      const name = field('event');
+      if (!data) continue;
+      if (!name) onFrame(data);
+      else onEvent(name, JSON.parse(data));
     }
   }
 }

@@ -144,6 +144,7 @@ Result<void, AgentError> Agent::Start() {
                 server, {*reader_, [this] { return desk_->CurrentShow(); }, boards_, stopping_,
                          [this] { return sign_->Status().values; }});
         });
+        http_->AddStreamEvent("boards", [this] { return boards_.ListJson(); });
         if (const auto bound = http_->Bind(); !bound) {
             return Failure<AgentError>{AgentError::NoConsole,
                                        settings_.http->host + ":" +

@@ -4,6 +4,7 @@
 
 #include "tvkagent/console_limits.h"
 #include "tvkagent/guarded_server.h"
+#include "tvkagent/packed_answer.h"
 #include "tvkagent/preview.h"
 
 namespace tvk {
@@ -12,10 +13,12 @@ void RouteConsoleRequests(GuardedServer& server, ConsoleSources sources) {
     constexpr const char* Json = "application/json";
 
     // The show that plays; an empty one before any.
-    server.Get("/api/show", [sources](const httplib::Request&, httplib::Response& response) {
-        const std::string show = sources.currentShow();
-        response.set_content(show.empty() ? R"({"items": []})" : show, Json);
-    });
+    server.Get("/api/show",
+               [sources](const httplib::Request& request, httplib::Response& response) {
+                   std::string show = sources.currentShow();
+                   SetPackedContent(request, response,
+                                    show.empty() ? R"({"items": []})" : std::move(show), Json);
+               });
 
     server.PostWithBody(
         "/api/preview", [sources](const httplib::Request& request, std::string_view body,
@@ -25,7 +28,7 @@ void RouteConsoleRequests(GuardedServer& server, ConsoleSources sources) {
                 AnswerPreview(sources.reader, body, request.get_param_value("frames"),
                               request.get_param_value("start"), &sources.stopping, &values);
             response.status = answer.status;
-            response.set_content(answer.body, Json);
+            SetPackedContent(request, response, answer.body, Json);
         });
 
     // The same for the agent's whole life: made once.
@@ -34,9 +37,10 @@ void RouteConsoleRequests(GuardedServer& server, ConsoleSources sources) {
         response.set_content(limits, Json);
     });
 
-    server.Get("/api/boards", [sources](const httplib::Request&, httplib::Response& response) {
-        response.set_content(sources.boards.ListJson(), Json);
-    });
+    server.Get("/api/boards",
+               [sources](const httplib::Request& request, httplib::Response& response) {
+                   SetPackedContent(request, response, sources.boards.ListJson(), Json);
+               });
 }
 
 }  // namespace tvk

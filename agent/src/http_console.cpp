@@ -9,12 +9,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "platform.h"
 #include "tvkagent/console_addresses.h"
 #include "tvkagent/guarded_server.h"
+#include "tvkagent/packed_answer.h"
 #include "tvkagent/preview.h"
 
 namespace tvk {
@@ -96,6 +98,40 @@ const char* ContentType(const std::filesystem::path& file) {
     return "application/octet-stream";
 }
 
+// A strong validator of a web file's bytes as they are on disk: its size and time of change.
+std::string FileTag(const std::filesystem::path& file, std::uintmax_t size) {
+    std::error_code error;
+    const auto changed = std::filesystem::last_write_time(file, error);
+    const auto ticks = error ? 0 : changed.time_since_epoch().count();
+    char tag[64];
+    std::snprintf(tag, sizeof tag, "\"%jx-%llx\"", size, static_cast<unsigned long long>(ticks));
+    return tag;
+}
+
+// Whether an If-None-Match header names `tag` (compared weakly, as GET asks) or is `*`.
+bool NamesTag(std::string_view header, std::string_view tag) {
+    while (!header.empty()) {
+        const auto comma = std::min(header.find(','), header.size());
+        std::string_view candidate = header.substr(0, comma);
+        header.remove_prefix(std::min(comma + 1, header.size()));
+        while (candidate.starts_with(' ')) candidate.remove_prefix(1);
+        while (candidate.ends_with(' ')) candidate.remove_suffix(1);
+        if (candidate.starts_with("W/")) candidate.remove_prefix(2);
+        if (candidate == "*" || candidate == tag) return true;
+    }
+    return false;
+}
+
+// What of the state a watcher is told again when it changes: all but the counts that move with
+// every frame (the frames sent, the line's load), which would make every look a change.
+std::string NotableState(const std::string& stateJson) {
+    Json state = Json::parse(stateJson, nullptr, false);
+    if (state.is_discarded() || !state.is_object()) return stateJson;
+    state.erase("frames");
+    state.erase("line");
+    return state.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 bool IsPlainSegment(std::string_view segment) {
     return !segment.empty() && segment != "." && segment != ".." &&
            segment.find_first_of(std::string_view("\\\0", 2)) == std::string_view::npos;
@@ -172,6 +208,7 @@ HttpConsole::HttpConsole(HostPort address, std::string token, std::vector<std::s
       stateJson_(std::move(stateJson)),
       server_(
           std::make_unique<GuardedServer>(MaxOrderBytes, MaxConnections, MaxConnectionsPerPeer)) {
+    events_.push_back({"state", stateJson_, NotableState});
     server_->set_socket_options(platform::ReuseAddressOnly);
 }
 
@@ -198,6 +235,24 @@ bool HttpConsole::KnownHost(std::string_view host) const {
     if (name == "localhost" || name == Lower(address_.host) || IsNumericAddress(name)) return true;
     return std::ranges::any_of(hostNames_,
                                [&](const std::string& known) { return Lower(known) == name; });
+}
+
+void HttpConsole::AddStreamEvent(std::string name, std::function<std::string()> read) {
+    events_.push_back({std::move(name), std::move(read), {}});
+}
+
+std::string HttpConsole::StreamEvents(std::vector<std::string>& sent) const {
+    sent.resize(events_.size());
+    std::string text;
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+        const StreamEvent& event = events_[i];
+        std::string data = event.read();
+        std::string notable = event.notable ? event.notable(data) : data;
+        if (notable == sent[i]) continue;
+        sent[i] = std::move(notable);
+        text += "event: " + event.name + "\ndata: " + data + "\n\n";
+    }
+    return text;
 }
 
 void HttpConsole::Serve() {
@@ -247,8 +302,8 @@ void HttpConsole::Route() {
             Refuse(response, 500, "the request cannot be served");
         });
 
-    server.Get("/api/state", [this](const httplib::Request&, httplib::Response& response) {
-        response.set_content(stateJson_(), "application/json");
+    server.Get("/api/state", [this](const httplib::Request& request, httplib::Response& response) {
+        SetPackedContent(request, response, stateJson_(), "application/json");
     });
 
     for (const auto& [path, kind] :
@@ -279,11 +334,22 @@ void HttpConsole::Route() {
         response.set_header("Cache-Control", "no-cache");
         response.set_chunked_content_provider(
             "text/event-stream",
-            // The frame on the board first: it may stand for a long time before the next.
-            [this, seen = std::max<std::uint64_t>(feed_.Latest(), 1) - 1](
-                std::size_t, httplib::DataSink& sink) mutable {
+            // The frame on the board first: it may stand for a long time before the next. Then
+            // the state and the other events, and each again when it changes.
+            [this, seen = std::max<std::uint64_t>(feed_.Latest(), 1) - 1, opening = true,
+             sent = std::vector<std::string>(), nextLook = SteadyClock::time_point(),
+             quietSince = SteadyClock::now()](std::size_t, httplib::DataSink& sink) mutable {
+                const auto now = SteadyClock::now();
+                if (!std::exchange(opening, false) && now >= nextLook) {
+                    nextLook = now + StreamLookEvery;
+                    if (const std::string events = StreamEvents(sent); !events.empty()) {
+                        quietSince = now;
+                        return sink.write(events.data(), events.size());
+                    }
+                }
                 DisplayFrame frame;
-                if (feed_.Next(seen, frame, std::chrono::seconds(1))) {
+                if (feed_.Next(seen, frame, StreamLookEvery)) {
+                    quietSince = SteadyClock::now();
                     const std::string event = "data: " + FrameHex(frame) + "\n\n";
                     return sink.write(event.data(), event.size());
                 }
@@ -291,7 +357,9 @@ void HttpConsole::Route() {
                     sink.done();
                     return true;
                 }
-                // Nothing to show just now; a comment finds out whether the watcher is gone.
+                if (SteadyClock::now() - quietSince < KeepAliveEvery) return true;
+                // Nothing to show for a while; a comment finds out whether the watcher is gone.
+                quietSince = SteadyClock::now();
                 constexpr std::string_view KeepAlive = ": waiting\n\n";
                 return sink.write(KeepAlive.data(), KeepAlive.size());
             },
@@ -313,18 +381,30 @@ void HttpConsole::Route() {
         const auto file = WebFile(webDir_, request.path);
         std::error_code error;
         const auto size = file ? std::filesystem::file_size(*file, error) : 0;
-        std::ifstream in;
-        if (file && !error && size <= MaxWebFileBytes) in.open(*file, std::ios::binary);
-        std::string bytes(in.is_open() ? size : 0, '\0');
-        if (!in.is_open() || !in.read(bytes.data(), static_cast<std::streamsize>(size))) {
+        if (!file || error || size > MaxWebFileBytes) {
             Refuse(response, 404, "no such file");
             return;
         }
-        response.set_content(bytes, ContentType(*file));
+        // The browser keeps the files and asks each time whether they changed (they do when
+        // the agent is upgraded): a reload costs a 304 a file.
+        const std::string tag = FileTag(*file, size);
+        response.set_header("Cache-Control", "no-cache");
+        response.set_header("ETag", tag);
+        if (NamesTag(request.get_header_value("If-None-Match"), tag)) {
+            response.status = 304;
+            return;
+        }
+        std::ifstream in(*file, std::ios::binary);
+        std::string bytes(size, '\0');
+        if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) {
+            Refuse(response, 404, "no such file");
+            return;
+        }
+        SetPackedContent(request, response, std::move(bytes), ContentType(*file));
     });
 
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-        if (!response.body.empty()) return;
+        if (!response.body.empty() || response.content_provider_) return;
         Refuse(response, response.status,
                response.status == 404 ? "no such request" : "the request cannot be served");
     });

@@ -2,6 +2,7 @@
 // and the token, by real requests on the loopback.
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include "tvktest/agent_rig.h"
 
@@ -266,6 +267,223 @@ TEST_F(AgentOverHttp, WithATokenEveryRequestMustCarryIt) {
         }
     }
     EXPECT_EQ(board->agent->Errors().find("s3cret"), std::string::npos);
+}
+
+// What the web console costs the agent: the answers it packs (gzip for large ones, never
+// brotli), the web files the browser keeps and revalidates (ETag, 304), and the state and the
+// board list sent over the frame stream when they change, so that no page needs to poll them.
+
+// `packed` unpacked from gzip; empty when it is not a whole gzip stream.
+std::string Gunzip(const std::string& packed) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK) return {};
+    std::string plain;
+    char buffer[16384];
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    stream.avail_in = static_cast<uInt>(packed.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = inflate(&stream, Z_NO_FLUSH);
+        plain.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? plain : std::string();
+}
+
+// A running text long enough for a preview of many frames (some 200 KB of JSON at 600).
+std::string RunningShow() {
+    return Json{
+        {"items",
+         Json::array({{{"text", std::string(60, 'W')}, {"effect", "scroll"}, {"seconds", 60}}})}}
+        .dump();
+}
+
+// The web folder of the tests below: a small page and a large script.
+void WriteWebFiles(TempDir& web) {
+    web.Write("index.html", "<h1>console</h1>");
+    web.Write("app.js", "// " + std::string(20000, 'x') + "\n");
+}
+
+TEST_F(AgentOverHttp, LargeAnswersAreGzippedNeverBrotliSmallOnesNotPacked) {
+    WriteWebFiles(web);
+    StartBoard();
+    client.set_decompress(false);  // the answers as they travel
+    const auto plain = client.Post("/api/preview?frames=600&start=0", {{"Accept-Encoding", ""}},
+                                   RunningShow(), "application/json");
+    ASSERT_TRUE(plain && plain->status == 200) << (plain ? plain->body : "no answer");
+    ASSERT_GT(plain->body.size(), 100'000u);
+    ASSERT_FALSE(plain->has_header("Content-Encoding"));
+
+    struct Case {
+        const char* what;
+        const char* method;
+        const char* path;
+        const char* accept;
+        const char* encoding;  // the answer's Content-Encoding; "" for none
+    };
+    const Case cases[] = {
+        {"preview, Chromium's list", "POST", "/api/preview?frames=600&start=0",
+         "gzip, deflate, br, zstd", "gzip"},
+        {"preview, brotli alone", "POST", "/api/preview?frames=600&start=0", "br", ""},
+        {"preview, gzip refused", "POST", "/api/preview?frames=600&start=0", "br, gzip;q=0", ""},
+        {"preview, any", "POST", "/api/preview?frames=600&start=0", "br;q=1, *;q=0.5", "gzip"},
+        {"a large web file", "GET", "/app.js", "br, gzip", "gzip"},
+        {"a small web file", "GET", "/index.html", "br, gzip", ""},
+        {"the state, small", "GET", "/api/state", "gzip, deflate, br", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const httplib::Headers headers = {{"Accept-Encoding", c.accept}};
+        const auto answer = std::string(c.method) == "POST"
+                                ? client.Post(c.path, headers, RunningShow(), "application/json")
+                                : client.Get(c.path, headers);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_EQ(answer->get_header_value("Content-Encoding"), c.encoding);
+        EXPECT_EQ(answer->get_header_value("Vary"), "Accept-Encoding");
+        const std::string body =
+            std::string(c.encoding) == "gzip" ? Gunzip(answer->body) : answer->body;
+        if (std::string(c.path).starts_with("/api/preview")) {
+            EXPECT_TRUE(body == plain->body) << body.size() << " bytes unpacked";
+        } else if (std::string(c.path) == "/app.js") {
+            EXPECT_EQ(body.size(), 20004u);
+        } else {
+            EXPECT_FALSE(body.empty());
+        }
+    }
+}
+
+TEST_F(AgentOverHttp, WebFilesCarryAnETagAndAreAnswered304WhileUnchanged) {
+    WriteWebFiles(web);
+    StartBoard();
+    const auto first = client.Get("/index.html");
+    ASSERT_TRUE(first && first->status == 200);
+    const std::string tag = first->get_header_value("ETag");
+    ASSERT_FALSE(tag.empty());
+    EXPECT_EQ(tag.front(), '"');
+    EXPECT_EQ(first->get_header_value("Cache-Control"), "no-cache");
+    EXPECT_EQ(client.Get("/")->get_header_value("ETag"), tag);  // the same file
+
+    struct Case {
+        std::string ifNoneMatch;
+        int status;
+    };
+    const Case cases[] = {
+        {tag, 304}, {"W/" + tag, 304},  {"\"other\", " + tag, 304},
+        {"*", 304}, {"\"other\"", 200}, {tag.substr(0, tag.size() - 1) + "0\"", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ifNoneMatch);
+        const auto answer = client.Get("/index.html", {{"If-None-Match", c.ifNoneMatch}});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(answer->get_header_value("ETag"), tag);
+        EXPECT_EQ(answer->body.empty(), c.status == 304);
+    }
+
+    // A changed file is a new one, even of the same size.
+    web.Write("index.html", "<h1>CONSOLE</h1>");
+    const auto later =
+        std::filesystem::last_write_time(web / "index.html") + std::chrono::seconds(2);
+    std::filesystem::last_write_time(web / "index.html", later);
+    const auto changed = client.Get("/index.html", {{"If-None-Match", tag}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200);
+    EXPECT_EQ(changed->body, "<h1>CONSOLE</h1>");
+    EXPECT_NE(changed->get_header_value("ETag"), tag);
+
+    // The answers of the agent's requests are never kept by a tag.
+    const auto state = client.Get("/api/state");
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->has_header("ETag"));
+}
+
+// Reads the frame stream until `enough` says so of what came (or 10 s pass).
+std::string ReadStream(httplib::Client& client,
+                       const std::function<bool(const std::string&)>& enough,
+                       const std::function<void()>& meanwhile = {}) {
+    std::string events;
+    bool done = false;
+    client.set_read_timeout(10, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    client.Get("/api/frames", [&](const char* data, std::size_t length) {
+        events.append(data, length);
+        if (meanwhile && !done) meanwhile();
+        done = enough(events);
+        return !done && std::chrono::steady_clock::now() < deadline;
+    });
+    return events;
+}
+
+// How many frames (unnamed events) `events` holds.
+std::size_t Frames(std::string_view events) {
+    std::size_t data = 0;
+    std::size_t named = 0;
+    for (auto at = events.find("data: "); at != std::string_view::npos;
+         at = events.find("data: ", at + 1))
+        ++data;
+    for (auto at = events.find("event: "); at != std::string_view::npos;
+         at = events.find("event: ", at + 1))
+        ++named;
+    return data - named;
+}
+
+// The JSON of each `event: NAME` in `events`, in order.
+std::vector<Json> Events(const std::string& events, const std::string& name) {
+    std::vector<Json> found;
+    const std::string head = "event: " + name + "\ndata: ";
+    for (auto at = events.find(head); at != std::string::npos; at = events.find(head, at + 1)) {
+        const auto start = at + head.size();
+        found.push_back(Json::parse(events.substr(start, events.find('\n', start) - start)));
+    }
+    return found;
+}
+
+TEST_F(AgentOverHttp, TheStreamCarriesTheStateAndTheBoardsWhenTheyChange) {
+    StartBoard();
+    // A running text: frames go on all the while, and the counts of them with them.
+    const auto show = Post("/api/show", RunningShow());
+    ASSERT_TRUE(show && show->status == 200);
+    // At once: the frame on the board, then the state and the board list; while the text runs
+    // (12 frames, a second and a half), the state is not sent again: only its counts moved.
+    const std::string opening = ReadStream(client, [](const std::string& events) {
+        return events.starts_with("data: ") && Frames(events) >= 12;
+    });
+    const auto states = Events(opening, "state");
+    ASSERT_EQ(states.size(), 1u) << opening;
+    EXPECT_EQ(states[0]["board"], "b1");
+    EXPECT_EQ(states[0]["paused"], false);
+    // The list names this board too, whose item the show just changed.
+    ASSERT_FALSE(Events(opening, "boards").empty());
+    EXPECT_TRUE(Events(opening, "boards").back().is_array());
+
+    // A change is sent once, while the frames go on without repeating the state beside them.
+    httplib::Client orders{"127.0.0.1", httpPort};
+    bool asked = false;
+    const std::string later = ReadStream(
+        client,
+        [](const std::string& events) {
+            const auto sent = Events(events, "state");
+            return !sent.empty() && sent.back()["paused"] == true;
+        },
+        [&] {
+            if (asked) return;
+            asked = true;
+            const auto taken = orders.Post("/api/command", "pause", "text/plain");
+            EXPECT_TRUE(taken && taken->status == 200);
+        });
+    auto sent = Events(later, "state");
+    ASSERT_GE(sent.size(), 2u) << later;
+    EXPECT_EQ(sent.front()["paused"], false);
+    EXPECT_EQ(sent.back()["paused"], true);
+    // Each one sent says something new: the counts that move with every frame are no change.
+    for (Json& state : sent) {
+        state.erase("frames");
+        state.erase("line");
+    }
+    for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_NE(sent[i], sent[i - 1]) << i;
 }
 
 }  // namespace

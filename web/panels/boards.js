@@ -1,6 +1,7 @@
-// The other boards the broker knows, each with a link to its console.
+// The other boards the broker knows, each with a link to its console. The list comes over the
+// agent's event stream (see live.js); while the stream is down, no board is shown as online.
 
-import { describeItem, finder, poller, say, whenAuthorized } from '../panel.js';
+import { describeItem, finder, say } from '../panel.js';
 
 // The HOST:PORT of a console address exactly as an agent publishes it, `http://HOST:PORT/` or
 // `https://HOST:PORT/` (HOST a name or an IP literal, no user, path, query or fragment); null for
@@ -21,14 +22,15 @@ function consoleAddress(value) {
 export function mount(root, { api, t, store }) {
   const $ = finder(root);
 
-  function entry(board) {
+  function entry(board, live) {
     const li = document.createElement('li');
-    li.className = board.online ? 'online' : 'offline';
+    li.className = !live ? 'unknown' : board.online ? 'online' : 'offline';
     li.dataset.board = board.id;
     const name = document.createElement('strong');
     name.textContent = board.id;
     const status = document.createElement('span');
-    status.textContent = `${board.online ? t('online') : t('offline')}, ${describeItem(board.item, t)}`;
+    const reach = !live ? t('boardUnknown') : board.online ? t('online') : t('offline');
+    status.textContent = `${reach}, ${describeItem(board.item, t)}`;
     li.append(name, status);
     const own = `${location.protocol}//${location.host}/`;
     const address = consoleAddress(board.console);
@@ -44,10 +46,20 @@ export function mount(root, { api, t, store }) {
     return li;
   }
 
-  const refresh = poller({ api, store }, '/api/boards', 5000, (boards) => {
-    $('boards').replaceChildren(...boards.map(entry));
+  function render() {
+    const boards = store.get('boards');
+    if (!Array.isArray(boards)) return;
+    const live = store.get('streaming') === true;
+    // A board whose entry reads the same keeps its element (and the focus on its link).
+    const shown = new Map([...$('boards').children].map((li) => [li.dataset.board, li]));
+    $('boards').replaceChildren(...boards.map((board) => {
+      const li = entry(board, live);
+      const old = shown.get(board.id);
+      return old?.isEqualNode(li) ? old : li;
+    }));
     say($('boards-status'), boards.length ? '' : t('noBoards'));
-  }, (error) => say($('boards-status'), error instanceof api.Refused ? t('noBoardList') : t('failed'), 'bad'));
+  }
 
-  whenAuthorized(store, refresh);
+  store.subscribe('boards', render);
+  store.subscribe('streaming', render);
 }

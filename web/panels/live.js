@@ -1,54 +1,88 @@
-// The board as it is now: the frames it gets, drawn as they come, and its state.
+// The board as it is now: the frames it gets, drawn as they come, and its state, both from the
+// agent's one event stream. The stream is held only while the page is seen; when it drops, the
+// page says at once that what it shows is no longer live.
 
 import { bytesFromHex, LightBoard } from '../board.js';
-import { describeItem, finder, poller, say, whenAuthorized } from '../panel.js';
+import { describeItem, finder, say, whenAuthorized } from '../panel.js';
 
 export function mount(root, { api, t, store }) {
   const $ = finder(root);
   const board = new LightBoard($('live'));
+  const banner = document.getElementById('stale-banner');
   let streamAbort = null;
+
+  function showState(state) {
+    $('state-item').textContent = describeItem(state.item, t, store.get('show'));
+    $('state-mode').textContent = state.cleared ? t('cleared') : state.paused ? t('paused') : t('playing');
+    $('state-port').textContent = state.port === 'open' ? t('portOpen') : state.port ?? '—';
+    $('state-port').className = state.port === 'open' ? 'good' : 'bad';
+    $('state-error').textContent = state.error || '—';
+  }
+
+  // What the page last heard stays in sight, marked as not known now.
+  function showStale() {
+    $('state-port').textContent = t('stateUnknown');
+    $('state-port').className = 'stale';
+    say($('stream-status'), t('streamLost'), 'bad');
+    if (banner) banner.hidden = false;
+  }
+
+  function showLive() {
+    say($('stream-status'), '');
+    if (banner) banner.hidden = true;
+  }
+
+  const seen = () => document.visibilityState === 'visible';
 
   async function followFrames() {
     streamAbort?.abort();
     const abort = new AbortController();
     streamAbort = abort;
     let delay = 500;
-    while (!abort.signal.aborted && store.get('authorized')) {
+    while (!abort.signal.aborted && store.get('authorized') && seen()) {
       try {
         await api.streamFrames({
           onOpen: () => {
             store.set('streaming', true);
-            say($('stream-status'), '');
+            showLive();
           },
           onFrame: (hex) => {
             store.set('live', hex);
             board.show(bytesFromHex(hex));
             delay = 500;
           },
+          onEvent: (name, value) => {
+            if (name === 'state') {
+              store.set('state', value);
+              showState(value);
+            } else if (name === 'boards') {
+              store.set('boards', value);
+            }
+          },
         }, abort.signal);
       } catch (error) {
         if (abort.signal.aborted || error instanceof api.Unauthorized) return;
       }
       store.set('streaming', false);
-      say($('stream-status'), t('streamLost'), 'bad');
+      showStale();
       await new Promise((resolve) => setTimeout(resolve, delay));
       delay = Math.min(delay * 2, 5000);
     }
   }
 
-  const refreshState = poller({ api, store }, '/api/state', 1000, (state) => {
-    store.set('state', state);
-    $('state-item').textContent = describeItem(state.item, t, store.get('show'));
-    $('state-mode').textContent = state.cleared ? t('cleared') : state.paused ? t('paused') : t('playing');
-    $('state-port').textContent = state.port === 'open' ? t('portOpen') : state.port ?? '—';
-    $('state-port').className = state.port === 'open' ? 'good' : 'bad';
-    $('state-error').textContent = state.error || '—';
+  // A page out of sight asks nothing of the agent; back in sight, it follows the stream again,
+  // which begins with the state as it is then.
+  document.addEventListener('visibilitychange', () => {
+    if (!seen()) {
+      streamAbort?.abort();
+      streamAbort = null;
+      store.set('streaming', false);
+    } else if (!streamAbort && store.get('authorized')) {
+      followFrames();
+    }
   });
 
-  // An order the agent took shows in its state at once.
-  store.subscribe('taken', () => refreshState());
   whenAuthorized(store, () => {
-    refreshState();
-    followFrames();
+    if (seen()) followFrames();
   });
 }

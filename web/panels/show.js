@@ -115,6 +115,11 @@ export function mount(root, { api, t, store }) {
   }
 
   async function updatePreview() {
+    // A page out of sight asks for its preview when it is seen again.
+    if (document.visibilityState !== 'visible') {
+      document.addEventListener('visibilitychange', schedulePreview, { once: true });
+      return;
+    }
     const request = ++previewRequest;
     const show = editor.toJSON();
     valuesShown = valuesOf(store.get('state'));

@@ -1,7 +1,8 @@
 #pragma once
 
 // The agent's HTTP console: the same orders as over MQTT, the state, the frames as they are sent
-// (Server-Sent Events), and the web console's static files. With a token configured every
+// (Server-Sent Events, with the state and any other stream events beside them), and the web
+// console's static files, each with an ETag the browser revalidates. With a token configured every
 // request must carry `Authorization: Bearer TOKEN`; without one the console is only served on a
 // loopback address (the settings refuse any other).
 //
@@ -12,6 +13,7 @@
 // any address written as numbers, and the `http-host` names, each with the console's port.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -43,6 +45,10 @@ class HttpConsole {
     // One client address holds at most half of them.
     static constexpr std::size_t MaxConnections = MaxStreams + 64;
     static constexpr std::size_t MaxConnectionsPerPeer = MaxConnections / 2;
+    // How often an event stream looks whether its events changed, and the longest it stays
+    // silent (a comment then finds out whether its watcher is still there).
+    static constexpr std::chrono::milliseconds StreamLookEvery{250};
+    static constexpr std::chrono::seconds KeepAliveEvery{1};
 
     HttpConsole(HostPort address, std::string token, std::vector<std::string> hostNames,
                 std::filesystem::path webDir, OrderDesk& desk, FrameFeed& feed,
@@ -66,7 +72,24 @@ class HttpConsole {
         moreRoutes_ = std::move(routes);
     }
 
+    // Adds an event to the frame stream beside the state (`event: state`): `read`'s JSON (one
+    // line) is sent as event `name` when a stream opens and again whenever it changes. Before
+    // Bind.
+    void AddStreamEvent(std::string name, std::function<std::string()> read);
+
   private:
+    using SteadyClock = std::chrono::steady_clock;
+
+    struct StreamEvent {
+        std::string name;
+        std::function<std::string()> read;
+        // What of the JSON counts as a change; the whole of it when empty.
+        std::function<std::string(const std::string&)> notable;
+    };
+
+    // The events whose JSON changed since `sent` (what each stood for when last sent), as the
+    // stream's text; `sent` takes what they stand for now.
+    std::string StreamEvents(std::vector<std::string>& sent) const;
     void Route();
     bool KnownHost(std::string_view host) const;
 
@@ -78,6 +101,7 @@ class HttpConsole {
     OrderDesk& desk_;
     FrameFeed& feed_;
     std::function<std::string()> stateJson_;
+    std::vector<StreamEvent> events_;
     std::unique_ptr<GuardedServer> server_;
     std::function<void(GuardedServer&)> moreRoutes_;
     std::thread thread_;
