@@ -399,7 +399,7 @@ std::optional<Transition> TransitionNamed(std::string_view name) {
 Scene SceneOf(std::span<const ColumnByte> image, int column, std::uint32_t seed) {
     const auto lit = [](ColumnByte c) { return c != 0; };
     const auto first = std::ranges::find_if(image, lit);
-    const auto last = std::ranges::find_if(image | std::views::reverse, lit).base();
+    const auto last = std::find_if(image.rbegin(), image.rend(), lit).base();
     const auto at = [&](auto it) {
         const long long x = static_cast<long long>(column) + (it - image.begin());
         return static_cast<int>(std::clamp<long long>(x, 0, FrameColumns));

@@ -464,7 +464,8 @@ class ConsoleTest(BrowserTest):
         return bytes.fromhex(hex_digits)
 
     def items(self):
-        return self.script("return window.tvk.editor.toJSON().items")
+        # The editor is made once the page has the current show: none before.
+        return self.script("const e = window.tvk.editor; return e ? e.toJSON().items : null") or []
 
     def item_element(self, index, zone=None):
         """Item `index` (from 0) of the whole board, or of zone `zone` (from 1)."""

@@ -21,7 +21,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
 import console_test
-from console_test import Agent, Processes, Simulator, free_port, request, wait_for
+from console_test import Agent, Processes, Simulator, request, start_broker, wait_for
 
 # Every request the page makes, with the time it made it, and each change of its visibility:
 # set up before the page's own scripts run.
@@ -40,17 +40,6 @@ document.addEventListener('visibilitychange', () => {
 
 SCROLLING_SHOW = json.dumps({"items": [{"text": "BEGUSHCHAYA STROKA " * 3, "effect": "scroll",
                                         "seconds": 600}]})
-
-
-def start_broker(processes, folder):
-    port = free_port()
-    config = os.path.join(folder, "mosquitto.conf")
-    with open(config, "w") as out:
-        out.write(f"listener {port} 127.0.0.1\nallow_anonymous true\npersistence false\n")
-    processes.start([console_test.ARGS.mosquitto, "-c", config],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: console_test.ConsoleTest.connects(port), "the broker to listen")
-    return port
 
 
 def start_browser(network_log=False):

@@ -244,7 +244,7 @@ class ShowEditorTest(BrowserTest):
         # A new value: the agent has not read its topic, so the preview shows its stand-in; once
         # the show is saved the agent reads it, and the preview shows it without another edit.
         self.open_console()
-        self.script("window.tvk.editor.load(arguments[0])",
+        self.script("window.tvk.editor.load(arguments[0]); window.tvk.editor.changed()",
                     {"items": [{"text": "{usd}"}], "values": {"usd": {"mqtt": topic, "missing": "-"}}})
         dash = lit()
         self.by_id("save-show").click()
@@ -256,14 +256,14 @@ class ShowEditorTest(BrowserTest):
 
         # A draft that uses the value anew, unsaved, shows it at once: the same lights placed
         # at the right.
-        self.script("window.tvk.editor.load(arguments[0])",
+        self.script("window.tvk.editor.load(arguments[0]); window.tvk.editor.changed()",
                     {"items": [{"text": "{usd}", "align": "right"}],
                      "values": {"usd": {"mqtt": topic, "missing": "-"}}})
         wait_for(lambda: self.script(preview_text) and lights(self.script(preview_text)) ==
                  lights(rate) and self.script(preview_text) != rate, "the value, placed anew")
 
         # Renamed in the draft, from the same source: the agent's text still shows.
-        self.script("window.tvk.editor.load(arguments[0])",
+        self.script("window.tvk.editor.load(arguments[0]); window.tvk.editor.changed()",
                     {"items": [{"text": "{rate}"}], "values": {"rate": {"mqtt": topic, "missing": "-"}}})
         self.assertEqual(lit(), rate)
 

@@ -69,8 +69,21 @@ export function mount(root, { api, t, store }) {
     if (shown) $('draft-keep').focus();
   }
 
-  // Loads the show the agent plays, or the draft kept over it (see resume()).
+  // The agent's state as the frame stream next brings it.
+  function nextState() {
+    return new Promise((resolve) => {
+      const stop = store.subscribe('state', (state) => {
+        stop();
+        resolve(state);
+      });
+    });
+  }
+
+  // Loads the show the agent plays, or the draft kept over it (see resume()). Until it is in the
+  // editor there is nothing to preview: the preview follows the load.
+  let loading = false;
   async function loadShow() {
+    loading = true;
     try {
       limits ??= await agentLimits({ api, store });
       editor ??= new ShowEditor({
@@ -79,7 +92,7 @@ export function mount(root, { api, t, store }) {
         bands: $('zone-bands'),
       }, { changed: edited, pictureThreshold: () => store.get('threshold'), limits });
       store.set('editor', editor);
-      const board = store.get('state')?.board ?? (await api.getJson('/api/state')).board;
+      const board = (store.get('state') ?? (await nextState())).board;
       drafts ??= new DraftStore(localStorage, draftKey(location.host, board ?? ''));
       const saved = await api.getJson('/api/show');
       store.set('show', saved);
@@ -95,6 +108,8 @@ export function mount(root, { api, t, store }) {
       schedulePreview();
     } catch (error) {
       if (!(error instanceof api.Unauthorized)) say($('show-status'), t('loadFailed'), 'bad');
+    } finally {
+      loading = false;
     }
   }
 
@@ -115,6 +130,7 @@ export function mount(root, { api, t, store }) {
   }
 
   async function updatePreview() {
+    if (loading) return;
     // A page out of sight asks for its preview when it is seen again.
     if (document.visibilityState !== 'visible') {
       document.addEventListener('visibilitychange', schedulePreview, { once: true });
