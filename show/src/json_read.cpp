@@ -167,7 +167,8 @@ JsonRead ReadJson(std::string_view text) {
     if (error.empty()) error = builder.Error();
     if (error.empty()) error = "not valid JSON";
     Failure<JsonError> failure{JsonError::NotJson, std::move(error)};
-    failure.field = ValidUtf8(builder.TopKey().substr(0, QuotedTokenBytes));
+    // A name from outside, quoted in the refusal: on one line.
+    failure.field = OneLine(builder.TopKey(), QuotedTokenBytes, '?', "");
     return failure;
 }
 

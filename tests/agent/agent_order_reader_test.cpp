@@ -125,17 +125,25 @@ TEST(InlineFonts, AFontThatCannotBeUsedIsRefusedWithItsItemAndField) {
 // the refusal goes into the state and the answer, and tvkctl prints it.
 TEST(OrderRefusals, QuoteTheNamesOfTheOrderOnOneLine) {
     const std::string name = "a\nb\u0007" + std::string(100, 'c');
-    const tvk::OrderRead refused[] = {
-        Reader().Read(tvk::OrderKind::Text, Json{{"text", "A"}, {"for", 5}, {name, 1}}.dump()),
-        Reader().ReadShow(
-            Json{{"values", {{name, {{"file", "x"}}}}}, {"items", {{{"text", "A"}}}}}.dump()),
+    const struct {
+        tvk::OrderRead read;
+        std::size_t longest;  // the refusal's length at most
+    } refused[] = {
+        {Reader().Read(tvk::OrderKind::Text, Json{{"text", "A"}, {"for", 5}, {name, 1}}.dump()),
+         150},
+        {Reader().ReadShow(
+             Json{{"values", {{name, {{"file", "x"}}}}}, {"items", {{{"text", "A"}}}}}.dump()),
+         150},
+        // A timed message that is not JSON past the name: the member it stopped in is named,
+        // beside where the JSON broke.
+        {Reader().Read(tvk::OrderKind::Text, R"({"text": "A", )" + Json(name).dump() + " 1}"), 300},
     };
-    for (const tvk::OrderRead& read : refused) {
+    for (const auto& [read, longest] : refused) {
         ASSERT_FALSE(read);
         const std::string& message = read.Message();
         EXPECT_EQ(message.find_first_of("\n\a"), std::string::npos) << message;
         EXPECT_NE(message.find("\"a?b?cccc"), std::string::npos) << message;
-        EXPECT_LT(message.size(), 150u) << message;
+        EXPECT_LT(message.size(), longest) << message;
     }
 }
 

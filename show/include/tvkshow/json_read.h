@@ -24,7 +24,7 @@ enum class JsonError {
 
 // The document, or the failure's message: "line L, column C: what is wrong". When the document
 // is an object, the failure's `field` is the member being read when reading stopped (at most 40
-// bytes of its name).
+// characters of its name, on one line).
 using JsonRead = Result<nlohmann::json, JsonError>;
 
 JsonRead ReadJson(std::string_view text);
