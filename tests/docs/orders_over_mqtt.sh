@@ -7,9 +7,7 @@
 #   orders_over_mqtt.sh SOURCE_DIR TVKSIM TVKD
 set -euo pipefail
 
-source_dir=$1
-tvksim=$2
-tvkd=$3
+source_dir=$1 tvksim=$2 tvkd=$3
 source "$(dirname "$0")/../support/scratch.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "$0")/../support/simulator.sh"
