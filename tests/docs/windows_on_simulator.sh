@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The README's recipes that drive the simulator from a window program, run as written: the running
-# line (installed and from a build) and the clock. The installed names are the build's programs
+# The recipes of the README and the manuals that drive the simulator from a window program, run as
+# written: the running line (installed and from a build) and the clock. The installed names are the build's programs
 # (on the PATH of a folder of links), "build/" is the build folder, /tmp/ the test's folder and
 # /dev/pts/3 the port the simulator prints; the simulator draws nothing and logs its frames. Each
 # recipe must light the board with a picture that changes, as a running line and a clock do.
@@ -29,12 +29,23 @@ recipe() {
         inside { block = block $0 "\n" }' "$source_dir/README.md"
 }
 
+# man_recipe PAGE LINE: the .EX block of the EXAMPLES of docs/man/PAGE that holds LINE, as man
+# shows it.
+man_recipe() {
+    sed -n '/^\.SH EXAMPLES\?$/,/^\.SH /p' "$source_dir/docs/man/$1" |
+        sed 's/\\-/-/g; s/\\(aq/'"'"'/g; s/\\en/\\n/g; s/\\e/\\/g' |
+        awk -v want="$2" '
+            /^\.EX$/ { inside = 1; block = ""; next }
+            /^\.EE$/ && inside { inside = 0; if (index(block, want)) printf "%s", block; next }
+            inside { block = block $0 "\n" }'
+}
+
 # changing_frames LOG: how many different lit pictures the simulator was sent.
 changing_frames() { awk '$2 !~ /^0+$/ { print $2 }' "$1" | sort -u | wc -l; }
 
 run_recipe() {
     local name=$1 lines=$2 line
-    local frames=$work/${name//[ ,]/_}.frames
+    local frames=$work/${name//[^a-z0-9]/_}.frames
     [ -n "$lines" ] || fail "the README has no $name recipe"
     echo "== $name"
     : >"$frames"
@@ -79,4 +90,6 @@ cd "$work/here"
 run_recipe "running line, installed" "$(recipe 'tvkticker --port /dev/pts/3' | grep -v build/)"
 run_recipe "running line, from a build" "$(recipe 'build/ticker/tvkticker --port /dev/pts/3')"
 run_recipe "clock" "$(recipe 'tvkclock --port /tmp/tarvik')"
-echo "the README's running line and clock recipes run as written"
+run_recipe "tvkticker(1)" "$(man_recipe tvkticker.1 'tvkticker --port /tmp/tarvik')"
+run_recipe "tvkclock(1)" "$(man_recipe tvkclock.1 'tvkclock --port /tmp/tarvik')"
+echo "the running line and clock recipes of the README and the manuals run as written"
