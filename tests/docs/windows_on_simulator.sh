@@ -12,6 +12,7 @@ source_dir=$(readlink -f "$1") build_dir=$(readlink -f "$2")
 source "$(dirname "$0")/../support/scratch.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "$0")/../support/simulator.sh"
+source "$(dirname "$0")/../support/man_examples.sh"
 export QT_QPA_PLATFORM=offscreen HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$work/bin" "$work/here" "$HOME"
 for program in textconv/tvktext sim/tvksim ticker/tvkticker clock/tvkclock; do
@@ -27,17 +28,6 @@ recipe() {
         /^```sh$/ { inside = 1; block = ""; next }
         /^```$/ && inside { inside = 0; if (index(block, want)) printf "%s", block; next }
         inside { block = block $0 "\n" }' "$source_dir/README.md"
-}
-
-# man_recipe PAGE LINE: the .EX block of the EXAMPLES of docs/man/PAGE that holds LINE, as man
-# shows it.
-man_recipe() {
-    sed -n '/^\.SH EXAMPLES\?$/,/^\.SH /p' "$source_dir/docs/man/$1" |
-        sed 's/\\-/-/g; s/\\(aq/'"'"'/g; s/\\en/\\n/g; s/\\e/\\/g' |
-        awk -v want="$2" '
-            /^\.EX$/ { inside = 1; block = ""; next }
-            /^\.EE$/ && inside { inside = 0; if (index(block, want)) printf "%s", block; next }
-            inside { block = block $0 "\n" }'
 }
 
 # changing_frames LOG: how many different lit pictures the simulator was sent.
@@ -90,6 +80,6 @@ cd "$work/here"
 run_recipe "running line, installed" "$(recipe 'tvkticker --port /dev/pts/3' | grep -v build/)"
 run_recipe "running line, from a build" "$(recipe 'build/ticker/tvkticker --port /dev/pts/3')"
 run_recipe "clock" "$(recipe 'tvkclock --port /tmp/tarvik')"
-run_recipe "tvkticker(1)" "$(man_recipe tvkticker.1 'tvkticker --port /tmp/tarvik')"
-run_recipe "tvkclock(1)" "$(man_recipe tvkclock.1 'tvkclock --port /tmp/tarvik')"
+run_recipe "tvkticker(1)" "$(man_recipe "$source_dir/docs/man/tvkticker.1" 'tvkticker --port /tmp/tarvik')"
+run_recipe "tvkclock(1)" "$(man_recipe "$source_dir/docs/man/tvkclock.1" 'tvkclock --port /tmp/tarvik')"
 echo "the running line and clock recipes of the README and the manuals run as written"
