@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's orders over MQTT, run as written against a real broker, with two built agents on
+# The orders over MQTT of the README and tvkd(8), run as written against a real broker, with two built agents on
 # simulators standing in for the boards hall and door, both in the group lobby ("broker" is the
 # test's own broker): the mosquitto_rr line must print the answer its comment shows, and the
 # lines of "Many boards on one broker" must reach both boards of the group.
@@ -12,6 +12,7 @@ source "$(dirname "$0")/../support/scratch.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "$0")/../support/simulator.sh"
 source "$(dirname "$0")/../support/broker.sh"
+source "$(dirname "$0")/../support/man_examples.sh"
 for tool in mosquitto mosquitto_pub mosquitto_sub mosquitto_rr python3; do
     command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
         { echo "SKIP: no $tool here (Debian's mosquitto, mosquitto-clients, python3)"; exit 77; }
@@ -66,21 +67,39 @@ answer=$(run_line "$line" -W 10) || fail "mosquitto_rr heard no answer"
 [ "$answer" = "$expected" ] || fail "mosquitto_rr printed $answer, the README shows $expected"
 hold hall 'Скидки до 50%'
 
-while IFS= read -r line; do
-    case $line in
-        mosquitto_sub*)
-            run_line "$line" -C 2 -W 10 >"$work/states" || fail "the states did not come"
-            for board in hall door; do
-                grep -qF "\"board\":\"$board\"" "$work/states" ||
-                    fail "tarvik/+/state gave no state of $board: $(cat "$work/states")"
-            done ;;
-        *)
-            run_line "$line"
-            text=$(sed -n "s/.*-m '\(.*\)'.*/\1/p" <<<"$line")
-            case $text in
-                '{'*) hold 'hall door' "$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["text"])' "$text")" ;;
-                *) hold 'hall door' "$text" ;;
-            esac ;;
-    esac
-done <"$work/group.recipe"
-echo "the README's answer and group orders run as written on both boards"
+# run_orders FILE: runs its lines; each order must reach the boards its topic names.
+run_orders() {
+    local line text boards
+    while IFS= read -r line; do
+        case $line in
+            mosquitto_sub*)
+                run_line "$line" -C 2 -W 10 >"$work/states" || fail "the states did not come"
+                for board in hall door; do
+                    grep -qF "\"board\":\"$board\"" "$work/states" ||
+                        fail "tarvik/+/state gave no state of $board: $(cat "$work/states")"
+                done ;;
+            *)
+                case $line in
+                    mosquitto_rr*)
+                        answer=$(run_line "$line" -W 10) || fail "mosquitto_rr heard no answer"
+                        grep -qF '"ok":true' <<<"$answer" || fail "mosquitto_rr heard $answer" ;;
+                    *) run_line "$line" ;;
+                esac
+                boards='hall door'
+                [[ $line == *tarvik/group/* ]] || boards=$(sed -n 's|.*tarvik/\([a-z]*\)/.*|\1|p' <<<"$line")
+                text=$(sed -n "s/.*-m '\(.*\)'.*/\1/p" <<<"$line")
+                case $text in
+                    '{'*) hold "$boards" "$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["text"])' "$text")" ;;
+                    *) hold "$boards" "$text" ;;
+                esac ;;
+        esac
+    done <"$1"
+}
+run_orders "$work/group.recipe"
+
+# tvkd(8)'s orders over the network, its continued lines joined.
+man_recipe "$source_dir/docs/man/tvkd.8" 'tarvik/group/lobby/alert' |
+    sed -e ':a' -e '/\\$/{N;s/\\\n *//;ba' -e '}' >"$work/tvkd.8.recipe"
+[ "$(grep -c . "$work/tvkd.8.recipe")" -ge 3 ] || fail "tvkd(8) gives no orders over the network"
+run_orders "$work/tvkd.8.recipe"
+echo "the answer and the orders of the README and tvkd(8) run as written on both boards"
