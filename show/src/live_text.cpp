@@ -70,7 +70,8 @@ Result<TextPart, TextError> ReadPlaceholder(std::string_view name, std::string_v
     }
     if (name == "weekday") {
         if (hasFormat && format != "en" && format != "ru") {
-            return Malformed("{weekday:" + ValidUtf8(format) + "}: the language is ru or en");
+            return Malformed("{weekday:" + OneLine(format, 40, '?', "") +
+                             "}: the language is ru or en");
         }
         return TextPart{TextPart::Kind::Weekday, hasFormat ? std::string(format) : "ru", {}, {}};
     }
@@ -84,7 +85,7 @@ Result<TextPart, TextError> ReadPlaceholder(std::string_view name, std::string_v
         return TextPart{TextPart::Kind::Countdown, {}, {}, *target};
     }
     if (!IsValueName(name)) {
-        return Malformed("\"{" + ValidUtf8(name.substr(0, 40)) +
+        return Malformed("\"{" + OneLine(name, 40, '?', "") +
                          "\" is no value's name (write {{ for a brace)");
     }
     if (std::ranges::find(declared, name) == declared.end()) {
@@ -93,7 +94,7 @@ Result<TextPart, TextError> ReadPlaceholder(std::string_view name, std::string_v
                                   std::string(name)};
     }
     if (hasFormat && !IsNumberFormat(format)) {
-        return Malformed(quoted + ": \"" + ValidUtf8(format.substr(0, 40)) +
+        return Malformed(quoted + ": \"" + OneLine(format, 40, '?', "") +
                          "\" is not a number format such as %d or %.2f");
     }
     return TextPart{TextPart::Kind::Value, std::string(name), std::string(format), {}};

@@ -700,7 +700,13 @@ TEST(SettingsFiles, SpecialFilesAreRefusedAtOnceSayingWhatTheyAre) {
         {"a file too large", large, "larger than 65536 bytes, the most it may hold"},
         {"a link to /dev/zero", dir / "zero", "a device, not a regular file"},
     };
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of address space for its shadow: a program built with
+    // it cannot start under a bound of 1 GiB, so there the bound is the test's time alone.
+    const std::vector<std::string> bounded = {"/usr/bin/prlimit", "--"};
+#else
     const std::vector<std::string> bounded = {"/usr/bin/prlimit", "--as=1073741824", "--"};
+#endif
     if (!fs::exists(bounded.front())) GTEST_SKIP() << "needs prlimit to bound the programs' memory";
 
     int number = 0;

@@ -70,6 +70,8 @@ TEST_P(Refusing, AMalformedOrUnknownPlaceholderIsRefused) {
     ASSERT_FALSE(read);
     EXPECT_EQ(read.ErrorKind(), GetParam().error) << read.Message();
     EXPECT_FALSE(read.Message().empty());
+    // What the text gave is quoted on one line: the refusal goes into the state and the answer.
+    EXPECT_EQ(read.Message().find_first_of("\n\r\a"), std::string::npos) << read.Message();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"{countdown:2023-02-29T10:00}", TextError::Malformed},
                     RefusalCase{"{countdown:2024-03-04T24:00}", TextError::Malformed},
                     RefusalCase{"{usd:%s}", TextError::Malformed},
-                    RefusalCase{"{usd:%d %d}", TextError::Malformed}));
+                    RefusalCase{"{usd:%d %d}", TextError::Malformed},
+                    RefusalCase{"{a\nb}", TextError::Malformed},
+                    RefusalCase{"{weekday:a\nb}", TextError::Malformed},
+                    RefusalCase{"{usd:%d\n}", TextError::Malformed}));
 
 TEST(LiveTextReading, TellsWhichValuesATextUsesAndWhetherItChanges) {
     const auto live = tvk::show::ReadLiveText("{usd} {t_out} {usd:%.1f} {time}", Declared);

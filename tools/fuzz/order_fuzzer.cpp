@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tvkfuzz::Check(kind == tvk::OrderKind::Show || kind == tvk::OrderKind::Text);
         tvkfuzz::CheckShow(show->show);
     } else if (const auto* alert = std::get_if<tvk::AlertOrder>(&*read)) {
-        tvkfuzz::Check(kind == tvk::OrderKind::Alert);
+        // A timed message is taken as an alert of its own priority.
+        tvkfuzz::Check(kind == tvk::OrderKind::Alert || kind == tvk::OrderKind::Text);
         tvkfuzz::CheckShow(tvk::show::Show{{alert->item}});
     } else {
         tvkfuzz::Check(kind == tvk::OrderKind::Command);
