@@ -13,10 +13,7 @@ source "$(dirname "$0")/../support/scratch.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "$0")/../support/simulator.sh"
 source "$(dirname "$0")/../support/broker.sh"
-for tool in mosquitto mosquitto_pub curl python3; do
-    command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
-        { echo "SKIP: no $tool here (Debian's mosquitto, mosquitto-clients, curl, python3)"; exit 77; }
-done
+needs "Debian's mosquitto, mosquitto-clients, curl, python3" mosquitto mosquitto_pub curl python3
 
 # The recipe's config lines, as the README gives them.
 sed -n "/^### The console on the shop's phones\$/,/^### /p" "$source_dir/README.md" |

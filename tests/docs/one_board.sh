@@ -14,10 +14,7 @@ tvkctl_program=$4
 source "$(dirname "$0")/../support/scratch.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "$0")/../support/simulator.sh"
-for tool in mosquitto mosquitto_pub mosquitto_sub python3; do
-    command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
-        { echo "SKIP: no $tool here (Debian's mosquitto, mosquitto-clients, python3)"; exit 77; }
-done
+needs "Debian's mosquitto, mosquitto-clients, python3" mosquitto mosquitto_pub mosquitto_sub python3
 
 # The recipe's lines that order the board, as the README gives them.
 sed -n '/^### One board$/,/^### /p' "$source_dir/README.md" | sed -n '/^```sh$/,/^```$/p' |

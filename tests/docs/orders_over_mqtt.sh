@@ -13,10 +13,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "$0")/../support/simulator.sh"
 source "$(dirname "$0")/../support/broker.sh"
 source "$(dirname "$0")/../support/man_examples.sh"
-for tool in mosquitto mosquitto_pub mosquitto_sub mosquitto_rr python3; do
-    command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
-        { echo "SKIP: no $tool here (Debian's mosquitto, mosquitto-clients, python3)"; exit 77; }
-done
+needs "Debian's mosquitto, mosquitto-clients, python3" mosquitto mosquitto_pub mosquitto_sub mosquitto_rr python3
 
 readme=$source_dir/README.md
 grep -E '^mosquitto_rr ' "$readme" >"$work/answer.recipe" || fail "the README gives no mosquitto_rr line"

@@ -13,10 +13,7 @@ source "$(dirname "$0")/../support/scratch.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "$0")/../support/broker.sh"
 [ "$(id -u)" = 0 ] || { echo "SKIP: the recipe hands a terminal over, which needs root"; exit 77; }
-for tool in mosquitto mosquitto_pub mosquitto_sub setpriv python3; do
-    command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
-        { echo "SKIP: no $tool here (Debian's mosquitto, mosquitto-clients, util-linux, python3)"; exit 77; }
-done
+needs "Debian's mosquitto, mosquitto-clients, util-linux, python3" mosquitto mosquitto_pub mosquitto_sub setpriv python3
 getent group dialout >/dev/null && id nobody >/dev/null 2>&1 ||
     { echo "SKIP: no dialout group or nobody user here"; exit 77; }
 

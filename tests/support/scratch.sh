@@ -8,3 +8,14 @@ cleanup_scratch() {
     rm -rf "$work"
 }
 trap cleanup_scratch EXIT
+
+# needs "WHERE THEY COME FROM" TOOL...: ends the script as skipped (77), saying so, when a tool
+# is neither on the PATH nor in /usr/sbin.
+needs() {
+    local from=$1
+    shift
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
+            { echo "SKIP: no $tool here ($from)"; exit 77; }
+    done
+}

@@ -34,6 +34,7 @@ for program in textconv/tvktext show/tvkplay agent/tvkd ctl/tvkctl sim/tvksim; d
     [ -x "$linux/$program" ] || skip "the Linux build ($linux/$program) is needed as the peer"
 done
 [ -x /usr/sbin/mosquitto ] || skip "mosquitto is not installed"
+source "$here/../support/broker.sh"
 source "$here/../support/wine_prefix.sh"
 cd "$work"
 
@@ -52,20 +53,6 @@ has_lit_frame() {
 }
 has_frames() {
     [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ]
-}
-
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-start_broker() {
-    broker_port=$(free_port)
-    printf 'allow_anonymous true\nuser %s\nlistener %s 127.0.0.1\n' "$(id -un)" "$broker_port" \
-        >"$work/mosquitto.conf"
-    /usr/sbin/mosquitto -c "$work/mosquitto.conf" 2>"$work/mosquitto.err" &
-    pids+=($!)
-    eventually bash -c "exec 3<>/dev/tcp/127.0.0.1/$broker_port" 2>/dev/null ||
-        fail "mosquitto did not start: $(cat "$work/mosquitto.err")"
 }
 
 # The last state the board's agent published, as JSON.
