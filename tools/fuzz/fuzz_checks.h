@@ -26,11 +26,13 @@ inline bool IsLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-// Every number an accepted show holds lies in the range the reader promises.
-inline void CheckShow(const tvk::show::Show& show) {
+// Every number an accepted show holds lies in the range the reader promises; an item lasts at
+// most `longest` (a day, or a week for a timed message).
+inline void CheckShow(const tvk::show::Show& show,
+                      std::chrono::nanoseconds longest = std::chrono::hours(24)) {
     using namespace std::chrono_literals;
     for (const tvk::show::Item& item : show.items) {
-        Check(item.duration >= 50ms && item.duration <= 24h);
+        Check(item.duration >= 50ms && item.duration <= longest);
         Check(item.period >= 50ms && item.period <= 24h);
         Check(item.speed >= tvk::show::MinSpeed && item.speed <= tvk::show::MaxSpeed);
         Check(item.repeat >= 1 && item.repeat <= 1'000'000);

@@ -4,6 +4,7 @@
 // whose show holds only numbers in range. Built and run by tools/fuzz.sh, not by the tests;
 // TVK_FUZZ_FONT names the agent's font.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -31,7 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (const auto* alert = std::get_if<tvk::AlertOrder>(&*read)) {
         // A timed message is taken as an alert of its own priority.
         tvkfuzz::Check(kind == tvk::OrderKind::Alert || kind == tvk::OrderKind::Text);
-        tvkfuzz::CheckShow(tvk::show::Show{{alert->item}});
+        const auto longest = kind == tvk::OrderKind::Text
+                                 ? std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::duration<double>(tvk::MostMessageSeconds))
+                                 : std::chrono::nanoseconds(std::chrono::hours(24));
+        tvkfuzz::CheckShow(tvk::show::Show{{alert->item}}, longest);
     } else {
         tvkfuzz::Check(kind == tvk::OrderKind::Command);
     }
