@@ -36,7 +36,8 @@ inline void CheckShow(const tvk::show::Show& show,
         Check(item.period >= 50ms && item.period <= 24h);
         Check(item.speed >= tvk::show::MinSpeed && item.speed <= tvk::show::MaxSpeed);
         Check(item.repeat >= 1 && item.repeat <= 1'000'000);
-        Check(item.clockFormat ? item.face != nullptr : item.face == nullptr);
+        // A clock, and a text with values, are set in a face as they play; nothing else is.
+        Check(item.clockFormat || item.live ? item.face != nullptr : item.face == nullptr);
         if (!item.clockFormat && !item.image.empty()) Check(item.image.data() != nullptr);
         Check(item.when.days <= 0x7F && item.when.days != 0);
         for (const auto& minute : {item.when.fromMinute, item.when.toMinute}) {
