@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "tvkgui/catalogue.h"
+
 namespace tvkeditor {
 
 QString SaveChangesQuestion() {
@@ -18,54 +20,59 @@ QString TooManyColumnsMessage(int maxColumns) {
 }
 
 QString NoFileNameMessage(Language language) {
-    return language == Language::English
-               ? QStringLiteral("no file name given")
-               : QCoreApplication::translate("tvkeditor", "Не указано имя файла.");
+    return tvkgui::Catalogue(language).translate("tvkeditor", "Не указано имя файла.");
 }
 
+// The command line (tvkeditor --convert) says each on one line after the program's name, and
+// has texts of its own for that.
+
 QString PictureCannotOpenMessage(const QString& name, const QString& why, Language language) {
-    if (language == Language::English) return QStringLiteral("cannot open %1: %2").arg(name, why);
-    return QCoreApplication::translate("tvkeditor", "Не удалось открыть файл «%1»:\n%2")
+    return tvkgui::Catalogue(language)
+        .translateEither("tvkeditor", QT_TRANSLATE_NOOP("tvkeditor", "не удалось открыть %1: %2"),
+                         QT_TRANSLATE_NOOP("tvkeditor", "Не удалось открыть файл «%1»:\n%2"))
         .arg(name, why);
 }
 
 QString PictureTooLargeMessage(const QString& name, std::int64_t bytes, int maxColumns,
                                Language language) {
-    if (language == Language::English) {
-        return QStringLiteral("%1 is too large: %2 bytes, more than the %3 columns a picture holds")
-            .arg(name)
-            .arg(bytes)
-            .arg(maxColumns);
-    }
-    return QCoreApplication::translate(
-               "tvkeditor",
-               "Файл «%1» слишком велик: в нём %2 байт, а редактор держит не более %3 "
-               "столбцов.")
+    return tvkgui::Catalogue(language)
+        .translateEither(
+            "tvkeditor",
+            QT_TRANSLATE_NOOP("tvkeditor",
+                              "%1 слишком велик: %2 байт, больше %3 столбцов изображения"),
+            QT_TRANSLATE_NOOP(
+                "tvkeditor",
+                "Файл «%1» слишком велик: в нём %2 байт, а редактор держит не более %3 "
+                "столбцов."))
         .arg(name)
         .arg(bytes)
         .arg(maxColumns);
 }
 
 QString PictureCannotReadMessage(const QString& name, const QString& why, Language language) {
-    if (language == Language::English) return QStringLiteral("cannot read %1: %2").arg(name, why);
-    return QCoreApplication::translate("tvkeditor", "Не удалось прочитать файл «%1»:\n%2")
+    return tvkgui::Catalogue(language)
+        .translateEither("tvkeditor", QT_TRANSLATE_NOOP("tvkeditor", "не удалось прочитать %1: %2"),
+                         QT_TRANSLATE_NOOP("tvkeditor", "Не удалось прочитать файл «%1»:\n%2"))
         .arg(name, why);
 }
 
 QString PictureCannotSaveMessage(const QString& name, const QString& why, Language language) {
-    if (language == Language::English) {
-        return QStringLiteral("cannot save %1: %2; the file on disk is as it was").arg(name, why);
-    }
-    return QCoreApplication::translate(
-               "tvkeditor", "Не удалось сохранить файл «%1»:\n%2.\nФайл на диске остался прежним.")
+    return tvkgui::Catalogue(language)
+        .translateEither(
+            "tvkeditor",
+            QT_TRANSLATE_NOOP("tvkeditor",
+                              "не удалось сохранить %1: %2; файл на диске остался прежним"),
+            QT_TRANSLATE_NOOP("tvkeditor",
+                              "Не удалось сохранить файл «%1»:\n%2.\nФайл на диске остался "
+                              "прежним."))
         .arg(name, why);
 }
 
 QString ImageCannotReadMessage(const QString& name, const QString& why, Language language) {
-    if (language == Language::English) {
-        return QStringLiteral("cannot read the image %1: %2").arg(name, why);
-    }
-    return QCoreApplication::translate("tvkeditor", "Не удалось прочитать изображение «%1»:\n%2")
+    return tvkgui::Catalogue(language)
+        .translateEither(
+            "tvkeditor", QT_TRANSLATE_NOOP("tvkeditor", "не удалось прочитать изображение %1: %2"),
+            QT_TRANSLATE_NOOP("tvkeditor", "Не удалось прочитать изображение «%1»:\n%2"))
         .arg(name, why);
 }
 

@@ -1,6 +1,5 @@
 #include "text_conversion.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -11,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include "tvk/encoding.h"
+#include "tvkgui/catalogue.h"
 #include "tvkgui/encoding.h"
 
 namespace tvktext {
@@ -294,71 +294,62 @@ TextRead ReadText(QFile& file) {
 }
 
 QString CannotOpenMessage(const QString& path, tvkgui::Language language) {
-    const QString name = QDir::toNativeSeparators(path);
-    if (language == tvkgui::Language::English) return QStringLiteral("cannot open %1").arg(name);
-    return QCoreApplication::translate("tvktext", "Невозможно открыть %1").arg(name);
+    return tvkgui::CannotOpenText(QDir::toNativeSeparators(path), language);
 }
 
+// Where the command line's one line words a message otherwise than the window does, it has a
+// text of its own.
 QString TooLargeMessage(const QString& path, qint64 limit, tvkgui::Language language) {
-    const QString name = QDir::toNativeSeparators(path);
-    if (language == tvkgui::Language::English) {
-        return QStringLiteral("the text %1 is too large: more than %2 bytes").arg(name).arg(limit);
-    }
-    return QCoreApplication::translate("tvktext", "Текст %1 слишком велик: в нём больше %2 байт")
-        .arg(name)
+    return tvkgui::Catalogue(language)
+        .translateEither(
+            "tvktext", QT_TRANSLATE_NOOP("tvktext", "текст %1 слишком велик: больше %2 байт"),
+            QT_TRANSLATE_NOOP("tvktext", "Текст %1 слишком велик: в нём больше %2 байт"))
+        .arg(QDir::toNativeSeparators(path))
         .arg(limit);
 }
 
 QString CannotSpoolMessage(const QString& path, tvkgui::Language language) {
-    const QString name = QDir::toNativeSeparators(path);
-    if (language == tvkgui::Language::English) {
-        return QStringLiteral("cannot keep the text %1 in a temporary file").arg(name);
-    }
-    return QCoreApplication::translate("tvktext", "Невозможно сохранить текст %1 во временный файл")
-        .arg(name);
+    return tvkgui::Catalogue(language)
+        .translateEither(
+            "tvktext",
+            QT_TRANSLATE_NOOP("tvktext", "текст %1 не удалось держать во временном файле"),
+            QT_TRANSLATE_NOOP("tvktext", "Невозможно сохранить текст %1 во временный файл"))
+        .arg(QDir::toNativeSeparators(path));
 }
 
 QString BadFontMessage(const QString& path, const std::string& reason, tvkgui::Language language) {
-    const QString name = QDir::toNativeSeparators(path);
-    const QString why = QString::fromStdString(reason);
-    if (language == tvkgui::Language::English) {
-        return QStringLiteral("the font %1 cannot be used: %2").arg(name, why);
-    }
-    return QCoreApplication::translate("tvktext", "Шрифт %1 не подходит: %2").arg(name, why);
+    return tvkgui::Catalogue(language)
+        .translate("tvktext", "Шрифт %1 не подходит: %2")
+        .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason));
 }
 
 QString CannotWriteMessage(const QString& path, const tvkgui::SaveResult& result,
                            tvkgui::Language language) {
-    const bool english = language == tvkgui::Language::English;
-    const QString name = !path.isEmpty() ? QDir::toNativeSeparators(path)
-                         : english       ? QStringLiteral("the file")
-                                         : QCoreApplication::translate("tvktext", "файл");
-    const QString why = tvkgui::SaveErrorText(result, language);
-    if (english) return QStringLiteral("cannot write %1: %2").arg(name, why);
-    return QCoreApplication::translate("tvktext", "Невозможно записать %1: %2").arg(name, why);
+    const QString name = tvkgui::FileNameText(QDir::toNativeSeparators(path), language);
+    return tvkgui::Catalogue(language)
+        .translate("tvktext", "Невозможно записать %1: %2")
+        .arg(name, tvkgui::SaveErrorText(result, language));
 }
 
 QString OutOfMemoryMessage(tvkgui::Language language) {
-    return language == tvkgui::Language::English
-               ? QStringLiteral("out of memory")
-               : QCoreApplication::translate("tvktext", "Не хватает памяти");
+    return tvkgui::Catalogue(language).translate("tvktext", "Не хватает памяти");
 }
 
 QString ReplacedMessage(qint64 replaced, tvkgui::Language language) {
-    if (language == tvkgui::Language::English) {
-        return QStringLiteral("characters not in Windows-1251, replaced by '?': %1").arg(replaced);
-    }
-    return QCoreApplication::translate(
-               "tvktext", "Символов, которых нет в кодировке Windows-1251, заменено на «?»: %1")
+    return tvkgui::Catalogue(language)
+        .translateEither(
+            "tvktext",
+            QT_TRANSLATE_NOOP("tvktext", "символы не из Windows-1251 заменены на '?': %1"),
+            QT_TRANSLATE_NOOP(
+                "tvktext", "Символов, которых нет в кодировке Windows-1251, заменено на «?»: %1"))
         .arg(replaced);
 }
 
 QString MissingInFontMessage(qint64 replaced, tvkgui::Language language) {
-    if (language == tvkgui::Language::English) {
-        return QStringLiteral("characters not in the font, replaced by '?': %1").arg(replaced);
-    }
-    return QCoreApplication::translate("tvktext",
-                                       "Символов, которых нет в шрифте, заменено на «?»: %1")
+    return tvkgui::Catalogue(language)
+        .translateEither(
+            "tvktext", QT_TRANSLATE_NOOP("tvktext", "символы не из шрифта заменены на '?': %1"),
+            QT_TRANSLATE_NOOP("tvktext", "Символов, которых нет в шрифте, заменено на «?»: %1"))
         .arg(replaced);
 }
 

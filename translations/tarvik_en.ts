@@ -352,6 +352,26 @@ The file on disk is as it was.</translation>
         <source>Стоп</source>
         <translation>Stop</translation>
     </message>
+    <message>
+        <source>не удалось открыть %1: %2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 слишком велик: %2 байт, больше %3 столбцов изображения</source>
+        <translation>%1 is too large: %2 bytes, more than the %3 columns a picture holds</translation>
+    </message>
+    <message>
+        <source>не удалось прочитать %1: %2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>не удалось сохранить %1: %2; файл на диске остался прежним</source>
+        <translation>cannot save %1: %2; the file on disk is as it was</translation>
+    </message>
+    <message>
+        <source>не удалось прочитать изображение %1: %2</source>
+        <translation>cannot read the image %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>tvkgui</name>
@@ -451,6 +471,14 @@ The file on disk is as it was.</translation>
         <source>Невозможно открыть %1</source>
         <translation>Cannot open %1</translation>
     </message>
+    <message>
+        <source>это папка</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>на устройстве не осталось места</source>
+        <translation>no space left on device</translation>
+    </message>
 </context>
 <context>
     <name>tvklive</name>
@@ -490,10 +518,6 @@ The file on disk is as it was.</translation>
         <translation>Make</translation>
     </message>
     <message>
-        <source>Невозможно открыть %1</source>
-        <translation>Cannot open %1</translation>
-    </message>
-    <message>
         <source>Текст %1 слишком велик: в нём больше %2 байт</source>
         <translation>The text %1 is too large: it has more than %2 bytes</translation>
     </message>
@@ -504,10 +528,6 @@ The file on disk is as it was.</translation>
     <message>
         <source>Шрифт %1 не подходит: %2</source>
         <translation>The font %1 cannot be used: %2</translation>
-    </message>
-    <message>
-        <source>файл</source>
-        <translation>the file</translation>
     </message>
     <message>
         <source>Невозможно записать %1: %2</source>
@@ -524,6 +544,22 @@ The file on disk is as it was.</translation>
     <message>
         <source>Символов, которых нет в шрифте, заменено на «?»: %1</source>
         <translation>Characters not in the font replaced with “?”: %1</translation>
+    </message>
+    <message>
+        <source>текст %1 слишком велик: больше %2 байт</source>
+        <translation>the text %1 is too large: more than %2 bytes</translation>
+    </message>
+    <message>
+        <source>текст %1 не удалось держать во временном файле</source>
+        <translation>cannot keep the text %1 in a temporary file</translation>
+    </message>
+    <message>
+        <source>символы не из Windows-1251 заменены на &apos;?&apos;: %1</source>
+        <translation>characters not in Windows-1251, replaced by &apos;?&apos;: %1</translation>
+    </message>
+    <message>
+        <source>символы не из шрифта заменены на &apos;?&apos;: %1</source>
+        <translation>characters not in the font, replaced by &apos;?&apos;: %1</translation>
     </message>
 </context>
 <context>

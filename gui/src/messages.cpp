@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include "tvkgui/save_file.h"
+
 namespace tvkgui {
 
 QString ErrorCaption() {
@@ -51,7 +53,7 @@ QString PortErrorText(tvk::PortError error, const std::string& systemText) {
 }
 
 QString CannotOpenPortMessage(const QString& portName, const QString& reason) {
-    QString message = QCoreApplication::translate("tvkgui", "Невозможно открыть %1").arg(portName);
+    QString message = CannotOpenText(portName);
     if (!reason.isEmpty()) message += QLatin1Char('\n') + reason;
     return message;
 }

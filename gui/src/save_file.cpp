@@ -1,6 +1,5 @@
 #include "tvkgui/save_file.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QtGlobal>
@@ -8,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+
+#include "tvkgui/catalogue.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -293,20 +294,17 @@ bool IsDiskFull(int systemError) {
 }  // namespace
 
 QString SaveErrorText(const SaveResult& result, Language language) {
-    const bool english = language == Language::English;
+    const Catalogue catalogue(language);
     switch (result.error) {
         case SaveError::None:
             return QString();
         case SaveError::NoName:
-            return english ? QStringLiteral("no file name given")
-                           : QCoreApplication::translate("tvkgui", "не указано имя файла");
+            return catalogue.translate("tvkgui", "не указано имя файла");
         case SaveError::IsFolder:
-            return english ? QStringLiteral("it is a folder")
-                           : QCoreApplication::translate("tvkgui", "это папка, а не файл");
+            return catalogue.translateEither("tvkgui", QT_TRANSLATE_NOOP("tvkgui", "это папка"),
+                                             QT_TRANSLATE_NOOP("tvkgui", "это папка, а не файл"));
         case SaveError::NoReader:
-            return english ? QStringLiteral("no program reads this FIFO")
-                           : QCoreApplication::translate("tvkgui",
-                                                         "из этого канала (FIFO) никто не читает");
+            return catalogue.translate("tvkgui", "из этого канала (FIFO) никто не читает");
         default:
             break;
     }
@@ -314,69 +312,62 @@ QString SaveErrorText(const SaveResult& result, Language language) {
         // The system's words alone ("Is a directory") would not say that the save itself
         // failed at its last step.
         const QString failed =
-            english ? QStringLiteral("the new file cannot replace the old one")
-                    : QCoreApplication::translate(
-                          "tvkgui", "новый файл не удалось поставить на место старого");
+            catalogue.translate("tvkgui", "новый файл не удалось поставить на место старого");
         const QString reason = !result.systemText.isEmpty() ? result.systemText
                                : result.systemError != 0    ? qt_error_string(result.systemError)
                                                             : QString();
         return reason.isEmpty() ? failed : failed + QStringLiteral(" (") + reason + u')';
     }
     if (IsDiskFull(result.systemError)) {
-        return english ? QStringLiteral("no space left on device")
-                       : QCoreApplication::translate("tvkgui", "на диске не осталось места");
+        // The command line says it in the system's words (ENOSPC).
+        return catalogue.translateEither(
+            "tvkgui", QT_TRANSLATE_NOOP("tvkgui", "на устройстве не осталось места"),
+            QT_TRANSLATE_NOOP("tvkgui", "на диске не осталось места"));
     }
     if (!result.systemText.isEmpty()) return result.systemText;
     if (result.systemError != 0) return qt_error_string(result.systemError);
     switch (result.error) {
         case SaveError::CannotOpen:
-            return english ? QStringLiteral("the file cannot be created")
-                           : QCoreApplication::translate("tvkgui", "файл не удалось создать");
+            return catalogue.translate("tvkgui", "файл не удалось создать");
         default:
-            return english ? QStringLiteral("the data cannot be written")
-                           : QCoreApplication::translate("tvkgui", "данные не удалось записать");
+            return catalogue.translate("tvkgui", "данные не удалось записать");
     }
 }
 
 QString FileErrorText(const tvk::Failure<tvk::FileError>& failure, Language language) {
-    const bool english = language == Language::English;
+    const Catalogue catalogue(language);
     switch (failure.kind) {
         case tvk::FileError::NoName:
-            return english ? QStringLiteral("no file name given")
-                           : QCoreApplication::translate("tvkgui", "не указано имя файла");
+            return catalogue.translate("tvkgui", "не указано имя файла");
         case tvk::FileError::NotRegularFile:
-            return english ? QStringLiteral("not a regular file (a folder, device or pipe)")
-                           : QCoreApplication::translate(
-                                 "tvkgui", "это не обычный файл (папка, устройство или канал)");
+            return catalogue.translate("tvkgui",
+                                       "это не обычный файл (папка, устройство или канал)");
         case tvk::FileError::WrongSize:
             // The one kind of file that must have a size: the glyph table.
-            return english ? QStringLiteral("a glyph table is exactly %1 bytes")
-                                 .arg(tvk::GlyphTableBytes)
-                           : QCoreApplication::translate(
-                                 "tvkgui", "таблица символов должна занимать ровно %1 байт")
-                                 .arg(tvk::GlyphTableBytes);
+            return catalogue.translate("tvkgui", "таблица символов должна занимать ровно %1 байт")
+                .arg(tvk::GlyphTableBytes);
         case tvk::FileError::CannotOpen:
         case tvk::FileError::CannotRead:
             break;
     }
     if (failure.systemError != 0) return qt_error_string(failure.systemError);
     if (failure.kind == tvk::FileError::CannotOpen) {
-        return english ? QStringLiteral("the file cannot be opened")
-                       : QCoreApplication::translate("tvkgui", "файл не удалось открыть");
+        return catalogue.translate("tvkgui", "файл не удалось открыть");
     }
-    return english ? QStringLiteral("the file cannot be read")
-                   : QCoreApplication::translate("tvkgui", "файл не удалось прочитать");
+    return catalogue.translate("tvkgui", "файл не удалось прочитать");
+}
+
+QString FileNameText(const QString& name, Language language) {
+    return name.isEmpty() ? Catalogue(language).translate("tvkgui", "файл") : name;
+}
+
+QString CannotOpenText(const QString& name, Language language) {
+    return Catalogue(language).translate("tvkgui", "Невозможно открыть %1").arg(name);
 }
 
 QString CannotOpenText(const QString& name, const tvk::Failure<tvk::FileError>& failure,
                        Language language) {
-    const bool english = language == Language::English;
-    const QString file = name.isEmpty() ? (english ? QStringLiteral("the file")
-                                                   : QCoreApplication::translate("tvkgui", "файл"))
-                                        : name;
-    const QString text =
-        english ? QStringLiteral("cannot open %1").arg(file)
-                : QCoreApplication::translate("tvkgui", "Невозможно открыть %1").arg(file);
+    const QString text = CannotOpenText(FileNameText(name, language), language);
     const bool saysWhy = failure.kind == tvk::FileError::NotRegularFile ||
                          failure.kind == tvk::FileError::NoName ||
                          failure.kind == tvk::FileError::WrongSize;

@@ -19,8 +19,10 @@ import xml.etree.ElementTree as ET
 
 LUPDATE = Path(sys.argv[1]) if len(sys.argv) > 1 else Path("lupdate")
 ROOT = Path(sys.argv[2]) if len(sys.argv) > 2 else Path(__file__).resolve().parents[2]
-# The folders whose windows and terminals speak to the user, as gui/CMakeLists.txt lists them.
-WINDOW_FOLDERS = ["gui", "clock", "ticker", "editor", "textconv", "live", "sim"]
+# The folders whose windows and terminals speak to the user: those whose CMakeLists.txt lists
+# them for translation.
+WINDOW_FOLDERS = sorted(cmake.parent.name for cmake in ROOT.glob("*/CMakeLists.txt")
+                        if "tvk_translate_folder()" in cmake.read_text(encoding="utf-8"))
 PLACEHOLDER = re.compile(r"%(?:n|L?\d+)")
 CYRILLIC = re.compile("[\u0400-\u04ff]")
 

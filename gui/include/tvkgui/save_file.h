@@ -86,8 +86,14 @@ QString SaveErrorText(const SaveResult& result, Language language = Language::Wi
 QString FileErrorText(const tvk::Failure<tvk::FileError>& failure,
                       Language language = Language::Window);
 
-// "Невозможно открыть NAME", the programs' message for a file they could not take, followed by
-// the reason where the file is there but no regular file or no name was given.
+// `name` as a message names a file, "файл" where it has none.
+QString FileNameText(const QString& name, Language language = Language::Window);
+
+// "Невозможно открыть NAME", the programs' message for a file or a port they could not open.
+QString CannotOpenText(const QString& name, Language language = Language::Window);
+
+// The same for a file they could not take, followed by the reason where the file is there but
+// no regular file or no name was given.
 QString CannotOpenText(const QString& name, const tvk::Failure<tvk::FileError>& failure,
                        Language language = Language::Window);
 
