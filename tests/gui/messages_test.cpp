@@ -1,18 +1,24 @@
 // What the programs tell the user when a file cannot be taken, a save fails or a picture is bad,
 // word for word: in Russian by default (no translation, or a Russian locale), in English when an
-// English locale is asked for, and, on the command lines, in English whatever the windows speak.
+// English locale is asked for, and, on the command lines, in English whatever the windows speak,
+// as the message functions give it and as the built command-line programs print it.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 #include <QtTest>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 
 #include "editor_messages.h"
+#include "pixel_grid.h"
 #include "text_conversion.h"
 #include "tvkgui/application.h"
 #include "tvkgui/messages.h"
 #include "tvkgui/save_file.h"
+#include "tvktest/run_program.h"
+#include "tvktest/temp_dir.h"
 
 namespace {
 
@@ -182,6 +188,30 @@ const Situation Situations[] = {
      "Изображение такого размера слишком велико.", "An image of this size is too large.", nullptr},
 };
 
+// A program run that fails, and the one line it must print on standard error.
+struct CommandLineRun {
+    const char* name;
+    const char* program;
+    const char* arguments;  // separated by spaces
+    const char* errorOutput;
+};
+
+const CommandLineRun CommandLineRuns[] = {
+    {"tvktext: an unreadable text", TVKTEXT_PROGRAM, "none.txt -o out.tvk",
+     "tvktext: cannot open none.txt\n"},
+    {"tvktext: a save that fails", TVKTEXT_PROGRAM, "in.txt -o folder",
+     "tvktext: cannot write folder: it is a folder\n"},
+    {"tvktext: a bad glyph table", TVKTEXT_PROGRAM, "--font short.tvk in.txt -o out.tvk",
+     "tvktext: cannot open short.tvk: a glyph table is exactly 1536 bytes\n"},
+    {"tvkeditor: a bad picture", TVKEDITOR_PROGRAM, "--convert not.png -o out.tvk",
+     "tvkeditor: cannot read the image not.png: Unsupported image format\n"},
+    {"tvkeditor: a picture too large", TVKEDITOR_PROGRAM, "--convert long.tvk -o out.png",
+     "tvkeditor: long.tvk is too large: 16777217 bytes, more than the 16777216 columns a "
+     "picture holds\n"},
+    {"tvkfont: a folder for a font", TVKFONT_PROGRAM, "folder -o out.tvk",
+     "tvkfont: cannot read folder: not a regular file (a folder, device or pipe)\n"},
+};
+
 }  // namespace
 
 class MessagesTest : public QObject {
@@ -201,7 +231,8 @@ class MessagesTest : public QObject {
         QFETCH(int, situation);
         const Situation& s = Situations[situation];
 
-        // Before any translation is installed, as a program starts.
+        // With no translation installed (the first row runs before any), then as a program
+        // starts in each locale.
         QCOMPARE(s.message(Language::Window), QString::fromUtf8(s.russian));
         tvkgui::InstallTranslations(*qApp, QLocale(QLocale::Russian, QLocale::Russia));
         QCOMPARE(s.message(Language::Window), QString::fromUtf8(s.russian));
@@ -215,6 +246,43 @@ class MessagesTest : public QObject {
         QCOMPARE(s.message(Language::English), QString::fromUtf8(s.commandLine));
         tvkgui::InstallTranslations(*qApp, QLocale(QLocale::Russian, QLocale::Russia));
         QCOMPARE(s.message(Language::English), QString::fromUtf8(s.commandLine));
+    }
+
+    // The built programs, each started in a Russian, an English and no language's locale.
+    void commandLinesSpeakEnglishInEveryLocale_data() {
+        QTest::addColumn<int>("run");
+        QTest::addColumn<QString>("locale");
+        for (int i = 0; i < int(std::size(CommandLineRuns)); ++i) {
+            for (const char* locale : {"ru_RU.UTF-8", "en_US.UTF-8", "C.UTF-8"}) {
+                QTest::addRow("%s, %s", CommandLineRuns[i].name, locale)
+                    << i << QString::fromLatin1(locale);
+            }
+        }
+    }
+
+    void commandLinesSpeakEnglishInEveryLocale() {
+        QFETCH(int, run);
+        QFETCH(QString, locale);
+        const CommandLineRun& r = CommandLineRuns[run];
+        tvktest::TempDir folder;
+        folder.Write("chartable.tvk", std::string(tvk::GlyphTableBytes, '\0'));
+        folder.Write("short.tvk", "too short");
+        folder.Write("in.txt", "AB");
+        folder.Write("not.png", "not an image");
+        // One column more than a picture holds, without writing them all.
+        std::filesystem::resize_file(folder.Write("long.tvk", ""), tvk::PixelGrid::MaxColumns + 1);
+        QVERIFY(QDir().mkdir(QString::fromStdString((folder / "folder").string())));
+
+        QProcessEnvironment environment = tvktest::EnvironmentWithoutDisplay();
+        environment.insert(QStringLiteral("LANG"), locale);
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) {
+            environment.remove(QString::fromLatin1(name));
+        }
+        const tvktest::ProgramRun done = tvktest::RunProgram(
+            QString::fromUtf8(r.program), QString::fromLatin1(r.arguments).split(u' '),
+            QString::fromStdString(folder.path().string()), {}, environment);
+        QVERIFY2(done.exitCode > 0, qPrintable(done.errorOutput));
+        QCOMPARE(done.errorOutput, QString::fromUtf8(r.errorOutput));
     }
 };
 
