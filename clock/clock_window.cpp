@@ -46,7 +46,7 @@ TForm1::TForm1(const ClockSettings& settings, const tvkgui::Prompts& prompts, QW
     timePalette.setColor(QPalette::WindowText, QColor(0, 128, 0));
     tpr->setPalette(timePalette);
 
-    auto* Label1 = Named(new QLabel(QCoreApplication::translate("tvkclock", "Порт:")), "Label1");
+    auto* Label1 = Named(new QLabel(tvkgui::PortLabelText()), "Label1");
     PNum = Named(new tvkgui::PortBox(settings.port), "PNum");
     BOpen = Named(new QPushButton(QCoreApplication::translate("tvkclock", "Открыть")), "BOpen");
     auto* StaticText1 =

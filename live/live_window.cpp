@@ -10,6 +10,7 @@
 
 #include "tvkgui/encoding.h"
 #include "tvkgui/form.h"
+#include "tvkgui/messages.h"
 #include "tvkgui/send_preview.h"
 
 namespace tvklive {
@@ -31,8 +32,7 @@ TForm1::TForm1(const LiveSettings& settings, const tvkgui::Prompts& prompts, QWi
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvik realtime"));
 
-    auto* StaticText1 =
-        Named(new QLabel(QCoreApplication::translate("tvklive", "Порт:")), "StaticText1");
+    auto* StaticText1 = Named(new QLabel(tvkgui::PortLabelText()), "StaticText1");
     PNum = Named(new tvkgui::PortBox(settings.port), "PNum");
     BReInit =
         Named(new QPushButton(QCoreApplication::translate("tvklive", "Открыть порт")), "BReInit");

@@ -16,10 +16,6 @@
         <translation>Tarvik clock</translation>
     </message>
     <message>
-        <source>Порт:</source>
-        <translation>Port:</translation>
-    </message>
-    <message>
         <source>Открыть</source>
         <translation>Open</translation>
     </message>
@@ -479,13 +475,13 @@ The file on disk is as it was.</translation>
         <source>на устройстве не осталось места</source>
         <translation>no space left on device</translation>
     </message>
-</context>
-<context>
-    <name>tvklive</name>
     <message>
         <source>Порт:</source>
         <translation>Port:</translation>
     </message>
+</context>
+<context>
+    <name>tvklive</name>
     <message>
         <source>Открыть порт</source>
         <translation>Open port</translation>
@@ -636,10 +632,6 @@ The file on disk is as it was.</translation>
     <message>
         <source>Скорость бегущей строки:</source>
         <translation>Running line speed:</translation>
-    </message>
-    <message>
-        <source>Порт:</source>
-        <translation>Port:</translation>
     </message>
     <message>
         <source>Картинка не загружена.</source>

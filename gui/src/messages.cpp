@@ -58,6 +58,10 @@ QString CannotOpenPortMessage(const QString& portName, const QString& reason) {
     return message;
 }
 
+QString PortLabelText() {
+    return QCoreApplication::translate("tvkgui", "Порт:");
+}
+
 QString PortOpenStatus(const QString& portName) {
     return QCoreApplication::translate("tvkgui", "Порт %1 открыт.").arg(portName);
 }

@@ -55,7 +55,7 @@ TForm1::TForm1(const TickerSettings& settings, tvkgui::Prompts prompts, QWidget*
         new QLabel(QCoreApplication::translate("tvkticker", "Скорость бегущей строки:"), this);
     SpeedBar = new QSlider(Qt::Horizontal, this);
     SpeedValue = new QLabel(this);
-    StaticText2 = new QLabel(QCoreApplication::translate("tvkticker", "Порт:"), this);
+    StaticText2 = new QLabel(tvkgui::PortLabelText(), this);
     PNum = new tvkgui::PortBox(settings.port, {}, this);
     T = new QTimer(this);
     BOpen->setObjectName(QStringLiteral("BOpen"));

@@ -30,6 +30,9 @@ QString PortErrorText(tvk::PortError error, const std::string& systemText);
 // "Невозможно открыть <port as typed>", and on a second line why, when that is known.
 QString CannotOpenPortMessage(const QString& portName, const QString& reason);
 
+// "Порт:", the label before a window's port box.
+QString PortLabelText();
+
 // The status line under a window's board strip: where frames go.
 QString PortOpenStatus(const QString& portName);
 QString PortFailedStatus(const QString& portName, const QString& reason);
