@@ -21,14 +21,15 @@ std::optional<long long> WholeNumber(std::string_view text) {
     return value;
 }
 
-// A query value outside min..max, or not a whole number (none).
-PreviewAnswer RefusedQuery(const std::string& message, const char* field, double min, double max,
+// A query value outside min..max, or not a whole number (none). It names no field: a query
+// value is none of the show's.
+PreviewAnswer RefusedQuery(const std::string& message, double min, double max,
                            std::optional<long long> found) {
     RefusalCause cause =
         found ? RefusalCause::Range(min, max, *found) : RefusalCause::Type("whole number");
     cause.min = min;
     cause.max = max;
-    return {400, RefusalJson(Refusal(message, cause, field))};
+    return {400, RefusalJson(Refusal(message, cause))};
 }
 
 PreviewAnswer Refused(const CausedFailure<PreviewError>& failure) {
@@ -93,7 +94,7 @@ PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson
         if (!value || *value < 1 || *value > static_cast<long long>(MaxPreviewFrames)) {
             return RefusedQuery(
                 "\"frames\": must be a whole number from 1 to " + std::to_string(MaxPreviewFrames),
-                "frames", 1, static_cast<double>(MaxPreviewFrames), value);
+                1, static_cast<double>(MaxPreviewFrames), value);
         }
         frames = static_cast<std::size_t>(*value);
     }
@@ -105,7 +106,7 @@ PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson
                                     std::to_string(MaxPreviewStartMs) +
                                     " (the end of 2261, beyond which the agent's clock cannot "
                                     "count)",
-                                "start", 0, static_cast<double>(MaxPreviewStartMs), value);
+                                0, static_cast<double>(MaxPreviewStartMs), value);
         }
         start = show::TimePoint(std::chrono::milliseconds(*value));
     }
