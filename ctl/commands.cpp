@@ -295,6 +295,7 @@ int SendOrder(BrokerSession& session, const Target& target, const Order& order,
     // A line a board, in the order of their ids; the boards that said nothing too.
     std::map<std::string, std::string> lines;
     bool refused = false;
+    bool onlyBusy = true;  // every refusal was of a board too busy to take the order now
     for (const AgentAnswer& answer : answers) {
         lines[answer.board] =
             !answer.ok ? Refusal(answer)
@@ -302,6 +303,7 @@ int SendOrder(BrokerSession& session, const Target& target, const Order& order,
                 ? Done(order, answer)
                 : Done(order, answer) + ", not kept: " + Printable(answer.error, MaxErrorShown);
         refused = refused || !answer.ok;
+        if (!answer.ok && answer.code != tvk::RefusalCode::Busy) onlyBusy = false;
     }
     const std::string waited = "no answer within " + SecondsText(timeout);
     bool missing = false;
@@ -315,7 +317,8 @@ int SendOrder(BrokerSession& session, const Target& target, const Order& order,
         return ExitNoAnswer;
     }
     for (const auto& [board, line] : lines) SayLine(board + ": " + line);
-    return refused ? ExitRefused : missing ? ExitNoAnswer : ExitDone;
+    if (refused) return onlyBusy ? ExitBusy : ExitRefused;
+    return missing ? ExitNoAnswer : ExitDone;
 }
 
 }  // namespace tvkctl

@@ -19,6 +19,7 @@ inline constexpr int ExitDone = 0;
 inline constexpr int ExitRefused = 1;   // an agent refused the order
 inline constexpr int ExitUsage = 2;     // a wrong command line, or a show that cannot be sent
 inline constexpr int ExitNoAnswer = 3;  // no broker, or an agent that did not answer in time
+inline constexpr int ExitBusy = 4;      // every refusal said busy: the order may be sent again
 
 // A board id, or "@G" for every board of group G.
 struct Target {

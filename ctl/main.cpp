@@ -54,7 +54,8 @@ constexpr const char* Help =
     "$CREDENTIALS_DIRECTORY) or, over those, TVKD_BROKER_USER and TVKD_BROKER_PASSWORD.\n"
     "\n"
     "Exit status: 0 done; 1 a board refused the order; 2 a wrong command line, or a show or\n"
-    "config file that cannot be used; 3 no broker, or a board that did not answer in time.\n";
+    "config file that cannot be used; 3 no broker, or a board that did not answer in time;\n"
+    "4 every refusal was of a board too busy to take it now (send it again later).\n";
 
 struct CommandSpec {
     std::string_view name;

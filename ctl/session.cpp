@@ -53,9 +53,11 @@ std::optional<AgentAnswer> ReadAnswer(std::string_view payload) {
     const auto kept = json.find("kept");
     answer.kept = kept == json.end() || !kept->is_boolean() || kept->get<bool>();
     answer.error = text("error");
-    answer.field = text("field");
-    if (const auto item = json.find("item"); item != json.end() && item->is_number_unsigned()) {
-        answer.item = item->get<std::size_t>();
+    if (!answer.ok) {
+        const tvk::Refusal refusal = tvk::RefusalFromJson(json);
+        answer.field = refusal.field;
+        answer.item = refusal.item;
+        answer.code = refusal.cause.code;
     }
     answer.behind = ReadCover(json, "behind");
     answer.waits = ReadCover(json, "waits");

@@ -18,6 +18,7 @@
 
 #include "tvknet/broker_settings.h"
 #include "tvknet/mqtt_client.h"
+#include "tvknet/refusal.h"
 
 namespace tvkctl {
 
@@ -31,8 +32,8 @@ struct BoardCover {
 };
 
 // An agent's answer: {"ok": true, "board": ID}, with "kept": false and the "error" when the show
-// plays but cannot be kept; or {"ok": false, "error", "item", "field"}; with "behind" or "waits"
-// (a cover) when an order taken does not show at once.
+// plays but cannot be kept; or {"ok": false} with a refusal (tvknet/refusal.h); with "behind" or
+// "waits" (a cover) when an order taken does not show at once.
 struct AgentAnswer {
     std::string board;
     bool ok = false;
@@ -40,8 +41,9 @@ struct AgentAnswer {
     std::string error;
     std::size_t item = 0;  // the show's item, from 1; 0 when the refusal names none
     std::string field;
-    std::optional<BoardCover> behind;  // the show or text plays behind it
-    std::optional<BoardCover> waits;   // the alert or message waits behind it
+    tvk::RefusalCode code = tvk::RefusalCode::Other;  // what kind of refusal it is
+    std::optional<BoardCover> behind;                 // the show or text plays behind it
+    std::optional<BoardCover> waits;                  // the alert or message waits behind it
 };
 
 class BrokerSession {

@@ -70,6 +70,8 @@ std::string StateJson(const std::string& board, const std::vector<std::string>& 
         ValuesJson(status.values, std::chrono::system_clock::now() - status.clockMoved);
     state["clock"] = {{"steps", status.clockSteps}, {"moved", status.clockMoved.count()}};
     state["error"] = status.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(status.error);
+    // The same with its code and numbers, for a page that words it in its own language.
+    state["refusal"] = status.error.empty() ? nlohmann::json(nullptr) : ToJson(status.refusal);
     if (!consoles.empty()) {
         state["console"] = consoles.front();
         state["consoles"] = consoles;

@@ -8,6 +8,7 @@
 #include "tvkagent/orders.h"
 #include "tvkagent/preview.h"
 #include "tvknet/protocol.h"
+#include "tvknet/refusal.h"
 #include "tvkshow/engine.h"
 #include "tvkshow/live_text.h"
 #include "tvkshow/show.h"
@@ -21,6 +22,8 @@ std::string ConsoleLimitsJson() {
     for (const show::Transition transition : show::Transitions()) {
         transitions.push_back(std::string(show::TransitionName(transition)));
     }
+    nlohmann::json refusalCodes = nlohmann::json::array();
+    for (const auto& [code, name] : RefusalCodeNames) refusalCodes.push_back(std::string(name));
     return nlohmann::json{
         {"columns", FrameColumns},
         {"rows", DisplayRows},
@@ -41,6 +44,7 @@ std::string ConsoleLimitsJson() {
         {"orderBytes", MaxOrderBytes},
         {"previewFrames", MaxPreviewFrames},
         {"transitions", transitions},
+        {"refusalCodes", refusalCodes},
     }
         .dump();
 }

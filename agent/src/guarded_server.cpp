@@ -223,7 +223,8 @@ class GuardedStream : public httplib::Stream {
 
 // Answers a connection that cannot be admitted, without waiting for it, and ends it.
 void TurnAway(socket_t socket) {
-    const std::string body = RefusalJson("too many connections at once; try again shortly");
+    const std::string body =
+        RefusalJson("too many connections at once; try again shortly", RefusalCode::Busy);
     const std::string answer =
         "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
         "Content-Length: " +
@@ -304,7 +305,7 @@ httplib::Server::HandlerResponse GuardedServer::CheckHead(const httplib::Request
     }
     const auto length = DeclaredLength(request);
     if (length && *length > maxBodyBytes_) {
-        Refuse(response, 413, RefusalJson(TooLargeMessage()));
+        Refuse(response, 413, RefusalJson(TooLargeMessage(), RefusalCode::Size));
         return HandlerResponse::Handled;
     }
     return HandlerResponse::Unhandled;
@@ -365,11 +366,12 @@ void GuardedServer::PostWithBody(const std::string& pattern, BodyHandler handler
             return true;
         });
         if (tooLarge) {
-            Refuse(response, 413, RefusalJson(TooLargeMessage()));
+            Refuse(response, 413, RefusalJson(TooLargeMessage(), RefusalCode::Size));
         } else if (spent) {
             response.set_header("Retry-After", "1");
             Refuse(response, 503,
-                   RefusalJson("too many large bodies are being read at once; try again shortly"));
+                   RefusalJson("too many large bodies are being read at once; try again shortly",
+                               RefusalCode::Busy));
         } else if (!whole) {
             Refuse(response, 400,
                    RefusalJson("the body cannot be read: it was cut short, came too slowly or "

@@ -80,8 +80,12 @@ void Answer(httplib::Response& response, int status, const Json& body) {
 }
 
 void Refuse(httplib::Response& response, int status, const std::string& reason,
-            std::size_t item = 0, const std::string& field = {}, std::size_t zone = 0) {
-    GuardedServer::Refuse(response, status, RefusalJson(reason, item, field, zone));
+            RefusalCode code = RefusalCode::Other) {
+    GuardedServer::Refuse(response, status, RefusalJson(reason, code));
+}
+
+void Refuse(httplib::Response& response, int status, const Refusal& refusal) {
+    GuardedServer::Refuse(response, status, RefusalJson(refusal));
 }
 
 const char* ContentType(const std::filesystem::path& file) {
@@ -318,9 +322,8 @@ void HttpConsole::Route() {
                     Answer(response, 200, TakenAnswer(*outcome));
                 } else {
                     // Busy: the order itself is fine, and may be sent again later.
-                    Refuse(response, outcome.ErrorKind() == OrderError::Busy ? 503 : 400,
-                           outcome.Message(), outcome.Error().item, outcome.Error().field,
-                           outcome.Error().zone);
+                    const int status = outcome.ErrorKind() == OrderError::Busy ? 503 : 400;
+                    Refuse(response, status, RefusalOf(outcome.Error()));
                 }
             });
     }
@@ -328,7 +331,7 @@ void HttpConsole::Route() {
     server.Get("/api/frames", [this](const httplib::Request&, httplib::Response& response) {
         if (++streams_ > MaxStreams) {
             --streams_;
-            Refuse(response, 503, "too many frame streams at once");
+            Refuse(response, 503, "too many frame streams at once", RefusalCode::Busy);
             return;
         }
         response.set_header("Cache-Control", "no-cache");

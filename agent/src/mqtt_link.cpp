@@ -280,12 +280,14 @@ void MqttLink::TakeOrder(const MqttMessage& message) {
     }
     if (kind == topics::Live) {
         if (message.payload.size() != FrameColumns) {
-            const std::string refusal =
-                "live: a frame is " + std::to_string(FrameColumns) + " bytes";
-            desk_.Refuse(refusal);
+            Refusal refusal("live: a frame is " + std::to_string(FrameColumns) + " bytes",
+                            RefusalCause::Size(FrameColumns));
+            refusal.cause.min = FrameColumns;
+            refusal.cause.found = message.payload.size();
             if (!message.responseTopic.empty()) {
-                Answer(message.responseTopic, message.correlationData, AnswerJson(false, refusal));
+                Answer(message.responseTopic, message.correlationData, RefusedAnswerJson(refusal));
             }
+            desk_.Refuse(std::move(refusal));
             return;
         }
         DisplayFrame frame;

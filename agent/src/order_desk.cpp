@@ -98,7 +98,7 @@ std::uint64_t OrderDesk::Fingerprint(std::string_view payload) {
 OrderOutcome OrderDesk::Take(OrderKind kind, std::string_view payload) {
     OrderRead read = reader_.Read(kind, payload);
     if (!read) {
-        Refuse(read.Message());
+        Refuse(RefusalOf(read.Error()));
         return read.Error();
     }
     std::lock_guard lock(mutex_);
@@ -110,8 +110,9 @@ OrderOutcome OrderDesk::Apply(Order& order, bool waitForDisk, StateKeeper::Then 
     if (!show) {
         sign_.SetError({});
         if (auto submitted = sign_.Submit(std::move(order)); !submitted) {
-            Refuse(submitted.Message());
-            return submitted.Error();
+            const OrderFailure failure = submitted.Error();
+            Refuse(RefusalOf(failure));
+            return failure;
         }
         if (thenKept) thenKept({});
         return OrderTaken{};
@@ -167,8 +168,9 @@ void OrderDesk::Post(PostedOrder order) {
     queueChanged_.notify_all();
     for (const PostedOrder& old : passedOver) {
         const bool replaced = KeepsShow(old.kind);
-        AnswerTo(old, AnswerJson(false, replaced ? "a newer order came before this one was shown"
-                                                 : "too many orders were waiting"));
+        AnswerTo(old, replaced
+                          ? AnswerJson(false, "a newer order came before this one was shown")
+                          : AnswerJson(false, "too many orders were waiting", RefusalCode::Busy));
     }
 }
 
@@ -201,8 +203,8 @@ void OrderDesk::TakePosted(PostedOrder& order) {
     }
     OrderRead read = reader_.Read(order.kind, order.payload);
     if (!read) {
-        Refuse(read.Message());
-        AnswerTo(order, RefusedAnswerJson(read.Error()));
+        Refuse(RefusalOf(read.Error()));
+        AnswerTo(order, RefusedAnswerJson(RefusalOf(read.Error())));
         return;
     }
     std::lock_guard lock(mutex_);
@@ -231,7 +233,7 @@ void OrderDesk::TakePosted(PostedOrder& order) {
         };
     }
     if (const OrderOutcome applied = Apply(*read, false, std::move(answer)); !applied) {
-        AnswerTo(order, RefusedAnswerJson(applied.Error()));
+        AnswerTo(order, RefusedAnswerJson(RefusalOf(applied.Error())));
         return;
     }
     // The board first, the notes on disk after: an order taken again after a crash in between
@@ -257,8 +259,12 @@ void OrderDesk::Remember(const std::string& topic, std::uint64_t fingerprint) {
 }
 
 void OrderDesk::Refuse(std::string message) {
-    std::fprintf(stderr, "tvkd: refused: %s\n", ValidUtf8(message).c_str());
-    sign_.SetError(std::move(message));
+    Refuse(Refusal(std::move(message)));
+}
+
+void OrderDesk::Refuse(Refusal refusal) {
+    std::fprintf(stderr, "tvkd: refused: %s\n", ValidUtf8(refusal.error).c_str());
+    sign_.SetRefusal(std::move(refusal));
 }
 
 std::string OrderDesk::CurrentShow() const {

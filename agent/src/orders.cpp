@@ -15,149 +15,65 @@ namespace tvk {
 namespace {
 
 using Json = nlohmann::json;
+using Cause = RefusalCause;
+using show::FieldReader;
 
-OrderRead Refused(OrderError error, std::string message, std::size_t item = 0,
-                  std::string field = {}, std::size_t zone = 0) {
-    return Failure<OrderError>{error, std::move(message), {}, item, std::move(field), zone};
+OrderRead Refused(OrderError error, std::string message, Cause cause = {}, std::string field = {}) {
+    return OrderFailure{{error, std::move(message), {}, 0, std::move(field)}, std::move(cause)};
 }
 
 OrderRead Accepted(Order order) {
     return order;
 }
 
-// A name the order gave (a field's, a value's) as a refusal quotes it: on one line, cut short.
-std::string QuotedName(std::string_view name) {
-    return "\"" + OneLine(name, 40, '?', "\u2026") + "\"";
+// What kind of refusal a show reader's code is, for an order.
+OrderError OrderErrorOf(RefusalCode code) {
+    if (code == RefusalCode::Json) return OrderError::NotJson;
+    if (code == RefusalCode::File) return OrderError::NamesAFile;
+    return OrderError::Invalid;
 }
 
-// Where in a show an item stands: its zone (from 1; 0 in a show without zones) and its number.
-struct ItemPlace {
-    std::size_t zone = 0;
-    std::size_t item = 0;
-};
-
-// Refuses the field `field` of the item at `place` (item 0: the show's own) of the show `name`.
-OrderRead RefusedField(OrderError error, const std::string& name, ItemPlace place,
-                       const std::string& field, const std::string& what) {
-    std::string where;
-    if (place.zone > 0) where += "zone " + std::to_string(place.zone) + ": ";
-    if (place.item > 0) where += "item " + std::to_string(place.item) + ": ";
-    return Refused(error, name + ": " + where + "\"" + field + "\": " + what, place.item, field,
-                   place.zone);
+OrderFailure FromShow(const show::ShowFailure& failure) {
+    return {{OrderErrorOf(failure.cause.code),
+             failure.message,
+             {},
+             failure.item,
+             failure.field,
+             failure.zone},
+            failure.cause};
 }
 
-// The first refusal `check` makes of an item of the show, in its items or its zones' items.
-template <typename Check>
-std::optional<OrderRead> CheckItems(const Json& show, Check check) {
-    const auto checkList = [&](const Json& list, std::size_t zone) -> std::optional<OrderRead> {
-        if (!list.is_array()) return std::nullopt;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (!list[i].is_object()) continue;
-            if (auto refused = check(list[i], ItemPlace{zone, i + 1})) return refused;
-        }
-        return std::nullopt;
-    };
-    if (const auto items = show.find("items"); items != show.end()) return checkList(*items, 0);
-    const auto zones = show.find("zones");
-    if (zones == show.end() || !zones->is_array()) return std::nullopt;
-    for (std::size_t z = 0; z < zones->size(); ++z) {
-        const Json& zone = (*zones)[z];
-        const auto items = zone.is_object() ? zone.find("items") : zone.end();
-        if (items == zone.end()) continue;
-        if (auto refused = checkList(*items, z + 1)) return refused;
-    }
-    return std::nullopt;
-}
-
-// Refuses a field that would make the agent read a file; none when there is none.
-std::optional<OrderRead> FileField(const Json& show, const std::string& name) {
-    if (show.contains("font")) {
-        return RefusedField(OrderError::NamesAFile, name, {}, "font",
-                            "an order may not name a file");
-    }
-    if (const auto values = show.find("values"); values != show.end() && values->is_object()) {
-        for (const auto& [value, source] : values->items()) {
-            if (source.is_object() && source.contains("file")) {
-                return RefusedField(
-                    OrderError::NamesAFile, name, {}, "values",
-                    QuotedName(value) + ": an order may not name a file (values come over MQTT)");
-            }
-        }
-    }
-    return CheckItems(show, [&](const Json& item, ItemPlace place) -> std::optional<OrderRead> {
-        for (const char* field : {"picture", "font"}) {
-            if (item.contains(field)) {
-                return RefusedField(
-                    OrderError::NamesAFile, name, place, field,
-                    "an order may not name a file (send pictures inline as \"data\")");
-            }
-        }
-        return std::nullopt;
-    });
-}
-
-// Refuses a clock format longer than any clock needs; none when there is none.
-std::optional<OrderRead> LongClockField(const Json& show, const std::string& name) {
-    return CheckItems(show, [&](const Json& item, ItemPlace place) -> std::optional<OrderRead> {
-        const auto clock = item.find("clock");
-        if (clock != item.end() && clock->is_string() &&
-            clock->get_ref<const std::string&>().size() > MaxClockFormat) {
-            return RefusedField(OrderError::Invalid, name, place, "clock",
-                                "at most " + std::to_string(MaxClockFormat) + " characters");
-        }
-        return std::nullopt;
-    });
-}
-
-// A zone number (from 1) as an order gives it: "zone": 2.
-std::optional<std::size_t> ZoneNumber(const Json& value) {
-    if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
-        value.get<std::int64_t>() > static_cast<std::int64_t>(show::MaxZones)) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(value.get<std::int64_t>());
+// Reads an order's fields with `read`, given a field reader that starts its refusals with the
+// order's kind `name`; the reader's refusal as the order's.
+template <typename Read>
+OrderRead ReadOrderFields(const std::string& name, Read read) {
+    const FieldReader fields(name);
+    auto done = show::ReadFields<OrderRead>([&]() -> OrderRead { return read(fields); });
+    if (!done) return FromShow(done.Error());
+    return std::move(*done);
 }
 
 const std::string ZoneRange =
     "must be a zone's number, from 1 to " + std::to_string(show::MaxZones);
 
-// A number of seconds from `low` to `high` in `field` of `order`; none when it is not.
-std::optional<std::chrono::nanoseconds> SecondsIn(const Json& order, const char* field, double low,
-                                                  double high) {
-    const Json& value = order[field];
-    if (!value.is_number() || !(value.get<double>() >= low && value.get<double>() <= high)) {
-        return std::nullopt;
-    }
-    return std::chrono::round<std::chrono::nanoseconds>(
-        std::chrono::duration<double>(value.get<double>()));
+// A zone number (from 1) as an order gives it: "zone": 2.
+std::size_t ZoneIn(const Json& order, const FieldReader& fields) {
+    return static_cast<std::size_t>(
+        fields.WholeNumber(order, "zone", 1, static_cast<int>(show::MaxZones), ZoneRange));
 }
 
-// Takes "priority" and "lifetime" out of `order` into `turn`; a refusal when one is wrong.
-std::optional<OrderRead> TakeTurn(Json& order, const std::string& name, show::AlertTurn& turn) {
-    if (const auto field = order.find("priority"); field != order.end()) {
-        if (!field->is_number_integer() || field->get<std::int64_t>() < show::LowPriority ||
-            field->get<std::int64_t>() > show::UrgentPriority) {
-            return Refused(OrderError::Invalid,
-                           name + ": \"priority\": must be 1 (low), 2 (normal) or 3 (urgent)", 0,
-                           "priority");
-        }
-        turn.priority = field->get<int>();
-        order.erase(field);
+// Takes "priority" and "lifetime" out of `order` into `turn`.
+void TakeTurn(Json& order, const FieldReader& fields, show::AlertTurn& turn) {
+    if (order.contains("priority")) {
+        turn.priority =
+            fields.WholeNumber(order, "priority", show::LowPriority, show::UrgentPriority,
+                               "must be 1 (low), 2 (normal) or 3 (urgent)");
+        order.erase("priority");
     }
     if (order.contains("lifetime")) {
-        turn.lifetime = SecondsIn(order, "lifetime", 1, MostMessageSeconds);
-        if (!turn.lifetime) {
-            return Refused(OrderError::Invalid,
-                           name + ": \"lifetime\": must be a number of seconds from 1 to 604800", 0,
-                           "lifetime");
-        }
+        turn.lifetime = fields.Seconds(order, "lifetime", 1, MostMessageSeconds);
         order.erase("lifetime");
     }
-    return std::nullopt;
-}
-
-OrderError FromShowError(show::ShowError error) {
-    return error == show::ShowError::NotJson ? OrderError::NotJson : OrderError::Invalid;
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -189,7 +105,8 @@ bool OpensWithAKey(std::string_view text) {
 
 OrderRead TooLargeFor(const std::string& name) {
     return Refused(OrderError::TooLarge,
-                   name + ": more than " + std::to_string(MaxOrderBytes) + " bytes");
+                   name + ": more than " + std::to_string(MaxOrderBytes) + " bytes",
+                   Cause::Size(MaxOrderBytes));
 }
 
 }  // namespace
@@ -202,52 +119,70 @@ OrderReader::OrderReader(std::filesystem::path font, std::string board)
 // Checks a show given as JSON; `name` names it in messages.
 OrderRead OrderReader::ReadShowJson(const Json& json, std::string source,
                                     const std::string& name) const {
-    if (!json.is_object()) return Refused(OrderError::Invalid, name + ": must be a JSON object");
-    if (auto refused = FileField(json, name)) return std::move(*refused);
-    if (auto refused = LongClockField(json, name)) return std::move(*refused);
+    if (!json.is_object()) {
+        return Refused(OrderError::Invalid, name + ": must be a JSON object",
+                       Cause::Type("object"));
+    }
     // Orders name no files: every text is set in the agent's own font, loaded once.
-    show::ShowLoad load = show::ReadShowJson(json, name, {{}, &font_, fontName_});
-    if (!load) {
-        return Refused(FromShowError(load.ErrorKind()), load.Message(), load.Error().item,
-                       load.Error().field, load.Error().zone);
-    }
-    for (const auto& [value, source] : load->values) {
-        const std::string why = topics::NotForValues(source.where, board_);
-        if (source.kind == show::ValueSource::Kind::Mqtt && !why.empty()) {
-            return RefusedField(OrderError::Invalid, name, {}, "values",
-                                "\"" + value + "\": \"mqtt\": \"" +
-                                    OneLine(source.where, 60, '?', "\u2026") +
-                                    "\" is no value's topic: " + why);
-        }
-    }
+    show::ShowSources sources;
+    sources.defaultFont = &font_;
+    sources.defaultFontName = fontName_;
+    sources.filesAllowed = false;
+    sources.mostClockFormat = MaxClockFormat;
+    sources.whyNotAValueTopic = [this](const std::string& topic) {
+        return topics::NotForValues(topic, board_);
+    };
+    show::ShowLoad load = show::ReadShowJson(json, name, sources);
+    if (!load) return FromShow(load.Error());
     return Accepted(ShowOrder{std::move(*load), std::move(source)});
 }
 
-namespace {
-
-Json RefusalObject(std::string_view message, std::size_t item, std::string_view field,
-                   std::size_t zone) {
-    Json answer = {{"error", message}};
-    if (zone > 0) answer["zone"] = zone;
-    if (item > 0) answer["item"] = item;
-    if (!field.empty()) answer["field"] = field;
-    return answer;
+Refusal RefusalOf(const OrderFailure& failure) {
+    Refusal refusal = tvk::RefusalOf<OrderError>(failure);
+    if (refusal.cause.code != RefusalCode::Other) return refusal;
+    switch (failure.kind) {
+        case OrderError::TooLarge:
+            refusal.cause.code = RefusalCode::Size;
+            break;
+        case OrderError::NotText:
+            refusal.cause = Cause::Type("text");
+            break;
+        case OrderError::NotJson:
+            refusal.cause.code = RefusalCode::Json;
+            break;
+        case OrderError::NamesAFile:
+            refusal.cause.code = RefusalCode::File;
+            break;
+        case OrderError::NotACommand:
+        case OrderError::UnknownTopic:
+            refusal.cause.code = RefusalCode::Unknown;
+            break;
+        case OrderError::Busy:
+            refusal.cause.code = RefusalCode::Busy;
+            break;
+        case OrderError::Invalid:
+            break;
+    }
+    return refusal;
 }
 
-}  // namespace
+std::string RefusalJson(const Refusal& refusal) {
+    return ToJson(refusal).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
-std::string AnswerJson(bool ok, std::string_view message, std::size_t item, std::string_view field,
-                       std::size_t zone) {
-    if (ok) return R"({"ok":true})";
-    Json answer = RefusalObject(message, item, field, zone);
+std::string RefusalJson(std::string_view message, RefusalCode code) {
+    return RefusalJson(Refusal(std::string(message), Cause::Of(code)));
+}
+
+std::string RefusedAnswerJson(const Refusal& refusal) {
+    Json answer = ToJson(refusal);
     answer["ok"] = false;
     return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string RefusalJson(std::string_view message, std::size_t item, std::string_view field,
-                        std::size_t zone) {
-    return RefusalObject(message, item, field, zone)
-        .dump(-1, ' ', false, Json::error_handler_t::replace);
+std::string AnswerJson(bool ok, std::string_view message, RefusalCode code) {
+    if (ok) return R"({"ok":true})";
+    return RefusedAnswerJson(Refusal(std::string(message), Cause::Of(code)));
 }
 
 OrderRead OrderReader::Read(OrderKind kind, std::string_view payload) const {
@@ -269,7 +204,10 @@ OrderRead OrderReader::Read(OrderKind kind, std::string_view payload) const {
 OrderRead OrderReader::ReadShow(std::string_view text) const {
     if (text.size() > MaxOrderBytes) return TooLargeFor("show");
     JsonRead json = ReadJson(text);
-    if (!json) return Refused(OrderError::NotJson, "show: not valid JSON at " + json.Message());
+    if (!json) {
+        return Refused(OrderError::NotJson, "show: not valid JSON at " + json.Message(),
+                       Cause::Of(RefusalCode::Json));
+    }
     return ReadShowJson(*json, std::string(text), "show");
 }
 
@@ -279,10 +217,13 @@ OrderRead OrderReader::ReadPlainText(std::string_view text, const std::string& n
                                      const std::string& whenEmpty) const {
     if (text.size() > MaxOrderBytes) return TooLargeFor(name);
     if (!IsValidUtf8(text)) return Refused(OrderError::NotText, name + ": not UTF-8");
-    if (Trimmed(text).empty()) return Refused(OrderError::Invalid, name + ": empty" + whenEmpty);
+    if (Trimmed(text).empty()) {
+        return Refused(OrderError::Invalid, name + ": empty" + whenEmpty,
+                       Cause::Of(RefusalCode::Empty));
+    }
     if (!font_) {
         return Refused(OrderError::Invalid,
-                       name + ": \"font\": " + fontName_ + ": " + font_.Message(), 0, "font");
+                       name + ": \"font\": " + fontName_ + ": " + font_.Message(), {}, "font");
     }
     show::Item item;
     item.image = Typeset(**font_, text).columns;
@@ -298,14 +239,17 @@ OrderRead OrderReader::ReadText(std::string_view text) const {
     if (text.size() > MaxOrderBytes) return TooLargeFor("text");
     if (Trimmed(text).starts_with("{")) {
         JsonRead json = ReadJson(text);
-        if (json && json->is_object() && !json->empty()) return ReadMessage(*json);
+        if (json && json->is_object() && !json->empty()) {
+            return ReadOrderFields(
+                "text", [&](const FieldReader& fields) { return ReadMessage(*json, fields); });
+        }
         if (!json && OpensWithAKey(Trimmed(text))) {
             const Failure<JsonError>& failure = json.Error();
             const std::string field = failure.field.empty() ? "" : "\"" + failure.field + "\": ";
             return Refused(OrderError::NotJson,
                            "text: " + field + "not valid JSON at " + failure.message +
                                " (a timed message is {\"text\": ..., \"for\": SECONDS})",
-                           0, failure.field);
+                           Cause::Of(RefusalCode::Json), failure.field);
         }
     }
     return ReadTextShow(text);
@@ -323,42 +267,32 @@ OrderRead OrderReader::ReadTextShow(std::string_view text) const {
     return Accepted(ShowOrder{show::Show{{std::move(item)}}, std::move(source)});
 }
 
-OrderRead OrderReader::ReadMessage(Json& order) const {
+OrderRead OrderReader::ReadMessage(Json& order, const FieldReader& fields) const {
     show::AlertTurn turn;
-    if (auto refused = TakeTurn(order, "text", turn)) return std::move(*refused);
+    TakeTurn(order, fields, turn);
     for (const auto& [key, value] : order.items()) {
         if (key != "text" && key != "for") {
-            return Refused(OrderError::Invalid, "text: " + QuotedName(key) + ": unknown field", 0,
-                           key.substr(0, 40));
+            fields.Fail(key, "unknown field", Cause::Unknown(FieldReader::Excerpt(key)));
         }
     }
     if (!order.contains("text")) {
-        return Refused(OrderError::Invalid,
-                       "text: \"text\": missing (a timed message is {\"text\": ..., \"for\": "
-                       "SECONDS})",
-                       0, "text");
+        fields.Fail("text", "missing (a timed message is {\"text\": ..., \"for\": SECONDS})",
+                    Cause::Of(RefusalCode::Missing));
     }
-    if (!order["text"].is_string()) {
-        return Refused(OrderError::Invalid, "text: \"text\": must be a string", 0, "text");
-    }
-    const std::string words = order["text"].get<std::string>();
+    const std::string words = fields.Text(order, "text");
     if (!order.contains("for")) {
         if (turn.priority != show::AlertTurn{}.priority || turn.lifetime) {
             return Refused(OrderError::Invalid,
-                           "text: \"priority\" and \"lifetime\" are for a message with \"for\"", 0,
-                           "for");
+                           "text: \"priority\" and \"lifetime\" are for a message with \"for\"",
+                           Cause::Of(RefusalCode::Missing), "for");
         }
         return ReadTextShow(words);
     }
-    const auto seconds = SecondsIn(order, "for", 1, MostMessageSeconds);
-    if (!seconds) {
-        return Refused(OrderError::Invalid,
-                       "text: \"for\": must be a number of seconds from 1 to 604800", 0, "for");
-    }
+    const auto seconds = fields.Seconds(order, "for", 1, MostMessageSeconds);
     OrderRead read = ReadPlainText(words, "text", "");
     if (!read) return read;
     AlertOrder& message = std::get<AlertOrder>(*read);
-    message.item.duration = *seconds;
+    message.item.duration = seconds;
     message.turn = turn;
     message.turn.message = true;
     return read;
@@ -371,69 +305,77 @@ OrderRead OrderReader::ReadNotify(std::string_view text) const {
 OrderRead OrderReader::ReadAlert(std::string_view text) const {
     if (text.size() > MaxOrderBytes) return TooLargeFor("alert");
     JsonRead item = ReadJson(text);
-    if (!item) return Refused(OrderError::NotJson, "alert: not valid JSON at " + item.Message());
+    if (!item) {
+        return Refused(OrderError::NotJson, "alert: not valid JSON at " + item.Message(),
+                       Cause::Of(RefusalCode::Json));
+    }
     if (!item->is_object()) {
-        return Refused(OrderError::Invalid, "alert: must be a JSON object");
+        return Refused(OrderError::Invalid, "alert: must be a JSON object", Cause::Type("object"));
     }
-    std::optional<std::size_t> zone;
-    if (const auto field = item->find("zone"); field != item->end()) {
-        zone = ZoneNumber(*field);
-        if (!zone) return Refused(OrderError::Invalid, "alert: \"zone\": " + ZoneRange, 0, "zone");
-        item->erase(field);
-    }
-    show::AlertTurn turn;
-    if (auto refused = TakeTurn(*item, "alert", turn)) return std::move(*refused);
-    OrderRead read = ReadShowJson(Json{{"items", Json::array({std::move(*item)})}}, {}, "alert");
-    if (!read) {
-        // The alert is no item of a show, though the message counts it as item 1.
-        return Refused(read.ErrorKind(), read.Message(), 0, read.Error().field);
-    }
-    return Accepted(
-        AlertOrder{std::move(std::get<ShowOrder>(*read).show.items.front()), zone, turn});
+    return ReadOrderFields("alert", [&](const FieldReader& fields) -> OrderRead {
+        std::optional<std::size_t> zone;
+        if (item->contains("zone")) {
+            zone = ZoneIn(*item, fields);
+            item->erase("zone");
+        }
+        show::AlertTurn turn;
+        TakeTurn(*item, fields, turn);
+        OrderRead read =
+            ReadShowJson(Json{{"items", Json::array({std::move(*item)})}}, {}, "alert");
+        if (!read) {
+            // The alert is no item of a show, though the message counts it as item 1.
+            OrderFailure failure = read.Error();
+            failure.item = 0;
+            failure.zone = 0;
+            return failure;
+        }
+        return Accepted(
+            AlertOrder{std::move(std::get<ShowOrder>(*read).show.items.front()), zone, turn});
+    });
 }
 
 OrderRead OrderReader::ReadCommand(std::string_view text) const {
-    std::string word(Trimmed(text));
-    std::optional<std::size_t> zone;
-    bool zoneGiven = false;
-    if (word.starts_with("{")) {
-        const JsonRead json = ReadJson(word);
-        if (!json) {
-            return Refused(OrderError::NotJson, "command: not valid JSON at " + json.Message());
+    return ReadOrderFields("", [&](const FieldReader& fields) -> OrderRead {
+        std::string word(Trimmed(text));
+        std::optional<std::size_t> zone;
+        bool zoneGiven = false;
+        Json order = Json::object();
+        if (word.starts_with("{")) {
+            JsonRead json = ReadJson(word);
+            if (!json) {
+                return Refused(OrderError::NotJson, "command: not valid JSON at " + json.Message(),
+                               Cause::Of(RefusalCode::Json));
+            }
+            if (!json->is_object() || !json->contains("command")) {
+                fields.Fail(
+                    "command", "must be a string",
+                    json->is_object() ? Cause::Of(RefusalCode::Missing) : Cause::Type("object"));
+            }
+            order = std::move(*json);
+            word = fields.Text(order, "command");
+        } else if (const auto space = word.find(' '); space != std::string::npos) {
+            // "next 2"
+            order["zone"] =
+                Json::parse(Trimmed(std::string_view(word).substr(space)), nullptr, false);
+            word.resize(space);
         }
-        const Json& order = *json;
-        if (!order.is_object() || !order.contains("command") || !order["command"].is_string()) {
-            return Refused(OrderError::Invalid, "\"command\": must be a string", 0, "command");
+        zoneGiven = order.contains("zone");
+        for (const auto& [name, command] :
+             {std::pair{"pause", Command::Pause}, std::pair{"resume", Command::Resume},
+              std::pair{"clear", Command::Clear}, std::pair{"next", Command::Next},
+              std::pair{"dismiss", Command::Dismiss}}) {
+            if (word != name) continue;
+            if (zoneGiven && command != Command::Next) {
+                fields.Fail("zone", "only next acts on one zone; the others act on the board",
+                            Cause::Unknown("zone"));
+            }
+            if (zoneGiven) zone = ZoneIn(order, fields);
+            return Accepted(CommandOrder{command, zone});
         }
-        word = order["command"].get<std::string>();
-        if (const auto field = order.find("zone"); field != order.end()) {
-            zoneGiven = true;
-            zone = ZoneNumber(*field);
-        }
-    } else if (const auto space = word.find(' '); space != std::string::npos) {
-        // "next 2"
-        zoneGiven = true;
-        zone =
-            ZoneNumber(Json::parse(Trimmed(std::string_view(word).substr(space)), nullptr, false));
-        word.resize(space);
-    }
-    for (const auto& [name, command] :
-         {std::pair{"pause", Command::Pause}, std::pair{"resume", Command::Resume},
-          std::pair{"clear", Command::Clear}, std::pair{"next", Command::Next},
-          std::pair{"dismiss", Command::Dismiss}}) {
-        if (word != name) continue;
-        if (zoneGiven && command != Command::Next) {
-            return Refused(OrderError::Invalid,
-                           "\"zone\": only next acts on one zone; the others act on the board", 0,
-                           "zone");
-        }
-        if (zoneGiven && !zone) {
-            return Refused(OrderError::Invalid, "\"zone\": " + ZoneRange, 0, "zone");
-        }
-        return Accepted(CommandOrder{command, zone});
-    }
-    return Refused(OrderError::NotACommand,
-                   "\"command\": must be pause, resume, clear, next or dismiss", 0, "command");
+        return Refused(OrderError::NotACommand,
+                       "\"command\": must be pause, resume, clear, next or dismiss",
+                       Cause::Unknown(FieldReader::Excerpt(word)), "command");
+    });
 }
 
 }  // namespace tvk

@@ -21,12 +21,19 @@ std::optional<long long> WholeNumber(std::string_view text) {
     return value;
 }
 
-PreviewAnswer Refusal(const std::string& message) {
-    return {400, RefusalJson(message)};
+// A query value outside min..max, or not a whole number (none). It names no field: a query
+// value is none of the show's.
+PreviewAnswer RefusedQuery(const std::string& message, double min, double max,
+                           std::optional<long long> found) {
+    RefusalCause cause =
+        found ? RefusalCause::Range(min, max, *found) : RefusalCause::Type("whole number");
+    cause.min = min;
+    cause.max = max;
+    return {400, RefusalJson(Refusal(message, cause))};
 }
 
-PreviewAnswer Refusal(const Failure<PreviewError>& failure) {
-    return {400, RefusalJson(failure)};
+PreviewAnswer Refused(const CausedFailure<PreviewError>& failure) {
+    return {400, RefusalJson(RefusalOf(failure))};
 }
 
 }  // namespace
@@ -47,8 +54,10 @@ PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson, 
                           const show::ValueTable* values) {
     OrderRead read = reader.ReadShow(showJson);
     if (!read) {
-        return Failure<PreviewError>{PreviewError::Refused, read.Message(),     {},
-                                     read.Error().item,     read.Error().field, read.Error().zone};
+        const Refusal refusal = RefusalOf(read.Error());
+        return CausedFailure<PreviewError>{
+            {PreviewError::Refused, refusal.error, {}, refusal.item, refusal.field, refusal.zone},
+            refusal.cause};
     }
     show::ShowEngine engine(std::move(std::get<ShowOrder>(*read).show));
     engine.SetLooping(false);
@@ -83,8 +92,9 @@ PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson
     if (!framesValue.empty()) {
         const auto value = WholeNumber(framesValue);
         if (!value || *value < 1 || *value > static_cast<long long>(MaxPreviewFrames)) {
-            return Refusal("\"frames\": must be a whole number from 1 to " +
-                           std::to_string(MaxPreviewFrames));
+            return RefusedQuery(
+                "\"frames\": must be a whole number from 1 to " + std::to_string(MaxPreviewFrames),
+                1, static_cast<double>(MaxPreviewFrames), value);
         }
         frames = static_cast<std::size_t>(*value);
     }
@@ -92,14 +102,16 @@ PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson
     if (!startValue.empty()) {
         const auto value = WholeNumber(startValue);
         if (!value || *value < 0 || *value > MaxPreviewStartMs) {
-            return Refusal("\"start\": must be milliseconds since 1970, at most " +
-                           std::to_string(MaxPreviewStartMs) +
-                           " (the end of 2261, beyond which the agent's clock cannot count)");
+            return RefusedQuery("\"start\": must be milliseconds since 1970, at most " +
+                                    std::to_string(MaxPreviewStartMs) +
+                                    " (the end of 2261, beyond which the agent's clock cannot "
+                                    "count)",
+                                0, static_cast<double>(MaxPreviewStartMs), value);
         }
         start = show::TimePoint(std::chrono::milliseconds(*value));
     }
     const PreviewResult result = PreviewShow(reader, showJson, frames, start, stop, values);
-    if (!result) return Refusal(result.Error());
+    if (!result) return Refused(result.Error());
     return {200, nlohmann::json{{"frames", *result}}.dump()};
 }
 

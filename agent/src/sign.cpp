@@ -45,7 +45,7 @@ std::optional<std::size_t> ZoneIndex(std::optional<std::size_t> zone) {
 bool SignStatus::SameAs(const SignStatus& other) const {
     return port == other.port && item == other.item && alert == other.alert && live == other.live &&
            paused == other.paused && cleared == other.cleared && error == other.error &&
-           text == other.text && valuesVersion == other.valuesVersion &&
+           refusal == other.refusal && text == other.text && valuesVersion == other.valuesVersion &&
            alertEnds == other.alertEnds && clockSteps == other.clockSteps &&
            alertTurn == other.alertTurn && nextAlertTurn == other.nextAlertTurn;
 }
@@ -182,7 +182,15 @@ std::vector<std::string> Sign::ValueTopics() const {
 }
 
 void Sign::SetError(std::string error) {
-    UpdateStatus([&](SignStatus& status) { status.error = ValidUtf8(error); });
+    SetRefusal(Refusal(std::move(error)));
+}
+
+void Sign::SetRefusal(Refusal refusal) {
+    refusal.error = ValidUtf8(refusal.error);
+    UpdateStatus([&](SignStatus& status) {
+        status.error = refusal.error;
+        status.refusal = std::move(refusal);
+    });
 }
 
 SignStatus Sign::Status() const {

@@ -24,15 +24,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Thrown inside the reader only, and turned into a ShowLoad before ParseShow returns.
-struct Refusal {
-    ShowError error;
-    std::string message;
-    std::size_t zone;
-    std::size_t item;
-    std::string field;
-};
-
 constexpr std::array ShowFields = {"font", "font-data", "items", "zones", "values"};
 constexpr std::array ZoneFields = {"columns", "items"};
 constexpr std::array ValueFields = {"mqtt", "file", "pointer", "format", "stale", "missing"};
@@ -45,34 +36,8 @@ constexpr std::array ItemFields = {
     "align", "seconds", "speed", "repeat", "period",     "days",        "from",
     "to",    "until",   "in",    "out",    "in-seconds", "out-seconds", "invert"};
 
-// How much of a text from outside (a field name, a value, a file name) a message quotes.
-constexpr std::size_t ExcerptCharacters = 40;
-
-// At most `limit` characters of `text`, valid UTF-8 on one line: control characters become "?",
-// and a cut is marked with "…". A message never quotes more of what it refuses than this.
-std::string Excerpt(std::string_view text, std::size_t limit = ExcerptCharacters) {
-    return OneLine(text, limit, '?', "\u2026");
-}
-
-// 0.05, 10: as short as a person writes it.
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-std::string Quoted(std::string_view field) {
-    return "\"" + Excerpt(field) + "\"";
-}
-
-// A value as a message shows it: a string quoted and cut short, a number or the like as JSON,
-// a list or an object by its kind only.
-std::string Shown(const nlohmann::json& value) {
-    if (value.is_string()) return Quoted(value.get_ref<const std::string&>());
-    if (value.is_array()) return "a list";
-    if (value.is_object()) return "an object";
-    return Excerpt(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-}
+using Fields = FieldReader;
+using Cause = RefusalCause;
 
 int Base64Value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -113,74 +78,84 @@ std::optional<ColumnImage> DecodeBase64(std::string_view text) {
 class ShowReader {
   public:
     ShowReader(std::string name, const ShowSources& sources)
-        : name_(std::move(name)), folder_(sources.folder), sources_(sources) {}
+        : fields_(std::move(name)), folder_(sources.folder), sources_(sources) {}
 
     Show Read(const Json& root) {
-        if (!root.is_object()) Fail("the show must be a JSON object");
-        for (const auto& [key, value] : root.items()) {
-            if (std::ranges::find(ShowFields, key) == ShowFields.end()) Fail(key, "unknown field");
+        if (!root.is_object())
+            fields_.Fail("the show must be a JSON object", Cause::Type("object"));
+        if (root.contains("font") && !sources_.filesAllowed) {
+            fields_.Fail("font", "an order may not name a file", Cause::Of(RefusalCode::File));
         }
+        RefuseUnknown(root, ShowFields);
         if (HasFont(root)) showFace_ = FontOf(root);
         Show show;
         if (root.contains("values")) show.values = ReadValues(root["values"]);
         for (const auto& [name, source] : show.values) declared_.push_back(name);
 
         if (root.contains("zones") && root.contains("items")) {
-            Fail("zones", "a show has either \"items\" or \"zones\", not both");
+            fields_.Fail("zones", "a show has either \"items\" or \"zones\", not both");
         }
         if (root.contains("zones")) {
             show.zones = ReadZones(root["zones"]);
         } else {
-            if (!root.contains("items")) Fail("items", "missing");
+            if (!root.contains("items"))
+                fields_.Fail("items", "missing", Cause::Of(RefusalCode::Missing));
             show.items = ReadItems(root["items"]);
         }
         for (const std::string& name : declared_) {
             if (std::ranges::find(used_, name) == used_.end()) {
-                Fail("values", Quoted(name) + ": declared, but no text uses it");
+                fields_.Fail("values", Fields::Quoted(name) + ": declared, but no text uses it");
             }
         }
         return show;
     }
 
   private:
+    template <std::size_t N>
+    void RefuseUnknown(const Json& object, const std::array<const char*, N>& known) const {
+        for (const auto& [key, value] : object.items()) {
+            if (std::ranges::find(known, key) == known.end()) {
+                fields_.Fail(key, "unknown field", Cause::Unknown(Fields::Excerpt(key)));
+            }
+        }
+    }
+
     std::vector<Item> ReadItems(const Json& items) {
-        if (!items.is_array()) Fail("items", "must be a list");
+        if (!items.is_array()) fields_.Fail("items", "must be a list", Cause::Type("list"));
         std::vector<Item> read;
-        itemNumber_ = 0;
         for (const Json& item : items) {
-            ++itemNumber_;
+            fields_.At(fields_.Zone(), read.size() + 1);
             read.push_back(ReadItem(item));
         }
-        itemNumber_ = 0;
+        fields_.At(fields_.Zone(), 0);
         return read;
     }
 
     std::vector<Zone> ReadZones(const Json& zones) {
-        if (!zones.is_array() || zones.empty() || zones.size() > MaxZones) {
-            Fail("zones", "must be a list of 1 to " + std::to_string(MaxZones) + " zones");
+        const std::string what = "must be a list of 1 to " + std::to_string(MaxZones) + " zones";
+        if (!zones.is_array()) fields_.Fail("zones", what, Cause::Type("list"));
+        if (zones.empty() || zones.size() > MaxZones) {
+            fields_.Fail("zones", what, Cause::Range(1, MaxZones, zones.size()));
         }
         std::vector<Zone> read;
         for (const Json& json : zones) {
-            ++zoneNumber_;
-            if (!json.is_object()) Fail("must be a JSON object");
-            for (const auto& [key, value] : json.items()) {
-                if (std::ranges::find(ZoneFields, key) == ZoneFields.end()) {
-                    Fail(key, "unknown field");
-                }
-            }
+            fields_.At(read.size() + 1, 0);
+            if (!json.is_object()) fields_.Fail("must be a JSON object", Cause::Type("object"));
+            RefuseUnknown(json, ZoneFields);
             Zone zone = ZoneColumns(json);
             for (std::size_t other = 0; other < read.size(); ++other) {
                 if (zone.first <= read[other].last && read[other].first <= zone.last) {
-                    Fail("columns", "overlaps zone " + std::to_string(other + 1) + " (columns " +
-                                        std::to_string(read[other].first) + " to " +
-                                        std::to_string(read[other].last) + ")");
+                    fields_.Fail("columns", "overlaps zone " + std::to_string(other + 1) +
+                                                " (columns " + std::to_string(read[other].first) +
+                                                " to " + std::to_string(read[other].last) + ")");
                 }
             }
-            if (!json.contains("items")) Fail("items", "missing");
+            if (!json.contains("items"))
+                fields_.Fail("items", "missing", Cause::Of(RefusalCode::Missing));
             zone.items = ReadItems(json["items"]);
             read.push_back(std::move(zone));
         }
-        zoneNumber_ = 0;
+        fields_.At(0, 0);
         return read;
     }
 
@@ -188,22 +163,30 @@ class ShowReader {
     Zone ZoneColumns(const Json& zone) const {
         const std::string what = "must be [FIRST, LAST], columns from 0 to " +
                                  std::to_string(FrameColumns - 1) + " with FIRST not after LAST";
-        if (!zone.contains("columns")) Fail("columns", "missing");
+        if (!zone.contains("columns"))
+            fields_.Fail("columns", "missing", Cause::Of(RefusalCode::Missing));
         const Json& columns = zone["columns"];
-        if (!columns.is_array() || columns.size() != 2) Fail("columns", what);
+        if (!columns.is_array() || columns.size() != 2)
+            fields_.Fail("columns", what, Cause::Type("list"));
         for (const Json& column : columns) {
-            if (!column.is_number_integer() || column.get<std::int64_t>() < 0 ||
-                column.get<std::int64_t>() >= FrameColumns) {
-                Fail("columns", what + " (found " + Shown(column) + ")");
+            if (!column.is_number_integer()) {
+                fields_.Fail("columns", what + " (found " + Fields::Shown(column) + ")",
+                             Cause::Type("whole number"));
+            }
+            if (column.get<std::int64_t>() < 0 || column.get<std::int64_t>() >= FrameColumns) {
+                fields_.Fail("columns", what + " (found " + Fields::Shown(column) + ")",
+                             Cause::Range(0, FrameColumns - 1, column));
             }
         }
         const int first = columns[0].get<int>(), last = columns[1].get<int>();
-        if (first > last) Fail("columns", what);
+        if (first > last) fields_.Fail("columns", what);
         return Zone{first, last, {}};
     }
 
     ValueSources ReadValues(const Json& values) const {
-        if (!values.is_object()) Fail("values", "must be an object of values by name");
+        if (!values.is_object()) {
+            fields_.Fail("values", "must be an object of values by name", Cause::Type("object"));
+        }
         ValueSources read;
         for (const auto& [name, json] : values.items()) {
             read.emplace(name, ReadValue(name, json));
@@ -212,25 +195,32 @@ class ShowReader {
     }
 
     // Each refusal of a value names it first: "values": "usd": ...
-    [[noreturn]] void FailValue(const std::string& name, const std::string& what) const {
-        Fail("values", Quoted(name) + ": " + what);
+    [[noreturn]] void FailValue(const std::string& name, const std::string& what,
+                                Cause cause = {}) const {
+        fields_.Fail("values", Fields::Quoted(name) + ": " + what, std::move(cause));
     }
 
     ValueSource ReadValue(const std::string& name, const Json& json) const {
+        if (json.is_object() && json.contains("file") && !sources_.filesAllowed) {
+            FailValue(name, "an order may not name a file (values come over MQTT)",
+                      Cause::Of(RefusalCode::File));
+        }
         if (!IsValueName(name)) {
             FailValue(
                 name,
                 "a value's name is letters, digits, \"_\" and \"-\", from a letter, at most " +
                     std::to_string(MaxValueName) + " characters");
         }
-        if (!json.is_object()) FailValue(name, "must be an object");
+        if (!json.is_object()) FailValue(name, "must be an object", Cause::Type("object"));
         for (const auto& [key, value] : json.items()) {
             if (std::ranges::find(ValueFields, key) == ValueFields.end()) {
-                FailValue(name, Quoted(key) + ": unknown field");
+                FailValue(name, Fields::Quoted(key) + ": unknown field",
+                          Cause::Unknown(Fields::Excerpt(key)));
             }
         }
         if (json.contains("mqtt") == json.contains("file")) {
-            FailValue(name, "needs exactly one source, \"mqtt\" or \"file\"");
+            FailValue(name, "needs exactly one source, \"mqtt\" or \"file\"",
+                      Cause::Of(json.contains("mqtt") ? RefusalCode::Other : RefusalCode::Missing));
         }
         ValueSource value;
         const bool mqtt = json.contains("mqtt");
@@ -238,10 +228,18 @@ class ShowReader {
         value.where = ValueText(name, json, mqtt ? "mqtt" : "file");
         if (value.where.empty() || value.where.size() > MostSourceBytes) {
             FailValue(name,
-                      "the source must be 1 to " + std::to_string(MostSourceBytes) + " bytes long");
+                      "the source must be 1 to " + std::to_string(MostSourceBytes) + " bytes long",
+                      value.where.empty() ? Cause::Of(RefusalCode::Empty)
+                                          : Cause::TooLong(MostSourceBytes, value.where.size()));
         }
         if (mqtt && value.where.find_first_of("+#") != std::string::npos) {
             FailValue(name, "\"mqtt\": one topic, without the wildcards + and #");
+        }
+        if (mqtt && sources_.whyNotAValueTopic) {
+            if (const std::string why = sources_.whyNotAValueTopic(value.where); !why.empty()) {
+                FailValue(name, "\"mqtt\": \"" + Fields::Excerpt(value.where, 60) +
+                                    "\" is no value's topic: " + why);
+            }
         }
         if (!mqtt) value.where = (folder_ / std::filesystem::path(value.where)).string();
         if (json.contains("pointer")) {
@@ -253,7 +251,7 @@ class ShowReader {
         if (json.contains("format")) {
             value.format = ValueText(name, json, "format");
             if (!IsNumberFormat(value.format)) {
-                FailValue(name, "\"format\": " + Quoted(value.format) +
+                FailValue(name, "\"format\": " + Fields::Quoted(value.format) +
                                     " is not a number format with one conversion, such as %d or "
                                     "%.2f");
             }
@@ -262,8 +260,11 @@ class ShowReader {
             const Json& stale = json["stale"];
             if (!stale.is_number_integer() || stale.get<std::int64_t>() < 1 ||
                 stale.get<std::int64_t>() > MostStaleSeconds) {
-                FailValue(name, "\"stale\": must be a whole number of seconds from 1 to " +
-                                    std::to_string(MostStaleSeconds));
+                FailValue(name,
+                          "\"stale\": must be a whole number of seconds from 1 to " +
+                              std::to_string(MostStaleSeconds),
+                          stale.is_number_integer() ? Cause::Range(1, MostStaleSeconds, stale)
+                                                    : Cause::Type("whole number"));
             }
             value.stale = std::chrono::seconds(stale.get<std::int64_t>());
         }
@@ -274,7 +275,9 @@ class ShowReader {
 
     std::string ValueText(const std::string& name, const Json& json, const char* field) const {
         const Json& value = json[field];
-        if (!value.is_string()) FailValue(name, Quoted(field) + ": must be a string");
+        if (!value.is_string()) {
+            FailValue(name, Fields::Quoted(field) + ": must be a string", Cause::Type("text"));
+        }
         return value.get<std::string>();
     }
 
@@ -287,97 +290,41 @@ class ShowReader {
         }
     }
 
-    // Refuses the current item (or the show, before the first item) as a whole.
-    [[noreturn]] void Fail(const std::string& what, ShowError error = ShowError::Invalid) const {
-        Refuse(what, {}, error);
-    }
-
-    // Refuses a field of the current item (or of the show).
-    [[noreturn]] void Fail(std::string_view field, const std::string& what,
-                           ShowError error = ShowError::Invalid) const {
-        Refuse(Quoted(field) + ": " + what, Excerpt(field), error);
-    }
-
-    [[noreturn]] void Refuse(const std::string& what, std::string field, ShowError error) const {
-        std::string place = name_ + ": ";
-        if (zoneNumber_ > 0) place += "zone " + std::to_string(zoneNumber_) + ": ";
-        if (itemNumber_ > 0) place += "item " + std::to_string(itemNumber_) + ": ";
-        throw Refusal{error, place + what, zoneNumber_, itemNumber_, std::move(field)};
-    }
-
-    std::string TextField(const Json& object, const char* field) const {
-        const Json& value = object[field];
-        if (!value.is_string()) Fail(field, "must be a string");
-        return value.get<std::string>();
-    }
-
-    int WholeNumber(const Json& item, const char* field, int low, int high) const {
-        const Json& value = item[field];
-        const std::string range = " from " + std::to_string(low) + " to " + std::to_string(high);
-        if (!value.is_number_integer()) Fail(field, "must be a whole number" + range);
-        // An unsigned number beyond int64 is out of range too, not wrapped round into it.
-        const bool inRange =
-            value.is_number_unsigned()
-                ? value.get<std::uint64_t>() >= static_cast<std::uint64_t>(std::max(low, 0)) &&
-                      value.get<std::uint64_t>() <= static_cast<std::uint64_t>(high)
-                : value.get<std::int64_t>() >= low && value.get<std::int64_t>() <= high;
-        if (!inRange) Fail(field, "must be" + range + " (found " + Shown(value) + ")");
-        return static_cast<int>(value.get<std::int64_t>());
-    }
-
-    std::chrono::nanoseconds Seconds(const Json& item, const char* field,
-                                     double low = MinItemSeconds,
-                                     double high = MaxItemSeconds) const {
-        const Json& value = item[field];
-        const std::string range =
-            "must be a number of seconds from " + Number(low) + " to " + Number(high);
-        if (!value.is_number()) Fail(field, range);
-        const double seconds = value.get<double>();
-        if (!(seconds >= low && seconds <= high)) {
-            Fail(field, range + " (found " + Shown(value) + ")");
-        }
-        return std::chrono::round<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
-    }
-
-    template <typename Enum, std::size_t N>
-    Enum Choice(const Json& item, const char* field,
-                const std::array<std::pair<const char*, Enum>, N>& choices) const {
-        const std::string text = TextField(item, field);
-        std::string names;
-        for (const auto& [name, value] : choices) {
-            if (text == name) return value;
-            names += names.empty() ? "" : ", ";
-            names += name;
-        }
-        Fail(field, "unknown value " + Quoted(text) + " (one of " + names + ")");
-    }
-
     Item ReadItem(const Json& json) {
-        if (!json.is_object()) Fail("must be a JSON object");
-        for (const auto& [key, value] : json.items()) {
-            if (std::ranges::find(ItemFields, key) == ItemFields.end()) {
-                Fail(key, "unknown field");
+        if (!json.is_object()) fields_.Fail("must be a JSON object", Cause::Type("object"));
+        if (!sources_.filesAllowed) {
+            for (const char* field : {"picture", "font"}) {
+                if (json.contains(field)) {
+                    fields_.Fail(field,
+                                 "an order may not name a file (send pictures inline as \"data\")",
+                                 Cause::Of(RefusalCode::File));
+                }
             }
         }
+        RefuseUnknown(json, ItemFields);
         Item item;
         ReadSource(json, item);
         if (json.contains("effect")) {
-            item.effect = Choice(
+            item.effect = fields_.Choice(
                 json, "effect",
                 std::array{std::pair{"static", Effect::Static}, std::pair{"scroll", Effect::Scroll},
                            std::pair{"scroll-in", Effect::ScrollIn},
                            std::pair{"blink", Effect::Blink}});
         }
         if (json.contains("align")) {
-            item.align = Choice(
+            item.align = fields_.Choice(
                 json, "align",
                 std::array{std::pair{"left", Align::Left}, std::pair{"center", Align::Center},
                            std::pair{"right", Align::Right}});
         }
-        if (json.contains("seconds")) item.duration = Seconds(json, "seconds");
-        if (json.contains("period")) item.period = Seconds(json, "period");
-        if (json.contains("speed")) item.speed = WholeNumber(json, "speed", MinSpeed, MaxSpeed);
-        if (json.contains("repeat")) item.repeat = WholeNumber(json, "repeat", 1, MaxRepeat);
+        if (json.contains("seconds"))
+            item.duration = fields_.Seconds(json, "seconds", MinItemSeconds, MaxItemSeconds);
+        if (json.contains("period"))
+            item.period = fields_.Seconds(json, "period", MinItemSeconds, MaxItemSeconds);
+        if (json.contains("speed"))
+            item.speed = fields_.WholeNumber(json, "speed", MinSpeed, MaxSpeed);
+        if (json.contains("repeat"))
+            item.repeat = fields_.WholeNumber(json, "repeat", 1, MaxRepeat);
         ReadSchedule(json, item.when);
         ReadTransitions(json, item);
         return item;
@@ -389,32 +336,40 @@ class ShowReader {
         for (const char* field : {"in", "in-seconds", "out", "out-seconds"}) {
             const bool in = field[0] == 'i';
             if (json.contains(field) && (running || (in && item.effect == Effect::ScrollIn))) {
-                Fail(field, std::string("a \"") + (running ? "scroll" : "scroll-in") + "\" item " +
-                                (in ? "comes onto" : "goes off") +
-                                " the board by running, so it has no " + field);
+                fields_.Fail(field, std::string("a \"") + (running ? "scroll" : "scroll-in") +
+                                        "\" item " + (in ? "comes onto" : "goes off") +
+                                        " the board by running, so it has no " + field);
             }
         }
         if (json.contains("in")) item.in = TransitionField(json, "in");
         if (json.contains("out")) item.out = TransitionField(json, "out");
         constexpr double low = std::chrono::duration<double>(MinTransitionTime).count();
         constexpr double high = std::chrono::duration<double>(MaxTransitionTime).count();
-        if (json.contains("in-seconds")) item.inTime = Seconds(json, "in-seconds", low, high);
-        if (json.contains("out-seconds")) item.outTime = Seconds(json, "out-seconds", low, high);
+        if (json.contains("in-seconds"))
+            item.inTime = fields_.Seconds(json, "in-seconds", low, high);
+        if (json.contains("out-seconds"))
+            item.outTime = fields_.Seconds(json, "out-seconds", low, high);
         if (json.contains("invert")) {
-            if (!json["invert"].is_boolean()) Fail("invert", "must be true or false");
+            if (!json["invert"].is_boolean()) {
+                fields_.Fail("invert", "must be true or false", Cause::Type("boolean"));
+            }
             item.invert = json["invert"].get<bool>();
         }
-        item.seed = static_cast<std::uint32_t>(itemNumber_);
+        item.seed = static_cast<std::uint32_t>(fields_.Item());
     }
 
     // A transition's name; "none" only for `out`.
     Transition TransitionField(const Json& json, const char* field) const {
-        const std::string name = TextField(json, field);
+        const std::string name = fields_.Text(json, field);
         const bool out = std::string_view(field) == "out";
         const auto transition = TransitionNamed(name);
-        if (!transition) Fail(field, "unknown transition " + Quoted(name));
+        if (!transition) {
+            fields_.Fail(field, "unknown transition " + Fields::Quoted(name),
+                         Cause::Unknown(Fields::Excerpt(name)));
+        }
         if (*transition == Transition::None && !out) {
-            Fail(field, "\"none\" is for \"out\" only (\"print\" shows the picture at once)");
+            fields_.Fail(field,
+                         "\"none\" is for \"out\" only (\"print\" shows the picture at once)");
         }
         return *transition;
     }
@@ -424,27 +379,37 @@ class ShowReader {
         for (const char* field : {"text", "picture", "data", "clock"})
             sources += json.contains(field);
         if (sources != 1) {
-            Fail("needs exactly one of \"text\", \"picture\", \"data\" or \"clock\"");
+            fields_.Fail("needs exactly one of \"text\", \"picture\", \"data\" or \"clock\"",
+                         Cause::Of(sources == 0 ? RefusalCode::Missing : RefusalCode::Other));
         }
         if (json.contains("text")) {
-            item.text = TextField(json, "text");
+            item.text = fields_.Text(json, "text");
             ReadText(json, item);
         } else if (json.contains("clock")) {
-            item.clockFormat = TextField(json, "clock");
+            item.clockFormat = fields_.Text(json, "clock");
+            const std::size_t most = sources_.mostClockFormat;
+            if (most > 0 && item.clockFormat->size() > most) {
+                fields_.Fail("clock", "at most " + std::to_string(most) + " characters",
+                             Cause::TooLong(most, item.clockFormat->size()));
+            }
             item.face = FaceFor(json, "clock");
         } else if (json.contains("picture")) {
-            item.image = ReadPicture(TextField(json, "picture"));
+            item.image = ReadPicture(fields_.Text(json, "picture"));
         } else {
-            const std::string data = TextField(json, "data");
-            if (data.size() / 4 * 3 > MaxPictureColumns + 3) Fail("data", TooWide());
+            const std::string data = fields_.Text(json, "data");
+            if (data.size() / 4 * 3 > MaxPictureColumns + 3) {
+                fields_.Fail("data", TooWide(), Cause::TooLong(MaxPictureColumns));
+            }
             auto image = DecodeBase64(data);
-            if (!image) Fail("data", "not valid base64");
-            if (image->size() > MaxPictureColumns) Fail("data", TooWide());
+            if (!image) fields_.Fail("data", "not valid base64");
+            if (image->size() > MaxPictureColumns) {
+                fields_.Fail("data", TooWide(), Cause::TooLong(MaxPictureColumns, image->size()));
+            }
             item.image = std::move(*image);
         }
         for (const char* field : {"font", "font-data"}) {
             if (json.contains(field) && !json.contains("text") && !json.contains("clock")) {
-                Fail(field, "only text and clock items use a font");
+                fields_.Fail(field, "only text and clock items use a font");
             }
         }
     }
@@ -452,7 +417,7 @@ class ShowReader {
     // A text's placeholders: a text that changes by itself is set as it plays, any other once.
     void ReadText(const Json& json, Item& item) {
         auto live = ReadLiveText(*item.text, declared_);
-        if (!live) Fail("text", live.Message());
+        if (!live) fields_.Fail("text", live.Message());
         for (std::string& name : ValuesUsed(*live)) used_.push_back(std::move(name));
         const auto face = FaceFor(json, "text");
         if (live->IsLive()) {
@@ -476,13 +441,19 @@ class ShowReader {
         const std::filesystem::path path = folder_ / std::filesystem::path(name);
         std::error_code error;
         const auto size = std::filesystem::file_size(path, error);
-        const std::string shown = Excerpt(name, FileNameCharacters);
-        if (!error && size > MaxPictureColumns) Fail("picture", shown + ": " + TooWide());
+        const std::string shown = Fields::Excerpt(name, FileNameCharacters);
+        if (!error && size > MaxPictureColumns) {
+            fields_.Fail("picture", shown + ": " + TooWide(),
+                         Cause::TooLong(MaxPictureColumns, size));
+        }
         auto picture = ReadPictureFile(path);
         if (error || !picture) {
-            Fail("picture", "cannot read " + shown, ShowError::MissingFile);
+            fields_.Fail("picture", "cannot read " + shown, {}, ShowError::MissingFile);
         }
-        if (picture->size() > MaxPictureColumns) Fail("picture", shown + ": " + TooWide());
+        if (picture->size() > MaxPictureColumns) {
+            fields_.Fail("picture", shown + ": " + TooWide(),
+                         Cause::TooLong(MaxPictureColumns, picture->size()));
+        }
         return std::move(*picture);
     }
 
@@ -493,11 +464,12 @@ class ShowReader {
         if (showFace_) return showFace_;
         if (const FontLoad* given = sources_.defaultFont) {
             if (!*given) {
-                Fail(
-                    "font",
-                    Excerpt(sources_.defaultFontName, FileNameCharacters) + ": " + given->Message(),
-                    given->ErrorKind() == FontError::CannotOpen ? ShowError::MissingFile
-                                                                : ShowError::BadFont);
+                fields_.Fail("font",
+                             Fields::Excerpt(sources_.defaultFontName, FileNameCharacters) + ": " +
+                                 given->Message(),
+                             {},
+                             given->ErrorKind() == FontError::CannotOpen ? ShowError::MissingFile
+                                                                         : ShowError::BadFont);
             }
             return given->Value();
         }
@@ -511,22 +483,24 @@ class ShowReader {
     // The font an item or the show gives: a file ("font") or a BDF font inline ("font-data").
     std::shared_ptr<const Typeface> FontOf(const Json& json) {
         if (json.contains("font") && json.contains("font-data")) {
-            Fail("font-data", "give either \"font\" or \"font-data\", not both");
+            fields_.Fail("font-data", "give either \"font\" or \"font-data\", not both");
         }
-        if (json.contains("font")) return Face(TextField(json, "font"), "font", true);
-        return InlineFace(TextField(json, "font-data"));
+        if (json.contains("font")) return Face(fields_.Text(json, "font"), "font", true);
+        return InlineFace(fields_.Text(json, "font-data"));
     }
 
     // A BDF font given as its text, read from memory; one text is read once.
     std::shared_ptr<const Typeface> InlineFace(const std::string& bdf) {
         if (bdf.size() > MaxInlineFontBytes) {
-            Fail("font-data", "a font given inline has at most " +
-                                  std::to_string(MaxInlineFontBytes) + " bytes");
+            fields_.Fail(
+                "font-data",
+                "a font given inline has at most " + std::to_string(MaxInlineFontBytes) + " bytes",
+                Cause::TooLong(MaxInlineFontBytes, bdf.size()));
         }
         const auto known = inlineFaces_.find(bdf);
         if (known != inlineFaces_.end()) return known->second;
         FontLoad font = TypefaceFromBdfText(bdf);
-        if (!font) Fail("font-data", font.Message(), ShowError::BadFont);
+        if (!font) fields_.Fail("font-data", font.Message(), {}, ShowError::BadFont);
         inlineFaces_.emplace(bdf, *font);
         return *font;
     }
@@ -543,12 +517,12 @@ class ShowReader {
 
         // A glyph table of the wrong size is refused, not taken as far as it goes.
         FontLoad font = LoadTypeface(path, TableReading::Exact);
-        const std::string shown = Excerpt(name, FileNameCharacters);
+        const std::string shown = Fields::Excerpt(name, FileNameCharacters);
         if (!font && font.ErrorKind() == FontError::CannotOpen) {
-            Fail(field, shown + ": " + font.Message(), ShowError::MissingFile);
+            fields_.Fail(field, shown + ": " + font.Message(), {}, ShowError::MissingFile);
         }
         if (!font) {
-            Fail(field, shown + ": " + font.Message(), ShowError::BadFont);
+            fields_.Fail(field, shown + ": " + font.Message(), {}, ShowError::BadFont);
         }
         faces_.emplace(path, *font);
         return *font;
@@ -559,14 +533,21 @@ class ShowReader {
             constexpr std::array<const char*, 7> names = {"sun", "mon", "tue", "wed",
                                                           "thu", "fri", "sat"};
             const Json& days = json["days"];
-            if (!days.is_array() || days.empty()) Fail("days", "must be a list of day names");
+            if (!days.is_array() || days.empty()) {
+                fields_.Fail("days", "must be a list of day names",
+                             days.is_array() ? Cause::Of(RefusalCode::Empty) : Cause::Type("list"));
+            }
             when.days = 0;
             for (const Json& day : days) {
                 const auto found = day.is_string()
                                        ? std::ranges::find(names, day.get<std::string>())
                                        : names.end();
                 if (found == names.end()) {
-                    Fail("days", Shown(day) + " is not one of mon, tue, wed, thu, fri, sat, sun");
+                    fields_.Fail(
+                        "days",
+                        Fields::Shown(day) + " is not one of mon, tue, wed, thu, fri, sat, sun",
+                        day.is_string() ? Cause::Unknown(Fields::Excerpt(day.get<std::string>()))
+                                        : Cause::Type("text"));
                 }
                 when.days |= 1u << (found - names.begin());
             }
@@ -574,22 +555,21 @@ class ShowReader {
         for (const auto& [field, minute] :
              {std::pair{"from", &when.fromMinute}, std::pair{"to", &when.toMinute}}) {
             if (!json.contains(field)) continue;
-            *minute = ParseTimeOfDay(TextField(json, field));
-            if (!*minute) Fail(field, "must be a time of day as HH:MM");
+            *minute = ParseTimeOfDay(fields_.Text(json, field));
+            if (!*minute) fields_.Fail(field, "must be a time of day as HH:MM");
         }
         if (json.contains("until")) {
-            when.until = ParseDateTime(TextField(json, "until"));
+            when.until = ParseDateTime(fields_.Text(json, "until"));
             if (!when.until) {
-                Fail("until", "must be a date and time that exists, as YYYY-MM-DDTHH:MM[:SS]");
+                fields_.Fail("until",
+                             "must be a date and time that exists, as YYYY-MM-DDTHH:MM[:SS]");
             }
         }
     }
 
-    std::string name_;
+    FieldReader fields_;
     std::filesystem::path folder_;
     const ShowSources& sources_;
-    std::size_t zoneNumber_ = 0;
-    std::size_t itemNumber_ = 0;
     std::vector<std::string> declared_;  // the values' names
     std::vector<std::string> used_;      // the values' names the texts use
     std::shared_ptr<const Typeface> showFace_;
@@ -607,14 +587,11 @@ ShowLoad Failed(ShowError error, std::string message, std::size_t item = 0, std:
 ShowLoad ReadShowJson(const Json& root, const std::string& name, const ShowSources& sources) {
     // Nothing thrown inside gets out: a refusal, the JSON library's, or memory running out.
     try {
-        return ShowReader(name, sources).Read(root);
-    } catch (const Refusal& refusal) {
-        return Failed(refusal.error, ValidUtf8(refusal.message), refusal.item, refusal.field,
-                      refusal.zone);
+        return ReadFields<Show>([&] { return ShowReader(name, sources).Read(root); });
     } catch (const std::bad_alloc&) {
         return Failed(ShowError::Invalid, name + ": too large to read");
     } catch (const std::exception& error) {
-        return Failed(ShowError::Invalid, name + ": " + Excerpt(error.what(), 200));
+        return Failed(ShowError::Invalid, name + ": " + Fields::Excerpt(error.what(), 200));
     } catch (...) {
         return Failed(ShowError::Invalid, name + ": cannot be read");
     }
@@ -625,9 +602,13 @@ ShowLoad ParseShow(std::string_view json, const std::filesystem::path& showPath)
     try {
         name = ValidUtf8(showPath.filename().string());
         const JsonRead read = ReadJson(json);
-        if (!read)
-            return Failed(ShowError::NotJson, name + ": not valid JSON at " + read.Message());
-        return ReadShowJson(*read, name, {showPath.parent_path(), nullptr, {}});
+        if (!read) {
+            return ShowFailure{{ShowError::NotJson, name + ": not valid JSON at " + read.Message()},
+                               Cause::Of(RefusalCode::Json)};
+        }
+        ShowSources sources;
+        sources.folder = showPath.parent_path();
+        return ReadShowJson(*read, name, sources);
     } catch (const std::bad_alloc&) {
         return Failed(ShowError::Invalid, name + ": too large to read");
     }
@@ -667,7 +648,7 @@ ShowLoad LoadShowFile(const std::filesystem::path& path) {
     } catch (const std::bad_alloc&) {
         return Failed(ShowError::CannotRead, name + ": too large to read");
     } catch (const std::exception& error) {
-        return Failed(ShowError::CannotRead, name + ": " + Excerpt(error.what(), 200));
+        return Failed(ShowError::CannotRead, name + ": " + Fields::Excerpt(error.what(), 200));
     }
 }
 

@@ -1,8 +1,12 @@
 // GET /api/limits says what the agent's readers take: each range's ends are taken and a step
 // beyond either is refused, each transition named is one a show may give, and the most zones
-// and the longest clock format are where the reader draws its line.
+// and the longest clock format are where the reader draws its line; the refusal codes listed are
+// those answers give.
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -83,6 +87,24 @@ TEST(LimitsAnswer, TransitionsAreThoseAShowNames) {
         EXPECT_TRUE(ItemTaken("out", name)) << name;
     }
     EXPECT_FALSE(ItemTaken("in", "none")) << "none goes out only, and is not listed";
+}
+
+// The codes listed are the codes answers give, every one of them, so that a page that knows each
+// listed code words every refusal; the refusals the reader gives here carry listed codes.
+TEST(LimitsAnswer, RefusalCodesAreTheAnswersOwn) {
+    const Json& codes = Limits()["refusalCodes"];
+    std::vector<std::string> names;
+    for (const auto& [code, name] : tvk::RefusalCodeNames) names.emplace_back(name);
+    EXPECT_EQ(codes, Json(names));
+    for (const auto& [kind, order] :
+         {std::pair{tvk::OrderKind::Show, "{"}, std::pair{tvk::OrderKind::Text, " "},
+          std::pair{tvk::OrderKind::Command, "jump"},
+          std::pair{tvk::OrderKind::Alert, R"({"text": "A", "seconds": 0})"}}) {
+        const tvk::OrderRead read = Reader().Read(kind, order);
+        ASSERT_FALSE(read) << order;
+        const Json refusal = tvk::ToJson(tvk::RefusalOf(read.Error()));
+        EXPECT_NE(std::ranges::find(codes, refusal["code"]), codes.end()) << refusal;
+    }
 }
 
 TEST(LimitsAnswer, TheMostZonesAndTheLongestClockFormat) {

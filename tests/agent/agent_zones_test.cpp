@@ -71,22 +71,22 @@ struct ReaderRefusal {
 const ReaderRefusal ReaderRefusals[] = {
     {"OverlappingZones", tvk::OrderKind::Show,
      R"({"zones": [{"columns": [0, 90], "items": []}, {"columns": [80, 179], "items": []}]})",
-     R"j({"error":"show: zone 2: \"columns\": overlaps zone 1 (columns 0 to 90)","field":"columns","zone":2})j"},
+     R"j({"code":"other","error":"show: zone 2: \"columns\": overlaps zone 1 (columns 0 to 90)","field":"columns","zone":2})j"},
     {"ItemInAZone", tvk::OrderKind::Show,
      R"({"zones": [{"columns": [0, 9], "items": [{"text": "A", "speed": 0}]}]})",
-     R"j({"error":"show: zone 1: item 1: \"speed\": must be from 1 to 10 (found 0)","field":"speed","item":1,"zone":1})j"},
+     R"j({"code":"range","error":"show: zone 1: item 1: \"speed\": must be from 1 to 10 (found 0)","field":"speed","found":0,"item":1,"max":10,"min":1,"zone":1})j"},
     {"PictureFileInAZone", tvk::OrderKind::Show,
      R"({"zones": [{"columns": [0, 9], "items": []}, {"columns": [10, 20], "items": [{"picture": "/etc/passwd"}]}]})",
-     R"j({"error":"show: zone 2: item 1: \"picture\": an order may not name a file (send pictures inline as \"data\")","field":"picture","item":1,"zone":2})j"},
+     R"j({"code":"file","error":"show: zone 2: item 1: \"picture\": an order may not name a file (send pictures inline as \"data\")","field":"picture","item":1,"zone":2})j"},
     {"FileValue", tvk::OrderKind::Show,
      R"({"values": {"n": {"file": "/etc/hostname"}}, "items": [{"text": "{n}"}]})",
-     R"j({"error":"show: \"values\": \"n\": an order may not name a file (values come over MQTT)","field":"values"})j"},
+     R"j({"code":"file","error":"show: \"values\": \"n\": an order may not name a file (values come over MQTT)","field":"values"})j"},
     {"AlertZoneZero", tvk::OrderKind::Alert, R"({"text": "A", "zone": 0})",
-     R"j({"error":"alert: \"zone\": must be a zone's number, from 1 to 16","field":"zone"})j"},
+     R"j({"code":"range","error":"alert: \"zone\": must be a zone's number, from 1 to 16","field":"zone","found":0,"max":16,"min":1})j"},
     {"NextZoneSeventeen", tvk::OrderKind::Command, "next 17",
-     R"j({"error":"\"zone\": must be a zone's number, from 1 to 16","field":"zone"})j"},
+     R"j({"code":"range","error":"\"zone\": must be a zone's number, from 1 to 16","field":"zone","found":17,"max":16,"min":1})j"},
     {"PauseInAZone", tvk::OrderKind::Command, R"({"command": "pause", "zone": 1})",
-     R"j({"error":"\"zone\": only next acts on one zone; the others act on the board","field":"zone"})j"},
+     R"j({"code":"unknown","error":"\"zone\": only next acts on one zone; the others act on the board","field":"zone","found":"zone"})j"},
 };
 
 class OrderReaderRefuses : public ::testing::TestWithParam<ReaderRefusal> {};
@@ -95,7 +95,7 @@ TEST_P(OrderReaderRefuses, NamingTheZoneItemAndField) {
     const tvk::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
     const auto read = reader.Read(GetParam().kind, GetParam().payload);
     ASSERT_FALSE(read);
-    EXPECT_EQ(tvk::RefusalJson(read.Error()), GetParam().json);
+    EXPECT_EQ(tvk::RefusalJson(tvk::RefusalOf(read.Error())), GetParam().json);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, OrderReaderRefuses, ::testing::ValuesIn(ReaderRefusals),

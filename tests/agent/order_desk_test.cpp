@@ -69,8 +69,9 @@ TEST_F(OrderDeskTest, OfTwoShowsWaitingBehindASlowDiskTheLaterIsTakenAndTheEarli
     desk.Post(Posted("LATER"));
     EXPECT_EQ(desk.OrdersWaiting(), 1u);
     EXPECT_TRUE(Eventually([this] { return AnswerTo("EARLIER").has_value(); }));
-    EXPECT_EQ(AnswerTo("EARLIER"),
-              (Json{{"ok", false}, {"error", "a newer order came before this one was shown"}}));
+    EXPECT_EQ(AnswerTo("EARLIER"), (Json{{"ok", false},
+                                         {"error", "a newer order came before this one was shown"},
+                                         {"code", "other"}}));
 
     held.Release();
     console.join();
@@ -96,7 +97,8 @@ TEST_F(OrderDeskTest, AlertsWaitingToBeReadAreBoundedInBytesAndTheOldestGivesWay
                    false, "answers/me", name});
     }
     EXPECT_EQ(desk.OrdersWaiting(), 6u);
-    EXPECT_EQ(AnswerTo("A1"), (Json{{"ok", false}, {"error", "too many orders were waiting"}}));
+    EXPECT_EQ(AnswerTo("A1"),
+              (Json{{"ok", false}, {"error", "too many orders were waiting"}, {"code", "busy"}}));
     EXPECT_EQ(AnswerTo("A2"), std::nullopt);
     held.Release();
     console.join();

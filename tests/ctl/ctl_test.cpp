@@ -294,6 +294,26 @@ TEST_F(Fleet, ShowsAreRefusedBeforeSendingOrByTheBoard) {
     EXPECT_EQ(Sent("tarvik/b1/show").size(), 1u);
 }
 
+// A board too busy for one more alert refuses it with the code busy: tvkctl says the refusal as
+// it always did and ends with 4, so that a script knows the same order may come again later.
+TEST_F(Fleet, ABoardTooBusyForTheOrderEndsWithFour) {
+    // An urgent alert holds b1 while the others wait their turn, as many as may wait.
+    ASSERT_EQ(Ctl({"alert", "b1", "UR", "--priority", "3", "--seconds", "3600"}).exitCode, 0);
+    for (int i = 0; i < 32; ++i) ASSERT_TRUE(probe.Publish("tarvik/b1/alert", R"({"text": "W"})"));
+    CtlRun run;
+    EXPECT_TRUE(Eventually([&] {
+        run = Ctl({"alert", "b1", "XY"});
+        return run.exitCode != 0;
+    })) << run.output;
+    EXPECT_EQ(run.exitCode, 4) << run.output << run.errors;
+    EXPECT_EQ(run.output.rfind("b1: refused: alert: too many alerts wait their turn", 0), 0u)
+        << run.output;
+    // The other board takes it; the group's only refusal is busy.
+    run = Ctl({"alert", "@lobby", "XY"});
+    EXPECT_EQ(run.exitCode, 4) << run.output << run.errors;
+    EXPECT_NE(run.output.find("b2: alerted\n"), std::string::npos) << run.output;
+}
+
 TEST_F(Fleet, AGroupListsEveryBoardItKnowsAndWhichDidNotAnswer) {
     CtlRun run = Ctl({"text", "@lobby", "XY"});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
@@ -675,6 +695,26 @@ TEST_F(HostileAgent, OneRefusalOfAGroupEndsWithOneInEitherOrder) {
         const CtlRun run = Ctl({"pause", "@lobby"});
         EXPECT_EQ(run.exitCode, 1) << run.errors;
         EXPECT_EQ(run.output, "b1: refused: no\nb2: paused\n");
+    }
+}
+
+// Only a group whose every refusal is busy ends with 4: any other refusal beside ends with 1.
+TEST_F(HostileAgent, BusyAloneEndsWithFour) {
+    const std::string busy =
+        R"({"ok": false, "board": "b1", "error": "too many wait", "code": "busy"})";
+    const std::string busyToo =
+        R"({"ok": false, "board": "b2", "error": "too many wait", "code": "busy"})";
+    const std::string refused = R"({"ok": false, "board": "b2", "error": "no", "code": "range"})";
+    const struct {
+        std::vector<std::string> answers;
+        int exitCode;
+    } cases[] = {{{busy, busyToo}, 4}, {{busy, refused}, 1}, {{refused, busy}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers.back());
+        fake.AnswerWith(c.answers);
+        const CtlRun run = Ctl({"pause", "@lobby"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+        EXPECT_NE(run.output.find("b1: refused: too many wait\n"), std::string::npos) << run.output;
     }
 }
 

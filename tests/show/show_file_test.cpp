@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -460,8 +462,13 @@ TEST(ShowFile, WhatIsNoRegularFileIsRefusedAtOnce) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
     std::filesystem::create_directory(dir / "folder.json");
     // Should the open wait after all, a writer comes after 5 s, so that the test ends, failing.
+    // Once every path was tried the rescue is let go at once.
+    std::mutex mutex;
+    std::condition_variable tried;
+    bool allTried = false;
     std::thread rescue([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::unique_lock lock(mutex);
+        if (tried.wait_for(lock, std::chrono::seconds(5), [&] { return allTried; })) return;
         const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
         if (writer >= 0) close(writer);
     });
@@ -476,6 +483,11 @@ TEST(ShowFile, WhatIsNoRegularFileIsRefusedAtOnce) {
                       ": cannot read the show file: not a regular file (a folder, a "
                       "device or a FIFO)");
     }
+    {
+        std::lock_guard lock(mutex);
+        allTried = true;
+    }
+    tried.notify_all();
     rescue.join();
 }
 

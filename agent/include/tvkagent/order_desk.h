@@ -42,7 +42,7 @@ struct OrderTaken {
 };
 
 // The order taken, or its refusal as OrderRead gives it.
-using OrderOutcome = Result<OrderTaken, OrderError>;
+using OrderOutcome = Result<OrderTaken, OrderError, OrderFailure>;
 
 // The answer to an order taken, the same over MQTT and HTTP: {"ok": true, "kept": true}, or
 // "kept": false with the "error" saying why the show cannot be kept.
@@ -96,6 +96,7 @@ class OrderDesk {
     OrderOutcome Take(OrderKind kind, std::string_view payload);
     void Post(PostedOrder order);
     void Refuse(std::string message);
+    void Refuse(Refusal refusal);
 
     // The show that plays, as JSON; empty before any.
     std::string CurrentShow() const;

@@ -19,7 +19,9 @@
 #include "tvk/fonts.h"
 #include "tvk/result.h"
 #include "tvknet/protocol.h"
+#include "tvknet/refusal.h"
 #include "tvkshow/engine.h"
+#include "tvkshow/field_reader.h"
 #include "tvkshow/show.h"
 
 namespace tvk {
@@ -64,29 +66,24 @@ enum class OrderError {
 // The order, or why it was refused: the message names the field. The failure names, as the
 // message does, the show's item (from 1; 0 when the refusal is about no one item of a show, and
 // for a text or an alert, which are one item), the field's JSON name (empty when none) and, in a
-// show with zones, the zone (from 1).
-using OrderRead = Result<Order, OrderError>;
+// show with zones, the zone (from 1); and what was wrong in a code and numbers.
+using OrderFailure = CausedFailure<OrderError>;
+using OrderRead = Result<Order, OrderError, OrderFailure>;
 
-// A refusal as the HTTP console answers it: {"error": message}, with "zone", "item" and "field"
-// when they are known.
-std::string RefusalJson(std::string_view message, std::size_t item = 0, std::string_view field = {},
-                        std::size_t zone = 0);
+// The refusal of an order as the agent answers it: the reader's code and numbers, or the code
+// its kind stands for (busy, size, ...) when the reader gave none.
+Refusal RefusalOf(const OrderFailure& failure);
 
-// The refusal of a failure that names its place.
-template <typename Kind>
-std::string RefusalJson(const Failure<Kind>& failure) {
-    return RefusalJson(failure.message, failure.item, failure.field, failure.zone);
-}
+// A refusal as the HTTP console answers it: {"error": message, "code": ...}, with "zone",
+// "item", "field" and the numbers when they are known.
+std::string RefusalJson(const Refusal& refusal);
+std::string RefusalJson(std::string_view message, RefusalCode code = RefusalCode::Other);
 
 // The answer to an order that asked for one (MQTT 5's response topic): {"ok": true}, or
 // {"ok": false} with the refusal as RefusalJson gives it.
-std::string AnswerJson(bool ok, std::string_view message = {}, std::size_t item = 0,
-                       std::string_view field = {}, std::size_t zone = 0);
-
-template <typename Kind>
-std::string RefusedAnswerJson(const Failure<Kind>& failure) {
-    return AnswerJson(false, failure.message, failure.item, failure.field, failure.zone);
-}
+std::string AnswerJson(bool ok, std::string_view message = {},
+                       RefusalCode code = RefusalCode::Other);
+std::string RefusedAnswerJson(const Refusal& refusal);
 
 class OrderReader {
   public:
@@ -114,7 +111,7 @@ class OrderReader {
   private:
     OrderRead ReadPlainText(std::string_view text, const std::string& name,
                             const std::string& whenEmpty) const;
-    OrderRead ReadMessage(nlohmann::json& order) const;
+    OrderRead ReadMessage(nlohmann::json& order, const show::FieldReader& fields) const;
     OrderRead ReadTextShow(std::string_view text) const;
     OrderRead ReadShowJson(const nlohmann::json& json, std::string source,
                            const std::string& name) const;

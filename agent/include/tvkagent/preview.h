@@ -27,8 +27,8 @@ enum class PreviewError {
     Stopped,  // the agent is ending
 };
 
-// The frames, 360 lowercase hex digits each; or why not.
-using PreviewResult = Result<std::vector<std::string>, PreviewError>;
+// The frames, 360 lowercase hex digits each; or why not (a refused show with its code).
+using PreviewResult = Result<std::vector<std::string>, PreviewError, CausedFailure<PreviewError>>;
 
 // One pass of the show (at most `frames` frames) from `start`, its values as `values` has
 // them (those the show declares alike). Gives up with an error when `stop` is set.

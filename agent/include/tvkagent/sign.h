@@ -59,6 +59,7 @@ struct SignStatus {
     std::uint64_t frames = 0;  // sent since the agent started
     double lineBusy = 0;       // the share of the last minute the line spent sending
     std::string error;         // the last refusal or failure; empty when the last order was fine
+    Refusal refusal;           // the same with its code and numbers (code other for a failure)
     show::ValueTable values;   // the show's values as they stand
     std::uint64_t valuesVersion = 0;  // counts the changes of `values`
     // Steps of the wall clock seen since the agent started, and how far it moved in all (forward
@@ -134,6 +135,8 @@ class Sign {
     bool AwaitOrdersApplied(std::chrono::milliseconds patience) const;
     void ShowLive(const DisplayFrame& frame);
     void SetError(std::string error);
+    // The refusal becomes the error, its code and numbers kept beside.
+    void SetRefusal(Refusal refusal);
     // A message on one of the value topics. Only the newest text of each value waits for the
     // loop, never a payload.
     void TakeValue(const std::string& topic, std::string_view payload);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -52,11 +53,14 @@ Failure<Kind> SystemFailure(Kind kind, const std::string& what, int error) {
     return failure;
 }
 
-template <typename T, typename Kind>
+// `Fail` is Failure<Kind> or a type made from it that says more (the reader's refusal codes).
+template <typename T, typename Kind, typename Fail = Failure<Kind>>
 class [[nodiscard]] Result {
   public:
     Result(T value) : outcome_(std::in_place_index<0>, std::move(value)) {}
-    Result(Failure<Kind> failure) : outcome_(std::in_place_index<1>, std::move(failure)) {}
+    Result(Fail failure) : outcome_(std::in_place_index<1>, std::move(failure)) {}
+    Result(Failure<Kind> failure) requires(!std::is_same_v<Fail, Failure<Kind>>)
+        : outcome_(std::in_place_index<1>, Fail(std::move(failure))) {}
 
     bool Ok() const { return outcome_.index() == 0; }
     explicit operator bool() const { return Ok(); }
@@ -71,31 +75,33 @@ class [[nodiscard]] Result {
     const T* operator->() const { return &Value(); }
 
     // Only when not Ok().
-    const Failure<Kind>& Error() const { return std::get<1>(outcome_); }
+    const Fail& Error() const { return std::get<1>(outcome_); }
     Kind ErrorKind() const { return Error().kind; }
     const std::string& Message() const { return Error().message; }
 
   private:
-    std::variant<T, Failure<Kind>> outcome_;
+    std::variant<T, Fail> outcome_;
 };
 
 // What a call that gives back nothing else gives back: whether it failed, and why.
-template <typename Kind>
-class [[nodiscard]] Result<void, Kind> {
+template <typename Kind, typename Fail>
+class [[nodiscard]] Result<void, Kind, Fail> {
   public:
     Result() = default;  // done
-    Result(Failure<Kind> failure) : failure_(std::move(failure)) {}
+    Result(Fail failure) : failure_(std::move(failure)) {}
+    Result(Failure<Kind> failure) requires(!std::is_same_v<Fail, Failure<Kind>>)
+        : failure_(Fail(std::move(failure))) {}
 
     bool Ok() const { return !failure_; }
     explicit operator bool() const { return Ok(); }
 
     // Only when not Ok().
-    const Failure<Kind>& Error() const { return *failure_; }
+    const Fail& Error() const { return *failure_; }
     Kind ErrorKind() const { return Error().kind; }
     const std::string& Message() const { return Error().message; }
 
   private:
-    std::optional<Failure<Kind>> failure_;
+    std::optional<Fail> failure_;
 };
 
 }  // namespace tvk

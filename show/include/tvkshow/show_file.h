@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,22 +18,15 @@
 
 #include "tvk/fonts.h"
 #include "tvk/result.h"
+#include "tvkshow/field_reader.h"
 #include "tvkshow/show.h"
 
 namespace tvk::show {
 
-enum class ShowError {
-    CannotRead,   // the show file itself
-    NotJson,      // the text is not well-formed JSON
-    Invalid,      // a field is missing, unknown or has a wrong value
-    MissingFile,  // a picture or font file cannot be opened or read
-    BadFont,      // a font that cannot be used (malformed, or taller than the board)
-};
-
 // The show, or why it was refused. A refusal's failure names, as its message does, the item
 // (from 1; 0 when the refusal is about no one item), the field's JSON name (empty when none),
-// and for a show with zones the zone (from 1; 0 when none).
-using ShowLoad = Result<Show, ShowError>;
+// and for a show with zones the zone (from 1; 0 when none); and its code and numbers.
+using ShowLoad = Result<Show, ShowError, ShowFailure>;
 
 // The largest show file read, pictures given inline included.
 inline constexpr std::size_t MaxShowBytes = 8 * 1024 * 1024;
@@ -56,6 +50,14 @@ struct ShowSources {
     // glyph table found as every program of the suite finds it.
     const FontLoad* defaultFont = nullptr;
     std::string defaultFontName;
+
+    // What a show that comes as an order may not do, refused where the field is read.
+    // Files: false refuses every field that names one ("font", "picture", a value's "file").
+    bool filesAllowed = true;
+    // The longest clock format; 0: any.
+    std::size_t mostClockFormat = 0;
+    // Why a value may not come from `topic`; empty when it may. None: every topic may.
+    std::function<std::string(const std::string& topic)> whyNotAValueTopic;
 };
 
 // Reads a show from JSON already parsed; `name` names it in messages.
