@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "options.h"
 #include "recorder.h"
@@ -91,44 +93,84 @@ int main(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
 
-    auto line = options.devicePath.empty()
-                    ? SimLine::OpenPseudoTerminal(options.baudRate)
-                    : SimLine::OpenDevice(options.devicePath, options.baudRate);
-    if (!line) return Fail(line.Message());
-    std::optional<LineLink> link;
-    if (!options.linkPath.empty()) {
-        auto made = LineLink::Create(options.linkPath, line->Path());
-        if (!made) return Fail(made.Message());
-        link = std::move(*made);
-    }
-    Recorder recorder;
-    if (const auto opened = recorder.Open(options.recordPath, options.logPath); !opened) {
-        return Fail(opened.Message());
+    // One board of the wall (the only one, without --wall): its line, its records, its session.
+    struct Board {
+        std::optional<SimLine> line;
+        std::optional<LineLink> link;
+        Recorder recorder;
+        std::unique_ptr<SimSession> session;
+    };
+    const WallShape& wall = options.wall;
+    std::vector<std::unique_ptr<Board>> boards;
+    for (int place = 1; place <= wall.Boards(); ++place) {
+        auto board = std::make_unique<Board>();
+        auto line = options.devicePath.empty()
+                        ? SimLine::OpenPseudoTerminal(options.baudRate)
+                        : SimLine::OpenDevice(options.devicePath, options.baudRate);
+        if (!line) return Fail(line.Message());
+        board->line.emplace(std::move(*line));
+        if (!options.linkPath.empty()) {
+            auto made =
+                LineLink::Create(PathOfPlace(options.linkPath, place, wall), board->line->Path());
+            if (!made) return Fail(made.Message());
+            board->link = std::move(*made);
+        }
+        if (const auto opened = board->recorder.Open(PathOfPlace(options.recordPath, place, wall),
+                                                     PathOfPlace(options.logPath, place, wall));
+            !opened) {
+            return Fail(opened.Message());
+        }
+        const std::string label =
+            wall.Boards() == 1 ? std::string() : "board " + std::to_string(place) + ": ";
+        board->session =
+            std::make_unique<SimSession>(options, *board->line, board->recorder, label);
+        boards.push_back(std::move(board));
     }
 
-    SimSession session(options, *line, recorder);
     QSocketNotifier stopRequested(exitSignals, QSocketNotifier::Read);
     QObject::connect(&stopRequested, &QSocketNotifier::activated, app.get(),
                      &QCoreApplication::quit);
     int exitCode = 0;
-    QObject::connect(&session, &SimSession::LineGone, app.get(), [&] {
-        std::fprintf(stderr, "tvksim: %s hung up\n", line->Path().c_str());
-        exitCode = 1;
-        app->quit();
-    });
+    for (const auto& board : boards) {
+        QObject::connect(board->session.get(), &SimSession::LineGone, app.get(),
+                         [&, path = board->line->Path()] {
+                             std::fprintf(stderr, "tvksim: %s hung up\n", path.c_str());
+                             exitCode = 1;
+                             app->quit();
+                         });
+    }
 
-    std::unique_ptr<tvkgui::BoardWidget> window;
+    // The window: the boards in their places, each as large as its share of the window allows.
+    std::unique_ptr<QWidget> window;
     if (options.view == View::Window) {
-        window = std::make_unique<tvkgui::BoardWidget>();
-        window->setWindowTitle(QString::fromStdString("tvksim — " + line->Path()));
-        QObject::connect(&session, &SimSession::FrameArrived, window.get(),
-                         &tvkgui::BoardWidget::ShowFrame);
+        if (boards.size() == 1) {
+            auto view = std::make_unique<tvkgui::BoardWidget>();
+            QObject::connect(boards[0]->session.get(), &SimSession::FrameArrived, view.get(),
+                             &tvkgui::BoardWidget::ShowFrame);
+            window = std::move(view);
+            window->setWindowTitle(QString::fromStdString("tvksim — " + boards[0]->line->Path()));
+        } else {
+            window = std::make_unique<QWidget>();
+            auto* grid = new QGridLayout(window.get());
+            grid->setSpacing(6);
+            const int pixelsPerLight = wall.columns > 2 ? 3 : 5;
+            for (int place = 0; place < wall.Boards(); ++place) {
+                auto* view = new tvkgui::BoardWidget(pixelsPerLight, window.get());
+                view->setObjectName(QStringLiteral("board-%1").arg(place + 1));
+                view->setToolTip(QString::fromStdString(boards[place]->line->Path()));
+                QObject::connect(boards[place]->session.get(), &SimSession::FrameArrived, view,
+                                 &tvkgui::BoardWidget::ShowFrame);
+                grid->addWidget(view, place / wall.columns, place % wall.columns);
+            }
+            window->setWindowTitle(
+                QStringLiteral("tvksim — %1×%2").arg(wall.columns).arg(wall.rows));
+        }
         window->show();
     }
     tvk::TerminalBoard terminal;
     std::unique_ptr<QSocketNotifier> resized;
     if (options.view == View::Terminal) {
-        QObject::connect(&session, &SimSession::FrameArrived, app.get(),
+        QObject::connect(boards[0]->session.get(), &SimSession::FrameArrived, app.get(),
                          [&terminal](const tvk::DisplayFrame& frame) { terminal.Show(frame); });
         const int resizeSignals = CatchResizeSignal();
         if (resizeSignals < 0) return Fail("cannot watch for terminal resizes");
@@ -143,21 +185,25 @@ int main(int argc, char** argv) {
                          });
     }
 
-    std::printf("%s\n", line->Path().c_str());
+    for (const auto& board : boards) std::printf("%s\n", board->line->Path().c_str());
     std::fflush(stdout);
 
     app->exec();
 
+    std::vector<tvk::DisplayFrame> lastFrames;
+    for (const auto& board : boards) lastFrames.push_back(board->session->LastFrame());
     if (!options.pngPath.empty() &&
-        !tvkgui::SaveBoardPicture(QString::fromStdString(options.pngPath), session.LastFrame())) {
+        !tvkgui::SaveWallPicture(QString::fromStdString(options.pngPath), lastFrames,
+                                 wall.columns)) {
         Fail("cannot write " + options.pngPath);
         exitCode = 1;
     }
-    if (recorder.WriteFailed()) exitCode = 1;
-    if (options.stats) {
-        const StreamStats& stats = session.Stats();
-        std::fprintf(stderr, "tvksim: %lld frames, %lld dropped, %lld bytes in all\n",
-                     static_cast<long long>(stats.frames),
+    for (std::size_t place = 0; place < boards.size(); ++place) {
+        if (boards[place]->recorder.WriteFailed()) exitCode = 1;
+        if (!options.stats) continue;
+        const StreamStats& stats = boards[place]->session->Stats();
+        std::fprintf(stderr, "tvksim: %s%lld frames, %lld dropped, %lld bytes in all\n",
+                     boards[place]->session->Label().c_str(), static_cast<long long>(stats.frames),
                      static_cast<long long>(stats.droppedPartials),
                      static_cast<long long>(stats.bytes));
     }

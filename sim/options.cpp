@@ -1,6 +1,9 @@
 #include "options.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <filesystem>
 
 #include "tvkgui/command_line.h"
 
@@ -18,6 +21,7 @@ const QString Record = QStringLiteral("record");
 const QString Log = QStringLiteral("log");
 const QString Png = QStringLiteral("png");
 const QString Stats = QStringLiteral("stats");
+const QString Wall = QStringLiteral("wall");
 
 // Every option is described once, here; the usage text comes from the same descriptions.
 void DescribeOptions(QCommandLineParser& parser) {
@@ -44,6 +48,12 @@ void DescribeOptions(QCommandLineParser& parser) {
         {Png, QStringLiteral("Write the last frame to FILE as a PNG picture at exit."),
          QStringLiteral("FILE")},
         {Stats, QStringLiteral("Print frames per second on standard error once a second.")},
+        {Wall,
+         QStringLiteral("Simulate a wall of boards, COLUMNSxROWS of them (3x1 side by side, 1x2 "
+                        "stacked),\neach on its own pseudo-terminal, printed one a line from the "
+                        "top left along each row;\n--link, --record and --log name one file a "
+                        "board with -PLACE before the extension,\n--png the whole wall."),
+         QStringLiteral("COLUMNSxROWS")},
     });
 }
 
@@ -73,7 +83,31 @@ bool TakePositive(const QCommandLineParser& parser, const QString& name, int& ta
     return true;
 }
 
+bool TakeWall(const QCommandLineParser& parser, WallShape& wall, std::string& error) {
+    if (!parser.isSet(Wall)) return true;
+    static const QRegularExpression shape(QStringLiteral("^([0-9]{1,2})x([0-9]{1,2})$"));
+    const QRegularExpressionMatch match = shape.match(parser.value(Wall));
+    const int columns = match.hasMatch() ? match.captured(1).toInt() : 0;
+    const int rows = match.hasMatch() ? match.captured(2).toInt() : 0;
+    if (columns < 1 || rows < 1 || columns * rows > MostWallBoards) {
+        error = "--wall needs COLUMNSxROWS of at most " + std::to_string(MostWallBoards) +
+                " boards, such as 3x1, not " + parser.value(Wall).toStdString();
+        return false;
+    }
+    wall = {columns, rows};
+    return true;
+}
+
 }  // namespace
+
+std::string PathOfPlace(const std::string& path, int place, const WallShape& wall) {
+    if (wall.Boards() == 1 || path.empty()) return path;
+    const std::filesystem::path whole(path);
+    std::filesystem::path named = whole.parent_path() / whole.stem();
+    named += "-" + std::to_string(place);
+    named += whole.extension();
+    return named.string();
+}
 
 namespace {
 
@@ -109,7 +143,16 @@ bool TakeValues(const QCommandLineParser& parser, SimOptions& options, std::stri
         !TakeText(parser, Log, options.logPath, error) ||
         !TakeText(parser, Png, options.pngPath, error) ||
         !TakePositive(parser, Gap, options.gapMilliseconds, error) ||
-        !TakePositive(parser, Baud, options.baudRate, error)) {
+        !TakePositive(parser, Baud, options.baudRate, error) ||
+        !TakeWall(parser, options.wall, error)) {
+        return false;
+    }
+    if (options.wall.Boards() > 1 && !options.devicePath.empty()) {
+        error = "--device names one line; a wall's boards are pseudo-terminals of their own";
+        return false;
+    }
+    if (options.wall.Boards() > 1 && options.view == View::Terminal) {
+        error = "--term draws one board; a wall is drawn in a window or not at all";
         return false;
     }
     if (!options.linkPath.empty() && !options.devicePath.empty()) {

@@ -3,15 +3,17 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 namespace tvksim {
 
 SimSession::SimSession(const SimOptions& options, SimLine& line, Recorder& recorder,
-                       QObject* parent)
+                       std::string label, QObject* parent)
     : QObject(parent),
       line_(line),
       recorder_(recorder),
       printStats_(options.stats),
+      label_(std::move(label)),
       cutter_(std::chrono::milliseconds(options.gapMilliseconds)),
       readable_(line.ReadFd(), QSocketNotifier::Read) {
     sinceStart_.start();
@@ -71,8 +73,8 @@ void SimSession::EverySecond() {
     const double seconds = static_cast<double>(sinceLastSecond_.restart()) / 1000;
     const double rate = static_cast<double>(stats.frames - framesAtLastSecond_) / seconds;
     framesAtLastSecond_ = stats.frames;
-    std::fprintf(stderr, "tvksim: %.1f frames/s, %lld frames, %lld dropped\n", rate,
-                 static_cast<long long>(stats.frames),
+    std::fprintf(stderr, "tvksim: %s%.1f frames/s, %lld frames, %lld dropped\n", label_.c_str(),
+                 rate, static_cast<long long>(stats.frames),
                  static_cast<long long>(stats.droppedPartials));
 }
 

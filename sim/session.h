@@ -8,6 +8,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <string>
+
 #include "frame_cutter.h"
 #include "options.h"
 #include "recorder.h"
@@ -18,11 +20,13 @@ namespace tvksim {
 class SimSession : public QObject {
     Q_OBJECT
   public:
-    SimSession(const SimOptions& options, SimLine& line, Recorder& recorder,
+    // `label` goes before the figures it prints ("board 2: "), empty for a single board.
+    SimSession(const SimOptions& options, SimLine& line, Recorder& recorder, std::string label = {},
                QObject* parent = nullptr);
 
     const StreamStats& Stats() const { return cutter_.Stats(); }
     const tvk::DisplayFrame& LastFrame() const { return lastFrame_; }
+    const std::string& Label() const { return label_; }
 
   signals:
     void FrameArrived(const tvk::DisplayFrame& frame);
@@ -35,6 +39,7 @@ class SimSession : public QObject {
     SimLine& line_;
     Recorder& recorder_;
     bool printStats_;
+    std::string label_;
     FrameCutter cutter_;
     bool bytesWaiting_ = false;  // the line held more bytes than the last read took
     tvk::DisplayFrame lastFrame_{};

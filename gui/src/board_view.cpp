@@ -52,11 +52,29 @@ void PaintBoard(QPainter& painter, const QRectF& area, const tvk::DisplayFrame& 
 }
 
 bool SaveBoardPicture(const QString& path, const tvk::DisplayFrame& frame, int pixelsPerLight) {
-    QImage picture(tvk::FrameColumns * pixelsPerLight, tvk::DisplayRows * pixelsPerLight,
-                   QImage::Format_RGB32);
+    return SaveWallPicture(path, std::span(&frame, 1), 1, pixelsPerLight);
+}
+
+bool SaveWallPicture(const QString& path, std::span<const tvk::DisplayFrame> frames, int columns,
+                     int pixelsPerLight) {
+    if (frames.empty() || columns < 1) return false;
+    const int rows = static_cast<int>((frames.size() + columns - 1) / columns);
+    const int boardWidth = tvk::FrameColumns * pixelsPerLight;
+    const int boardHeight = tvk::DisplayRows * pixelsPerLight;
+    const int gap = pixelsPerLight;
+    QImage picture(columns * boardWidth + (columns - 1) * gap,
+                   rows * boardHeight + (rows - 1) * gap, QImage::Format_RGB32);
+    picture.fill(Background);
     {
         QPainter painter(&picture);
-        PaintBoard(painter, picture.rect(), frame);
+        for (std::size_t place = 0; place < frames.size(); ++place) {
+            const int column = static_cast<int>(place) % columns;
+            const int row = static_cast<int>(place) / columns;
+            PaintBoard(painter,
+                       QRectF(column * (boardWidth + gap), row * (boardHeight + gap), boardWidth,
+                              boardHeight),
+                       frames[place]);
+        }
     }
     return picture.save(path, "PNG");
 }

@@ -46,6 +46,40 @@ TEST(SimOptions, TakesEveryOptionInEitherSpelling) {
     EXPECT_TRUE(options.stats);
 }
 
+TEST(SimOptions, AWallIsColumnsByRowsOfBoards) {
+    SimOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({}, options, error)) << error;
+    EXPECT_EQ(options.wall.Boards(), 1);
+    ASSERT_TRUE(Parse({"--wall", "3x2", "--headless"}, options, error)) << error;
+    EXPECT_EQ(options.wall.columns, 3);
+    EXPECT_EQ(options.wall.rows, 2);
+    // One board in a wall of one keeps its window in the terminal.
+    ASSERT_TRUE(Parse({"--wall=1x1", "--term"}, options, error)) << error;
+}
+
+TEST(SimOptions, EachBoardOfAWallHasItsOwnFiles) {
+    const tvksim::WallShape one{1, 1};
+    const tvksim::WallShape three{3, 1};
+    struct Case {
+        std::string path;
+        int place;
+        tvksim::WallShape wall;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"frames.log", 1, one, "frames.log"},
+        {"/tmp/a/frames.log", 2, three, "/tmp/a/frames-2.log"},
+        {"/tmp/tarvik", 3, three, "/tmp/tarvik-3"},
+        {"stream.bin", 1, three, "stream-1.bin"},
+        {"", 2, three, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tvksim::PathOfPlace(c.path, c.place, c.wall), c.expected)
+            << c.path << " " << c.place;
+    }
+}
+
 struct BadCase {
     friend void PrintTo(const BadCase& param, std::ostream* out) { *out << param.name; }
 
@@ -64,12 +98,16 @@ TEST_P(BadCommandLine, IsRefusedWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Mistakes, BadCommandLine,
-    testing::Values(BadCase{"UnknownOption", {"--fast"}}, BadCase{"MissingValue", {"--log"}},
-                    BadCase{"EmptyValue", {"--record="}},
-                    BadCase{"GapNotANumber", {"--gap", "soon"}},
-                    BadCase{"ZeroBaud", {"--baud", "0"}}, BadCase{"NegativeGap", {"--gap=-5"}},
-                    BadCase{"TwoViews", {"--term", "--headless"}},
-                    BadCase{"LinkWithDevice", {"--device", "/dev/ttyS0", "--link", "/tmp/d"}}),
+    testing::Values(
+        BadCase{"UnknownOption", {"--fast"}}, BadCase{"MissingValue", {"--log"}},
+        BadCase{"EmptyValue", {"--record="}}, BadCase{"GapNotANumber", {"--gap", "soon"}},
+        BadCase{"ZeroBaud", {"--baud", "0"}}, BadCase{"NegativeGap", {"--gap=-5"}},
+        BadCase{"TwoViews", {"--term", "--headless"}},
+        BadCase{"LinkWithDevice", {"--device", "/dev/ttyS0", "--link", "/tmp/d"}},
+        BadCase{"WallWithoutShape", {"--wall", "3"}}, BadCase{"WallOfNoBoards", {"--wall", "0x1"}},
+        BadCase{"WallTooLarge", {"--wall", "8x5"}}, BadCase{"WallNotNumbers", {"--wall", "axb"}},
+        BadCase{"WallOnOneDevice", {"--wall", "2x1", "--device", "/dev/ttyS0"}},
+        BadCase{"WallInTheTerminal", {"--wall", "2x1", "--term"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -129,6 +129,64 @@ TEST(Tvksim, RecordsTheFramesOfAKnownStream) {
     }
 }
 
+// A wall of three: each board its own line and log, the picture the three side by side.
+TEST(Tvksim, AWallHasALineALogAndAPlaceInThePictureForEachBoard) {
+    TempDir dir;
+    const auto png = dir / "wall.png";
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ChildProcess sim({TVKSIM_PATH, "--wall", "3x1", "--log", (dir / "frames.log").string(), "--png",
+                      png.string(), "--stats"});
+    const std::vector<std::string> paths = sim.FirstLines(3);
+    ASSERT_EQ(paths.size(), 3u) << sim.Errors();
+    EXPECT_NE(paths[0], paths[1]);
+    EXPECT_NE(paths[1], paths[2]);
+
+    // Board 1 all dark but its first column, board 2 all lit, board 3 a pattern.
+    DisplayFrame first{};
+    first[0] = 0xFF;
+    DisplayFrame lit;
+    lit.fill(0xFF);
+    const std::vector<DisplayFrame> frames = {first, lit, PatternFrame(3)};
+    for (std::size_t place = 0; place < 3; ++place) {
+        tvk::DisplayPort port = tvk::OpenDisplayPort(paths[place], tvk::PortBaudRate);
+        ASSERT_TRUE(port.IsOpen());
+        tvk::SendFrame(port, frames[place]);
+    }
+    for (int place = 1; place <= 3; ++place) {
+        const auto log = dir / ("frames-" + std::to_string(place) + ".log");
+        AwaitLogLines(log, 1);
+        const auto logged = Lines(TempDir::Read(log));
+        ASSERT_EQ(logged.size(), 1u) << "board " << place;
+        EXPECT_EQ(LoggedFrame(logged[0]), ExpectedLogged(frames[place - 1])) << "board " << place;
+    }
+    sim.Signal(SIGTERM);
+    const auto status = sim.Wait(5s);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << sim.Errors();
+    for (int place = 1; place <= 3; ++place) {
+        EXPECT_NE(sim.Errors().find("tvksim: board " + std::to_string(place) + ": 1 frames"),
+                  std::string::npos)
+            << sim.Errors();
+    }
+
+    // Three boards and two gaps of one light each.
+    const QImage picture(QString::fromStdString(png.string()));
+    ASSERT_FALSE(picture.isNull());
+    const int pitch = picture.height() / tvk::DisplayRows;
+    ASSERT_EQ(picture.width(), pitch * (3 * tvk::FrameColumns + 2));
+    auto lit_at = [&](int place, int column, int row) {
+        const int left = place * pitch * (tvk::FrameColumns + 1);
+        return QColor(picture.pixel(left + column * pitch + pitch / 2, row * pitch + pitch / 2))
+                   .value() > 128;
+    };
+    EXPECT_TRUE(lit_at(0, 0, 3));
+    EXPECT_FALSE(lit_at(0, 1, 3));
+    EXPECT_TRUE(lit_at(1, 0, 0));
+    EXPECT_TRUE(lit_at(1, tvk::FrameColumns - 1, 7));
+    for (int row = 0; row < tvk::DisplayRows; ++row) {
+        EXPECT_EQ(lit_at(2, 0, row), tvk::IsLit(frames[2][0], row)) << "row " << row;
+    }
+}
+
 // A log on a full disk: said once on standard error, and the exit status tells of it.
 TEST(Tvksim, AFailedLogWriteIsReportedOnceAndEndsInFailure) {
     TempDir dir;

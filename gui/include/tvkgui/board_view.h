@@ -25,6 +25,11 @@ void PaintBoard(QPainter& painter, const QRectF& area, const tvk::DisplayFrame& 
 // Writes the board as a PNG picture with `pixelsPerLight` pixels per light. False on failure.
 bool SaveBoardPicture(const QString& path, const tvk::DisplayFrame& frame, int pixelsPerLight = 6);
 
+// Writes a wall of boards as one PNG picture: `frames` in their places from the top left along
+// each row, `columns` boards to a row, one light's width of black between neighbours.
+bool SaveWallPicture(const QString& path, std::span<const tvk::DisplayFrame> frames, int columns,
+                     int pixelsPerLight = 6);
+
 class BoardWidget : public QWidget {
     Q_OBJECT
   public:

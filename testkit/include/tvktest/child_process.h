@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -111,10 +112,27 @@ class ChildProcess {
 
     // The first line of standard output without its newline; empty if none comes in `patience`.
     std::string FirstLine(std::chrono::milliseconds patience = std::chrono::seconds(10)) {
+        const std::vector<std::string> lines = FirstLines(1, patience);
+        return lines.empty() ? std::string() : lines.front();
+    }
+
+    // The first `count` lines of standard output without their newlines; fewer if the rest do
+    // not come in `patience`.
+    std::vector<std::string> FirstLines(
+        std::size_t count, std::chrono::milliseconds patience = std::chrono::seconds(10)) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, patience, [this] { return out_.find('\n') != std::string::npos; });
-        const auto end = out_.find('\n');
-        return end == std::string::npos ? std::string() : out_.substr(0, end);
+        const auto whole = [&] {
+            return static_cast<std::size_t>(std::count(out_.begin(), out_.end(), '\n'));
+        };
+        changed_.wait_for(lock, patience, [&] { return whole() >= count; });
+        std::vector<std::string> lines;
+        for (std::size_t start = 0; lines.size() < count;) {
+            const auto end = out_.find('\n', start);
+            if (end == std::string::npos) break;
+            lines.push_back(out_.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
     }
 
     void Signal(int signal) const {
