@@ -122,9 +122,11 @@ OrderOutcome OrderDesk::Apply(Order& order, bool waitForDisk, StateKeeper::Then 
     // while the board's first frame is on the line, which waits for it before its last byte.
     const auto waited =
         waitForDisk || thenKept ? StateKeeper::Waited::Yes : StateKeeper::Waited::No;
+    // The old error goes before the show is handed to the keeper, whose thread may find at once
+    // that the show cannot be kept and say so.
+    sign_.SetError({});
     const std::shared_future<StoreResult> kept =
         keeper_.KeepShow(source, waited, std::move(thenKept));
-    sign_.SetError({});
     static_cast<void>(sign_.Submit(std::move(order), [this, kept] { AwaitKept(kept); }));
     currentShow_ = std::move(source);
     if (waitForDisk) return TakenAs(kept.get());
