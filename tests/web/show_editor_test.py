@@ -17,8 +17,8 @@ import unittest
 
 from selenium.webdriver.common.by import By
 
-import console_test
-from console_test import Agent, BrowserTest, Simulator, get_json, request, wait_for
+import console_fixture
+from console_fixture import Agent, BrowserTest, Simulator, get_json, request, wait_for
 
 WAIT_SECONDS = 20
 SENT = "Отправлено."
@@ -293,4 +293,4 @@ class ShowEditorTest(BrowserTest):
 
 
 if __name__ == "__main__":
-    console_test.main()
+    console_fixture.main()
