@@ -296,13 +296,14 @@ export class ItemList {
 
   // Puts the agent's refusal (an api.Refused) next to the field it names in the item it names,
   // or under the item when the editor has no control for that field; false when it names no item
-  // of the list (the caller shows it by the save button).
-  showError({ message, item, field }) {
+  // of the list (the caller shows it by the save button). `shown`, when given, is what to write
+  // there in place of `message`.
+  showError({ message, item, field, shown: words = message }) {
     const li = item > 0 ? this.list.querySelector(`li[data-index="${item - 1}"]`) : null;
     if (!li) return false;
     const shown = Sources.includes(field) ? sourceOf(this.items[item - 1]) : field;
     const place = (shown && li.querySelector(`[data-field="${CSS.escape(shown)}"]`)) || li;
-    markError(place, message, place === li ? li.querySelector('.item-error') : undefined);
+    markError(place, words, place === li ? li.querySelector('.item-error') : undefined);
     return true;
   }
 }

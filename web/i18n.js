@@ -183,6 +183,53 @@ const words = {
     tokenSave: 'Войти',
     tokenNeeded: 'Этот агент принимает команды только с токеном. Введите его.',
     tokenWrong: 'Неверный токен: агент его не принял. Введите правильный.',
+
+    // The agent's refusals by their code (refusals.js), the fields by the page's names for them.
+    'refusal-zone': 'зона {n}',
+    'refusal-item': 'пункт {n}',
+    'refusal-quoted': '«{s}»',
+    'refusal-json': 'это не JSON',
+    'refusal-type': 'нужно {expected}',
+    'refusal-missing': 'не указано',
+    'refusal-unknown': 'агент не знает {found}',
+    'refusal-range': 'число от {min} до {max}, а не {found}',
+    'refusal-empty': 'пусто',
+    'refusal-too-long': 'не длиннее {max}, а здесь {found}',
+    'refusal-file': 'агент не берёт файлы в заказе',
+    'refusal-busy': 'табло занято: слишком много сообщений ждут очереди, отправьте позже',
+    'refusal-size': 'слишком много: не больше {max} байт',
+    'refusal-other': '{m} (пояснение агента по-английски)',
+    'refusal-expected-number': 'число',
+    'refusal-expected-whole-number': 'целое число',
+    'refusal-expected-text': 'текст',
+    'refusal-expected-list': 'список',
+    'refusal-expected-object': 'объект JSON',
+    'refusal-expected-boolean': 'да или нет (true/false)',
+    'refusal-field-text': '«Текст»',
+    'refusal-field-clock': '«Формат часов»',
+    'refusal-field-data': '«Картинка»',
+    'refusal-field-effect': '«Эффект»',
+    'refusal-field-align': '«Место»',
+    'refusal-field-speed': '«Скорость»',
+    'refusal-field-seconds': '«Секунд»',
+    'refusal-field-repeat': '«Повторов»',
+    'refusal-field-in': '«Появление»',
+    'refusal-field-out': '«Уход»',
+    'refusal-field-in-seconds': '«Появление, с»',
+    'refusal-field-out-seconds': '«Уход, с»',
+    'refusal-field-invert': '«Инверсия»',
+    'refusal-field-days': '«Дни»',
+    'refusal-field-from': '«С»',
+    'refusal-field-to': '«До»',
+    'refusal-field-columns': '«Столбцы»',
+    'refusal-field-zones': '«Зоны»',
+    'refusal-field-zone': '«Зона»',
+    'refusal-field-items': '«Пункты»',
+    'refusal-field-values': '«Значения»',
+    'refusal-field-priority': '«Очерёдность»',
+    'refusal-field-lifetime': '«Ждать не дольше»',
+    'refusal-field-for': '«На сколько»',
+    'refusal-field-command': '«Команда»',
     language: 'English',
   },
   en: {
@@ -367,16 +414,68 @@ const words = {
     tokenSave: 'Sign in',
     tokenNeeded: 'This agent takes orders only with a token. Type it in.',
     tokenWrong: 'Wrong token: the agent refused it. Type the right one.',
+    // The agent's refusals by their code (refusals.js), the fields by the page's names for them.
+    'refusal-zone': 'zone {n}',
+    'refusal-item': 'item {n}',
+    'refusal-quoted': '"{s}"',
+    'refusal-json': 'this is not JSON',
+    'refusal-type': 'must be {expected}',
+    'refusal-missing': 'missing',
+    'refusal-unknown': 'the agent does not know {found}',
+    'refusal-range': 'a number from {min} to {max}, not {found}',
+    'refusal-empty': 'empty',
+    'refusal-too-long': 'at most {max} long, not {found}',
+    'refusal-file': 'the agent takes no files in an order',
+    'refusal-busy': 'the board is busy: too many messages wait their turn, send it later',
+    'refusal-size': 'too much: at most {max} bytes',
+    'refusal-other': '{m}',
+    'refusal-expected-number': 'a number',
+    'refusal-expected-whole-number': 'a whole number',
+    'refusal-expected-text': 'a text',
+    'refusal-expected-list': 'a list',
+    'refusal-expected-object': 'a JSON object',
+    'refusal-expected-boolean': 'true or false',
+    'refusal-field-text': '"Text"',
+    'refusal-field-clock': '"Clock format"',
+    'refusal-field-data': '"Picture"',
+    'refusal-field-effect': '"Effect"',
+    'refusal-field-align': '"Place"',
+    'refusal-field-speed': '"Speed"',
+    'refusal-field-seconds': '"Seconds"',
+    'refusal-field-repeat': '"Repeats"',
+    'refusal-field-in': '"Coming in"',
+    'refusal-field-out': '"Going out"',
+    'refusal-field-in-seconds': '"Coming in, s"',
+    'refusal-field-out-seconds': '"Going out, s"',
+    'refusal-field-invert': '"Invert"',
+    'refusal-field-days': '"Days"',
+    'refusal-field-from': '"From"',
+    'refusal-field-to': '"To"',
+    'refusal-field-columns': '"Columns"',
+    'refusal-field-zones': '"Zones"',
+    'refusal-field-zone': '"Zone"',
+    'refusal-field-items': '"Items"',
+    'refusal-field-values': '"Values"',
+    'refusal-field-priority': '"Priority"',
+    'refusal-field-lifetime': '"Wait at most"',
+    'refusal-field-for': '"For how long"',
+    'refusal-field-command': '"Command"',
     language: 'Русский',
   },
 };
 
 export const lang = new URLSearchParams(globalThis.location?.search).get('lang') === 'en' ? 'en' : 'ru';
 
-export function t(key, values = {}) {
-  const text = words[lang][key] ?? words.ru[key] ?? key;
-  return text.replace(/\{(\w+)\}/g, (_, name) => String(values[name] ?? ''));
+// The page's words in `language` ("ru" or "en"): t(key, values) fills the {names} of the key's
+// text; a key with no text gives itself.
+export function translator(language) {
+  return (key, values = {}) => {
+    const text = words[language][key] ?? words.ru[key] ?? key;
+    return text.replace(/\{(\w+)\}/g, (_, name) => String(values[name] ?? ''));
+  };
 }
+
+export const t = translator(lang);
 
 // Fills every element marked with data-i18n (its text) or data-i18n-ATTRIBUTE.
 export function translate(root = document) {

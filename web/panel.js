@@ -2,6 +2,7 @@
 // answers and items are called on the page, and asking the agent again and again.
 
 import { sourceOf } from './editor.js';
+import { refusalText } from './refusals.js';
 
 // Finds an element of the panel by its id.
 export function finder(root) {
@@ -14,7 +15,7 @@ export function say(node, text, kind = '') {
 }
 
 export function describeFailure(error, { api, t }) {
-  if (error instanceof api.Refused) return t('refused', { m: error.message });
+  if (error instanceof api.Refused) return t('refused', { m: refusalText(error.refusal, t) });
   if (error instanceof api.Unauthorized) return error.hadToken ? t('tokenWrong') : t('tokenNeeded');
   return t('failed');
 }

@@ -287,8 +287,9 @@ export class ShowEditor {
     if (!li) return false;
     if (error.item > 0) return this.lists[error.zone - 1].showError(error);
     const columns = li.querySelector('[data-field="columns"]');
-    if (error.field === 'columns') markError(columns, error.message);
-    else markError(li.querySelector('.zone-error'), error.message, li.querySelector('.zone-error'));
+    const words = error.shown ?? error.message;
+    if (error.field === 'columns') markError(columns, words);
+    else markError(li.querySelector('.zone-error'), words, li.querySelector('.zone-error'));
     return true;
   }
 }

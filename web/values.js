@@ -163,8 +163,9 @@ export class ValueTable {
 
   // Puts a refusal of the field "values" by the value it names and the value's field it names,
   // or by the value's name; false when it is not about one of the table's rows. The agent names
-  // them in its message, in the order of the JSON: "values": "usd": "format": …
-  showError({ message, field }) {
+  // them in its message, in the order of the JSON: "values": "usd": "format": … `shown`, when
+  // given, is what to write there in place of the message.
+  showError({ message, field, shown = message }) {
     if (field !== 'values') return false;
     const rest = (row) => {
       const lead = `"values": ${JSON.stringify(row.name)}: `;
@@ -176,7 +177,7 @@ export class ValueTable {
     const named = /^"([\w-]+)": /.exec(rest(this.rows[index]))?.[1];
     const tr = this.body.querySelector(`tr[data-index="${index}"]`);
     const known = Fields.some(([name]) => name === named);
-    markError(tr.querySelector(`[data-field="${known ? named : 'name'}"]`), message);
+    markError(tr.querySelector(`[data-field="${known ? named : 'name'}"]`), shown);
     return true;
   }
 }

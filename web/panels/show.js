@@ -8,6 +8,7 @@ import { showProblems } from '../checks.js';
 import { addMessage, DraftStore, draftKey, resume, sameShow } from '../draft.js';
 import { newClockItem, newTextItem, ShowEditor } from '../show-editor.js';
 import { agentLimits, describeFailure, finder, say, whenAuthorized } from '../panel.js';
+import { refusalText } from '../refusals.js';
 
 const PreviewFrames = 1200;
 
@@ -60,7 +61,10 @@ export function mount(root, { api, t, store }) {
 
   // Says why the agent refused `error` in `note`, by the field it names when the editor has it.
   function refused(error, note) {
-    const placed = error instanceof api.Refused && editor.showError(error);
+    const placed = error instanceof api.Refused && editor.showError({
+      message: error.message, zone: error.zone, item: error.item, field: error.field,
+      shown: refusalText(error.refusal, t, { place: false }),
+    });
     say(note, placed ? t('fixErrors') : describeFailure(error, { api, t }), 'bad');
   }
 
