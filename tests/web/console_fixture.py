@@ -10,6 +10,7 @@ import argparse
 import http.client
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -94,6 +95,47 @@ def request(port, method, path, body=None, headers=None):
         return response.status, response.read()
     finally:
         connection.close()
+
+
+def page_words(language):
+    """The page's words in `language` ("ru" or "en"), read from web/i18n.js."""
+    from i18n_test import languages
+    with open(os.path.join(ARGS.web, "i18n.js"), encoding="utf-8") as script:
+        return languages(script.read())[language]
+
+
+REFUSAL_EXPECTED = ("number", "whole number", "text", "list", "object", "boolean")
+
+
+def refusal_words(answer, language="ru", place=False):
+    """What the page says of the agent's refusal `answer` in `language`: its code worded in the
+    page's words with its numbers, the field by the page's name for it (the zone and item first
+    with `place`); the agent's sentence when the answer carries no code the page has words for."""
+    words = page_words(language)
+    code = answer.get("code")
+    if not isinstance(code, str) or f"refusal-{code}" not in words:
+        return answer["error"]
+
+    def fill(key, **values):
+        return re.sub(r"\{(\w+)\}", lambda name: str(values.get(name.group(1), "")), words[key])
+
+    def number(value):
+        # As the page's script writes numbers: whole ones without a point.
+        return int(value) if isinstance(value, float) and value.is_integer() else value
+
+    found = answer.get("found", "")
+    expected = answer.get("expected", "")
+    what = fill(f"refusal-{code}", min=number(answer.get("min", "")), max=number(answer.get("max", "")),
+                m=answer["error"], expected=words[f"refusal-expected-{expected.replace(' ', '-')}"]
+                if expected in REFUSAL_EXPECTED else expected,
+                found=fill("refusal-quoted", s=found) if isinstance(found, str) and found != ""
+                else number(found))
+    head = ", ".join(fill(key, n=answer[name]) for key, name in (("refusal-zone", "zone"),
+                                                                   ("refusal-item", "item"))
+                     if place and isinstance(answer.get(name), int) and answer[name] > 0)
+    field = answer.get("field") or ""
+    field = words.get(f"refusal-field-{field}", f'"{field}"') if field else ""
+    return ": ".join(part for part in (head, field, what) if part)
 
 
 def get_json(port, path):

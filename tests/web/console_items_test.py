@@ -10,8 +10,8 @@ import json
 from selenium.webdriver.common.by import By
 
 import console_fixture as fixture
-from console_fixture import (ConsoleTest, contains_run, get_json, glyph_frame, request, runs,
-                             wait_for)
+from console_fixture import (ConsoleTest, contains_run, get_json, glyph_frame, refusal_words,
+                             request, runs, wait_for)
 
 
 class ShowItemsTest(ConsoleTest):
@@ -117,7 +117,7 @@ class ShowItemsTest(ConsoleTest):
                 self.assertEqual((answer.get("item"), answer.get("field")), (2, field), answer)
                 self.script("window.tvk.editor.load(arguments[0])", show)
                 self.by_id("save-show").click()
-                words = own_words or answer["error"]
+                words = own_words or refusal_words(answer)
                 wait_for(lambda: self.script(marks) == [[1, marked, words]] and
                          "Исправьте" in self.by_id("show-status").text, f"{field} marked")
         self.assertEqual(get_json(self.agent.http_port, "/api/show"), kept)

@@ -6,6 +6,7 @@ Run by CTest as the fixture says (console_fixture.py).
 """
 
 import os
+import time
 
 import console_fixture as fixture
 from console_fixture import ConsoleTest, get_json, glyph_frame, wait_for
@@ -38,8 +39,14 @@ class MessagePanelTest(ConsoleTest):
         state = get_json(self.agent.http_port, "/api/state")
         self.assertTrue(state["alert"])
         self.assertRegex(state["ends"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$")
-        wait_for(lambda: self.by_id("message-now-text").text
-                 == f"На табло до {state['ends'][11:16]}: «Привет, 42»", "the message and its end")
+        # A timed message, said to be one, with its end (its date too when not today).
+        end = state["ends"][11:16] if state["ends"][:10] == time.strftime("%Y-%m-%d") else None
+        said = lambda: self.by_id("message-now-text").text
+        ending = f"{state['ends'][11:16]}: «Привет, 42»"
+        wait_for(lambda: said() == f"Сообщение на табло до {end}: «Привет, 42»" if end else
+                 said().startswith("Сообщение на табло до ") and said().endswith(f", {ending}"),
+                 "the message and its end")
+        self.assertEqual(state["alertKind"], "message")
         self.assertTrue(self.by_id("dismiss").is_displayed())
         self.assertEqual(get_json(self.agent.http_port, "/api/show"), programme)
         shots = os.environ.get("TVK_SCREENSHOTS_DIR")

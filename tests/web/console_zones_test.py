@@ -13,7 +13,8 @@ import sys
 from selenium.webdriver.common.by import By
 
 import console_fixture as fixture
-from console_fixture import ConsoleTest, WAIT_SECONDS, get_json, glyph_frame, request, wait_for
+from console_fixture import (ConsoleTest, WAIT_SECONDS, get_json, glyph_frame, refusal_words,
+                             request, wait_for)
 
 
 class ZonesAndValuesTest(ConsoleTest):
@@ -84,13 +85,13 @@ class ZonesAndValuesTest(ConsoleTest):
             By.CSS_SELECTOR, '[data-field="columns"] .field-error').text
         self.set_zone_columns(2, first=30)
         self.assertEqual(editor(), overlapping)
-        wait_for(lambda: columns_error(2) == answer["error"], "the preview's refusal by the columns")
+        wait_for(lambda: columns_error(2) == refusal_words(answer), "the preview's refusal by the columns")
         self.assertIn("has-error", self.zone_element(2).find_element(
             By.CSS_SELECTOR, '[data-field="columns"]').get_attribute("class").split())
         self.assertEqual(columns_error(1), "")
         self.by_id("save-show").click()
         wait_for(lambda: "Исправьте" in self.by_id("show-status").text and
-                 columns_error(2) == answer["error"], "the refusal by the columns when saving")
+                 columns_error(2) == refusal_words(answer), "the refusal by the columns when saving")
         self.assertEqual(get_json(self.agent.http_port, "/api/show"), show)
         # Overlapping bands are drawn as they are; the columns put right, the mark goes.
         self.assertEqual(self.zone_bands(), [["1", 0, 40, True], ["2", 30, 150, True]])
@@ -107,7 +108,7 @@ class ZonesAndValuesTest(ConsoleTest):
         self.by_id("save-show").click()
         item_error = lambda zone: self.item_element(0, zone).find_element(
             By.CSS_SELECTOR, '[data-field="speed"] .field-error').text
-        wait_for(lambda: item_error(2) == answer["error"], "the refusal by zone 2's speed")
+        wait_for(lambda: item_error(2) == refusal_words(answer), "the refusal by zone 2's speed")
         self.assertEqual(item_error(1), "")
 
         # Zones are added up to sixteen, each in the widest room left, and removed down to one.
@@ -167,10 +168,10 @@ class ZonesAndValuesTest(ConsoleTest):
             self.script("return window.tvk.editor.toJSON()")))
         answer = json.loads(body)
         self.assertEqual((status, answer.get("field")), (400, "values"), answer)
-        wait_for(lambda: value_error("format") == answer["error"], "the refusal by the format")
+        wait_for(lambda: value_error("format") == refusal_words(answer), "the refusal by the format")
         self.by_id("save-show").click()
         wait_for(lambda: "Исправьте" in self.by_id("show-status").text and
-                 value_error("format") == answer["error"], "the refusal by the format when saving")
+                 value_error("format") == refusal_words(answer), "the refusal by the format when saving")
         self.assertEqual(value_error("name"), "")
         cell(0, "format").clear()
         cell(0, "format").send_keys("%.2f")

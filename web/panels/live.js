@@ -3,7 +3,8 @@
 // page says at once that what it shows is no longer live.
 
 import { bytesFromHex, LightBoard } from '../board.js';
-import { describeItem, finder, say, whenAuthorized } from '../panel.js';
+import { finder, say, whenAuthorized } from '../panel.js';
+import { describeItem } from '../words.js';
 
 export function mount(root, { api, t, store }) {
   const $ = finder(root);
@@ -12,7 +13,7 @@ export function mount(root, { api, t, store }) {
   let streamAbort = null;
 
   function showState(state) {
-    $('state-item').textContent = describeItem(state.item, t, store.get('show'));
+    $('state-item').textContent = describeItem(state, t, store.get('show'));
     $('state-mode').textContent = state.cleared ? t('cleared') : state.paused ? t('paused') : t('playing');
     $('state-port').textContent = state.port === 'open' ? t('portOpen') : state.port ?? '—';
     $('state-port').className = state.port === 'open' ? 'good' : 'bad';
