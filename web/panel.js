@@ -8,9 +8,16 @@ export function finder(root) {
   return (id) => root.querySelector(`#${id}`);
 }
 
+// Writes `text` in the note `node`; what an action came to (a `kind` given) is also said in the
+// page's one live region, for screen readers, and notes that merely count are not.
 export function say(node, text, kind = '') {
   node.textContent = text;
   node.className = `note ${kind}`;
+  const announcer = document.getElementById('announcer');
+  if (kind && text && announcer) {
+    // The same words again are said again.
+    announcer.textContent = announcer.textContent === text ? `${text}\u00a0` : text;
+  }
 }
 
 export function describeFailure(error, { api, t }) {

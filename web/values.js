@@ -72,9 +72,9 @@ export class ValueTable {
     const tr = element('tr', { className: 'value' });
     tr.dataset.index = index;
     const cell = (field, labelKey, control) => {
-      control.setAttribute('aria-label', t(labelKey));
+      control.setAttribute('aria-label', `${t('valueRow', { n: index + 1 })}: ${t(labelKey)}`);
       const td = element('td', { className: `field field-${field}` },
-        [control, element('span', { className: 'field-error', role: 'alert' })]);
+        [control, element('span', { className: 'field-error' })]);
       td.dataset.field = field;
       td.dataset.label = t(labelKey);
       return td;
@@ -105,13 +105,13 @@ export class ValueTable {
       });
       tr.append(cell(field, labelKey, input));
     }
-    const now = element('output', { className: 'value-now' });
+    const now = element('span', { className: 'value-now' });
     tr.append(element('td', { className: 'field field-now' }, [now]));
     tr.lastChild.dataset.label = t('valueNow');
     this.showCurrentOf(tr, row);
     const remove = element('button', { type: 'button', className: 'remove', textContent: '✕',
       title: t('removeValue') });
-    remove.setAttribute('aria-label', t('removeValue'));
+    remove.setAttribute('aria-label', `${t('valueRow', { n: index + 1 })}: ${t('removeValue')}`);
     remove.addEventListener('click', () => this.remove(index));
     tr.append(element('td', {}, [remove]));
     return tr;

@@ -58,3 +58,25 @@ export function messageNowText(state, t, { now = new Date(), untilRemoved = fals
   if (ends) return t('alertUntil', { priority, time: ends, text });
   return t('alertNow', { priority, text });
 }
+
+// The board now in words, for its canvas: what has it, with the text on it.
+export function boardInWords(state, t, show = null) {
+  if (state?.cleared && state.item !== 'live') return t('cleared');
+  const what = describeItem(state, t, show);
+  return state?.item === 'alert' && typeof state.text === 'string' ? `${what}: «${state.text}»` : what;
+}
+
+// A show in words, for the preview's canvas: each item's text, clock or picture, zone by zone.
+export function showInWords(show, t) {
+  const itemWords = (item) => {
+    const source = sourceOf(item);
+    if (source === 'clock') return `${t('kindClock')} ${item.clock}`;
+    if (source === 'data') return t('kindPicture');
+    return `«${item.text ?? ''}»`;
+  };
+  const list = (items) => (items?.length ? items.map(itemWords).join(', ') : t('itemNone'));
+  if (Array.isArray(show?.zones)) {
+    return show.zones.map((zone, index) => `${t('zone', { n: index + 1 })}: ${list(zone.items)}`).join('; ');
+  }
+  return list(show?.items);
+}

@@ -113,9 +113,12 @@ class LayoutTest(ConsoleTest):
                  '#items [data-field="to"] input[type="time"]': words["to"]}
         inputs = self.browser.find_elements(By.CSS_SELECTOR, 'input[type="file"], input[type="time"]')
         self.assertEqual(len(inputs), 2 + 2 * 3)
+        # An item's inputs are named with the item they are of.
         for selector, name in names.items():
             for element in self.browser.find_elements(By.CSS_SELECTOR, selector):
-                self.assertEqual(element.accessible_name, name, selector)
+                index = self.script("return arguments[0].closest('li.item')?.dataset.index ?? null", element)
+                place = "" if index is None else words["item"].replace("{n}", str(int(index) + 1)) + ": "
+                self.assertEqual(element.accessible_name, place + name, selector)
         self.assertEqual(sum(len(self.browser.find_elements(By.CSS_SELECTOR, selector))
                              for selector in names), len(inputs), "an input left out")
         # What a file input shows is ours, in the page's language: the browser's own button,

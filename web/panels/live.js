@@ -4,7 +4,7 @@
 
 import { bytesFromHex, LightBoard } from '../board.js';
 import { finder, say, whenAuthorized } from '../panel.js';
-import { describeItem } from '../words.js';
+import { boardInWords, describeItem } from '../words.js';
 
 export function mount(root, { api, t, store }) {
   const $ = finder(root);
@@ -12,8 +12,14 @@ export function mount(root, { api, t, store }) {
   const banner = document.getElementById('stale-banner');
   let streamAbort = null;
 
+  // The state again once the show it names items of is known.
+  store.subscribe('show', () => {
+    if (store.get('state')) showState(store.get('state'));
+  });
+
   function showState(state) {
     $('state-item').textContent = describeItem(state, t, store.get('show'));
+    $('live').setAttribute('aria-label', t('liveAlt', { what: boardInWords(state, t, store.get('show')) }));
     $('state-mode').textContent = state.cleared ? t('cleared') : state.paused ? t('paused') : t('playing');
     $('state-port').textContent = state.port === 'open' ? t('portOpen') : state.port ?? '—';
     $('state-port').className = state.port === 'open' ? 'good' : 'bad';

@@ -9,6 +9,7 @@ import { addMessage, DraftStore, draftKey, resume, sameShow } from '../draft.js'
 import { newClockItem, newTextItem, ShowEditor } from '../show-editor.js';
 import { agentLimits, describeFailure, finder, say, whenAuthorized } from '../panel.js';
 import { refusalText } from '../refusals.js';
+import { showInWords } from '../words.js';
 
 const PreviewFrames = 1200;
 
@@ -142,6 +143,7 @@ export function mount(root, { api, t, store }) {
     }
     const request = ++previewRequest;
     const show = editor.toJSON();
+    $('preview').setAttribute('aria-label', t('previewAlt', { what: showInWords(show, t) }));
     valuesShown = valuesOf(store.get('state'));
     $('preview').dataset.ready = 'false';
     editor.clearErrors();
