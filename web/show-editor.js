@@ -203,8 +203,9 @@ export class ShowEditor {
     li.addEventListener('pointerdown', choose);
 
     const zoneName = t('zone', { n: index + 1 });
+    const columnsWords = t('zoneColumns', { max: this.limits.columns - 1 });
     const columns = element('fieldset', { className: 'field field-columns' },
-      [element('legend', { textContent: t('zoneColumns') })]);
+      [element('legend', { textContent: columnsWords })]);
     columns.dataset.field = 'columns';
     const bounds = element('div', { className: 'zone-bounds' });
     const shownWidth = element('span', { className: 'zone-width' });
@@ -217,7 +218,7 @@ export class ShowEditor {
       const input = element('input', { type: 'number', min: 0, max: width - 1, step: 1,
         className: end ? 'zone-last' : 'zone-first' });
       input.inputMode = 'numeric';
-      input.setAttribute('aria-label', `${zoneName}: ${t('zoneColumns')} ${t(key)}`);
+      input.setAttribute('aria-label', `${zoneName}: ${columnsWords} ${t(key)}`);
       const value = Array.isArray(zone.columns) ? zone.columns[end] : undefined;
       if (value !== undefined) input.value = value;
       input.addEventListener('input', () => {
