@@ -155,7 +155,11 @@ Result<void, AgentError> Agent::Start() {
         http_->SetMoreRoutes([this](GuardedServer& server) {
             RouteConsoleRequests(
                 server, {*reader_, [this] { return desk_->CurrentShow(); }, boards_, stopping_,
-                         [this] { return sign_->Status().values; }});
+                         [this] { return sign_->Status().values; },
+                         [this](const std::string& topic) { return mqtt_->DraftValue(topic); },
+                         [this](const std::vector<std::string>& topics) {
+                             mqtt_->WatchDraftTopics(topics);
+                         }});
         });
         http_->AddStreamEvent("boards", [this] { return boards_.ListJson(); });
         if (const auto bound = http_->Bind(); !bound) {

@@ -240,8 +240,9 @@ TEST(BoardDirectory, KeepsOnlyWhatTheListShowsAndNoMoreBoardsThanItsRoom) {
     boards.Take("tarvik/huge/state",
                 R"({"online":true,"item":")" + std::string(10 * 1024 * 1024, 'x') + "\"}");
     boards.Take("tarvik/long/state", R"({"online":true,"item":")" + std::string(200, 'x') + "\"}");
-    boards.Take("tarvik/ok/state", R"({"online":true,"item":"alert","console":"http://10.0.0.7:8180/",)"
-                                   R"("port":"no line","alertKind":"message","extra":"x"})");
+    boards.Take("tarvik/ok/state",
+                R"({"online":true,"item":"alert","console":"http://10.0.0.7:8180/",)"
+                R"("port":"no line","alertKind":"message","extra":"x"})");
     Json list = Json::parse(boards.ListJson());
     ASSERT_EQ(list.size(), 2u) << list.dump();  // the 10 MB state is passed over
     EXPECT_EQ(list.at(0), Json({{"id", "long"},
