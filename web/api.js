@@ -20,11 +20,15 @@ export class Unauthorized extends Error {
   }
 }
 
-// An order the agent read and refused: `message` says what is wrong and where; `zone` and `item`
-// (from 1) and `field` (its JSON name) give the place when the agent names one: 0 and '' when not.
+// An order the agent read and refused: `message` says what is wrong and where (the agent's English
+// sentence); `zone` and `item` (from 1) and `field` (its JSON name) give the place when the agent
+// names one: 0 and '' when not; `refusal` is the agent's answer whole, its code and numbers with
+// it (see refusals.js).
 export class Refused extends Error {
-  constructor(message, { zone, item, field } = {}) {
+  constructor(message, refusal = {}) {
     super(message);
+    const { zone, item, field } = refusal;
+    this.refusal = { ...refusal, error: message };
     this.zone = Number.isInteger(zone) && zone > 0 ? zone : 0;
     this.item = Number.isInteger(item) && item > 0 ? item : 0;
     this.field = typeof field === 'string' ? field : '';

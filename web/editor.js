@@ -22,10 +22,13 @@ export function element(tag, properties = {}, children = []) {
   return node;
 }
 
-function labelled(labelKey, control, field) {
+// `place` names the item (and its zone) for the control's accessible name, so that a screen
+// reader tells one item's "Seconds" from another's.
+function labelled(labelKey, control, field, place) {
   const wrapper = element('label', { className: `field field-${field}` },
     [element('span', { textContent: t(labelKey) }), control]);
-  wrapper.append(element('span', { className: 'field-error', role: 'alert' }));
+  if (control.matches('input, select')) control.setAttribute('aria-label', `${place}: ${t(labelKey)}`);
+  wrapper.append(element('span', { className: 'field-error' }));
   wrapper.dataset.field = field;
   return wrapper;
 }
@@ -34,6 +37,7 @@ function labelled(labelKey, control, field) {
 export function clearErrorsIn(root) {
   for (const node of root.querySelectorAll('.field-error')) node.textContent = '';
   for (const node of root.querySelectorAll('.has-error')) node.classList.remove('has-error');
+  for (const node of root.querySelectorAll('[aria-invalid]')) node.removeAttribute('aria-invalid');
 }
 
 // Puts `message` in the error note of `place` (a field, or the block whose `slot` is given) and
@@ -41,6 +45,7 @@ export function clearErrorsIn(root) {
 export function markError(place, message, slot = place.querySelector('.field-error')) {
   slot.textContent = message;
   place.classList.add('has-error');
+  place.querySelector('input, select')?.setAttribute('aria-invalid', 'true');
   place.scrollIntoView?.({ block: 'nearest' });
 }
 
@@ -48,9 +53,10 @@ export class ItemList {
   // Edits `items` (an array of the show, changed in place) in the list element `list`.
   // `pictureThreshold()` gives the threshold for images chosen inside an item; `changed()` is
   // called after every edit; `limits` (the agent's GET /api/limits) gives the transitions and
-  // the ranges of the numbers.
-  constructor(list, items, { changed, pictureThreshold, limits }) {
+  // the ranges of the numbers; `zone` (from 1) the zone the list is of, 0 for the whole board.
+  constructor(list, items, { changed, pictureThreshold, limits, zone = 0 }) {
     this.list = list;
+    this.zone = zone;
     this.items = items;
     this.changed = changed;
     this.pictureThreshold = pictureThreshold;
@@ -67,18 +73,35 @@ export class ItemList {
     this.changed();
   }
 
+  // The focus, on the removed item's button, goes to the item now in its place (or the last),
+  // or to the list's "+ Text" when none is left.
   remove(index) {
+    const focused = this.list.contains(document.activeElement);
     this.items.splice(index, 1);
     this.render();
     this.changed();
+    if (!focused) return;
+    const next = this.list.querySelector(`li[data-index="${Math.min(index, this.items.length - 1)}"] button.remove`);
+    (next ?? this.list.parentElement.querySelector('button.add-text, #add-text'))?.focus();
   }
 
+  // The focus, on a moving item's button, moves with the item.
   move(from, to) {
     if (to < 0 || to >= this.items.length || from === to) return;
+    const button = this.list.contains(document.activeElement) ? document.activeElement.className : null;
     const [item] = this.items.splice(from, 1);
     this.items.splice(to, 0, item);
     this.render();
     this.changed();
+    if (!button) return;
+    const li = this.list.querySelector(`li[data-index="${to}"]`);
+    const same = li.querySelector(`button.${button.split(' ')[0]}:not(:disabled)`);
+    (same ?? li.querySelector('button:not(:disabled)'))?.focus();
+  }
+
+  // The item's name for screen readers: "Item 2", or "Zone 1, item 2" in a zone.
+  placeOf(index) {
+    return this.zone ? t('itemOfZone', { zone: this.zone, n: index + 1 }) : t('item', { n: index + 1 });
   }
 
   render() {
@@ -125,9 +148,10 @@ export class ItemList {
       this.move(from, index);
     });
 
+    const place = this.placeOf(index);
     const button = (className, key, text, action) => {
       const node = element('button', { type: 'button', className, textContent: text, title: t(key) });
-      node.setAttribute('aria-label', t(key));
+      node.setAttribute('aria-label', `${place}: ${t(key)}`);
       node.addEventListener('click', action);
       return node;
     };
@@ -141,7 +165,7 @@ export class ItemList {
       kind.append(element('option', { value, textContent: t(key) }));
     }
     kind.value = sourceOf(item);
-    kind.setAttribute('aria-label', t('kind'));
+    kind.setAttribute('aria-label', `${place}: ${t('kind')}`);
     kind.addEventListener('change', () => {
       for (const field of Sources) delete item[field];
       item[kind.value] = kind.value === 'clock' ? 'HH:MM:SS' : '';
@@ -179,7 +203,7 @@ export class ItemList {
     fields.append(this.time(index, 'to'));
     fields.append(this.days(index));
     li.append(fields);
-    li.append(element('p', { className: 'item-error field-error', role: 'alert' }));
+    li.append(element('p', { className: 'item-error field-error' }));
     return li;
   }
 
@@ -205,10 +229,12 @@ export class ItemList {
       const box = element('div', { className: 'picture-field' });
       const canvas = element('canvas', { className: 'board mini' });
       const bytes = fromBase64(item.data ?? '');
+      canvas.setAttribute('role', 'img');
+      canvas.setAttribute('aria-label', `${this.placeOf(index)}: ${t('pictureAlt', { n: bytes.length })}`);
       box.append(canvas, element('span', { textContent: t('pictureColumns', { n: bytes.length }) }));
       requestAnimationFrame(() => new LightBoard(canvas, Math.max(1, bytes.length)).show(bytes));
       const input = element('input', { type: 'file', accept: '.tvk,image/png,image/gif,image/jpeg' });
-      input.setAttribute('aria-label', t('replacePicture'));
+      input.setAttribute('aria-label', `${this.placeOf(index)}: ${t('replacePicture')}`);
       input.addEventListener('change', async () => {
         if (!input.files[0]) return;
         const columns = await fileColumns(input.files[0], this.pictureThreshold(),
@@ -219,7 +245,7 @@ export class ItemList {
       });
       box.append(element('span', { className: 'file-button' },
         [element('span', { textContent: t('replacePicture') }), input]));
-      return labelled('picture', box, 'data');
+      return labelled('picture', box, 'data', this.placeOf(index));
     }
     const input = element('input', { type: 'text', value: item[field] ?? '' });
     input.addEventListener('input', () => {
@@ -227,7 +253,7 @@ export class ItemList {
       this.clearError(index, field);
       this.changed();
     });
-    return labelled(field === 'clock' ? 'clockFormat' : 'text', input, field);
+    return labelled(field === 'clock' ? 'clockFormat' : 'text', input, field, this.placeOf(index));
   }
 
   // Each choice by its name in the page's language, with its JSON name as the tooltip.
@@ -242,14 +268,14 @@ export class ItemList {
       select.title = select.value;
       this.update(index, field, select.value);
     });
-    return labelled(field, select, field);
+    return labelled(field, select, field, this.placeOf(index));
   }
 
   // A field that is true or left out.
   check(index, field) {
     const input = element('input', { type: 'checkbox', checked: this.items[index][field] === true });
     input.addEventListener('change', () => this.update(index, field, input.checked || undefined));
-    return labelled(field, input, field);
+    return labelled(field, input, field, this.placeOf(index));
   }
 
   number(index, field, attributes) {
@@ -260,13 +286,13 @@ export class ItemList {
       const value = input.value === '' ? undefined : Number(input.value);
       this.update(index, field, Number.isNaN(value) ? undefined : value);
     });
-    return labelled(field, input, field);
+    return labelled(field, input, field, this.placeOf(index));
   }
 
   time(index, field) {
     const input = element('input', { type: 'time', value: this.items[index][field] ?? '' });
     input.addEventListener('input', () => this.update(index, field, input.value));
-    return labelled(field, input, field);
+    return labelled(field, input, field, this.placeOf(index));
   }
 
   days(index) {
@@ -274,6 +300,7 @@ export class ItemList {
     const box = element('div', { className: 'days' });
     for (const day of Days) {
       const check = element('input', { type: 'checkbox', value: day, checked: chosen.has(day) });
+      check.setAttribute('aria-label', `${this.placeOf(index)}: ${t('days')}: ${t(day)}`);
       check.addEventListener('change', () => {
         const days = [...box.querySelectorAll('input:checked')].map((node) => node.value);
         this.update(index, 'days', days);
@@ -282,7 +309,7 @@ export class ItemList {
     }
     const wrapper = element('fieldset', { className: 'field field-days' },
       [element('legend', { textContent: t('days') }), box,
-        element('span', { className: 'field-error', role: 'alert' })]);
+        element('span', { className: 'field-error' })]);
     wrapper.dataset.field = 'days';
     return wrapper;
   }
@@ -296,13 +323,14 @@ export class ItemList {
 
   // Puts the agent's refusal (an api.Refused) next to the field it names in the item it names,
   // or under the item when the editor has no control for that field; false when it names no item
-  // of the list (the caller shows it by the save button).
-  showError({ message, item, field }) {
+  // of the list (the caller shows it by the save button). `shown`, when given, is what to write
+  // there in place of `message`.
+  showError({ message, item, field, shown: words = message }) {
     const li = item > 0 ? this.list.querySelector(`li[data-index="${item - 1}"]`) : null;
     if (!li) return false;
     const shown = Sources.includes(field) ? sourceOf(this.items[item - 1]) : field;
     const place = (shown && li.querySelector(`[data-field="${CSS.escape(shown)}"]`)) || li;
-    markError(place, message, place === li ? li.querySelector('.item-error') : undefined);
+    markError(place, words, place === li ? li.querySelector('.item-error') : undefined);
     return true;
   }
 }

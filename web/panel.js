@@ -1,35 +1,29 @@
 // What the panels share: finding their elements, notes under their controls, what the agent's
-// answers and items are called on the page, and asking the agent again and again.
+// answers are called on the page, and asking the agent again and again.
 
-import { sourceOf } from './editor.js';
+import { refusalText } from './refusals.js';
 
 // Finds an element of the panel by its id.
 export function finder(root) {
   return (id) => root.querySelector(`#${id}`);
 }
 
+// Writes `text` in the note `node`; what an action came to (a `kind` given) is also said in the
+// page's one live region, for screen readers, and notes that merely count are not.
 export function say(node, text, kind = '') {
   node.textContent = text;
   node.className = `note ${kind}`;
+  const announcer = document.getElementById('announcer');
+  if (kind && text && announcer) {
+    // The same words again are said again.
+    announcer.textContent = announcer.textContent === text ? `${text}\u00a0` : text;
+  }
 }
 
 export function describeFailure(error, { api, t }) {
-  if (error instanceof api.Refused) return t('refused', { m: error.message });
+  if (error instanceof api.Refused) return t('refused', { m: refusalText(error.refusal, t) });
   if (error instanceof api.Unauthorized) return error.hadToken ? t('tokenWrong') : t('tokenNeeded');
   return t('failed');
-}
-
-// A board's item as its state gives it (an index from 0, "live", "alert" or none); with the show
-// it plays, a text or clock item is followed by its text.
-export function describeItem(item, t, show = null) {
-  if (item === 'live') return t('itemLive');
-  if (item === 'alert') return t('itemAlert');
-  if (item === null || item === undefined) return t('itemNone');
-  if (typeof item !== 'number') return String(item);
-  const shown = show?.items?.[item];
-  const source = shown ? sourceOf(shown) : null;
-  const what = source === 'text' || source === 'clock' ? ` — ${shown[source]}` : '';
-  return t('itemNumber', { n: item + 1 }) + what;
 }
 
 // The agent's limits (GET /api/limits), asked once for the page and shared through the store.

@@ -152,10 +152,16 @@ export class ShowEditor {
 
   removeZone(index) {
     if (this.show.zones.length <= 1) return;
+    const focused = this.nodes.zones.contains(document.activeElement);
     this.show.zones.splice(index, 1);
     this.active = 0;
     this.render();
     this.changed();
+    // The focus, on the removed zone's button, goes to the zone now in its place (or the last).
+    if (!focused) return;
+    const zone = Math.min(index, this.show.zones.length - 1) + 1;
+    const next = this.nodes.zones.querySelector(`li.zone[data-zone="${zone}"] .zone-head button.remove`);
+    (next?.disabled ? this.nodes.addZone : next)?.focus();
   }
 
   edited() {
@@ -196,11 +202,13 @@ export class ShowEditor {
     li.addEventListener('focusin', choose);
     li.addEventListener('pointerdown', choose);
 
+    const zoneName = t('zone', { n: index + 1 });
+    const columnsWords = t('zoneColumns', { max: this.limits.columns - 1 });
     const columns = element('fieldset', { className: 'field field-columns' },
-      [element('legend', { textContent: t('zoneColumns') })]);
+      [element('legend', { textContent: columnsWords })]);
     columns.dataset.field = 'columns';
     const bounds = element('div', { className: 'zone-bounds' });
-    const shownWidth = element('output', { className: 'zone-width' });
+    const shownWidth = element('span', { className: 'zone-width' });
     const width = this.limits.columns;
     const showWidth = () => {
       const fine = columnsOf(zone, width);
@@ -210,6 +218,7 @@ export class ShowEditor {
       const input = element('input', { type: 'number', min: 0, max: width - 1, step: 1,
         className: end ? 'zone-last' : 'zone-first' });
       input.inputMode = 'numeric';
+      input.setAttribute('aria-label', `${zoneName}: ${columnsWords} ${t(key)}`);
       const value = Array.isArray(zone.columns) ? zone.columns[end] : undefined;
       if (value !== undefined) input.value = value;
       input.addEventListener('input', () => {
@@ -227,11 +236,11 @@ export class ShowEditor {
     });
     showWidth();
     bounds.append(shownWidth);
-    columns.append(bounds, element('span', { className: 'field-error', role: 'alert' }));
+    columns.append(bounds, element('span', { className: 'field-error' }));
 
     const remove = element('button', { type: 'button', className: 'remove', textContent: '✕',
       title: t('removeZone') });
-    remove.setAttribute('aria-label', t('removeZone'));
+    remove.setAttribute('aria-label', `${zoneName}: ${t('removeZone')}`);
     remove.disabled = this.show.zones.length <= 1;
     remove.addEventListener('click', () => this.removeZone(index));
     li.append(element('div', { className: 'zone-head' }, [
@@ -240,17 +249,18 @@ export class ShowEditor {
     ]));
 
     const list = element('ol', { className: 'items' });
-    const items = new ItemList(list, zone.items, this.listOptions);
+    const items = new ItemList(list, zone.items, { ...this.listOptions, zone: index + 1 });
     this.lists.push(items);
     items.render();
     const addButton = (className, key, make) => {
       const button = element('button', { type: 'button', className, textContent: t(key) });
+      button.setAttribute('aria-label', `${zoneName}: ${t(key)}`);
       button.addEventListener('click', () => items.add(make()));
       return button;
     };
     li.append(list, element('div', { className: 'row' }, [
       addButton('add-text', 'addText', newTextItem), addButton('add-clock', 'addClock', newClockItem),
-    ]), element('p', { className: 'zone-error field-error', role: 'alert' }));
+    ]), element('p', { className: 'zone-error field-error' }));
     return li;
   }
 
@@ -287,8 +297,9 @@ export class ShowEditor {
     if (!li) return false;
     if (error.item > 0) return this.lists[error.zone - 1].showError(error);
     const columns = li.querySelector('[data-field="columns"]');
-    if (error.field === 'columns') markError(columns, error.message);
-    else markError(li.querySelector('.zone-error'), error.message, li.querySelector('.zone-error'));
+    const words = error.shown ?? error.message;
+    if (error.field === 'columns') markError(columns, words);
+    else markError(li.querySelector('.zone-error'), words, li.querySelector('.zone-error'));
     return true;
   }
 }

@@ -72,9 +72,9 @@ export class ValueTable {
     const tr = element('tr', { className: 'value' });
     tr.dataset.index = index;
     const cell = (field, labelKey, control) => {
-      control.setAttribute('aria-label', t(labelKey));
+      control.setAttribute('aria-label', `${t('valueRow', { n: index + 1 })}: ${t(labelKey)}`);
       const td = element('td', { className: `field field-${field}` },
-        [control, element('span', { className: 'field-error', role: 'alert' })]);
+        [control, element('span', { className: 'field-error' })]);
       td.dataset.field = field;
       td.dataset.label = t(labelKey);
       return td;
@@ -105,13 +105,13 @@ export class ValueTable {
       });
       tr.append(cell(field, labelKey, input));
     }
-    const now = element('output', { className: 'value-now' });
+    const now = element('span', { className: 'value-now' });
     tr.append(element('td', { className: 'field field-now' }, [now]));
     tr.lastChild.dataset.label = t('valueNow');
     this.showCurrentOf(tr, row);
     const remove = element('button', { type: 'button', className: 'remove', textContent: '✕',
       title: t('removeValue') });
-    remove.setAttribute('aria-label', t('removeValue'));
+    remove.setAttribute('aria-label', `${t('valueRow', { n: index + 1 })}: ${t('removeValue')}`);
     remove.addEventListener('click', () => this.remove(index));
     tr.append(element('td', {}, [remove]));
     return tr;
@@ -163,8 +163,9 @@ export class ValueTable {
 
   // Puts a refusal of the field "values" by the value it names and the value's field it names,
   // or by the value's name; false when it is not about one of the table's rows. The agent names
-  // them in its message, in the order of the JSON: "values": "usd": "format": …
-  showError({ message, field }) {
+  // them in its message, in the order of the JSON: "values": "usd": "format": … `shown`, when
+  // given, is what to write there in place of the message.
+  showError({ message, field, shown = message }) {
     if (field !== 'values') return false;
     const rest = (row) => {
       const lead = `"values": ${JSON.stringify(row.name)}: `;
@@ -176,7 +177,7 @@ export class ValueTable {
     const named = /^"([\w-]+)": /.exec(rest(this.rows[index]))?.[1];
     const tr = this.body.querySelector(`tr[data-index="${index}"]`);
     const known = Fields.some(([name]) => name === named);
-    markError(tr.querySelector(`[data-field="${known ? named : 'name'}"]`), message);
+    markError(tr.querySelector(`[data-field="${known ? named : 'name'}"]`), shown);
     return true;
   }
 }

@@ -66,6 +66,19 @@ std::string StateJson(const std::string& board, const std::vector<std::string>& 
     state["text"] = status.text && !dark ? nlohmann::json(*status.text) : nlohmann::json(nullptr);
     state["ends"] = status.alertEnds ? nlohmann::json(LocalTimeText(*status.alertEnds))
                                      : nlohmann::json(nullptr);
+    // What has the board when "alert" is true: a whole board's message or alert (with its
+    // priority), or an alert in the first zone, the zone "item" and "text" are of.
+    nlohmann::json kind = nullptr, priority = nullptr, zone = nullptr;
+    if (status.alert && !dark && status.alertTurn) {
+        kind = status.alertTurn->message ? "message" : "alert";
+        priority = status.alertTurn->priority;
+    } else if (status.alert && !dark) {
+        kind = "alert";
+        zone = 1;
+    }
+    state["alertKind"] = kind;
+    state["alertPriority"] = priority;
+    state["alertZone"] = zone;
     state["values"] =
         ValuesJson(status.values, std::chrono::system_clock::now() - status.clockMoved);
     state["clock"] = {{"steps", status.clockSteps}, {"moved", status.clockMoved.count()}};
@@ -144,7 +157,11 @@ Result<void, AgentError> Agent::Start() {
         http_->SetMoreRoutes([this](GuardedServer& server) {
             RouteConsoleRequests(
                 server, {*reader_, [this] { return desk_->CurrentShow(); }, boards_, stopping_,
-                         [this] { return sign_->Status().values; }});
+                         [this] { return sign_->Status().values; },
+                         [this](const std::string& topic) { return mqtt_->DraftValue(topic); },
+                         [this](const std::vector<std::string>& topics) {
+                             mqtt_->WatchDraftTopics(topics);
+                         }});
         });
         http_->AddStreamEvent("boards", [this] { return boards_.ListJson(); });
         if (const auto bound = http_->Bind(); !bound) {

@@ -14,16 +14,21 @@ using Json = nlohmann::json;
 
 constexpr std::size_t MaxConsoleAddress = 300;
 constexpr std::size_t MaxItemWord = 16;
+constexpr std::size_t MaxPortWords = 200;
+
+// The text at `key` of `state` when it is one of at most `most` bytes; null otherwise.
+Json ShortTextOf(const Json& state, const char* key, std::size_t most) {
+    const auto text = state.find(key);
+    if (text == state.end() || !text->is_string()) return nullptr;
+    return text->get_ref<const std::string&>().size() <= most ? *text : Json(nullptr);
+}
 
 // What a board shows: an item number, or a short word ("alert", "live"); anything else is null.
 Json ItemOf(const Json& state) {
     const auto item = state.find("item");
     if (item == state.end()) return nullptr;
     if (item->is_number_unsigned()) return *item;
-    if (item->is_string() && item->get_ref<const std::string&>().size() <= MaxItemWord) {
-        return *item;
-    }
-    return nullptr;
+    return ShortTextOf(state, "item", MaxItemWord);
 }
 
 Json ConsoleOf(const Json& state) {
@@ -81,6 +86,8 @@ void BoardDirectory::Take(std::string_view topic, std::string_view payload) {
         board.online = online == state.end() || (online->is_boolean() && online->get<bool>());
         board.item = ItemOf(state);
         board.console = ConsoleOf(state);
+        board.port = ShortTextOf(state, "port", MaxPortWords);
+        board.alertKind = ShortTextOf(state, "alertKind", MaxItemWord);
     } else {
         // A plain word: the will's "offline", or "online".
         board.online = payload == "online" || payload == "\"online\"";
@@ -107,7 +114,9 @@ std::string BoardDirectory::ListJson() const {
         list.push_back({{"id", id},
                         {"online", board.online},
                         {"item", board.item},
-                        {"console", board.console}});
+                        {"console", board.console},
+                        {"port", board.port},
+                        {"alertKind", board.alertKind}});
     }
     return list.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

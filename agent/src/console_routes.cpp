@@ -24,9 +24,14 @@ void RouteConsoleRequests(GuardedServer& server, ConsoleSources sources) {
         "/api/preview", [sources](const httplib::Request& request, std::string_view body,
                                   httplib::Response& response) {
             const show::ValueTable values = sources.values ? sources.values() : show::ValueTable{};
+            // The topics of a draft's values that nothing gave yet are listened to from now on,
+            // for the preview the console asks for next.
+            std::vector<std::string> unheard;
             const PreviewAnswer answer =
                 AnswerPreview(sources.reader, body, request.get_param_value("frames"),
-                              request.get_param_value("start"), &sources.stopping, &values);
+                              request.get_param_value("start"), &sources.stopping,
+                              {&values, sources.draftValue, &unheard});
+            if (!unheard.empty() && sources.watchDraft) sources.watchDraft(unheard);
             response.status = answer.status;
             SetPackedContent(request, response, answer.body, Json);
         });

@@ -138,6 +138,7 @@ void MqttLink::OnConnected() {
         valueTopics_ = sign_.ValueTopics();
         client_.Subscribe(valueTopics_, 1);
     }
+    client_.Subscribe(drafts_.Topics(), 1);
     // Entities of an earlier run with discovery on are removed once, at the first connection.
     bool announce = discoveryOn_;
     {
@@ -180,6 +181,24 @@ void MqttLink::FollowValueTopics() {
         client_.Subscribe(added, 1);
     }
     valueTopics_ = wanted;
+}
+
+void MqttLink::WatchDraftTopics(const std::vector<std::string>& topics) {
+    const DraftValues::Change change = drafts_.Want(topics);
+    const std::vector<std::string> standing = StandingTopics();
+    std::vector<std::string> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        for (const std::string& topic : change.dropped) {
+            if (std::ranges::find(valueTopics_, topic) == valueTopics_.end() &&
+                std::ranges::find(standing, topic) == standing.end()) {
+                dropped.push_back(topic);
+            }
+        }
+    }
+    if (!client_.Connected()) return;  // the next connection subscribes afresh
+    client_.Unsubscribe(dropped);
+    client_.Subscribe(change.added, 1);
 }
 
 void MqttLink::PublishDiscovery() {
@@ -265,6 +284,7 @@ void MqttLink::OnMessage(const MqttMessage& message) {
     if (topic == StateTopic()) CheckOwnState(message.payload);
     if (boards_ && !topics::BoardOfState(topic).empty()) boards_->Take(topic, message.payload);
     if (IsValueTopic(topic)) sign_.TakeValue(message.topic, message.payload);
+    drafts_.Take(topic, message.payload);
     TakeOrder(message);
 }
 

@@ -1,5 +1,6 @@
 #include "tvkagent/preview.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <optional>
@@ -51,7 +52,7 @@ std::string FrameHex(const DisplayFrame& frame) {
 
 PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson, std::size_t frames,
                           show::TimePoint start, const std::atomic<bool>* stop,
-                          const show::ValueTable* values) {
+                          const PreviewValues& values) {
     OrderRead read = reader.ReadShow(showJson);
     if (!read) {
         const Refusal refusal = RefusalOf(read.Error());
@@ -61,16 +62,30 @@ PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson, 
     }
     show::ShowEngine engine(std::move(std::get<ShowOrder>(*read).show));
     engine.SetLooping(false);
-    if (values) {
-        // A value of the show takes what the agent holds for the same source under any name, so
-        // that a draft that renames a value still shows its text.
-        for (const auto& [name, source] : engine.Values().Sources()) {
-            for (const auto& [knownName, knownSource] : values->Sources()) {
-                const auto* received = values->Received(knownName);
-                if (!(knownSource == source) || !received) continue;
-                engine.SetValue(name, received->text, received->at);
-                break;
+    // A value of the show takes what the agent holds for the same source under any name, so
+    // that a draft that renames a value still shows its text; else what came on its topic.
+    const show::ValueSources sources = engine.Values().Sources();
+    for (const auto& [name, source] : sources) {
+        bool known = false;
+        for (const auto& [knownName, knownSource] :
+             values.board ? values.board->Sources() : show::ValueSources{}) {
+            const auto* received = values.board->Received(knownName);
+            if (!(knownSource == source) || !received) continue;
+            engine.SetValue(name, received->text, received->at);
+            known = true;
+            break;
+        }
+        if (known || source.kind != show::ValueSource::Kind::Mqtt) continue;
+        const auto heard = values.heard ? values.heard(source.where) : std::nullopt;
+        if (heard) {
+            const show::ValueSources one = {{name, source}};
+            const auto picked = show::PickValues(one, source.where, heard->payload);
+            if (const auto value = picked.find(name); value != picked.end()) {
+                engine.TakeValue(name, value->second, heard->at);
             }
+        } else if (values.unheard &&
+                   std::ranges::find(*values.unheard, source.where) == values.unheard->end()) {
+            values.unheard->push_back(source.where);
         }
     }
     std::vector<std::string> result;
@@ -87,7 +102,7 @@ PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson, 
 
 PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson,
                             std::string_view framesValue, std::string_view startValue,
-                            const std::atomic<bool>* stop, const show::ValueTable* values) {
+                            const std::atomic<bool>* stop, const PreviewValues& values) {
     std::size_t frames = 400;
     if (!framesValue.empty()) {
         const auto value = WholeNumber(framesValue);
@@ -110,9 +125,12 @@ PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson
         }
         start = show::TimePoint(std::chrono::milliseconds(*value));
     }
-    const PreviewResult result = PreviewShow(reader, showJson, frames, start, stop, values);
+    std::vector<std::string> unheard;
+    PreviewValues asked = values;
+    if (!asked.unheard) asked.unheard = &unheard;
+    const PreviewResult result = PreviewShow(reader, showJson, frames, start, stop, asked);
     if (!result) return Refused(result.Error());
-    return {200, nlohmann::json{{"frames", *result}}.dump()};
+    return {200, nlohmann::json{{"frames", *result}, {"waiting", *asked.unheard}}.dump()};
 }
 
 }  // namespace tvk

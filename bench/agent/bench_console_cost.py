@@ -24,8 +24,8 @@ from selenium.webdriver.common.by import By
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "web"))
-import console_test  # noqa: E402  (its agent, simulator and process keeping)
-from console_test import Agent, Processes, Simulator, wait_for  # noqa: E402
+import console_fixture  # noqa: E402  (its agent, simulator and process keeping)
+from console_fixture import Agent, Processes, Simulator, wait_for  # noqa: E402
 from cost_test import start_broker, start_browser  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -103,7 +103,7 @@ def main():
         parser.add_argument(option, required=True)
     parser.add_argument("--seconds", type=float, default=20)
     args = parser.parse_args()
-    console_test.ARGS = args
+    console_fixture.ARGS = args
 
     folder = tempfile.mkdtemp(prefix="tvk-bench-cost-")
     processes = Processes()

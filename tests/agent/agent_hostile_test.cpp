@@ -241,14 +241,22 @@ TEST(BoardDirectory, KeepsOnlyWhatTheListShowsAndNoMoreBoardsThanItsRoom) {
                 R"({"online":true,"item":")" + std::string(10 * 1024 * 1024, 'x') + "\"}");
     boards.Take("tarvik/long/state", R"({"online":true,"item":")" + std::string(200, 'x') + "\"}");
     boards.Take("tarvik/ok/state",
-                R"({"online":true,"item":3,"console":"http://10.0.0.7:8180/","extra":"x"})");
+                R"({"online":true,"item":"alert","console":"http://10.0.0.7:8180/",)"
+                R"("port":"no line","alertKind":"message","extra":"x"})");
     Json list = Json::parse(boards.ListJson());
     ASSERT_EQ(list.size(), 2u) << list.dump();  // the 10 MB state is passed over
-    EXPECT_EQ(list.at(0),
-              Json({{"id", "long"}, {"online", true}, {"item", nullptr}, {"console", nullptr}}));
-    EXPECT_EQ(
-        list.at(1),
-        Json({{"id", "ok"}, {"online", true}, {"item", 3}, {"console", "http://10.0.0.7:8180/"}}));
+    EXPECT_EQ(list.at(0), Json({{"id", "long"},
+                                {"online", true},
+                                {"item", nullptr},
+                                {"console", nullptr},
+                                {"port", nullptr},
+                                {"alertKind", nullptr}}));
+    EXPECT_EQ(list.at(1), Json({{"id", "ok"},
+                                {"online", true},
+                                {"item", "alert"},
+                                {"console", "http://10.0.0.7:8180/"},
+                                {"port", "no line"},
+                                {"alertKind", "message"}}));
 
     // Many made-up boards: the room stays bounded, offline ones go first.
     boards.Take("tarvik/gone/state", R"({"online":false})");

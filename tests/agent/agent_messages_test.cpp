@@ -25,7 +25,8 @@ TEST_F(MessageBoard, ATimedMessageShowsThenTheShowGoesOn) {
     // The state says when it ends; then the show is back, and nothing says so any more.
     EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
         return s.value("alert", Json()) == true && s.value("text", Json()) == "AB" &&
-               s.value("ends", Json()).is_string();
+               s.value("ends", Json()).is_string() && s.value("alertKind", Json()) == "message" &&
+               s.value("alertPriority", Json()) == 2 && s.value("alertZone", Json()).is_null();
     }));
     EXPECT_TRUE(board.sim.AwaitFrame(First, *at));
     EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
@@ -40,6 +41,10 @@ TEST_F(MessageBoard, AnUrgentAlertInterruptsAMessageWhichDismissEnds) {
     ASSERT_TRUE(Order("alert", R"({"data": "Aw==", "seconds": 1, "priority": 3})"));
     at = board.sim.AwaitFrame(Third, *at);
     ASSERT_TRUE(at);
+    // The state names what has the board: an alert of priority 3, not the message.
+    EXPECT_TRUE(AwaitState(probe, "b1", [](const Json& s) {
+        return s.value("alertKind", Json()) == "alert" && s.value("alertPriority", Json()) == 3;
+    }));
     at = board.sim.AwaitFrame(TextFrame("AB"), *at);  // the message goes on
     ASSERT_TRUE(at);
     ASSERT_TRUE(Order("command", "dismiss"));

@@ -7,12 +7,10 @@ Run by CTest with the programs' paths:
   cost_test.py --tvkd PATH --tvksim PATH --mosquitto PATH --web DIR --font FILE
 """
 
-import argparse
 import json
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
@@ -20,8 +18,8 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
-import console_test
-from console_test import Agent, Processes, Simulator, request, start_broker, wait_for
+import console_fixture
+from console_fixture import Agent, Processes, Simulator, request, start_broker, wait_for
 
 # Every request the page makes, with the time it made it, and each change of its visibility:
 # set up before the page's own scripts run.
@@ -135,7 +133,7 @@ class ConsoleCostTest(unittest.TestCase):
         self.assertEqual(shown[0], 200)
         # Out of sight while the text comes and goes again (three seconds, in which a page
         # that polled would ask a few times even with its timers slowed).
-        hidden_text = console_test.glyph_frame("HIDDEN", console_test.ARGS.font)
+        hidden_text = console_fixture.glyph_frame("HIDDEN", console_fixture.ARGS.font)
         self.sim.await_last(hidden_text, "the text on the board")
         wait_for(lambda: self.sim.frames()[-1] != hidden_text, "the text gone", seconds=10)
         self.browser.close()
@@ -172,13 +170,5 @@ class ConsoleCostTest(unittest.TestCase):
             processes.stop_all()
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    for option in ("--tvkd", "--tvksim", "--mosquitto", "--web", "--font"):
-        parser.add_argument(option, required=True)
-    console_test.ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    console_fixture.main()

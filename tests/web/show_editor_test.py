@@ -13,12 +13,11 @@ import json
 import os
 import shutil
 import subprocess
-import unittest
 
 from selenium.webdriver.common.by import By
 
-import console_test
-from console_test import Agent, BrowserTest, Simulator, get_json, request, wait_for
+import console_fixture
+from console_fixture import Agent, BrowserTest, Simulator, get_json, request, wait_for
 
 WAIT_SECONDS = 20
 SENT = "Отправлено."
@@ -241,18 +240,27 @@ class ShowEditorTest(BrowserTest):
                         " && window.tvk.preview.frames.length > 0 && window.tvk.preview.frames[0]")
         lit = lambda: wait_for(lambda: self.script(preview_text), "the preview")
 
-        # A new value: the agent has not read its topic, so the preview shows its stand-in; once
-        # the show is saved the agent reads it, and the preview shows it without another edit.
+        # A new value, of a topic the board's show does not take: the agent listens to it for the
+        # draft, and the preview shows what the broker holds there before the show is saved.
         self.open_console()
         self.script("window.tvk.editor.load(arguments[0]); window.tvk.editor.changed()",
                     {"items": [{"text": "{usd}"}], "values": {"usd": {"mqtt": topic, "missing": "-"}}})
-        dash = lit()
+        rate = console_fixture.glyph_frame("91.5", console_fixture.ARGS.font).hex()
+        wait_for(lambda: self.script(preview_text) == rate, "the value in the preview before saving")
+        self.assertEqual(self.saved_show(), {"items": []})
+        dash = console_fixture.glyph_frame("-", console_fixture.ARGS.font).hex()
+
+        # Saved, the agent reads it for the board; a new value on the broker then shows in the
+        # preview without another edit.
         self.by_id("save-show").click()
         wait_for(lambda: get_json(self.agent.http_port, "/api/state").get("values", {})
                  .get("usd", {}).get("text") == "91.5", "the agent to read the value")
-        rate = wait_for(lambda: (lambda frame: frame if frame != dash else None)(lit()),
-                        "the preview with the value")
-        self.assertGreater(lights(rate), lights(dash))
+        subprocess.run([publish, "-h", "127.0.0.1", "-p", str(self.broker_port), "-t", topic, "-r", "-m", "92.5"],
+                       check=True)
+        newer = console_fixture.glyph_frame("92.5", console_fixture.ARGS.font).hex()
+        wait_for(lambda: self.script(preview_text) == newer, "the preview with the new value")
+        self.assertGreater(lights(newer), lights(dash))
+        rate = newer
 
         # A draft that uses the value anew, unsaved, shows it at once: the same lights placed
         # at the right.
@@ -293,4 +301,4 @@ class ShowEditorTest(BrowserTest):
 
 
 if __name__ == "__main__":
-    console_test.main()
+    console_fixture.main()

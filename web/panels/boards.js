@@ -1,7 +1,8 @@
 // The other boards the broker knows, each with a link to its console. The list comes over the
 // agent's event stream (see live.js); while the stream is down, no board is shown as online.
 
-import { describeItem, finder, say } from '../panel.js';
+import { finder, say } from '../panel.js';
+import { describeItem } from '../words.js';
 
 // The HOST:PORT of a console address exactly as an agent publishes it, `http://HOST:PORT/` or
 // `https://HOST:PORT/` (HOST a name or an IP literal, no user, path, query or fragment); null for
@@ -29,8 +30,12 @@ export function mount(root, { api, t, store }) {
     const name = document.createElement('strong');
     name.textContent = board.id;
     const status = document.createElement('span');
-    const reach = !live ? t('boardUnknown') : board.online ? t('online') : t('offline');
-    status.textContent = `${reach}, ${describeItem(board.item, t)}`;
+    // Online with its port not open is said so: the board itself shows nothing then.
+    const portTrouble = typeof board.port === 'string' && board.port !== 'open';
+    const reach = !live ? t('boardUnknown') : !board.online ? t('offline')
+      : portTrouble ? t('onlinePortTrouble', { port: board.port }) : t('online');
+    if (live && board.online && portTrouble) li.className = 'port-trouble';
+    status.textContent = `${reach}, ${describeItem(board, t)}`;
     li.append(name, status);
     const own = `${location.protocol}//${location.host}/`;
     const address = consoleAddress(board.console);

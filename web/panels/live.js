@@ -3,7 +3,8 @@
 // page says at once that what it shows is no longer live.
 
 import { bytesFromHex, LightBoard } from '../board.js';
-import { describeItem, finder, say, whenAuthorized } from '../panel.js';
+import { finder, say, whenAuthorized } from '../panel.js';
+import { boardInWords, describeItem } from '../words.js';
 
 export function mount(root, { api, t, store }) {
   const $ = finder(root);
@@ -11,8 +12,17 @@ export function mount(root, { api, t, store }) {
   const banner = document.getElementById('stale-banner');
   let streamAbort = null;
 
+  // What has the board, in words; again once the show it names items of is known.
+  function showItem(state) {
+    $('state-item').textContent = describeItem(state, t, store.get('show'));
+    $('live').setAttribute('aria-label', t('liveAlt', { what: boardInWords(state, t, store.get('show')) }));
+  }
+  store.subscribe('show', () => {
+    if (store.get('state')) showItem(store.get('state'));
+  });
+
   function showState(state) {
-    $('state-item').textContent = describeItem(state.item, t, store.get('show'));
+    showItem(state);
     $('state-mode').textContent = state.cleared ? t('cleared') : state.paused ? t('paused') : t('playing');
     $('state-port').textContent = state.port === 'open' ? t('portOpen') : state.port ?? '—';
     $('state-port').className = state.port === 'open' ? 'good' : 'bad';

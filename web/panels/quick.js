@@ -2,6 +2,7 @@
 // the programme, or sent as an alert; the message on the board with its end; and the commands.
 
 import { agentLimits, describeFailure, finder, say } from '../panel.js';
+import { messageNowText } from '../words.js';
 
 export function mount(root, { api, t, store }) {
   const $ = finder(root);
@@ -42,7 +43,9 @@ export function mount(root, { api, t, store }) {
     const text = message();
     if (text === null) return;
     try {
-      order('/api/text', { text, for: await forSeconds() });
+      const seconds = await forSeconds();
+      if ($('message-for').value === 'cleared') rememberUntilRemoved(text, seconds);
+      order('/api/text', { text, for: seconds });
     } catch (error) {
       say($('quick-status'), describeFailure(error, { api, t }), 'bad');
     }
@@ -59,22 +62,90 @@ export function mount(root, { api, t, store }) {
     else say($('quick-status'), t('notAdded'), 'bad');
   });
 
-  // The alert or message on the board, with when it ends and a button to remove it.
+  // The alert or message on the board, with when it ends and a button to remove it. A message
+  // this page sent to stand until removed is said so, without the end the agent gives it.
+  const untilRemovedKey = `tvk-until-removed:${location.host}`;
   store.subscribe('state', (state) => {
-    const showing = state.alert === true && typeof state.text === 'string';
-    $('message-now').hidden = !showing;
-    if (!showing) return;
-    const ends = typeof state.ends === 'string' ? state.ends.slice(11, 16) : null;
-    $('message-now-text').textContent = ends
-      ? t('messageUntil', { time: ends, text: state.text })
-      : t('messageNow', { text: state.text });
+    const said = messageNowText(state, t, { untilRemoved: sentUntilRemoved(state) });
+    // The focus on "Remove" as its line goes moves to the message's text, not to the page.
+    if (said === null && $('message-now').contains(document.activeElement)) $('message-text').focus();
+    $('message-now').hidden = said === null;
+    if (said !== null) $('message-now-text').textContent = said;
   });
 
-  $('send-alert').addEventListener('click', () => {
+  function sentUntilRemoved(state) {
+    try {
+      const sent = JSON.parse(localStorage.getItem(untilRemovedKey));
+      return sent !== null && state.alertKind === 'message' && state.text === sent.text &&
+        typeof state.ends === 'string' && Date.parse(state.ends) >= sent.longest - 60000;
+    } catch {
+      return false;
+    }
+  }
+
+  function rememberUntilRemoved(text, seconds) {
+    try {
+      localStorage.setItem(untilRemovedKey, JSON.stringify({ text, longest: Date.now() + seconds * 1000 }));
+    } catch {
+      // Without the browser's storage the message is said with the end the agent gives it.
+    }
+  }
+
+  // The alert form: priority, how long it shows, how long it may wait for its turn, and where;
+  // what the agent would refuse is refused here, by the agent's limits.
+  agentLimits({ api, store }).then((limits) => {
+    $('alert-seconds').min = limits.seconds.min;
+    $('alert-seconds').max = limits.seconds.max;
+    $('alert-lifetime').min = limits.messageSeconds.min;
+    $('alert-lifetime').max = limits.messageSeconds.max;
+  }, () => {});
+
+  // The zones of the show the board plays, when it has zones.
+  store.subscribe('show', (show) => {
+    const zones = Array.isArray(show?.zones) ? show.zones.length : 0;
+    const chosen = $('alert-zone').value;
+    $('alert-zone').replaceChildren(
+      Object.assign(document.createElement('option'), { value: '', textContent: t('alertWholeBoard') }),
+      ...Array.from({ length: zones }, (_, index) => Object.assign(document.createElement('option'), {
+        value: String(index + 1), textContent: t('alertInZone', { n: index + 1 }),
+      })));
+    $('alert-zone').value = Number(chosen) <= zones ? chosen : '';
+    $('alert-zone-label').hidden = zones === 0;
+  });
+
+  // The number in `input` when it lies in `bounds` (empty allowed when `optional`); otherwise the
+  // input is marked, focused and its words said, and undefined comes back.
+  function numberIn(input, bounds, optional, words) {
+    const value = input.value.trim();
+    const number = Number(value);
+    const fine = (optional && value === '') ||
+      (value !== '' && Number.isFinite(number) && number >= bounds.min && number <= bounds.max);
+    input.setAttribute('aria-invalid', String(!fine));
+    if (fine) return value === '' ? null : number;
+    say($('quick-status'), t(words, bounds), 'bad');
+    input.focus();
+    return undefined;
+  }
+
+  $('send-alert').addEventListener('click', async () => {
     const text = message();
     if (text === null) return;
-    const seconds = Number($('alert-seconds').value) || 10;
-    order('/api/alert', { text, effect: 'blink', align: 'center', seconds });
+    let limits;
+    try {
+      limits = await agentLimits({ api, store });
+    } catch (error) {
+      say($('quick-status'), describeFailure(error, { api, t }), 'bad');
+      return;
+    }
+    const seconds = numberIn($('alert-seconds'), limits.seconds, false, 'alertSecondsRange');
+    if (seconds === undefined) return;
+    const lifetime = numberIn($('alert-lifetime'), limits.messageSeconds, true, 'alertLifetimeRange');
+    if (lifetime === undefined) return;
+    const priority = Number(root.querySelector('input[name="alert-priority"]:checked')?.value ?? 3);
+    const alert = { text, effect: 'blink', align: 'center', seconds, priority };
+    if (lifetime !== null) alert.lifetime = lifetime;
+    if ($('alert-zone').value) alert.zone = Number($('alert-zone').value);
+    order('/api/alert', alert);
   });
 
   for (const button of root.querySelectorAll('[data-command]')) {

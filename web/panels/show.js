@@ -8,6 +8,8 @@ import { showProblems } from '../checks.js';
 import { addMessage, DraftStore, draftKey, resume, sameShow } from '../draft.js';
 import { newClockItem, newTextItem, ShowEditor } from '../show-editor.js';
 import { agentLimits, describeFailure, finder, say, whenAuthorized } from '../panel.js';
+import { refusalText } from '../refusals.js';
+import { showInWords } from '../words.js';
 
 const PreviewFrames = 1200;
 
@@ -22,6 +24,9 @@ export function mount(root, { api, t, store }) {
   let previewPlayer = null;
   let previewRequest = 0;
   let valuesShown = '';  // the agent's values the preview was made with, as JSON
+  // A preview whose values' topics the agent has just begun to listen to is asked for again a
+  // few times, for what the broker holds on them: the count for the show previewed last.
+  let waitedFor = { show: '', times: 0 };
 
   $('values-hint').textContent = t('valuesHint', {
     name: '{usd}', format: '{usd:%.1f}', builtIn: '{time} {date} {weekday} {countdown:2027-01-01T00:00}',
@@ -60,7 +65,10 @@ export function mount(root, { api, t, store }) {
 
   // Says why the agent refused `error` in `note`, by the field it names when the editor has it.
   function refused(error, note) {
-    const placed = error instanceof api.Refused && editor.showError(error);
+    const placed = error instanceof api.Refused && editor.showError({
+      message: error.message, zone: error.zone, item: error.item, field: error.field,
+      shown: refusalText(error.refusal, t, { place: false }),
+    });
     say(note, placed ? t('fixErrors') : describeFailure(error, { api, t }), 'bad');
   }
 
@@ -138,6 +146,7 @@ export function mount(root, { api, t, store }) {
     }
     const request = ++previewRequest;
     const show = editor.toJSON();
+    $('preview').setAttribute('aria-label', t('previewAlt', { what: showInWords(show, t) }));
     valuesShown = valuesOf(store.get('state'));
     $('preview').dataset.ready = 'false';
     editor.clearErrors();
@@ -153,6 +162,13 @@ export function mount(root, { api, t, store }) {
       if (request !== previewRequest) return;
       store.set('preview', { frames: answer.frames, error: null, show: JSON.stringify(show) });
       playPreview(answer.frames);
+      const shown = JSON.stringify(show);
+      if (waitedFor.show !== shown) waitedFor = { show: shown, times: 0 };
+      if (answer.waiting?.length > 0 && waitedFor.times < 4) {
+        waitedFor.times += 1;
+        clearTimeout(previewTimer);
+        previewTimer = setTimeout(updatePreview, 250 * waitedFor.times);
+      }
       say($('preview-status'), t('previewFrames', {
         n: answer.frames.length, s: (answer.frames.length * limits.frameMilliseconds / 1000).toFixed(1),
       }));

@@ -28,8 +28,9 @@ class BoardDirectory {
     // cleared) forgets the board.
     void Take(std::string_view topic, std::string_view payload);
 
-    // [{"id": ..., "online": ..., "item": ..., "console": ...}, ...] sorted by id; "item" and
-    // "console" are null when the board's state has none.
+    // [{"id": ..., "online": ..., "item": ..., "console": ..., "port": ..., "alertKind": ...},
+    // ...] sorted by id; "item", "console", "port" (as the board's state gives it) and
+    // "alertKind" are null when the board's state has none.
     std::string ListJson() const;
 
   private:
@@ -37,6 +38,8 @@ class BoardDirectory {
         bool online = false;
         nlohmann::json item;
         nlohmann::json console;
+        nlohmann::json port;
+        nlohmann::json alertKind;
         std::uint64_t heard = 0;  // when it last spoke, counted in messages
     };
 

@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tvkagent/boards.h"
+#include "tvkagent/draft_values.h"
 #include "tvkagent/orders.h"
 
 namespace tvk {
@@ -21,6 +24,10 @@ struct ConsoleSources {
     const BoardDirectory& boards;
     const std::atomic<bool>& stopping;         // set when the agent ends: running previews give up
     std::function<show::ValueTable()> values;  // the values as the board has them now
+    // What came last on a topic a draft's value takes (see draft_values.h), and the ask to
+    // listen to such topics.
+    std::function<std::optional<DraftValues::Heard>(const std::string& topic)> draftValue;
+    std::function<void(const std::vector<std::string>& topics)> watchDraft;
 };
 
 // Adds the routes to `server`; the sources must outlive it.

@@ -28,6 +28,7 @@
 
 #include "tvk/display.h"
 #include "tvkagent/boards.h"
+#include "tvkagent/draft_values.h"
 #include "tvkagent/failure_notice.h"
 #include "tvkagent/home_assistant.h"
 #include "tvkagent/order_desk.h"
@@ -63,6 +64,13 @@ class MqttLink {
     // Subscribes to the topics the show now takes values from, and leaves those it no longer
     // does. Retained values thus reach the board at once.
     void FollowValueTopics();
+
+    // Listens to the topics of a draft's values too (see draft_values.h), and gives what came
+    // on one last.
+    void WatchDraftTopics(const std::vector<std::string>& topics);
+    std::optional<DraftValues::Heard> DraftValue(std::string_view topic) const {
+        return drafts_.Last(topic);
+    }
 
     // Hands every board's state (tarvik/+/state) to `boards` from the next connection on.
     void WatchBoards(BoardDirectory& boards) { boards_ = &boards; }
@@ -108,6 +116,7 @@ class MqttLink {
     std::string board_;
     std::string instance_;
     std::vector<std::string> valueTopics_;  // subscribed to; guarded by mutex_
+    DraftValues drafts_;
     std::vector<DiscoveryMessage> discovery_;
     bool discoveryOn_ = false;
     std::string homeAssistantStatus_;

@@ -7,11 +7,14 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tvk/result.h"
+#include "tvkagent/draft_values.h"
 #include "tvkagent/orders.h"
 #include "tvkshow/engine.h"
 
@@ -30,15 +33,26 @@ enum class PreviewError {
 // The frames, 360 lowercase hex digits each; or why not (a refused show with its code).
 using PreviewResult = Result<std::vector<std::string>, PreviewError, CausedFailure<PreviewError>>;
 
-// One pass of the show (at most `frames` frames) from `start`, its values as `values` has
+// The values a preview shows: those the board has (`board`), and for a value the board has no
+// text for, what came last on its topic while a draft asked for it (`heard`, none for nothing).
+// `unheard` gets the topics of the values neither gave.
+struct PreviewValues {
+    const show::ValueTable* board = nullptr;
+    std::function<std::optional<DraftValues::Heard>(const std::string& topic)> heard;
+    std::vector<std::string>* unheard = nullptr;
+};
+
+// One pass of the show (at most `frames` frames) from `start`, its values as `values` gives
 // them (those the show declares alike). Gives up with an error when `stop` is set.
 PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson, std::size_t frames,
                           show::TimePoint start, const std::atomic<bool>* stop = nullptr,
-                          const show::ValueTable* values = nullptr);
+                          const PreviewValues& values = {});
 
 // The preview order as the console sends it: the show as the body, "frames" and "start"
 // (milliseconds since 1970, UTC) as query values, both optional. The answer's JSON body:
-// {"frames": [...]}, or a refusal as RefusalJson gives it; `status` is 200 or 400.
+// {"frames": [...], "waiting": [topics]} ("waiting": the topics of values nothing gave yet, for
+// the console to ask again once they may have come), or a refusal as RefusalJson gives it;
+// `status` is 200 or 400.
 struct PreviewAnswer {
     int status = 200;
     std::string body;
@@ -47,7 +61,7 @@ struct PreviewAnswer {
 PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson,
                             std::string_view framesValue, std::string_view startValue,
                             const std::atomic<bool>* stop = nullptr,
-                            const show::ValueTable* values = nullptr);
+                            const PreviewValues& values = {});
 
 // A frame as 360 lowercase hex digits, as the frame stream sends it.
 std::string FrameHex(const DisplayFrame& frame);
