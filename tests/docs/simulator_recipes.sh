@@ -13,7 +13,6 @@ set -euo pipefail
 
 source_dir=$(readlink -f "$1") build_dir=$(readlink -f "$2")
 source "$(dirname "$0")/../support/scratch.sh"
-fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "$0")/../support/installed_names.sh"
 needs "util-linux's script" script
 offscreen_windows

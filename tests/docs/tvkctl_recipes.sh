@@ -15,7 +15,6 @@ set -euo pipefail
 source_dir=$(readlink -f "$1") tvksim=$(readlink -f "$2") tvkd=$(readlink -f "$3")
 tvkctl_program=$(readlink -f "$4")
 source "$(dirname "$0")/../support/scratch.sh"
-fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "$0")/../support/agents.sh"
 source "$(dirname "$0")/../support/man_examples.sh"
 needs "Debian's mosquitto, mosquitto-clients, python3, coreutils" mosquitto mosquitto_pub mosquitto_sub python3 stdbuf
