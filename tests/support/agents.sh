@@ -22,17 +22,20 @@ start_agents() {
 # retained TOPIC: the message the broker keeps on TOPIC, if it keeps one within 2 s.
 retained() { mosquitto_sub -p "$broker_port" -t "$1" -C 1 -W 2 2>/dev/null || true; }
 
-# hold "BOARD..." TEXT: waits (30 s at most) for each board's retained state to contain TEXT,
-# failing when an agent ends first.
-hold() {
-    local text=$2 board deadline=$((SECONDS + 30))
-    for board in $1; do
-        until retained "tarvik/$board/state" | grep -qF -- "$text"; do
-            for agent in "${agents[@]}"; do
-                kill -0 "$agent" 2>/dev/null || { cat "$work"/*.err; fail "a tvkd ended"; }
-            done
-            [ $SECONDS -lt $deadline ] ||
-                fail "$board's state never held $text; it holds: $(retained "tarvik/$board/state")"
+# holds TOPIC TEXT: waits (30 s at most) for the message the broker keeps on TOPIC to contain
+# TEXT, failing when an agent ends first.
+holds() {
+    local topic=$1 text=$2 deadline=$((SECONDS + 30)) agent
+    until retained "$topic" | grep -qF -- "$text"; do
+        for agent in "${agents[@]}"; do
+            kill -0 "$agent" 2>/dev/null || { cat "$work"/*.err; fail "a tvkd ended"; }
         done
+        [ $SECONDS -lt $deadline ] || fail "$topic never held $text; it holds: $(retained "$topic")"
     done
+}
+
+# hold "BOARD..." TEXT: waits for each board's state to contain TEXT, as holds does.
+hold() {
+    local board
+    for board in $1; do holds "tarvik/$board/state" "$2"; done
 }
