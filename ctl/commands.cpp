@@ -1,6 +1,5 @@
 #include "commands.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -14,6 +13,7 @@
 #include "printable.h"
 #include "tvk/files.h"
 #include "tvk/fonts.h"
+#include "tvk/whole_number.h"
 #include "tvknet/address.h"
 #include "tvkshow/engine.h"
 #include "tvkshow/json_read.h"
@@ -215,14 +215,10 @@ std::optional<long long> ReadDuration(std::string_view text) {
             break;
         }
     }
-    long long count = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
     // Up to a year: a duration no one means is refused, not wrapped round.
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || count <= 0 ||
-        count > 366LL * 24 * 3600 / unit) {
-        return std::nullopt;
-    }
-    return count * unit;
+    const auto count = tvk::ParseWhole(text, 1, 366LL * 24 * 3600 / unit);
+    if (!count) return std::nullopt;
+    return *count * unit;
 }
 
 Order TextOrder(const std::string& text, std::optional<long long> forSeconds) {
@@ -317,7 +313,7 @@ int SendOrder(BrokerSession& session, const Target& target, const Order& order,
         return ExitNoAnswer;
     }
     for (const auto& [board, line] : lines) SayLine(board + ": " + line);
-    if (refused) return onlyBusy ? ExitBusy : ExitRefused;
+    if (refused) return onlyBusy ? ExitBusy : ExitBoardRefused;
     return missing ? ExitNoAnswer : ExitDone;
 }
 

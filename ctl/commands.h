@@ -10,16 +10,18 @@
 #include <vector>
 
 #include "session.h"
+#include "tvk/program.h"
 #include "tvk/result.h"
 #include "tvknet/protocol.h"
 
 namespace tvkctl {
 
-inline constexpr int ExitDone = 0;
-inline constexpr int ExitRefused = 1;   // an agent refused the order
-inline constexpr int ExitUsage = 2;     // a wrong command line, or a show that cannot be sent
-inline constexpr int ExitNoAnswer = 3;  // no broker, or an agent that did not answer in time
-inline constexpr int ExitBusy = 4;      // every refusal said busy: the order may be sent again
+// The exit statuses tvkctl(1) gives.
+using tvk::ExitBoardRefused;  // an agent refused the order
+using tvk::ExitBusy;          // every refusal said busy: the order may be sent again
+using tvk::ExitDone;
+using tvk::ExitNoAnswer;  // no broker, or an agent that did not answer in time
+using tvk::ExitUsage;     // a wrong command line, or a show that cannot be sent
 
 // A board id, or "@G" for every board of group G.
 struct Target {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,9 @@
 #include "commands.h"
 #include "session.h"
 #include "tvk/command_line.h"
+#include "tvk/signals.h"
 #include "tvk/version.h"
+#include "tvk/whole_number.h"
 #include "tvknet/broker_settings.h"
 #include "tvknet/protocol.h"
 #include "watch.h"
@@ -82,22 +85,11 @@ constexpr tvk::OptionSpec Options[] = {
 };
 constexpr std::string_view EveryonesOptions[] = {"broker", "config", "timeout"};
 
-void Say(const std::string& text) {
-    std::fprintf(stderr, "tvkctl: %s\n", text.c_str());
-}
+constexpr tvk::ProgramVoice Voice{"tvkctl", Usage, Help};
 
-// A wrong command line: the message, then the usage, on standard error.
-int Refuse(const std::string& text) {
-    Say(text);
-    std::fputs("\n", stderr);
-    std::fputs(Usage, stderr);
-    std::fputs(Help, stderr);
-    return ExitUsage;
-}
-
-template <typename Number>
-std::optional<Number> ReadNumber(std::string_view text) {
-    Number value{};
+// A number of seconds, such as 2.5.
+std::optional<double> ReadSeconds(std::string_view text) {
+    double value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
@@ -144,53 +136,47 @@ std::optional<Run> ReadRun(int argc, char** argv, int& exitCode) {
     const std::vector<std::string_view> arguments(given.begin(), given.end());
     auto read = tvk::ReadCommandLine(arguments, Options);
     if (!read) {
-        exitCode = Refuse(read.Message());
+        exitCode = Voice.Refuse(read.Message());
         return std::nullopt;
     }
-    if (read->ask != tvk::CommandLine::Ask::Run) {
-        if (read->ask == tvk::CommandLine::Ask::Help) {
-            std::fputs(Usage, stdout);
-            std::fputs(Help, stdout);
-        } else {
-            std::printf("tvkctl %s\n", tvk::Version);
-        }
-        exitCode = ExitDone;
+    if (const auto answered = Voice.Answer(read->ask, tvk::Version)) {
+        exitCode = *answered;
         return std::nullopt;
     }
     Run run;
     run.line = std::move(*read);
     if (run.line.arguments.empty()) {
-        exitCode = Refuse("no command given");
+        exitCode = Voice.Refuse("no command given");
         return std::nullopt;
     }
     const std::string& name = run.line.arguments.front();
     const auto command = std::ranges::find(Commands, name, &CommandSpec::name);
     if (command == std::end(Commands)) {
-        exitCode = Refuse("unknown command \"" + name + "\"");
+        exitCode = Voice.Refuse("unknown command \"" + name + "\"");
         return std::nullopt;
     }
     run.command = &*command;
     run.arguments.assign(run.line.arguments.begin() + 1, run.line.arguments.end());
     if (run.arguments.size() != command->arguments) {
-        exitCode = Refuse(name + " takes " + std::to_string(command->arguments) +
-                          (command->arguments == 1 ? " argument" : " arguments"));
+        exitCode = Voice.Refuse(name + " takes " + std::to_string(command->arguments) +
+                                (command->arguments == 1 ? " argument" : " arguments"));
         return std::nullopt;
     }
     for (const auto& [option, value] : run.line.options) {
         if (std::ranges::find(EveryonesOptions, option) == std::end(EveryonesOptions) &&
             std::ranges::find(command->options, option) == command->options.end()) {
-            exitCode = Refuse("--" + option + " is no option of " + name);
+            exitCode = Voice.Refuse("--" + option + " is no option of " + name);
             return std::nullopt;
         }
     }
     if (run.line.Has("json") && run.line.Has("ids")) {
-        exitCode = Refuse("--json and --ids exclude each other");
+        exitCode = Voice.Refuse("--json and --ids exclude each other");
         return std::nullopt;
     }
     if (const auto timeout = run.line.Last("timeout")) {
-        const auto seconds = ReadNumber<double>(*timeout);
+        const auto seconds = ReadSeconds(*timeout);
         if (!seconds || !(*seconds > 0 && *seconds <= 3600)) {
-            exitCode = Refuse("--timeout needs a number of seconds above 0, at most 3600");
+            exitCode = Voice.Refuse("--timeout needs a number of seconds above 0, at most 3600");
             return std::nullopt;
         }
         run.timeout = std::chrono::milliseconds(static_cast<long long>(*seconds * 1000 + 0.5));
@@ -198,7 +184,7 @@ std::optional<Run> ReadRun(int argc, char** argv, int& exitCode) {
     const auto broker = LoadBroker(run.line);
     if (!broker) {
         // The command line was right: no usage.
-        Say(broker.Message());
+        Voice.Say(broker.Message());
         exitCode = ExitUsage;
         return std::nullopt;
     }
@@ -212,7 +198,7 @@ std::optional<Order> OrderOf(const Run& run, int& exitCode) {
     if (name == "show") {
         auto order = ShowOrder(run.arguments[1]);
         if (order) return std::move(*order);
-        Say(order.Message());
+        Voice.Say(order.Message());
         exitCode = ExitUsage;
         return std::nullopt;
     }
@@ -221,7 +207,7 @@ std::optional<Order> OrderOf(const Run& run, int& exitCode) {
         if (const auto given = run.line.Last("for")) {
             seconds = ReadDuration(*given);
             if (!seconds) {
-                exitCode = Refuse("--for needs a time: whole seconds, or 90s, 10m, 1h");
+                exitCode = Voice.Refuse("--for needs a time: whole seconds, or 90s, 10m, 1h");
                 return std::nullopt;
             }
         }
@@ -231,16 +217,17 @@ std::optional<Order> OrderOf(const Run& run, int& exitCode) {
         std::optional<double> seconds;
         std::optional<long long> priority;
         if (const auto given = run.line.Last("seconds")) {
-            seconds = ReadNumber<double>(*given);
+            seconds = ReadSeconds(*given);
             if (!seconds || !(*seconds > 0)) {
-                exitCode = Refuse("--seconds needs a number of seconds above 0");
+                exitCode = Voice.Refuse("--seconds needs a number of seconds above 0");
                 return std::nullopt;
             }
         }
         if (const auto given = run.line.Last("priority")) {
-            priority = ReadNumber<long long>(*given);
+            priority = tvk::ParseWhole(*given, std::numeric_limits<long long>::min(),
+                                       std::numeric_limits<long long>::max());
             if (!priority) {
-                exitCode = Refuse("--priority needs a whole number");
+                exitCode = Voice.Refuse("--priority needs a whole number");
                 return std::nullopt;
             }
         }
@@ -252,7 +239,7 @@ std::optional<Order> OrderOf(const Run& run, int& exitCode) {
 // The boards whose states the broker holds.
 std::optional<BoardTable> ReadBoards(BrokerSession& session, std::chrono::milliseconds timeout) {
     if (!session.Follow({std::string(tvk::topics::AllStates)}, Clock::now() + timeout)) {
-        Say("the broker did not hand out the boards' states");
+        Voice.Say("the broker did not hand out the boards' states");
         return std::nullopt;
     }
     BoardTable table;
@@ -268,10 +255,10 @@ int Connect(BrokerSession& session, const Run& run) {
     const std::string broker =
         run.broker.broker.host + ":" + std::to_string(run.broker.broker.port);
     if (connected.ErrorKind() == tvk::MqttError::NoAnswer) {
-        Say("no broker took us in at " + broker + " (not there, or it refused the login)");
+        Voice.Say("no broker took us in at " + broker + " (not there, or it refused the login)");
         return ExitNoAnswer;
     }
-    Say(broker + ": " + connected.Message());
+    Voice.Say(broker + ": " + connected.Message());
     return ExitUsage;
 }
 
@@ -286,10 +273,10 @@ int main(int argc, char** argv) {
     std::optional<Target> target;
     if (name != "boards") {
         auto read = ReadTarget(run->arguments[0]);
-        if (!read) return Refuse(read.Message());
+        if (!read) return Voice.Refuse(read.Message());
         target = std::move(*read);
         if (run->line.Has("board") && !target->group.empty()) {
-            return Refuse("watch --board draws one board, not a group");
+            return Voice.Refuse("watch --board draws one board, not a group");
         }
     }
     // Everything is read and checked before the broker is asked for anything.
@@ -299,12 +286,17 @@ int main(int argc, char** argv) {
         if (!order) return exitCode;
     }
 
+    // A watch goes on until it is asked to end; the signals are caught before the session starts
+    // its network thread. Any other command ends by itself, and a signal ends it at once.
+    std::optional<tvk::SignalCatcher> signals;
+    if (name == "watch") signals.emplace(std::initializer_list<int>{ResizeSignal});
+
     BrokerSession session(run->broker);
     if (const int connected = Connect(session, *run); connected != ExitDone) return connected;
 
     if (name == "watch") {
-        return run->line.Has("board") ? WatchBoard(session, *target, run->timeout)
-                                      : WatchStates(session, *target, run->timeout);
+        return run->line.Has("board") ? WatchBoard(session, *target, run->timeout, *signals)
+                                      : WatchStates(session, *target, run->timeout, *signals);
     }
     std::optional<BoardTable> boards;
     if (name == "boards" || !target->group.empty()) {

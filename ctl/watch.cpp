@@ -1,12 +1,10 @@
 #include "watch.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <map>
 
 #include "tvk/display.h"
-#include "tvk/signals.h"
 #include "tvk/terminal_board.h"
 #include "tvknet/protocol.h"
 
@@ -14,35 +12,18 @@ namespace tvkctl {
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
-volatile std::sig_atomic_t resized = 0;
-
-extern "C" void OnStopSignal(int) {
-    stopRequested = 1;
-}
-
-#ifdef SIGWINCH
-extern "C" void OnResizeSignal(int) {
-    resized = 1;
-}
-#endif
-
-// Follows `topics` and hands each message to `take` until a stop signal; `look` is asked at
-// least five times a second.
+// Follows `topics` and hands each message to `take` until the program is asked to end; `look`
+// is asked at least five times a second.
 template <typename Take, typename Look>
 int Follow(BrokerSession& session, const Target& target, const std::vector<std::string>& topics,
-           std::chrono::milliseconds timeout, Take take, Look look) {
-    tvk::CatchSignals({SIGINT, SIGTERM}, OnStopSignal);
-#ifdef SIGWINCH
-    tvk::CatchSignals({SIGWINCH}, OnResizeSignal);
-#endif
+           std::chrono::milliseconds timeout, tvk::SignalCatcher& signals, Take take, Look look) {
     if (!session.Follow(topics, Clock::now() + timeout)) {
         std::fprintf(stderr, "tvkctl: the broker did not answer the subscription\n");
         return ExitNoAnswer;
     }
     std::fprintf(stderr, "tvkctl: watching %s (Ctrl-C ends)\n", target.Name().c_str());
     constexpr auto Period = std::chrono::milliseconds(200);
-    while (!stopRequested) {
+    while (!signals.EndAsked()) {
         if (const auto message = session.Next(Clock::now() + Period)) take(*message);
         look();
     }
@@ -63,14 +44,15 @@ std::string StateLine(const BoardState& state) {
     return line;
 }
 
-int WatchStates(BrokerSession& session, const Target& target, std::chrono::milliseconds timeout) {
+int WatchStates(BrokerSession& session, const Target& target, std::chrono::milliseconds timeout,
+                tvk::SignalCatcher& signals) {
     const std::string topic = target.group.empty()
                                   ? tvk::topics::OfBoard(target.board, tvk::topics::State)
                                   : std::string(tvk::topics::AllStates);
     // A state comes again every 10 s with its frame count: only a change makes a line.
     std::map<std::string, std::string> lines;
     return Follow(
-        session, target, {topic}, timeout,
+        session, target, {topic}, timeout, signals,
         [&](const tvk::MqttMessage& message) {
             const std::string_view id = tvk::topics::BoardOfState(message.topic);
             if (id.empty() || message.payload.empty()) return;
@@ -89,10 +71,11 @@ int WatchStates(BrokerSession& session, const Target& target, std::chrono::milli
         [] {});
 }
 
-int WatchBoard(BrokerSession& session, const Target& target, std::chrono::milliseconds timeout) {
+int WatchBoard(BrokerSession& session, const Target& target, std::chrono::milliseconds timeout,
+               tvk::SignalCatcher& signals) {
     tvk::TerminalBoard terminal;
     return Follow(
-        session, target, {tvk::topics::OfBoard(target.board, tvk::topics::Frame)}, timeout,
+        session, target, {tvk::topics::OfBoard(target.board, tvk::topics::Frame)}, timeout, signals,
         [&](const tvk::MqttMessage& message) {
             if (message.payload.size() != tvk::FrameColumns) return;
             tvk::DisplayFrame frame;
@@ -100,9 +83,7 @@ int WatchBoard(BrokerSession& session, const Target& target, std::chrono::millis
             terminal.Show(frame);
         },
         [&] {
-            if (!resized) return;
-            resized = 0;
-            terminal.Resized();
+            if (signals.Came(ResizeSignal)) terminal.Resized();
         });
 }
 

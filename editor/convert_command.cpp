@@ -52,14 +52,14 @@ QString Convert(const QString& input, const QString& output) {
 int RunConversion(const QString& input, const QString& output) {
     if (!(IsPictureName(output) || IsPngName(output))) {
         PrintError(QStringLiteral("--output must end in .tvk or .png"));
-        return ExitWrongArguments;
+        return ExitUsage;
     }
     const QString error = Convert(input, output);
     if (!error.isEmpty()) {
         PrintError(error);
         return ExitFailed;
     }
-    return ExitConverted;
+    return ExitDone;
 }
 
 }  // namespace tvkeditor

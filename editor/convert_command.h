@@ -5,11 +5,14 @@
 
 #include <QString>
 
+#include "tvk/program.h"
+
 namespace tvkeditor {
 
-inline constexpr int ExitConverted = 0;
-inline constexpr int ExitFailed = 1;
-inline constexpr int ExitWrongArguments = 2;
+// The exit statuses of a conversion, as tvkeditor(1) gives them.
+using tvk::ExitDone;
+using tvk::ExitFailed;
+using tvk::ExitUsage;
 
 // Converts `input` to `output` (which must end in .tvk or .png), printing a failure on standard
 // error; returns the exit status. Needs a QCoreApplication.

@@ -118,7 +118,7 @@ int Convert(const QString& input, const QString& output, const QString& fontPath
         PrintError(loaded.face->IsProportional() ? MissingInFontMessage(writer.Replaced(), English)
                                                  : ReplacedMessage(writer.Replaced(), English));
     }
-    return ExitConverted;
+    return ExitDone;
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <QStringList>
 
+#include "tvk/program.h"
+
 namespace tvktext {
 
-// Exit codes of the command-line form.
-inline constexpr int ExitConverted = 0;
-inline constexpr int ExitFailed = 1;  // the glyph table, the input or the output failed
-inline constexpr int ExitUsage = 2;   // the arguments were wrong
+// The exit statuses of the command-line form, as tvktext(1) gives them.
+using tvk::ExitDone;
+using tvk::ExitFailed;  // the glyph table, the input or the output failed
+using tvk::ExitUsage;   // the arguments were wrong
 
 // Converts the text file named in `arguments` (the program name first; "-" reads standard
 // input) into the picture file named by -o, exactly as the window would write the same text.

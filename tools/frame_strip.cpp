@@ -11,11 +11,14 @@
 #include <QPainter>
 #include <QString>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "tvk/program.h"
+#include "tvk/whole_number.h"
 #include "tvkshow/engine.h"
 #include "tvkshow/show_file.h"
 
@@ -31,7 +34,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: frame_strip SHOW.json OUTPUT.png [--from N] [--count N] "
                  "[--columns FIRST:COUNT]\n");
-    return 2;
+    return tvk::ExitUsage;
 }
 
 QImage Strip(const std::vector<tvk::DisplayFrame>& frames, int firstColumn, int columns) {
@@ -60,48 +63,57 @@ QImage Strip(const std::vector<tvk::DisplayFrame>& frames, int firstColumn, int 
 
 int main(int argc, char** argv) {
     if (argc < 3) return Usage();
-    int from = 0;
-    int count = 100'000;
-    int firstColumn = 0;
-    int columns = tvk::FrameColumns;
+    long long from = 0;
+    long long count = 100'000;
+    long long firstColumn = 0;
+    long long columns = tvk::FrameColumns;
+    constexpr long long Most = std::numeric_limits<int>::max();
     for (int i = 3; i < argc; i += 2) {
         if (i + 1 >= argc) return Usage();
-        if (std::strcmp(argv[i], "--from") == 0) {
-            from = std::atoi(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--count") == 0) {
-            count = std::atoi(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--columns") == 0 &&
-                   std::sscanf(argv[i + 1], "%d:%d", &firstColumn, &columns) == 2) {
-        } else {
-            return Usage();
+        const std::string_view option = argv[i];
+        const std::string_view value = argv[i + 1];
+        std::optional<long long> first;
+        std::optional<long long> second;
+        if (option == "--from") {
+            first = tvk::ParseWhole(value, 0, Most);
+            from = first.value_or(0);
+        } else if (option == "--count") {
+            first = tvk::ParseWhole(value, 1, Most);
+            count = first.value_or(0);
+        } else if (option == "--columns" && value.find(':') != std::string_view::npos) {
+            const auto colon = value.find(':');
+            first = tvk::ParseWhole(value.substr(0, colon), 0, tvk::FrameColumns - 1);
+            second = tvk::ParseWhole(value.substr(colon + 1), 1, tvk::FrameColumns);
+            if (!second) return Usage();
+            firstColumn = first.value_or(0);
+            columns = *second;
         }
+        if (!first) return Usage();
     }
-    if (from < 0 || count < 1 || firstColumn < 0 || columns < 1 ||
-        firstColumn + columns > tvk::FrameColumns) {
-        return Usage();
-    }
+    if (firstColumn + columns > tvk::FrameColumns) return Usage();
 
     tvk::show::ShowLoad loaded = tvk::show::LoadShowFile(argv[1]);
     if (!loaded) {
         std::fprintf(stderr, "frame_strip: %s\n", loaded.Message().c_str());
-        return 2;
+        return tvk::ExitUsage;
     }
     tvk::show::ShowEngine engine(std::move(*loaded));
     engine.SetLooping(false);
     std::vector<tvk::DisplayFrame> frames;
     tvk::show::TimePoint now{};
-    for (int i = 0; i < from + count; ++i, now += tvk::show::LineFrameTime) {
+    for (long long i = 0; i < from + count; ++i, now += tvk::show::LineFrameTime) {
         const tvk::DisplayFrame frame = engine.NextFrame(now);
         if (engine.Finished()) break;
         if (i >= from) frames.push_back(frame);
     }
     if (frames.empty()) {
-        std::fprintf(stderr, "frame_strip: the show has no frame %d\n", from);
-        return 1;
+        std::fprintf(stderr, "frame_strip: the show has no frame %lld\n", from);
+        return tvk::ExitFailed;
     }
-    if (!Strip(frames, firstColumn, columns).save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+    if (!Strip(frames, static_cast<int>(firstColumn), static_cast<int>(columns))
+             .save(QString::fromLocal8Bit(argv[2]), "PNG")) {
         std::fprintf(stderr, "frame_strip: cannot write %s\n", argv[2]);
-        return 1;
+        return tvk::ExitFailed;
     }
-    return 0;
+    return tvk::ExitDone;
 }

@@ -16,14 +16,19 @@
 #include "glyph_table_builder.h"
 #include "tvk/bdf.h"
 #include "tvk/files.h"
+#include "tvk/program.h"
 #include "tvkgui/command_line.h"
 #include "tvkgui/save_file.h"
 
 namespace {
 
+// Its refusals of a wrong command line come from the Qt command line, with Qt's usage.
+constexpr tvk::ProgramVoice Voice{"tvkfont", {}};
+
+// The table could not be made or written: said on standard error.
 int Fail(const QString& message) {
-    std::fprintf(stderr, "tvkfont: %s\n", qPrintable(message));
-    return 1;
+    Voice.Say(message.toStdString());
+    return tvk::ExitFailed;
 }
 
 // The whole input, or an empty result with `error` set. Only a regular file is read: a FIFO or
@@ -120,8 +125,8 @@ int main(int argc, char* argv[]) {
         if (!built.missingCodes.empty()) {
             std::string list;
             for (int code : built.missingCodes) list += " " + std::to_string(code);
-            std::fprintf(stderr, "tvkfont: no glyph for %zu code(s), left dark:%s\n",
-                         built.missingCodes.size(), list.c_str());
+            Voice.Say("no glyph for " + std::to_string(built.missingCodes.size()) +
+                      " code(s), left dark:" + list);
         }
         table = built.table;
 
@@ -138,5 +143,5 @@ int main(int argc, char* argv[]) {
         }
     }
     if (preview) std::fputs(tvk::font::PreviewGlyphTable(table).c_str(), stdout);
-    return 0;
+    return tvk::ExitDone;
 }

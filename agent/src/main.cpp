@@ -18,15 +18,18 @@
 #include "tvk/command_line.h"
 #include "tvk/data_files.h"
 #include "tvk/files.h"
+#include "tvk/program.h"
+#include "tvk/signals.h"
 #include "tvk/version.h"
 #include "tvkagent/agent.h"
 #include "tvkagent/settings.h"
 
 namespace {
 
-constexpr int ExitDone = 0;
-constexpr int ExitFailed = 1;  // the console or the MQTT client cannot be set up
-constexpr int ExitBadSettings = 2;
+// The exit statuses tvkd(8) gives.
+using tvk::ExitBadSettings;
+using tvk::ExitDone;
+using tvk::ExitFailed;  // the console or the MQTT client cannot be set up
 
 constexpr const char* WebFolderName = "web";
 
@@ -53,8 +56,8 @@ std::string Places(const tvk::DataSearch& search) {
 
 // Says what tvkd could not find of its own data, when no option named it instead. It runs on:
 // the board plays pictures and the console answers its requests without them.
-void ReportMissingData(const tvk::AgentSettings& settings, const tvk::SettingsDefaults& found,
-                       const tvk::DataSearch& search) {
+void ReportMissingData(const tvk::ProgramVoice& voice, const tvk::AgentSettings& settings,
+                       const tvk::SettingsDefaults& found, const tvk::DataSearch& search) {
     std::error_code ignored;
     const bool noFont =
         settings.font == found.font &&
@@ -62,16 +65,15 @@ void ReportMissingData(const tvk::AgentSettings& settings, const tvk::SettingsDe
     const bool noWeb = settings.http && settings.webDir == found.webDir &&
                        !std::filesystem::is_directory(found.webDir, ignored);
     if (noFont) {
-        std::fprintf(stderr,
-                     "tvkd: no glyph table: %s is in none of %s; texts cannot be shown until one "
-                     "is there or --font names one\n",
-                     tvk::GlyphTableFileName, Places(search).c_str());
+        voice.Say(std::string("no glyph table: ") + tvk::GlyphTableFileName + " is in none of " +
+                  Places(search) +
+                  "; texts cannot be shown until one is there or --font names one");
     }
     if (noWeb) {
-        std::fprintf(stderr,
-                     "tvkd: no web console: the folder %s is in none of %s; the console serves "
-                     "no page (only /api/) until one is there or --web names one\n",
-                     WebFolderName, Places(search).c_str());
+        voice.Say(
+            std::string("no web console: the folder ") + WebFolderName + " is in none of " +
+            Places(search) +
+            "; the console serves no page (only /api/) until one is there or --web names one");
     }
 }
 
@@ -99,6 +101,7 @@ std::string StateFolderProblem(const std::filesystem::path& folder) {
 
 // The agent with its command line, until it is asked to end.
 int RunAgent(const std::vector<std::string_view>& arguments) {
+    const tvk::ProgramVoice voice{"tvkd", tvk::AgentUsage};
     // The glyph table and the web folder are found as every program of the suite finds its data,
     // so that a build run from its build folder takes build/share/tvk as an installed one takes
     // /usr/share/tvk.
@@ -107,49 +110,44 @@ int RunAgent(const std::vector<std::string_view>& arguments) {
                                       tvk::FindGlyphTable(search)};
     const tvk::SettingsLoad load = tvk::LoadSettings(arguments, found, tvk::ProcessEnvironment);
     if (!load) {
-        std::fprintf(stderr, "tvkd: %s\n", load.Message().c_str());
         // A config file or credential that cannot be used: the command line was right, and the
         // usage would not help.
-        if (load.ErrorKind() != tvk::SettingsError::BadConfig) std::fputs(tvk::AgentUsage, stderr);
+        if (load.ErrorKind() != tvk::SettingsError::BadConfig) {
+            voice.Refuse(load.Message());
+        } else {
+            voice.Say(load.Message());
+        }
         return ExitBadSettings;
     }
-    switch (load->ask) {
-        case tvk::CommandLine::Ask::Help:
-            std::fputs(tvk::AgentUsage, stdout);
-            return ExitDone;
-        case tvk::CommandLine::Ask::Version:
-            std::printf("tvkd %s\n", tvk::Version);
-            return ExitDone;
-        case tvk::CommandLine::Ask::Run:
-            break;
-    }
+    if (const auto answered = voice.Answer(load->ask, tvk::Version)) return *answered;
     const tvk::AgentSettings& settings = load->settings;
     if (const std::string problem = StateFolderProblem(settings.stateDir); !problem.empty()) {
-        std::fprintf(stderr, "tvkd: %s: cannot write the state folder: %s\n",
-                     settings.stateDir.string().c_str(), problem.c_str());
+        voice.Say(settings.stateDir.string() + ": cannot write the state folder: " + problem);
         return ExitBadSettings;
     }
-    ReportMissingData(settings, found, search);
+    ReportMissingData(voice, settings, found, search);
 
-    tvk::platform::HoldEndRequests();
+    // Before any thread starts, so that every thread leaves the signals to the catcher.
+    tvk::SignalCatcher signals;
+    tvk::platform::IgnoreClosedConnections();
 
     tvk::Agent agent(settings);
     if (const auto started = agent.Start(); !started) {
-        std::fprintf(stderr, "tvkd: %s\n", started.Message().c_str());
+        voice.Say(started.Message());
         return ExitFailed;
     }
-    std::fprintf(stderr, "tvkd: board %s on %s, broker %s:%d\n", settings.board.c_str(),
-                 settings.port.c_str(), settings.broker.host.c_str(), settings.broker.port);
+    voice.Say("board " + settings.board + " on " + settings.port + ", broker " +
+              settings.broker.host + ":" + std::to_string(settings.broker.port));
     const std::vector<std::string>& consoles = agent.ConsoleAddresses();
     if (!consoles.empty()) {
         std::string also;
         for (std::size_t i = 1; i < consoles.size(); ++i)
             also += (i == 1 ? " (also " : ", ") + consoles[i];
         if (!also.empty()) also += ")";
-        std::fprintf(stderr, "tvkd: console at %s%s\n", consoles.front().c_str(), also.c_str());
+        voice.Say("console at " + consoles.front() + also);
     }
 
-    tvk::platform::WaitForEndRequest();
+    signals.WaitForEnd();
     agent.Stop();
     return ExitDone;
 }

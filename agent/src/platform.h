@@ -14,17 +14,11 @@
 
 namespace tvk::platform {
 
-// --- Ending -----------------------------------------------------------------------------------
+// --- Closed connections ----------------------------------------------------------------------
 
-// From now on the requests to end the program (SIGINT and SIGTERM; Ctrl-C, Ctrl-Break, the
-// console closing or the user logging off on Windows) are kept for WaitForEndRequest, and
-// nothing else ends the program for them; a write to a closed connection does not either.
+// A write to a closed connection fails as any other, and does not end the program (SIGPIPE).
 // Called before any thread starts.
-void HoldEndRequests();
-// Returns once the program is asked to end (or EndNow was called).
-void WaitForEndRequest();
-// Ends WaitForEndRequest as an end request would: the service manager's stop.
-void EndNow();
+void IgnoreClosedConnections();
 
 // --- Sockets ----------------------------------------------------------------------------------
 

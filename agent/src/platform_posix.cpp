@@ -19,34 +19,8 @@
 
 namespace tvk::platform {
 
-namespace {
-
-sigset_t EndSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    return signals;
-}
-
-}  // namespace
-
-// The signals that end the agent are taken by sigwait, never by a handler, so every thread
-// started from here on leaves them to the one that waits.
-void HoldEndRequests() {
-    const sigset_t signals = EndSignals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+void IgnoreClosedConnections() {
     std::signal(SIGPIPE, SIG_IGN);
-}
-
-void WaitForEndRequest() {
-    const sigset_t signals = EndSignals();
-    int signal = 0;
-    sigwait(&signals, &signal);
-}
-
-void EndNow() {
-    kill(getpid(), SIGTERM);
 }
 
 int AwaitSocket(socket_t socket, bool write, int milliseconds) {

@@ -8,37 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstddef>
 #include <cstring>
-#include <mutex>
 
 namespace tvk::platform {
 
 namespace {
-
-// What WaitForEndRequest waits on. The console's control handler runs on a thread of its own,
-// which the system makes for it.
-struct EndRequest {
-    std::mutex mutex;
-    std::condition_variable asked;
-    bool ended = false;
-};
-
-EndRequest& TheEndRequest() {
-    static EndRequest request;
-    return request;
-}
-
-BOOL WINAPI OnConsoleControl(DWORD event) {
-    EndNow();
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
-    // The console closing, a log-off or a shutdown: the system ends the process as soon as this
-    // returns, so it never does; the process ends once the agent has stopped, or at the
-    // system's time limit.
-    Sleep(INFINITE);
-    return TRUE;
-}
 
 // errno for the thread's last Windows error, for the callers' messages.
 int SetErrnoFromWindows() {
@@ -63,24 +38,8 @@ int SetErrnoFromWindows() {
 
 }  // namespace
 
-void HoldEndRequests() {
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-}
-
-void WaitForEndRequest() {
-    EndRequest& request = TheEndRequest();
-    std::unique_lock lock(request.mutex);
-    request.asked.wait(lock, [&] { return request.ended; });
-}
-
-void EndNow() {
-    EndRequest& request = TheEndRequest();
-    {
-        const std::lock_guard lock(request.mutex);
-        request.ended = true;
-    }
-    request.asked.notify_all();
-}
+// Windows has no SIGPIPE: a write to a closed connection only fails.
+void IgnoreClosedConnections() {}
 
 int AwaitSocket(socket_t socket, bool write, int milliseconds) {
     WSAPOLLFD wanted{socket, static_cast<short>(write ? POLLWRNORM : POLLRDNORM), 0};

@@ -7,14 +7,16 @@
 
 #include "platform.h"
 #include "tvk/data_files.h"
+#include "tvk/program.h"
+#include "tvk/signals.h"
 
 namespace tvk::platform {
 
 namespace {
 
-constexpr int ExitDone = 0;
-constexpr int ExitFailed = 1;
-constexpr int ExitBadCommandLine = 2;
+using tvk::ExitBadSettings;
+using tvk::ExitDone;
+using tvk::ExitFailed;
 
 std::wstring Wide(std::string_view text) {
     const int length =
@@ -46,7 +48,7 @@ int Install(const std::string& name, std::string_view config) {
     if (error || !std::filesystem::is_regular_file(file, error)) {
         std::fprintf(stderr, "tvkd: --config %.*s: no such file\n", static_cast<int>(config.size()),
                      config.data());
-        return ExitBadCommandLine;
+        return ExitBadSettings;
     }
     const std::wstring command = L"\"" + ProgramFile().wstring() + L"\" --service " + Wide(name) +
                                  L" --config \"" + file.wstring() + L"\"";
@@ -100,7 +102,7 @@ void Report(DWORD state, DWORD exitCode = NO_ERROR) {
 DWORD WINAPI OnControl(DWORD control, DWORD, void*, void*) {
     if (control == SERVICE_CONTROL_STOP || control == SERVICE_CONTROL_SHUTDOWN) {
         Report(SERVICE_STOP_PENDING);
-        EndNow();
+        tvk::AskToEnd();
     }
     return NO_ERROR;
 }
@@ -137,7 +139,7 @@ std::optional<int> ServiceCommand(const std::vector<std::string_view>& arguments
     if (arguments.size() < 2) {
         std::fprintf(stderr, "tvkd: %.*s needs a service name\n", static_cast<int>(command.size()),
                      command.data());
-        return ExitBadCommandLine;
+        return ExitBadSettings;
     }
     const std::string name(arguments[1]);
     if (command == "--remove-service") return Remove(name);
@@ -146,7 +148,7 @@ std::optional<int> ServiceCommand(const std::vector<std::string_view>& arguments
     }
     if (arguments.size() != 4 || arguments[2] != "--config") {
         std::fprintf(stderr, "tvkd: usage: tvkd --install-service NAME --config FILE\n");
-        return ExitBadCommandLine;
+        return ExitBadSettings;
     }
     return Install(name, arguments[3]);
 }

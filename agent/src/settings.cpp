@@ -1,11 +1,11 @@
 #include "tvkagent/settings.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 
 #include "tvk/command_line.h"
 #include "tvk/encoding.h"
+#include "tvkshow/refresh.h"
 
 namespace tvk {
 
@@ -225,15 +225,11 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
     }
 
     if (const Value* refresh = LastValue(values, "refresh"); refresh && !refresh->text.empty()) {
-        int seconds = -1;
-        const auto [end, error] = std::from_chars(
-            refresh->text.data(), refresh->text.data() + refresh->text.size(), seconds);
-        if (error != std::errc() || end != refresh->text.data() + refresh->text.size() ||
-            seconds < 0 || seconds > 86400) {
-            return refuse(*refresh, "refresh \"" + refresh->text +
-                                        "\": a whole number of seconds from 0 (never) to 86400");
+        const auto seconds = show::ReadRefresh(refresh->text);
+        if (!seconds) {
+            return refuse(*refresh, "refresh \"" + refresh->text + "\": " + show::RefreshRule);
         }
-        s.refresh = std::chrono::seconds(seconds);
+        s.refresh = *seconds;
     }
 
     for (const auto& [key, setting] :

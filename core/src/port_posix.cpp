@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -28,6 +28,7 @@
 #include "tvk/detail/file_descriptor.h"
 #include "tvk/detail/port_posix.h"
 #include "tvk/port.h"
+#include "tvk/whole_number.h"
 
 namespace tvk {
 
@@ -183,12 +184,9 @@ std::optional<unsigned> ComPortNumber(std::string_view name) {
         if (std::tolower(static_cast<unsigned char>(name[i])) != prefix[i]) return std::nullopt;
     }
     const std::string_view digits = name.substr(prefix.size());
-    unsigned number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc() || end != digits.data() + digits.size() || number < 1) {
-        return std::nullopt;
-    }
-    return number;
+    const auto number = ParseWhole(digits, 1, std::numeric_limits<unsigned>::max());
+    if (!number) return std::nullopt;
+    return static_cast<unsigned>(*number);
 }
 
 #ifdef __linux__

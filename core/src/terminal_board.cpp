@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
+
+#include "tvk/whole_number.h"
 
 namespace tvk {
 
@@ -68,8 +71,9 @@ int TerminalColumns(int fd) {
     (void)fd;
 #endif
     if (const char* columns = std::getenv("COLUMNS")) {
-        const int value = std::atoi(columns);
-        if (value > 0) return value;
+        if (const auto value = ParseWhole(columns, 1, std::numeric_limits<int>::max())) {
+            return static_cast<int>(*value);
+        }
     }
     return 0;
 }

@@ -7,8 +7,9 @@
 #endif
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
+
+#include "tvk/whole_number.h"
 
 namespace tvk {
 
@@ -36,13 +37,9 @@ std::optional<HostPort> ParseHostPort(std::string_view text) {
     if (address.host.size() > 2 && address.host.front() == '[' && address.host.back() == ']') {
         address.host = address.host.substr(1, address.host.size() - 2);
     }
-    const std::string_view digits = text.substr(colon + 1);
-    const auto [end, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), address.port);
-    if (error != std::errc() || end != digits.data() + digits.size() || address.port < 0 ||
-        address.port > 65535) {
-        return std::nullopt;
-    }
+    const auto port = ParseWhole(text.substr(colon + 1), 0, 65535);
+    if (!port) return std::nullopt;
+    address.port = static_cast<int>(*port);
     return address;
 }
 

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
 #include "tvk/encoding.h"
+#include "tvk/whole_number.h"
 #include "tvkshow/json_read.h"
 
 namespace tvk::show {
@@ -277,10 +278,8 @@ std::size_t ConversionAt(std::string_view format) {
 // An integer as it is written ("-42", "9223372036854775807"), exactly; none for any other text
 // and for one beyond a long long.
 std::optional<long long> WholeNumber(std::string_view text) {
-    long long number = 0;
-    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || stop != text.data() + text.size()) return std::nullopt;
-    return number;
+    return ParseWhole(text, std::numeric_limits<long long>::min(),
+                      std::numeric_limits<long long>::max());
 }
 
 template <typename Number>

@@ -1,30 +1,29 @@
 // tvkplay SHOW.json [--port NAME] [--once] [--clear-on-exit] [--refresh SECONDS]: plays a show on
 // the display.
 
-#include <charconv>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "tvk/command_line.h"
+#include "tvk/program.h"
 #include "tvk/signals.h"
 #include "tvk/version.h"
 #include "tvknet/open_sink.h"
 #include "tvkshow/file_values.h"
 #include "tvkshow/player.h"
+#include "tvkshow/refresh.h"
 #include "tvkshow/show_clock.h"
 #include "tvkshow/show_file.h"
 
 namespace {
 
-constexpr int ExitDone = 0;
-constexpr int ExitPortFailed = 1;
-constexpr int ExitRefused = 2;  // wrong arguments, or a show that cannot be played
+using tvk::ExitDone;
+using tvk::ExitFailed;  // the port cannot be opened
+using tvk::ExitUsage;   // wrong arguments, or a show that cannot be played
 
 constexpr const char* Usage =
     "usage: tvkplay SHOW.json [--port NAME] [--once] [--clear-on-exit] [--refresh SECONDS]\n";
@@ -50,35 +49,22 @@ constexpr const char* Help =
     "SIGHUP reads the show file again (a show that cannot be read or played leaves the old one\n"
     "playing, and says why); SIGINT and SIGTERM end the player.\n";
 
+constexpr tvk::ProgramVoice Voice{"tvkplay", Usage, Help};
+
+// SIGHUP reads the show file again; Windows has no such signal.
+#ifdef SIGHUP
+constexpr int ReloadSignal = SIGHUP;
+#else
+constexpr int ReloadSignal = 0;
+#endif
+
 struct Options {
     std::string showPath;
     std::string port = "COM1";
     bool once = false;
     bool clearOnExit = false;
-    int refreshSeconds = 30;
+    std::chrono::seconds refresh = tvk::show::DefaultRefresh;
 };
-
-// Set by the signal handlers, looked at between frames.
-volatile std::sig_atomic_t stopRequested = 0;
-volatile std::sig_atomic_t reloadRequested = 0;
-
-extern "C" void OnStopSignal(int) {
-    stopRequested = 1;
-}
-extern "C" void OnReloadSignal(int) {
-    reloadRequested = 1;
-}
-
-void InstallSignalHandlers() {
-    tvk::CatchSignals({SIGINT, SIGTERM}, OnStopSignal);
-#ifndef _WIN32
-    tvk::CatchSignals({SIGHUP}, OnReloadSignal);
-#endif
-}
-
-void Say(const std::string& text) {
-    std::fprintf(stderr, "tvkplay: %s\n", text.c_str());
-}
 
 std::string Items(const tvk::show::Show& show) {
     const auto counted = [](std::size_t count, const char* one, const char* many) {
@@ -94,19 +80,11 @@ std::string Items(const tvk::show::Show& show) {
 void SayWhatValuesShow(const tvk::show::Show& show) {
     for (const auto& [name, source] : show.values) {
         if (source.kind == tvk::show::ValueSource::Kind::Mqtt) {
-            Say("value \"" + name + "\" comes over MQTT, which tvkd receives: here it shows \"" +
-                source.missing + "\"");
+            Voice.Say("value \"" + name +
+                      "\" comes over MQTT, which tvkd receives: here it shows \"" + source.missing +
+                      "\"");
         }
     }
-}
-
-// A wrong command line: the message, then the usage, on standard error.
-int Refuse(const std::string& text) {
-    Say(text);
-    std::fputs("\n", stderr);
-    std::fputs(Usage, stderr);
-    std::fputs(Help, stderr);
-    return ExitRefused;
 }
 
 // The options as read from the command line; empty after a refusal or for --help and --version,
@@ -118,25 +96,16 @@ std::optional<Options> ReadOptions(int argc, char** argv, int& exitCode) {
     const std::vector<std::string_view> arguments(given.begin(), given.end());
     const auto read = tvk::ReadCommandLine(arguments, Known);
     if (!read) {
-        exitCode = Refuse(read.Message());
+        exitCode = Voice.Refuse(read.Message());
         return std::nullopt;
     }
-    switch (read->ask) {
-        case tvk::CommandLine::Ask::Help:
-            std::fputs(Usage, stdout);
-            std::fputs(Help, stdout);
-            exitCode = ExitDone;
-            return std::nullopt;
-        case tvk::CommandLine::Ask::Version:
-            std::printf("tvkplay %s\n", tvk::Version);
-            exitCode = ExitDone;
-            return std::nullopt;
-        case tvk::CommandLine::Ask::Run:
-            break;
+    if (const auto answered = Voice.Answer(read->ask, tvk::Version)) {
+        exitCode = *answered;
+        return std::nullopt;
     }
     Options options;
     if (read->arguments.size() > 1) {
-        exitCode = Refuse("unexpected argument " + read->arguments[1]);
+        exitCode = Voice.Refuse("unexpected argument " + read->arguments[1]);
         return std::nullopt;
     }
     if (!read->arguments.empty()) options.showPath = read->arguments.front();
@@ -144,16 +113,15 @@ std::optional<Options> ReadOptions(int argc, char** argv, int& exitCode) {
     options.once = read->Has("once");
     options.clearOnExit = read->Has("clear-on-exit");
     if (const auto refresh = read->Last("refresh")) {
-        const auto [end, error] = std::from_chars(
-            refresh->data(), refresh->data() + refresh->size(), options.refreshSeconds);
-        if (refresh->empty() || error != std::errc() || end != refresh->data() + refresh->size() ||
-            options.refreshSeconds < 0 || options.refreshSeconds > 86400) {
-            exitCode = Refuse("--refresh needs a whole number of seconds from 0 (never) to 86400");
+        const auto seconds = tvk::show::ReadRefresh(*refresh);
+        if (!seconds) {
+            exitCode = Voice.Refuse(std::string("--refresh needs ") + tvk::show::RefreshRule);
             return std::nullopt;
         }
+        options.refresh = *seconds;
     }
     if (options.port.empty()) {
-        exitCode = Refuse("--port needs a port name");
+        exitCode = Voice.Refuse("--port needs a port name");
         return std::nullopt;
     }
     return options;
@@ -166,23 +134,24 @@ int main(int argc, char** argv) {
     const std::optional<Options> read = ReadOptions(argc, argv, exitCode);
     if (!read) return exitCode;
     const Options& options = *read;
-    if (options.showPath.empty()) return Refuse("no show file given");
+    if (options.showPath.empty()) return Voice.Refuse("no show file given");
+    // Before the port opens: a port that is an agent's starts its network thread.
+    tvk::SignalCatcher signals({ReloadSignal});
 
     tvk::show::ShowLoad loaded = tvk::show::LoadShowFile(options.showPath);
     if (!loaded) {
-        Say(loaded.Message());
-        return ExitRefused;
+        Voice.Say(loaded.Message());
+        return ExitUsage;
     }
 
     tvk::OpenedFrameSink opened = tvk::OpenSinkByName(options.port);
     if (!opened) {
-        Say("cannot open " + options.port + ": " + opened.Message());
-        return ExitPortFailed;
+        Voice.Say("cannot open " + options.port + ": " + opened.Message());
+        return ExitFailed;
     }
     tvk::FrameSink& sink = **opened;
 
-    InstallSignalHandlers();
-    Say("playing " + options.showPath + " (" + Items(*loaded) + ") on " + options.port);
+    Voice.Say("playing " + options.showPath + " (" + Items(*loaded) + ") on " + options.port);
     SayWhatValuesShow(*loaded);
     tvk::show::FileValues fileValues;
     fileValues.Watch(loaded->values);
@@ -196,8 +165,8 @@ int main(int argc, char** argv) {
         wallNow = std::chrono::system_clock::now();
         showNow = showClock.Read(std::chrono::steady_clock::now(), wallNow);
         if (showClock.Steps() != steps) {
-            Say("the wall clock stepped (" + std::to_string(showClock.Moved().count()) +
-                " s in all); the show plays on");
+            Voice.Say("the wall clock stepped (" + std::to_string(showClock.Moved().count()) +
+                      " s in all); the show plays on");
         }
         return showNow;
     };
@@ -207,24 +176,23 @@ int main(int argc, char** argv) {
 
     tvk::show::PlayerHooks hooks;
     hooks.clock = readClocks;
-    hooks.rest = [&](tvk::show::TimePoint until) { std::this_thread::sleep_for(until - showNow); };
-    hooks.refresh = std::chrono::seconds(options.refreshSeconds);
+    hooks.rest = [&](tvk::show::TimePoint until) { signals.Rest(until - showNow); };
+    hooks.refresh = options.refresh;
     hooks.goOn = [&] {
-        if (reloadRequested) {
-            reloadRequested = 0;
+        if (signals.Came(ReloadSignal)) {
             // A show that cannot be read or played changes nothing: the old one goes on.
             tvk::show::ShowLoad again = tvk::show::LoadShowFile(options.showPath);
             if (again) {
-                Say("reloaded " + options.showPath + " (" + Items(*again) + ")");
+                Voice.Say("reloaded " + options.showPath + " (" + Items(*again) + ")");
                 SayWhatValuesShow(*again);
                 fileValues.Watch(again->values);
                 engine.Replace(std::move(*again));
             } else {
-                Say(again.Message() + " (the old show goes on)");
+                Voice.Say(again.Message() + " (the old show goes on)");
             }
         }
         fileValues.Poll(engine, readClocks());
-        return !stopRequested;
+        return !signals.EndAsked();
     };
     tvk::show::Play(engine, sink, hooks);
 

@@ -10,8 +10,7 @@ set -euo pipefail
 source_dir=$1 tvksim=$2 tvkd=$3
 source "$(dirname "$0")/../support/scratch.sh"
 fail() { echo "FAIL: $*"; exit 1; }
-source "$(dirname "$0")/../support/simulator.sh"
-source "$(dirname "$0")/../support/broker.sh"
+source "$(dirname "$0")/../support/agents.sh"
 source "$(dirname "$0")/../support/man_examples.sh"
 needs "Debian's mosquitto, mosquitto-clients, python3" mosquitto mosquitto_pub mosquitto_sub mosquitto_rr python3
 
@@ -22,29 +21,7 @@ sed -n '/^### Many boards on one broker$/,/^### /p' "$readme" | sed -n '/^```sh$
 [ "$(grep -c . "$work/group.recipe")" -ge 2 ] || fail "Many boards on one broker gives no orders"
 
 start_broker
-agents=()
-for board in hall door; do
-    start_simulator "$tvksim" "$work/$board.frames"
-    "$tvkd" --port "$sim_port" --board "$board" --group lobby --broker "127.0.0.1:$broker_port" \
-        --state-dir "$work/$board.state" 2>"$work/$board.err" &
-    pids+=($!)
-    agents+=($!)
-done
-
-retained() { mosquitto_sub -p "$broker_port" -t "$1" -C 1 -W 2 2>/dev/null || true; }
-# hold "BOARD..." TEXT: waits (30 s at most) for each board's retained state to contain TEXT.
-hold() {
-    local text=$2 board deadline=$((SECONDS + 30))
-    for board in $1; do
-        until retained "tarvik/$board/state" | grep -qF -- "$text"; do
-            for agent in "${agents[@]}"; do
-                kill -0 "$agent" 2>/dev/null || { cat "$work"/*.err; fail "a tvkd ended"; }
-            done
-            [ $SECONDS -lt $deadline ] ||
-                fail "$board's state never held $text; it holds: $(retained "tarvik/$board/state")"
-        done
-    done
-}
+start_agents "$tvkd" lobby hall door
 hold 'hall door' '"online":true'
 
 # run_line LINE [OPTION...]: runs a README line without its comment, "-h broker" naming the

@@ -31,9 +31,26 @@ run "$(man_recipe "$source_dir/docs/man/tvktext.1" 'tvktext - -o sale.tvk' | hea
 cp sale.tvk picture.tvk
 conversions=$(sed -n '/^```sh$/,/^```$/p' "$source_dir/README.md" | grep -E '^tvkeditor --convert ')
 [ "$(grep -c . <<<"$conversions")" -eq 2 ] || fail "the README's conversions: $conversions"
+# tvkeditor(1) gives the same two conversions: they run as the README's do.
+strip() { sed 's/  *#.*//'; }
+[ "$(man_recipe "$source_dir/docs/man/tvkeditor.1" 'tvkeditor --convert' | grep -E '^tvkeditor --convert ' | strip)" = \
+    "$(strip <<<"$conversions")" ] || fail "tvkeditor(1)'s conversions are not the README's"
 run "$(head -1 <<<"$conversions")"
 mv picture.tvk sale-before.tvk
 cp picture.png image.png
 run "$(tail -1 <<<"$conversions")"
 cmp sale-before.tvk picture.tvk || fail "the picture came back from PNG changed"
-echo "tvktext(1)'s text and the README's conversions run as written; the picture came back as it was"
+
+# tvktext(1)'s notice set in the packaged glyph table and in a BDF font (the tests' own for
+# my-5x8.bdf), /usr/share/tvk/ being the source's fonts/: each must light the board, the two
+# pictures told apart by their fonts.
+printf 'AAA\n' >notice.txt
+cp "$source_dir/tests/data/tiny.bdf" my-5x8.bdf
+fonts=$(man_recipe "$source_dir/docs/man/tvktext.1" 'notice.txt' | grep -E '^tvktext --font ')
+[ "$(grep -c . <<<"$fonts")" -eq 2 ] || fail "tvktext(1)'s notices: $fonts"
+run "${fonts//\/usr\/share\/tvk\//$source_dir/fonts/}"
+for picture in notice.tvk notice-5x8.tvk; do
+    [ -n "$(tr -d '\0' <"$picture")" ] || fail "$picture is dark"
+done
+! cmp -s notice.tvk notice-5x8.tvk || fail "the BDF font set the notice as the glyph table does"
+echo "tvktext(1)'s lines and the README's conversions run as written; the picture came back as it was"

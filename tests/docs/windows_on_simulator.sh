@@ -2,7 +2,8 @@
 # The recipes of the README and the manuals that drive the simulator from a window program, run as
 # written: the running line (installed and from a build) and the clock. The installed names are the build's programs
 # (on the PATH of a folder of links), "build/" is the build folder, /tmp/ the test's folder and
-# /dev/pts/3 the port the simulator prints; the simulator draws nothing and logs its frames. Each
+# /dev/pts/3 the port the simulator prints; the real board's /dev/ttyUSB0 is a simulator's
+# pseudo-terminal put in its place. The simulator draws nothing and logs its frames. Each
 # recipe must light the board with a picture that changes, as a running line and a clock do.
 #
 #   windows_on_simulator.sh SOURCE_DIR BUILD_DIR
@@ -12,23 +13,9 @@ source_dir=$(readlink -f "$1") build_dir=$(readlink -f "$2")
 source "$(dirname "$0")/../support/scratch.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "$0")/../support/simulator.sh"
-source "$(dirname "$0")/../support/man_examples.sh"
-export QT_QPA_PLATFORM=offscreen HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
-mkdir -p "$work/bin" "$work/here" "$HOME"
-for program in textconv/tvktext sim/tvksim ticker/tvkticker clock/tvkclock; do
-    [ -x "$build_dir/$program" ] || { echo "SKIP: $program is not built"; exit 77; }
-    ln -s "$build_dir/$program" "$work/bin/"
-done
-ln -s "$build_dir" "$work/here/build"
-export PATH=$work/bin:$PATH
-
-# recipe LINE: the README's ```sh block that holds LINE, one file per block.
-recipe() {
-    awk -v want="$1" '
-        /^```sh$/ { inside = 1; block = ""; next }
-        /^```$/ && inside { inside = 0; if (index(block, want)) printf "%s", block; next }
-        inside { block = block $0 "\n" }' "$source_dir/README.md"
-}
+source "$(dirname "$0")/../support/installed_names.sh"
+offscreen_windows
+put_on_path textconv/tvktext sim/tvksim ticker/tvkticker clock/tvkclock
 
 # changing_frames LOG: how many different lit pictures the simulator was sent.
 changing_frames() { awk '$2 !~ /^0+$/ { print $2 }' "$1" | sort -u | wc -l; }
@@ -40,11 +27,16 @@ run_recipe() {
     echo "== $name"
     : >"$frames"
     local window=
+    # A recipe for a real board (/dev/ttyUSB0) drives a simulator put in the device's place.
+    if [[ $lines == *' --port /dev/ttyUSB0'* ]]; then
+        start_simulator "$work/bin/tvksim" "$frames"
+    fi
     while IFS= read -r line; do
         echo "\$ $line"
         line=${line%%  #*}
         line=${line//\/tmp\//$work/}
         line=${line//\/dev\/pts\/3/\$sim_port}
+        line=${line//\/dev\/ttyUSB0/\$sim_port}
         case $line in
             *tvksim*'&'*)
                 : >"$work/sim.out"
@@ -77,9 +69,10 @@ run_recipe() {
 }
 
 cd "$work/here"
-run_recipe "running line, installed" "$(recipe 'tvkticker --port /dev/pts/3' | grep -v build/)"
-run_recipe "running line, from a build" "$(recipe 'build/ticker/tvkticker --port /dev/pts/3')"
-run_recipe "clock" "$(recipe 'tvkclock --port /tmp/tarvik')"
+run_recipe "running line, installed" "$(readme_recipe 'tvkticker --port /dev/pts/3' | grep -v build/)"
+run_recipe "running line, from a build" "$(readme_recipe 'build/ticker/tvkticker --port /dev/pts/3')"
+run_recipe "clock" "$(readme_recipe 'tvkclock --port /tmp/tarvik')"
+run_recipe "clock on a real board" "$(readme_recipe 'tvkclock --port /dev/ttyUSB0 --send')"
 run_recipe "tvkticker(1)" "$(man_recipe "$source_dir/docs/man/tvkticker.1" 'tvkticker --port /tmp/tarvik')"
 run_recipe "tvkclock(1)" "$(man_recipe "$source_dir/docs/man/tvkclock.1" 'tvkclock --port /tmp/tarvik')"
 echo "the running line and clock recipes of the README and the manuals run as written"

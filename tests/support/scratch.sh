@@ -9,6 +9,9 @@ cleanup_scratch() {
 }
 trap cleanup_scratch EXIT
 
+# fail MESSAGE: ends the script as failed, saying why.
+fail() { echo "FAIL: $*"; exit 1; }
+
 # needs "WHERE THEY COME FROM" TOOL...: ends the script as skipped (77), saying so, when a tool
 # is neither on the PATH nor in /usr/sbin.
 needs() {

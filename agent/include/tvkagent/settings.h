@@ -16,6 +16,7 @@
 #include "tvk/result.h"
 #include "tvknet/address.h"
 #include "tvknet/broker_settings.h"
+#include "tvkshow/refresh.h"
 
 namespace tvk {
 
@@ -37,7 +38,7 @@ struct AgentSettings {
     std::filesystem::path webDir;
     std::filesystem::path font;
     // A picture that stands still is sent again after this long; zero: never.
-    std::chrono::seconds refresh{30};
+    std::chrono::seconds refresh = show::DefaultRefresh;
     // The board's name where people see it (Home Assistant, DNS-SD); the board id by default.
     std::string name;
     // Home Assistant's MQTT discovery, under this topic prefix.

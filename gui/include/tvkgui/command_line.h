@@ -10,9 +10,11 @@
 #include <QStringList>
 #include <optional>
 
+#include "tvk/program.h"
+
 namespace tvkgui {
 
-inline constexpr int ExitUsage = 2;
+using tvk::ExitUsage;
 
 // argv as strings, in the system's encoding.
 QStringList ArgumentList(int argc, char** argv);

@@ -30,6 +30,29 @@ inline int FreePort() {
     return ntohs(address.sin_port);
 }
 
+// A loopback TCP port this test listens on (and never answers) while the object lives; 0 when
+// none could be had.
+class LoopbackListener {
+  public:
+    LoopbackListener() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address = LoopbackAddress(0);
+        socklen_t length = sizeof(address);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd_, 8) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+    }
+    ~LoopbackListener() { close(fd_); }
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    int Port() const { return port_; }
+
+  private:
+    int fd_;
+    int port_ = 0;
+};
+
 // Whether something accepts connections on the loopback `port`.
 inline bool Listening(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
