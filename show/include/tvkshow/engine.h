@@ -53,15 +53,31 @@ inline std::size_t HeldBytes(const Item& item) {
     return item.image.size() + (item.text ? item.text->size() : 0);
 }
 
-class ShowEngine {
+// What a frame loop plays: frames one at a time, each asked for at its time, and how long the
+// picture then stands still. The show engine is one; a sender that covers the show at times (the
+// agent's live frames) is another.
+class FrameSource {
+  public:
+    virtual ~FrameSource() = default;
+
+    // The frame to send at `now`. Called once per frame sent.
+    virtual DisplayFrame NextFrame(TimePoint now) = 0;
+    // After NextFrame(now): the first moment the frame may change, orders, commands and values
+    // aside; `now` while it moves every frame. A player may rest its line until then.
+    virtual TimePoint StillUntil(TimePoint now) const = 0;
+    // Whether there is nothing more to play; the frame of that moment is not sent.
+    virtual bool Finished() const { return false; }
+};
+
+class ShowEngine : public FrameSource {
   public:
     explicit ShowEngine(Show show = {}, LocalTimeFunction localTime = LocalTimeOf);
-    ~ShowEngine();
+    ~ShowEngine() override;
     ShowEngine(ShowEngine&&) noexcept;
     ShowEngine& operator=(ShowEngine&&) noexcept;
 
     // The frame to send at `now`. Call it once per frame sent.
-    DisplayFrame NextFrame(TimePoint now);
+    DisplayFrame NextFrame(TimePoint now) override;
 
     // Plays `show` from its first item at the next frame. A whole-board alert in progress goes
     // on; values the new show declares alike keep what they had.
@@ -96,7 +112,7 @@ class ShowEngine {
     // turns true and the frames are dark from then on (a zone that is through before the others
     // starts again meanwhile). Looping is on by default.
     void SetLooping(bool looping) { looping_ = looping; }
-    bool Finished() const { return finished_; }
+    bool Finished() const override { return finished_; }
 
     std::size_t ZoneCount() const;
     // The show's item on the board in the first zone (its index in the zone's list), none
@@ -117,9 +133,7 @@ class ShowEngine {
         for (const Waiting& alert : waiting_) held.bytes += HeldBytes(alert.item);
         return held;
     }
-    // After NextFrame(now): the first moment the frame may change, orders, commands and values
-    // aside; `now` while it moves every frame. A player may rest its line until then.
-    TimePoint StillUntil(TimePoint now) const;
+    TimePoint StillUntil(TimePoint now) const override;
 
     // The item on the board (the alert while one plays), in the first zone; none between items.
     const Item* ShownItem() const;
