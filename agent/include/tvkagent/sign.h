@@ -7,19 +7,22 @@
 //
 // Threads and locks. The loop's thread alone touches the engine, the port, the show's clock and
 // the members marked as the loop's own. Other threads (MQTT, HTTP, the agent's timers) call
-// Submit, ShowLive, TakeValue, SetError and the readers; they only queue under `mutex_` and wake
-// the loop, which takes what is queued between frames (PlayerHooks::betweenFrames). `mutex_` is
-// held only to copy in or out, never while sending, waiting on another lock or calling an output;
-// the outputs are called with no lock of the sign's held. The loop's only clock is the show's
-// time (the steady clock started at the wall clock, see show::ShowClock); the wall clock itself
-// gives times of day alone, and the status's alert end, which is given by the wall clock.
+// Submit, ShowLive and TakeValue, which only queue under `mutex_` and wake the loop; it takes
+// what is queued between frames (PlayerHooks::betweenFrames), live frames with the next frame.
+// SetError changes the status under `mutex_` and tells statusChanged on the caller's thread.
+// `mutex_` is held only to copy in or out, never while sending or calling an output, and no
+// other lock is taken under it; the outputs are called with no lock of the sign's held. The
+// loop's only clock is the show's time (the steady clock started at the wall clock, see
+// show::ShowClock); the wall clock itself gives times of day alone, and the status's alert end,
+// which is given by the wall clock.
 //
 // Values the show's texts put in arrive as MQTT messages on the topics the show names; the sign
 // says which topics those are whenever the show changes.
 //
 // A port that cannot be opened, or that goes away (the device is unplugged), is tried again
 // every 2 seconds, and the show goes on when it is back. Frames that arrive as a live source
-// take the board until 5 seconds after the last one; then the show goes on where it was.
+// take the board until 5 seconds after the frame that first showed the last one; then the show
+// goes on where it was.
 
 #include <chrono>
 #include <condition_variable>
