@@ -30,14 +30,16 @@ class IdleLine : public ::testing::Test {
         return GapsFrom(from, board->sim.Times().size());
     }
 
-    // Waits for the next `count` frames; the gaps before each of them.
+    // Waits for the next `count` frames; the gaps between them (not the one before the first,
+    // which may follow a frame of another show).
     std::vector<long long> GapsOfNext(std::size_t count, std::chrono::milliseconds patience = 10s) {
         const std::size_t from = board->sim.Times().size();
         EXPECT_TRUE(Eventually([&] { return board->sim.Times().size() >= from + count; }, patience))
             << "fewer than " << count << " frames came";
-        return GapsFrom(from, from + count);
+        return GapsFrom(from + 1, from + count);
     }
 
+    // The gaps before frames `from` to `to` - 1.
     std::vector<long long> GapsFrom(std::size_t from, std::size_t to) const {
         const auto times = board->sim.Times();
         std::vector<long long> gaps;
@@ -57,7 +59,7 @@ TEST_F(IdleLine, AStillPictureIsSentOnceAndAgainEachRefresh) {
     StartBoard("2");
     ASSERT_TRUE(probe.Publish(board->Topic("show"), PictureShow({"AQ=="})));
     ASSERT_TRUE(board->sim.AwaitFrame(First));
-    const auto gaps = GapsOfNext(2);
+    const auto gaps = GapsOfNext(3);
     ASSERT_GE(gaps.size(), 1u);
     ASSERT_LE(gaps.size(), 3u);
     for (const long long gap : gaps) EXPECT_NEAR(gap, 2000, 300);
@@ -81,14 +83,14 @@ TEST_F(IdleLine, AClockIsSentOnceASecondAndARunningLineBackToBack) {
     StartBoard("30");
     ASSERT_TRUE(probe.Publish(board->Topic("show"), R"({"items": [{"clock": "HH:MM:SS"}]})"));
     GapsOfNext(2);  // the clock's first frames, after the last of the show before
-    auto gaps = GapsOfNext(4);
+    auto gaps = GapsOfNext(5);
     ASSERT_GE(gaps.size(), 3u);
     for (const long long gap : gaps) EXPECT_NEAR(gap, 1000, 200) << ::testing::PrintToString(gaps);
 
     ASSERT_TRUE(probe.Publish(board->Topic("show"),
                               R"({"items": [{"data": "/4H/", "effect": "scroll"}]})"));
     GapsOfNext(4);  // the line's first frames, after the clock's last
-    gaps = GapsOfNext(16);
+    gaps = GapsOfNext(17);
     ASSERT_GE(gaps.size(), 12u);                           // 16 frames in 2 s at the line's pace
     for (const long long gap : gaps) EXPECT_GE(gap, 110);  // a frame's wire time is 125 ms
     // The state, published every 10 s, tells how busy the line was in the last minute.
