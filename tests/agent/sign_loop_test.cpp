@@ -70,9 +70,9 @@ class MadeUpBoard {
 
     nanoseconds now{};
     nanoseconds end{};
-    std::vector<Frame> frames;       // taken whole
-    std::vector<nanoseconds> tries;  // every send, whole or not
-    std::vector<nanoseconds> opens;  // every try to open the port
+    std::vector<Frame> frames;                               // taken whole
+    std::vector<nanoseconds> tries;                          // every send, whole or not
+    std::vector<nanoseconds> opens;                          // every try to open the port
     std::vector<std::pair<nanoseconds, nanoseconds>> rests;  // every rest asked for: from, until
 
     tvk::Sign::Seams Seams() {
@@ -198,8 +198,8 @@ TEST(SignLoop, SendsAFrameOnlyWhenThePictureChangesOrTheRefreshIsDue) {
         SignOnABoard on(c.show, 95s, c.refresh);
         on.sign->Start();
         ASSERT_TRUE(on.board.AwaitEnd());
-        EXPECT_EQ(on.board.FrameGaps(), c.gaps) << on.board.FrameGaps().size() << " gaps, from "
-                                                << Ms(on.board.frames.front().at);
+        EXPECT_EQ(on.board.FrameGaps(), c.gaps)
+            << on.board.FrameGaps().size() << " gaps, from " << Ms(on.board.frames.front().at);
     }
 }
 
@@ -286,6 +286,25 @@ TEST(SignLoop, AnOrderHasItsFrameNextWithoutWaitingForTheRest) {
     ASSERT_EQ(on.board.frames.size(), 5u);
     EXPECT_EQ(on.board.frames[4].frame, OneColumn(0x02));
     EXPECT_EQ(on.board.frames[4].at, restingAt);
+}
+
+// A live frame has the board from the next frame on, for LiveHold; then the show comes back.
+TEST(SignLoop, ALiveFrameHoldsTheBoardForItsTimeAndThenTheShowComesBack) {
+    tvk::Sign* signOfBoard = nullptr;
+    SignOnABoard on(StillShow, 10s, 30s, [&](MadeUpBoard& board) {
+        board.afterFrame = [&](std::size_t frames) {
+            if (frames == 1) signOfBoard->ShowLive(OneColumn(0x7E));
+        };
+    });
+    signOfBoard = on.sign.get();
+    on.sign->Start();
+    ASSERT_TRUE(on.board.AwaitEnd());
+    on.sign->Stop();
+    ASSERT_EQ(on.board.frames.size(), 3u);
+    EXPECT_EQ(on.board.frames[1].frame, OneColumn(0x7E));
+    EXPECT_EQ(on.board.frames[1].at, LineFrameTime);
+    EXPECT_EQ(on.board.frames[2].frame, on.board.frames[0].frame);
+    EXPECT_EQ(on.board.frames[2].at, LineFrameTime + tvk::Sign::LiveHold);
 }
 
 }  // namespace
