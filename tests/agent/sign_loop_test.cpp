@@ -198,8 +198,7 @@ TEST(SignLoop, SendsAFrameOnlyWhenThePictureChangesOrTheRefreshIsDue) {
         SignOnABoard on(c.show, 95s, c.refresh);
         on.sign->Start();
         ASSERT_TRUE(on.board.AwaitEnd());
-        EXPECT_EQ(on.board.FrameGaps(), c.gaps)
-            << on.board.FrameGaps().size() << " gaps, from " << Ms(on.board.frames.front().at);
+        EXPECT_EQ(on.board.FrameGaps(), c.gaps) << on.board.FrameGaps().size() << " gaps";
     }
 }
 
