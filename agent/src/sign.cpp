@@ -35,6 +35,17 @@ show::ValueSources MqttValues(const show::ValueSources& sources) {
     return mqtt;
 }
 
+Sign::Seams WithDefaults(Sign::Seams seams, const std::string& portName) {
+    if (!seams.wait) {
+        seams.wait = [](std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                        std::chrono::nanoseconds time,
+                        const std::function<bool()>& woken) { wake.wait_for(lock, time, woken); };
+    }
+    // In blocks: one machine may drive a hundred boards.
+    if (!seams.open) seams.open = ReconnectingPort::DisplayPortOpener(portName, PortWrites::Blocks);
+    return seams;
+}
+
 // The engine counts zones from 0, orders from 1.
 std::optional<std::size_t> ZoneIndex(std::optional<std::size_t> zone) {
     return zone ? std::optional(*zone - 1) : std::nullopt;
@@ -85,12 +96,24 @@ std::string LocalTimeText(show::TimePoint time) {
 
 Sign::Sign(std::string portName, show::Show show, Outputs outputs, std::chrono::seconds refresh,
            WallClock wallClock)
+    : Sign(std::move(portName), std::move(show), std::move(outputs), refresh, [&] {
+          Seams seams;
+          seams.wall = std::move(wallClock);
+          return seams;
+      }()) {}
+
+Sign::Sign(std::string portName, show::Show show, Outputs outputs, std::chrono::seconds refresh,
+           Seams seams)
     : portName_(std::move(portName)),
       outputs_(std::move(outputs)),
       refresh_(refresh),
-      wallClock_(std::move(wallClock)),
+      seams_(WithDefaults(std::move(seams), portName_)),
       // Times of day from the wall clock, whatever the show's time says.
-      engine_(std::move(show), [this](show::TimePoint) { return show::LocalTimeOf(wallNow_); }) {
+      engine_(std::move(show), [this](show::TimePoint) { return show::LocalTimeOf(wallNow_); }),
+      port_(PortRetry, {.open = seams_.open,
+                        .clock = seams_.steady,
+                        .tried = [this](const std::string& state) { PortTried(state); },
+                        .lost = [this] { PortLost(); }}) {
     status_.port = "not opened yet";
     status_.values = engine_.Values();
     valueSources_ = MqttValues(engine_.Values().Sources());
@@ -155,7 +178,6 @@ void Sign::ShowLive(const DisplayFrame& frame) {
         std::lock_guard lock(mutex_);
         liveFrame_ = frame;
         liveArrived_ = true;
-        liveUntil_ = SteadyClock::now() + LiveHold;
     }
     wake_.notify_all();
 }
@@ -214,63 +236,33 @@ void Sign::TellStatus() {
 }
 
 void Sign::Loop() {
-    for (;;) {
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) break;
-        }
-        if (!port_.IsOpen()) TryOpen();
-        ApplyOrders();
-        if (!port_.IsOpen()) {
-            // Orders still apply while the board is away; look again shortly.
-            TellStatus();
-            std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(100),
-                           [this] { return stopping_ || !orders_.empty() || !values_.empty(); });
-            continue;
-        }
-        const auto now = SteadyClock::now();
-        const DisplayFrame frame = NextFrame();
-        const bool due = !lastSent_ || frame != *lastSent_ ||
-                         (refresh_.count() > 0 && now - lastSentAt_ >= refresh_);
-        if (!due && !LineIsGone(port_)) {
-            Rest(QuietUntil(now));
-            continue;
-        }
-        const SendStatus sent = LineIsGone(port_)  ? SendStatus::NoLine
-                                : beforeNextFrame_ ? SendFrame(port_, frame, beforeNextFrame_)
-                                                   : port_.Send(frame);
-        if (sent == SendStatus::Sent) beforeNextFrame_ = {};
-        TellStatus();
-        if (sent == SendStatus::NoLine) {
-            CloseDisplayPort(port_);
-            lastSent_.reset();
-            nextOpenAt_ = SteadyClock::now() + PortRetry;
-            std::fprintf(stderr, "tvkd: %s: the line has gone; trying again every %lld ms\n",
-                         portName_.c_str(), static_cast<long long>(PortRetry.count()));
-            UpdateStatus([](SignStatus& status) { status.port = "the line has gone"; });
-            continue;
-        }
-        if (sent == SendStatus::Sent) {
-            Sent(frame, now);
-        } else {
-            // A stalled line takes nothing: look again a frame time later.
-            Rest(now + show::LineFrameTime);
-        }
-    }
+    show::PlayerHooks hooks;
+    hooks.clock = [this] { return ShowNow(); };
+    hooks.goOn = [this] {
+        std::lock_guard lock(mutex_);
+        return !stopping_;
+    };
+    hooks.betweenFrames = [this] { ApplyOrders(); };
+    hooks.rest = [this](show::TimePoint until) { Rest(until); };
+    hooks.sent = [this](const DisplayFrame& frame, show::TimePoint at) { Sent(frame, at); };
+    hooks.refresh = refresh_;
+    hooks.lineLook = AwayLook;
+    show::Play(*this, port_, hooks);
 }
 
-void Sign::Rest(SteadyClock::time_point until) {
+void Sign::Rest(show::TimePoint until) {
     TellStatus();
+    const auto time = until - ShowNow();
+    // A live frame waits for the port, as the show does.
+    const bool liveWakes = port_.IsOpen();
     std::unique_lock lock(mutex_);
-    wake_.wait_until(lock, until, [this] {
-        return stopping_ || !orders_.empty() || !values_.empty() || liveArrived_;
+    seams_.wait(lock, wake_, time, [&] {
+        return stopping_ || !orders_.empty() || !values_.empty() || (liveWakes && liveArrived_);
     });
 }
 
-void Sign::Sent(const DisplayFrame& frame, SteadyClock::time_point at) {
-    lastSent_ = frame;
-    lastSentAt_ = at;
+void Sign::Sent(const DisplayFrame& frame, show::TimePoint at) {
+    TellStatus();
     sentInLastMinute_.push_back(at);
     while (at - sentInLastMinute_.front() >= std::chrono::minutes(1)) {
         sentInLastMinute_.pop_front();
@@ -285,19 +277,20 @@ void Sign::Sent(const DisplayFrame& frame, SteadyClock::time_point at) {
     if (outputs_.frameSent) outputs_.frameSent(frame);
 }
 
-void Sign::TryOpen() {
-    const auto now = SteadyClock::now();
-    if (now < nextOpenAt_) return;
-    nextOpenAt_ = now + PortRetry;
-    // In blocks: one machine may drive a hundred boards.
-    port_ = OpenDisplayPort(portName_, PortBaudRate, PortWrites::Blocks);
-    const std::string state = port_.IsOpen() ? "open" : DescribePortFailure(port_);
+void Sign::PortTried(const std::string& state) {
     bool changed = false;
     UpdateStatus([&](SignStatus& status) {
         changed = status.port != state;
         status.port = state;
     });
     if (changed) std::fprintf(stderr, "tvkd: %s: %s\n", portName_.c_str(), state.c_str());
+}
+
+void Sign::PortLost() {
+    TellStatus();
+    std::fprintf(stderr, "tvkd: %s: the line has gone; trying again every %lld ms\n",
+                 portName_.c_str(), static_cast<long long>(PortRetry.count()));
+    UpdateStatus([](SignStatus& status) { status.port = "the line has gone"; });
 }
 
 void Sign::ApplyOrders() {
@@ -311,7 +304,7 @@ void Sign::ApplyOrders() {
         upTo = submitted_;
     }
     for (auto& [order, beforeFirstFrame] : orders) {
-        if (beforeFirstFrame) beforeNextFrame_ = std::move(beforeFirstFrame);
+        if (beforeFirstFrame) port_.HoldNextFrameFor(std::move(beforeFirstFrame));
         Apply(order);
     }
     if (!orders.empty()) {
@@ -401,23 +394,17 @@ void Sign::Apply(Order& order) {
     }
 }
 
-Sign::SteadyClock::time_point Sign::QuietUntil(SteadyClock::time_point now) const {
-    SteadyClock::time_point until = now + show::LongestRest;
-    if (refresh_.count() > 0) until = std::min(until, lastSentAt_ + refresh_);
-    if (liveShowing_) {
-        std::lock_guard lock(mutex_);
-        return std::min(until, liveUntil_);
-    }
-    const auto rest = show::RestAfter(engine_, engineNow_);
-    return std::min(until, now + std::chrono::duration_cast<SteadyClock::duration>(rest));
+show::TimePoint Sign::StillUntil(show::TimePoint now) const {
+    return liveShowing_ ? liveUntil_ : engine_.StillUntil(now);
 }
 
-DisplayFrame Sign::NextFrame() {
+DisplayFrame Sign::NextFrame(show::TimePoint now) {
     std::optional<DisplayFrame> live;
     {
         std::lock_guard lock(mutex_);
-        liveArrived_ = false;
-        if (liveFrame_ && SteadyClock::now() < liveUntil_) {
+        // The hold is counted from the first frame after each live frame came.
+        if (std::exchange(liveArrived_, false)) liveUntil_ = now + LiveHold;
+        if (liveFrame_ && now < liveUntil_) {
             live = liveFrame_;
         } else {
             liveFrame_.reset();
@@ -426,8 +413,7 @@ DisplayFrame Sign::NextFrame() {
     liveShowing_ = live.has_value();
     engine_.SetStandingBy(liveShowing_);
 
-    engineNow_ = ShowNow();
-    const DisplayFrame shown = engine_.NextFrame(engineNow_);
+    const DisplayFrame shown = engine_.NextFrame(now);
     NoteWaitingAlerts();  // one may have begun, or waited too long
     // Told once the frame is on its way: building and publishing the state must not hold up
     // the frame that a waiting order brings.
@@ -449,8 +435,8 @@ DisplayFrame Sign::NextFrame() {
 
 show::TimePoint Sign::ShowNow() {
     const auto steps = showClock_.Steps();
-    wallNow_ = wallClock_();
-    const show::TimePoint now = showClock_.Read(SteadyClock::now(), wallNow_);
+    wallNow_ = seams_.wall();
+    const show::TimePoint now = showClock_.Read(seams_.steady(), wallNow_);
     if (showClock_.Steps() != steps) {
         std::fprintf(stderr, "tvkd: the wall clock stepped (%+lld s in all); the show plays on\n",
                      static_cast<long long>(showClock_.Moved().count()));

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -209,6 +210,22 @@ long long CpuTicks(pid_t pid) {
     return std::stoll(fields.at(11)) + std::stoll(fields.at(12));
 }
 
+// How often the process has gone to sleep and been woken, all its threads together (their
+// voluntary context switches): what an idle agent costs a machine beside its CPU time.
+long long WakeUps(pid_t pid) {
+    long long wakeUps = 0;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "status");
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("voluntary_ctxt_switches:"))
+                wakeUps += std::stoll(line.substr(24));
+        }
+    }
+    return wakeUps;
+}
+
 // Frames a second from a simulator's log lines over a window: from the time stamps of the first
 // and the last frame, so that the figure is not rounded to whole frames of the window.
 double FrameRate(const std::vector<std::string>& lines, Clock::duration window) {
@@ -388,6 +405,7 @@ int main(int argc, char** argv) {
     // rate of the slowest and fastest board over the same window.
     struct Load {
         double cpuSecondsPerMinute = 0;
+        double wakeUpsPerMinute = 0;  // per agent
         double lowestRate = 1e9;
         double highestRate = 0;
     };
@@ -395,7 +413,11 @@ int main(int argc, char** argv) {
         Load load;
         for (LogTail& log : logs) log.NewLines();
         std::vector<long long> cpuBefore;
-        for (auto& agent : agents) cpuBefore.push_back(CpuTicks(agent->Pid()));
+        std::vector<long long> wakeUpsBefore;
+        for (auto& agent : agents) {
+            cpuBefore.push_back(CpuTicks(agent->Pid()));
+            wakeUpsBefore.push_back(WakeUps(agent->Pid()));
+        }
         std::this_thread::sleep_for(CpuWindow);
         for (LogTail& log : logs) {
             const double rate = FrameRate(log.NewLines(), CpuWindow);
@@ -403,9 +425,13 @@ int main(int argc, char** argv) {
             load.highestRate = std::max(load.highestRate, rate);
         }
         long long ticks = 0;
+        long long wakeUps = 0;
         for (std::size_t i = 0; i < agents.size(); ++i) {
             ticks += CpuTicks(agents[i]->Pid()) - cpuBefore[i];
+            wakeUps += WakeUps(agents[i]->Pid()) - wakeUpsBefore[i];
         }
+        load.wakeUpsPerMinute = static_cast<double>(wakeUps) / static_cast<double>(agents.size()) *
+                                (60.0 / std::chrono::duration<double>(CpuWindow).count());
         load.cpuSecondsPerMinute = static_cast<double>(ticks) / sysconf(_SC_CLK_TCK) *
                                    (60.0 / std::chrono::duration<double>(CpuWindow).count());
         return load;
@@ -450,9 +476,10 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "every board still: agents' CPU time %.2f s per minute in all, %.4f s per board "
-        "(goal under 0.05 s); frames a second per board %.3f to %.3f\n",
-        still.cpuSecondsPerMinute, still.cpuSecondsPerMinute / Boards, still.lowestRate,
-        still.highestRate);
+        "(goal under 0.05 s); each agent woken %.0f times a minute, all its threads together; "
+        "frames a second per board %.3f to %.3f\n",
+        still.cpuSecondsPerMinute, still.cpuSecondsPerMinute / Boards, still.wakeUpsPerMinute,
+        still.lowestRate, still.highestRate);
     std::printf(
         "every board running a line: agents' CPU time %.2f s per minute in all, %.4f s per "
         "board; frames a second per board %.3f to %.3f over %.0f s, from the simulators' time "

@@ -1,5 +1,7 @@
 #include "tvkshow/engine.h"
 
+#include "engine_parts.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -283,6 +285,36 @@ std::vector<ZonePlayer> PlayersOf(Show& show) {
 }
 
 }  // namespace
+
+struct ShowEngine::Started {
+    ItemRun run;
+    AlertTurn turn;
+};
+
+ShowEngine::~ShowEngine() = default;
+ShowEngine::ShowEngine(ShowEngine&&) noexcept = default;
+ShowEngine& ShowEngine::operator=(ShowEngine&&) noexcept = default;
+
+std::size_t ShowEngine::ZoneCount() const {
+    return zones_.size();
+}
+
+std::optional<std::size_t> ShowEngine::CurrentItem() const {
+    return zones_.front().CurrentItem();
+}
+
+bool ShowEngine::AlertShowing() const {
+    return !alerts_.empty() || !waiting_.empty() || zones_.front().AlertShowing();
+}
+
+const Item* ShowEngine::BoardAlert() const {
+    return alerts_.empty() ? nullptr : &alerts_.back().run.ShownItem();
+}
+
+const Item* ShowEngine::ShownItem() const {
+    if (const Item* alert = BoardAlert()) return alert;
+    return zones_.front().ShownItem();
+}
 
 ShowEngine::ShowEngine(Show show, LocalTimeFunction localTime) : localTime_(std::move(localTime)) {
     Replace(std::move(show));

@@ -1,6 +1,7 @@
 // The line rests when the picture stands still: a frame goes to the board when it differs from
 // the last one, or when the keep-alive time has passed; an order on a resting line starts its
-// frame at once; frames on the frame topic are those the board got.
+// frame at once; frames on the frame topic are those the board got. End to end, through tvkd and
+// the simulator; the loop's exact times are tested on a made-up clock in sign_loop_test.cpp.
 
 #include "tvktest/agent_rig.h"
 
@@ -21,13 +22,28 @@ class IdleLine : public ::testing::Test {
                                [](const Json& s) { return s.value("port", Json()) == "open"; }));
     }
 
-    // The gaps between the frames that arrived in the last `time`.
+    // The gaps between the frames that arrived in the last `time`: for a line that must stay
+    // quiet, where there is nothing to wait for.
     std::vector<long long> GapsOver(std::chrono::milliseconds time) {
         const std::size_t from = board->sim.Count();
         std::this_thread::sleep_for(time);
+        return GapsFrom(from, board->sim.Times().size());
+    }
+
+    // Waits for the next `count` frames; the gaps between them (not the one before the first,
+    // which may follow a frame of another show).
+    std::vector<long long> GapsOfNext(std::size_t count, std::chrono::milliseconds patience = 10s) {
+        const std::size_t from = board->sim.Times().size();
+        EXPECT_TRUE(Eventually([&] { return board->sim.Times().size() >= from + count; }, patience))
+            << "fewer than " << count << " frames came";
+        return GapsFrom(from + 1, from + count);
+    }
+
+    // The gaps before frames `from` to `to` - 1.
+    std::vector<long long> GapsFrom(std::size_t from, std::size_t to) const {
         const auto times = board->sim.Times();
         std::vector<long long> gaps;
-        for (std::size_t i = std::max<std::size_t>(from, 1); i < times.size(); ++i) {
+        for (std::size_t i = std::max<std::size_t>(from, 1); i < std::min(to, times.size()); ++i) {
             gaps.push_back(times[i] - times[i - 1]);
         }
         return gaps;
@@ -43,7 +59,7 @@ TEST_F(IdleLine, AStillPictureIsSentOnceAndAgainEachRefresh) {
     StartBoard("2");
     ASSERT_TRUE(probe.Publish(board->Topic("show"), PictureShow({"AQ=="})));
     ASSERT_TRUE(board->sim.AwaitFrame(First));
-    const auto gaps = GapsOver(5s);
+    const auto gaps = GapsOfNext(3);
     ASSERT_GE(gaps.size(), 1u);
     ASSERT_LE(gaps.size(), 3u);
     for (const long long gap : gaps) EXPECT_NEAR(gap, 2000, 300);
@@ -66,15 +82,15 @@ TEST_F(IdleLine, RefreshZeroMeansNever) {
 TEST_F(IdleLine, AClockIsSentOnceASecondAndARunningLineBackToBack) {
     StartBoard("30");
     ASSERT_TRUE(probe.Publish(board->Topic("show"), R"({"items": [{"clock": "HH:MM:SS"}]})"));
-    std::this_thread::sleep_for(1500ms);
-    auto gaps = GapsOver(4s);
+    GapsOfNext(2);  // the clock's first frames, after the last of the show before
+    auto gaps = GapsOfNext(5);
     ASSERT_GE(gaps.size(), 3u);
-    for (const long long gap : gaps) EXPECT_NEAR(gap, 1000, 200);
+    for (const long long gap : gaps) EXPECT_NEAR(gap, 1000, 200) << ::testing::PrintToString(gaps);
 
     ASSERT_TRUE(probe.Publish(board->Topic("show"),
                               R"({"items": [{"data": "/4H/", "effect": "scroll"}]})"));
-    std::this_thread::sleep_for(500ms);
-    gaps = GapsOver(2s);
+    GapsOfNext(4);  // the line's first frames, after the clock's last
+    gaps = GapsOfNext(17);
     ASSERT_GE(gaps.size(), 12u);                           // 16 frames in 2 s at the line's pace
     for (const long long gap : gaps) EXPECT_GE(gap, 110);  // a frame's wire time is 125 ms
     // The state, published every 10 s, tells how busy the line was in the last minute.

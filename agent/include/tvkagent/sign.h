@@ -1,20 +1,28 @@
 #pragma once
 
-// One board's frame loop: the show engine's frames sent to the serial port, on a thread of its
-// own. The board keeps the last frame it was sent, so a frame is sent only when it differs from
-// the last one, or when `refresh` has passed since (for a board switched off and on); a running
-// line thus goes back to back at the line's pace, a clock once a second, a still picture once.
-// While the line rests the loop looks at the show once a frame time, and wakes at once for an
-// order, whose first frame then starts without waiting for a tick. Orders come from other
-// threads (MQTT, HTTP) through a queue and are applied between frames, so the engine is only
-// ever touched by the loop.
+// One board: the show engine's frames played to the serial port by the player's loop
+// (show::Play, which says when a frame is sent and how long the line rests), on a thread of its
+// own. While the line rests the loop wakes at once for an order, whose first frame then starts
+// without waiting for a tick.
+//
+// Threads and locks. The loop's thread alone touches the engine, the port, the show's clock and
+// the members marked as the loop's own. Other threads (MQTT, HTTP, the agent's timers) call
+// Submit, ShowLive and TakeValue, which only queue under `mutex_` and wake the loop; it takes
+// what is queued between frames (PlayerHooks::betweenFrames), live frames with the next frame.
+// SetError changes the status under `mutex_` and tells statusChanged on the caller's thread.
+// `mutex_` is held only to copy in or out, never while sending or calling an output, and no
+// other lock is taken under it; the outputs are called with no lock of the sign's held. The
+// loop's only clock is the show's time (the steady clock started at the wall clock, see
+// show::ShowClock); the wall clock itself gives times of day alone, and the status's alert end,
+// which is given by the wall clock.
 //
 // Values the show's texts put in arrive as MQTT messages on the topics the show names; the sign
 // says which topics those are whenever the show changes.
 //
 // A port that cannot be opened, or that goes away (the device is unplugged), is tried again
 // every 2 seconds, and the show goes on when it is back. Frames that arrive as a live source
-// take the board until 5 seconds after the last one; then the show goes on where it was.
+// take the board until 5 seconds after the frame that first showed the last one; then the show
+// goes on where it was.
 
 #include <chrono>
 #include <condition_variable>
@@ -31,7 +39,7 @@
 #include <vector>
 
 #include "tvk/display.h"
-#include "tvk/port.h"
+#include "tvk/reconnecting_port.h"
 #include "tvkagent/orders.h"
 #include "tvkshow/engine.h"
 #include "tvkshow/show_clock.h"
@@ -91,10 +99,12 @@ std::string WithCover(const std::string& answer, const std::optional<BoardCover>
 // "2026-12-16T14:05:00", local time.
 std::string LocalTimeText(show::TimePoint time);
 
-class Sign {
+class Sign : private show::FrameSource {
   public:
     static constexpr std::chrono::milliseconds PortRetry{2000};
     static constexpr std::chrono::milliseconds LiveHold{5000};
+    // While the port is away, orders still apply, and the loop looks again this often.
+    static constexpr std::chrono::milliseconds AwayLook{100};
 
     struct Outputs {
         std::function<void(const DisplayFrame&)> frameSent;  // on the loop's thread
@@ -104,13 +114,29 @@ class Sign {
 
     // The wall clock: a test may set it back or forward.
     using WallClock = std::function<show::TimePoint()>;
+    using SteadyClock = std::chrono::steady_clock;
+
+    // What a test may put in place of the clocks, the loop's waits and the port.
+    struct Seams {
+        WallClock wall = [] { return std::chrono::system_clock::now(); };
+        std::function<SteadyClock::time_point()> steady = [] { return SteadyClock::now(); };
+        // Waits on `wake` (with `lock` of the sign's mutex held) until `woken` says so, at most
+        // `time`; empty: the plain condition variable wait.
+        std::function<void(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                           std::chrono::nanoseconds time, const std::function<bool()>& woken)>
+            wait;
+        // Opens the port; empty: the port named `portName`, written in blocks.
+        ReconnectingPort::Opener open;
+    };
 
     // `refresh`: zero for never.
     Sign(
         std::string portName, show::Show show, Outputs outputs,
         std::chrono::seconds refresh = std::chrono::seconds(30),
         WallClock wallClock = [] { return std::chrono::system_clock::now(); });
-    ~Sign();  // stops the loop
+    Sign(std::string portName, show::Show show, Outputs outputs, std::chrono::seconds refresh,
+         Seams seams);
+    ~Sign() override;  // stops the loop
     Sign(const Sign&) = delete;
     Sign& operator=(const Sign&) = delete;
 
@@ -146,26 +172,22 @@ class Sign {
     SignStatus Status() const;
 
   private:
-    using SteadyClock = std::chrono::steady_clock;
-
     void Loop();
-    void Rest(SteadyClock::time_point until);
-    // Until when the line may rest with the picture it has: the picture may change then, the
-    // keep-alive is due, or show::LongestRest has passed (a vanished port is noticed within it).
-    SteadyClock::time_point QuietUntil(SteadyClock::time_point now) const;
-    void Sent(const DisplayFrame& frame, SteadyClock::time_point at);
-    void TryOpen();
+    void Rest(show::TimePoint until);
+    void Sent(const DisplayFrame& frame, show::TimePoint at);
+    void PortTried(const std::string& state);
+    void PortLost();
     void ApplyOrders();
     // Notes what waits in the engine, for Submit to see.
     void NoteWaitingAlerts();
     void Apply(Order& order);
-    // For the next frame sent: a new show's.
-    BeforeFirstFrame beforeNextFrame_;
     void ApplyValues();
     void ValuesChanged();
     // Reads the clocks for the next frame: the show's time, and the wall clock for times of day.
     show::TimePoint ShowNow();
-    DisplayFrame NextFrame();
+    // What the loop plays: the engine's frames, or live ones while they hold the board.
+    DisplayFrame NextFrame(show::TimePoint now) override;
+    show::TimePoint StillUntil(show::TimePoint now) const override;
     // Changes the status and tells the outputs when it changed.
     void UpdateStatus(const std::function<void(SignStatus&)>& change);
     // Changes the status; true when it changed.
@@ -176,20 +198,17 @@ class Sign {
     const std::string portName_;
     const Outputs outputs_;
     const std::chrono::seconds refresh_;
-    const WallClock wallClock_;
+    const Seams seams_;
 
     // The loop's own.
     show::ShowClock showClock_;
     show::TimePoint wallNow_{};  // the wall clock when the clocks were last read
     show::ShowEngine engine_;
-    show::TimePoint engineNow_{};  // the show's time the engine's last frame was asked for
-    DisplayPort port_;
+    ReconnectingPort port_;
     bool liveShowing_ = false;
+    show::TimePoint liveUntil_{};  // the show's time the live frames let the board go
     bool statusToTell_ = false;
-    SteadyClock::time_point nextOpenAt_{};
-    std::optional<DisplayFrame> lastSent_;  // none: the board's picture is not known
-    SteadyClock::time_point lastSentAt_{};
-    std::deque<SteadyClock::time_point> sentInLastMinute_;
+    std::deque<show::TimePoint> sentInLastMinute_;
 
     mutable std::mutex mutex_;  // guards everything below
     std::condition_variable wake_;
@@ -209,7 +228,6 @@ class Sign {
     show::ValueSources valueSources_;          // the show's MQTT values
     std::optional<DisplayFrame> liveFrame_;
     bool liveArrived_ = false;  // a live frame came since the loop last looked
-    SteadyClock::time_point liveUntil_{};
     SignStatus status_;
     bool stopping_ = false;
     std::thread thread_;

@@ -27,6 +27,10 @@ class FrameSink {
     // Sends one frame and returns once it is gone; a sink that stands for a real line returns
     // only after the frame's wire time, which is what paces everyone who sends.
     virtual SendStatus Send(const DisplayFrame& frame) = 0;
+
+    // Whether a frame sent now would find a line. A sink whose line comes and goes (a port that is
+    // opened again after its device was unplugged) looks here; the others always have one.
+    virtual bool HasLine() { return true; }
 };
 
 // Keeps every frame with the time it arrived; sends nothing and never waits.

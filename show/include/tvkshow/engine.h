@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tvk/scroller.h"
 #include "tvkshow/show.h"
 
 namespace tvk::show {
@@ -28,89 +27,7 @@ inline constexpr std::chrono::milliseconds LineFrameTime{FrameColumns * 10 * 100
 // The local calendar time of the system's time zone.
 std::tm LocalTimeOf(TimePoint time);
 
-// One item being shown, from its first frame to its last, in a space of `room` columns (the
-// whole board, or a zone): its frames light columns 0 to room - 1 only.
-class ItemRun {
-  public:
-    ItemRun(Item item, TimePoint start, std::size_t room = FrameColumns);
-
-    // The frame at `now`, or none once the item has had its time. A live text takes its
-    // values from `values`.
-    std::optional<DisplayFrame> Frame(TimePoint now, const std::tm& local,
-                                      const ValueTable& values);
-
-    // While suspended (under an alert, or paused) the item's time stands still: on resuming, its
-    // deadlines move on by the time it was away.
-    void Suspend(TimePoint now);
-    void Resume(TimePoint now);
-
-    const Item& ShownItem() const { return item_; }
-    // When its timed part ends, once it stands; none while it comes on or runs.
-    std::optional<TimePoint> Ends() const;
-
-    // After Frame(now): the first moment its frame may differ, or `now` while it moves every
-    // frame (a scroll, a transition).
-    TimePoint StillUntil(TimePoint now) const;
-
-  private:
-    // Coming onto the board, showing by the item's effect, going off.
-    enum class Phase { In, Main, Out };
-
-    std::optional<DisplayFrame> MainFrame(TimePoint now, const ColumnImage& image);
-    DisplayFrame TransitionStep(const ColumnImage& image);
-    const ColumnImage& Image(TimePoint now, const std::tm& local, const ValueTable& values);
-    bool Running() const;
-    int Placed(const ColumnImage& image) const;
-    DisplayFrame PlacedFrame(const ColumnImage& image) const;
-    bool TimeIsUp(TimePoint now) const;
-    void LoadLine(const ColumnImage& image);
-
-    Item item_;
-    std::size_t room_;
-    TimePoint start_;  // of the timed part: once the item stands, or the hold after a scroll-in
-    std::optional<TimePoint> suspendedAt_;
-    ColumnImage clockImage_;
-    std::string liveText_;  // a live text as it was set last
-    bool imageChanged_ = true;
-    TickerState line_;
-    bool lineLoaded_ = false;
-    int cyclesLeft_ = 0;
-    bool holding_ = false;  // scroll-in: the image has arrived
-    Phase phase_ = Phase::In;
-    int stepsLeft_ = 0;  // of the phase's transition
-};
-
-// One zone's list, played in turn, with alerts of its own in between. Frames are in the zone's
-// own columns, 0 being its first.
-class ZonePlayer {
-  public:
-    explicit ZonePlayer(Zone zone);
-
-    DisplayFrame Frame(TimePoint now, const std::tm& local, const ValueTable& values);
-    void Suspend(TimePoint now);
-    void SkipItem();
-    void PlayAlert(Item alert);
-    TimePoint StillUntil(TimePoint now) const;
-
-    // How many times the list has been played through (it starts again after each pass).
-    std::size_t Passes() const { return passes_; }
-    std::optional<std::size_t> CurrentItem() const {
-        return run_ ? std::optional<std::size_t>(next_ - 1) : std::nullopt;
-    }
-    bool AlertShowing() const { return alert_ || pendingAlert_; }
-    const Item* ShownItem() const;
-    const Zone& Columns() const { return zone_; }
-
-  private:
-    DisplayFrame ListFrame(TimePoint now, const std::tm& local, const ValueTable& values);
-
-    Zone zone_;
-    std::size_t next_ = 0;  // the item to try next; the item count means a pass has ended
-    std::optional<ItemRun> run_;
-    std::optional<Item> pendingAlert_;
-    std::optional<ItemRun> alert_;
-    std::size_t passes_ = 0;
-};
+class ZonePlayer;  // the engine's own, in show/src
 
 // How an alert (or a timed message) takes its turn on the whole board: a higher priority
 // interrupts a lower one, which then goes on where it was; an equal or lower one waits its turn.
@@ -136,12 +53,31 @@ inline std::size_t HeldBytes(const Item& item) {
     return item.image.size() + (item.text ? item.text->size() : 0);
 }
 
-class ShowEngine {
+// What a frame loop plays: frames one at a time, each asked for at its time, and how long the
+// picture then stands still. The show engine is one; a sender that covers the show at times (the
+// agent's live frames) is another.
+class FrameSource {
+  public:
+    virtual ~FrameSource() = default;
+
+    // The frame to send at `now`. Called once per frame sent.
+    virtual DisplayFrame NextFrame(TimePoint now) = 0;
+    // After NextFrame(now): the first moment the frame may change, orders, commands and values
+    // aside; `now` while it moves every frame. A player may rest its line until then.
+    virtual TimePoint StillUntil(TimePoint now) const = 0;
+    // Whether there is nothing more to play; the frame of that moment is not sent.
+    virtual bool Finished() const { return false; }
+};
+
+class ShowEngine : public FrameSource {
   public:
     explicit ShowEngine(Show show = {}, LocalTimeFunction localTime = LocalTimeOf);
+    ~ShowEngine() override;
+    ShowEngine(ShowEngine&&) noexcept;
+    ShowEngine& operator=(ShowEngine&&) noexcept;
 
     // The frame to send at `now`. Call it once per frame sent.
-    DisplayFrame NextFrame(TimePoint now);
+    DisplayFrame NextFrame(TimePoint now) override;
 
     // Plays `show` from its first item at the next frame. A whole-board alert in progress goes
     // on; values the new show declares alike keep what they had.
@@ -176,20 +112,16 @@ class ShowEngine {
     // turns true and the frames are dark from then on (a zone that is through before the others
     // starts again meanwhile). Looping is on by default.
     void SetLooping(bool looping) { looping_ = looping; }
-    bool Finished() const { return finished_; }
+    bool Finished() const override { return finished_; }
 
-    std::size_t ZoneCount() const { return zones_.size(); }
+    std::size_t ZoneCount() const;
     // The show's item on the board in the first zone (its index in the zone's list), none
     // between items; and whether an alert has the board. For agents that report what they show.
-    std::optional<std::size_t> CurrentItem() const { return zones_.front().CurrentItem(); }
-    bool AlertShowing() const {
-        return !alerts_.empty() || !waiting_.empty() || zones_.front().AlertShowing();
-    }
+    std::optional<std::size_t> CurrentItem() const;
+    bool AlertShowing() const;
     // The whole-board alert on the board, none when none; and when it ends, once it stands
     // (none while it comes on, or for a running line).
-    const Item* BoardAlert() const {
-        return alerts_.empty() ? nullptr : &alerts_.back().run.ShownItem();
-    }
+    const Item* BoardAlert() const;
     std::optional<TimePoint> BoardAlertEnds() const;
     // The turn of the whole-board alert on the board, and of the one that takes the board next
     // among those waiting (as it stands now, before a lifetime runs out); none when none.
@@ -201,15 +133,10 @@ class ShowEngine {
         for (const Waiting& alert : waiting_) held.bytes += HeldBytes(alert.item);
         return held;
     }
-    // After NextFrame(now): the first moment the frame may change, orders, commands and values
-    // aside; `now` while it moves every frame. A player may rest its line until then.
-    TimePoint StillUntil(TimePoint now) const;
+    TimePoint StillUntil(TimePoint now) const override;
 
     // The item on the board (the alert while one plays), in the first zone; none between items.
-    const Item* ShownItem() const {
-        if (const Item* alert = BoardAlert()) return alert;
-        return zones_.front().ShownItem();
-    }
+    const Item* ShownItem() const;
 
   private:
     enum class Hold { None, Paused, Cleared };
@@ -219,10 +146,7 @@ class ShowEngine {
         AlertTurn turn;
         std::optional<TimePoint> given{};  // the first frame after it was given
     };
-    struct Started {
-        ItemRun run;
-        AlertTurn turn;
-    };
+    struct Started;  // an alert begun: its run and its turn
     // The waiting alert that takes its turn first, the first of the highest priority, by its
     // index; waiting_ must not be empty.
     std::size_t NextWaiting() const;
