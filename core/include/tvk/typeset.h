@@ -4,13 +4,20 @@
 // typeface: the glyph table, where every character is the 6 columns of its Windows-1251 code's
 // slot, and a proportional font, where every character is its own glyph at its own width, looked
 // up by Unicode (made from a bitmap font).
+//
+// All text is set by one TextSetter: a short text from a show or an order at once (Typeset), a
+// text file of any size in pieces as it is read.
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "tvk/display.h"
+#include "tvk/encoding.h"
 
 namespace tvk {
 
@@ -41,10 +48,85 @@ class Typeface {
     bool IsProportional() const { return !table_.has_value(); }
 
   private:
+    friend class TextSetter;
+
+    // Characters below this are looked up in a table the typeface makes once.
+    static constexpr char32_t CachedCharacters = 0x2200;
+    // Columns kept to spare after the last cached glyph, so that a narrow glyph can be copied
+    // as one word.
+    static constexpr std::size_t SpareColumns = 8;
+
+    struct CachedGlyph {
+        std::uint32_t offset = 0;  // into cachedColumns_
+        std::uint32_t width = 0;
+        bool replaced = false;
+    };
+
     Typeface() = default;
+    void CacheGlyphs();
 
     std::optional<GlyphTable> table_;
     std::map<char32_t, ColumnImage> glyphs_;
+    std::vector<CachedGlyph> cache_;
+    ColumnImage cachedColumns_;
+};
+
+// Sets text, given in pieces of any size, as columns, and hands them on in pieces as it goes.
+// The text may come as characters, as UTF-8 or as the bytes of a text file.
+class TextSetter {
+  public:
+    // Takes the next piece of the columns; false stops the setting.
+    using Sink = std::function<bool(std::span<const ColumnByte>)>;
+
+    enum class Breaks {
+        // Line breaks are characters like any other.
+        AsCharacters,
+        // Every line, the last one included, ends in one line feed: with the glyph table the
+        // glyph of code 10, with a proportional font a dark gap as wide as its space. A line
+        // ends at LF, CR LF, CR, U+2028 and U+2029; a break at the very end starts no new line.
+        EndLines,
+    };
+
+    // Columns handed on at a time, unless told otherwise.
+    static constexpr std::size_t PieceColumns = 256 * 1024;
+
+    TextSetter(const Typeface& face, Breaks breaks, Sink sink,
+               std::size_t pieceColumns = PieceColumns);
+
+    // Sets the next characters. False once the sink has refused a piece.
+    bool PutCharacters(std::u32string_view characters);
+    // Sets the next piece of UTF-8, each malformed sequence as U+FFFD (as DecodeUtf8 reads it);
+    // a sequence split between pieces counts as one.
+    bool PutUtf8(std::string_view piece);
+    // Sets the next piece of a text file read in `encoding` (see Utf8Check): as PutUtf8, but one
+    // byte-order mark at the very start of a UTF-8 text is dropped.
+    bool PutTextFile(std::string_view piece, TextEncoding encoding);
+    // Ends the text: sets what a sequence cut short left, ends the last line (with
+    // Breaks::EndLines) and hands on what is left. False when the sink refused a piece.
+    bool Finish();
+
+    // Characters the typeface lacks, drawn as its "?".
+    std::int64_t Replaced() const { return replaced_; }
+
+  private:
+    void Put(char32_t character);
+    void PutBreak(char32_t character);
+    void PutColumns(const ColumnByte* columns, std::size_t width);
+    bool Flush();
+
+    const Typeface& face_;
+    const bool endLines_;
+    Sink sink_;
+    const std::size_t pieceColumns_;
+    ColumnImage lineFeed_;
+    ColumnImage buffer_;  // pieceColumns_ and Typeface::SpareColumns
+    std::size_t used_ = 0;
+    utf8::Pieces utf8_;
+    bool atStart_ = true;  // no character of a UTF-8 text file was read yet
+    bool afterCarriageReturn_ = false;
+    bool lineOpen_ = false;  // characters were set since the last line break
+    bool failed_ = false;
+    std::int64_t replaced_ = 0;
 };
 
 struct TextImage {

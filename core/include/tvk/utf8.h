@@ -1,0 +1,160 @@
+#pragma once
+
+// UTF-8 read one character at a time, from a whole text or from pieces of one. Each malformed
+// sequence (a stray byte, an overlong form, a surrogate, a code beyond U+10FFFF, a sequence cut
+// short) reads as one U+FFFD and takes only its first byte, so a text never loses its place and
+// pieces read exactly as the whole text would.
+//
+// Inline, since it sits in the innermost loop of every decoder and of the text setter.
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace tvk {
+
+// What malformed UTF-8 decodes to.
+inline constexpr char32_t ReplacementCharacter = U'\uFFFD';
+// What may open a UTF-8 text file, and is no part of its text there.
+inline constexpr char32_t ByteOrderMark = U'\uFEFF';
+
+namespace utf8 {
+
+// The length of the sequence a lead byte starts, or 0 for a byte that cannot lead.
+inline int SequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+inline bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The character at `text[at]`; `length` is set to the bytes it took (1 for a malformed one,
+// which reads as ReplacementCharacter).
+inline char32_t DecodeAt(std::string_view text, std::size_t at, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    length = 1;
+    const int expected = SequenceLength(lead);
+    if (expected == 1) return lead;
+    if (expected == 0 || at + static_cast<std::size_t>(expected) > text.size()) {
+        return ReplacementCharacter;
+    }
+    char32_t character = lead & (0x7F >> expected);
+    for (int i = 1; i < expected; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
+        if (!IsContinuation(next)) return ReplacementCharacter;
+        character = (character << 6) | (next & 0x3F);
+    }
+    const char32_t smallest = expected == 2 ? 0x80 : expected == 3 ? 0x800 : 0x10000;
+    if (character < smallest || character > 0x10FFFF ||
+        (character >= 0xD800 && character <= 0xDFFF)) {
+        return ReplacementCharacter;
+    }
+    length = static_cast<std::size_t>(expected);
+    return character;
+}
+
+// Whether the character DecodeAt read stands for a malformed sequence (a U+FFFD written out in
+// the text takes three bytes).
+inline bool IsMalformed(char32_t character, std::size_t length) {
+    return character == ReplacementCharacter && length == 1;
+}
+
+// Reads a text given in pieces of any size. A sequence the last piece ended in the middle of is
+// kept until the next piece completes it, or until Finish, where it reads as cut short.
+class Pieces {
+  public:
+    // Calls put(character, malformed) for every character the pieces so far complete.
+    template <typename Put>
+    void Read(std::string_view piece, Put&& put) {
+        std::size_t at = CompleteTail(piece, put);
+        if (at == 0 && tailSize_ > 0) return;  // the piece only lengthened the tail
+        const char* bytes = piece.data();
+        const std::size_t size = piece.size();
+        while (at < size) {
+            const auto lead = static_cast<unsigned char>(bytes[at]);
+            if (lead < 0x80) {
+                put(static_cast<char32_t>(lead), false);
+                ++at;
+                continue;
+            }
+            // Two bytes: Cyrillic, the common case beyond ASCII.
+            if (lead >= 0xC2 && lead <= 0xDF && at + 1 < size &&
+                IsContinuation(static_cast<unsigned char>(bytes[at + 1]))) {
+                put(static_cast<char32_t>(((lead & 0x1F) << 6) |
+                                          (static_cast<unsigned char>(bytes[at + 1]) & 0x3F)),
+                    false);
+                at += 2;
+                continue;
+            }
+            if (EndsInTail(piece, at)) return;
+            std::size_t length = 1;
+            const char32_t character = DecodeAt(piece, at, length);
+            put(character, IsMalformed(character, length));
+            at += length;
+        }
+    }
+
+    // Reads what a sequence cut short at the very end of the text left.
+    template <typename Put>
+    void Finish(Put&& put) {
+        ReadWhole(std::string_view(tail_.data(), tailSize_), put);
+        tailSize_ = 0;
+    }
+
+  private:
+    template <typename Put>
+    static void ReadWhole(std::string_view text, Put& put) {
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t length = 1;
+            const char32_t character = DecodeAt(text, at, length);
+            put(character, IsMalformed(character, length));
+            at += length;
+        }
+    }
+
+    // Completes the tail the last piece left from the start of `piece`, and reads it once it is
+    // whole or cannot become so. Returns where the rest of the piece starts (0 when the tail
+    // took all of it and still waits).
+    template <typename Put>
+    std::size_t CompleteTail(std::string_view piece, Put& put) {
+        if (tailSize_ == 0) return 0;
+        const auto expected =
+            static_cast<std::size_t>(SequenceLength(static_cast<unsigned char>(tail_[0])));
+        std::size_t at = 0;
+        while (tailSize_ < expected && at < piece.size() &&
+               IsContinuation(static_cast<unsigned char>(piece[at]))) {
+            tail_[tailSize_++] = piece[at++];
+        }
+        if (tailSize_ < expected && at == piece.size()) return 0;
+        ReadWhole(std::string_view(tail_.data(), tailSize_), put);
+        tailSize_ = 0;
+        return at;
+    }
+
+    // Keeps the rest of `piece` from `at` when it is the start of a sequence the piece cuts
+    // short: a lead byte followed only by continuation bytes, fewer than it needs.
+    bool EndsInTail(std::string_view piece, std::size_t at) {
+        const auto expected =
+            static_cast<std::size_t>(SequenceLength(static_cast<unsigned char>(piece[at])));
+        if (expected < 2 || at + expected <= piece.size()) return false;
+        for (std::size_t i = at + 1; i < piece.size(); ++i) {
+            if (!IsContinuation(static_cast<unsigned char>(piece[i]))) return false;
+        }
+        tailSize_ = piece.size() - at;
+        std::memcpy(tail_.data(), piece.data() + at, tailSize_);
+        return true;
+    }
+
+    std::array<char, 4> tail_{};
+    std::size_t tailSize_ = 0;
+};
+
+}  // namespace utf8
+
+}  // namespace tvk
