@@ -183,8 +183,14 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 void Utf8Check::Add(std::string_view piece) {
-    if (malformed_) return;
-    pieces_.Read(piece, [this](char32_t, bool malformed) { malformed_ |= malformed; });
+    // Plain runs are skipped a word at a time; what stops them is read a few bytes at a time.
+    constexpr std::size_t SliceBytes = 16;
+    while (!piece.empty() && !malformed_) {
+        if (!pieces_.Pending()) piece.remove_prefix(utf8::PlainPrefix(piece));
+        const std::string_view slice = piece.substr(0, SliceBytes);
+        piece.remove_prefix(slice.size());
+        pieces_.Read(slice, [this](char32_t, bool malformed) { malformed_ |= malformed; });
+    }
 }
 
 TextEncoding Utf8Check::Finish() {

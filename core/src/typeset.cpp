@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "tvk/render.h"
@@ -33,14 +34,24 @@ Typeface Typeface::Proportional(std::map<char32_t, ColumnImage> glyphs) {
 
 void Typeface::CacheGlyphs() {
     cache_.resize(CachedCharacters);
-    cachedColumns_.reserve(CachedCharacters * GlyphColumns + SpareColumns);
     for (char32_t character = 0; character < CachedCharacters; ++character) {
         const Glyph glyph = GlyphFor(character);
-        cache_[character] = {static_cast<std::uint32_t>(cachedColumns_.size()),
-                             static_cast<std::uint32_t>(glyph.columns.size()), glyph.replaced};
+        CachedGlyph& cached = cache_[character];
+        if (glyph.columns.size() > std::numeric_limits<std::uint8_t>::max()) {
+            cached.flags = CachedGlyph::Uncached;
+            continue;
+        }
+        cached.width = static_cast<std::uint8_t>(glyph.columns.size());
+        cached.flags = glyph.replaced ? CachedGlyph::Replaced : 0;
+        if (glyph.columns.size() <= cached.columns.size()) {
+            std::copy(glyph.columns.begin(), glyph.columns.end(), cached.columns.begin());
+            continue;
+        }
+        cached.flags |= CachedGlyph::Wide;
+        const auto offset = static_cast<std::uint32_t>(cachedColumns_.size());
+        std::memcpy(cached.columns.data(), &offset, sizeof offset);
         cachedColumns_.insert(cachedColumns_.end(), glyph.columns.begin(), glyph.columns.end());
     }
-    cachedColumns_.resize(cachedColumns_.size() + SpareColumns);
 }
 
 Typeface::Glyph Typeface::GlyphFor(char32_t character) const {
@@ -86,67 +97,162 @@ TextSetter::TextSetter(const Typeface& face, Breaks breaks, Sink sink, std::size
         const auto glyph = face.GlyphFor(U'\n').columns;
         lineFeed_.assign(glyph.begin(), glyph.end());
     }
-    buffer_.resize(pieceColumns_ + Typeface::SpareColumns);
+    buffer_.resize(pieceColumns_ + sizeof(Typeface::CachedGlyph));
 }
 
 bool TextSetter::PutCharacters(std::u32string_view characters) {
-    for (const char32_t character : characters) {
-        Put(character);
-        if (failed_) return false;
-    }
+    SetEach([&characters](char32_t& character) {
+        if (characters.empty()) return false;
+        character = characters.front();
+        characters.remove_prefix(1);
+        return true;
+    });
     return !failed_;
 }
 
 bool TextSetter::PutUtf8(std::string_view piece) {
-    utf8_.Read(piece, [this](char32_t character, bool) { Put(character); });
+    SetUtf8(piece);
     return !failed_;
 }
 
 bool TextSetter::PutTextFile(std::string_view piece, TextEncoding encoding) {
     if (encoding == TextEncoding::Windows1251) {
-        for (const char byte : piece) Put(Cp1251ToUnicode(static_cast<unsigned char>(byte)));
+        SetEach([&piece](char32_t& character) {
+            if (piece.empty()) return false;
+            character = Cp1251ToUnicode(static_cast<unsigned char>(piece.front()));
+            piece.remove_prefix(1);
+            return true;
+        });
         return !failed_;
     }
-    utf8_.Read(piece, [this](char32_t character, bool) {
-        if (std::exchange(atStart_, false) && character == ByteOrderMark) return;
-        Put(character);
-    });
+    // One byte-order mark at the very start of the text is no part of it.
+    while (atStart_ && !piece.empty()) {
+        const std::string_view first = piece.substr(0, SlowBytes);
+        piece.remove_prefix(first.size());
+        std::u32string_view characters = ReadSlowly(first);
+        if (characters.empty()) continue;  // only the start of a sequence so far
+        atStart_ = false;
+        if (characters.front() == ByteOrderMark) characters.remove_prefix(1);
+        PutCharacters(characters);
+    }
+    SetUtf8(piece);
     return !failed_;
 }
 
 bool TextSetter::Finish() {
-    utf8_.Finish([this](char32_t character, bool) { Put(character); });
+    std::size_t count = 0;
+    utf8_.Finish([&](char32_t character, bool) { slow_[count++] = character; });
+    PutCharacters(std::u32string_view(slow_.data(), count));
     if (endLines_ && lineOpen_) PutBreak(U'\n');
     return Flush();
 }
 
-void TextSetter::Put(char32_t character) {
+// Plain runs (ASCII and two-byte sequences) are decoded as they are set; what ends them is
+// read a few bytes at a time by utf8::Pieces, which also keeps a sequence split between pieces.
+void TextSetter::SetUtf8(std::string_view piece) {
+    while (!piece.empty() && !failed_) {
+        if (!utf8_.Pending()) {
+            std::string_view plain = piece.substr(0, utf8::PlainPrefix(piece));
+            piece.remove_prefix(plain.size());
+            SetEach([&plain](char32_t& character) {
+                if (plain.empty()) return false;
+                const auto lead = static_cast<unsigned char>(plain[0]);
+                if (lead < 0x80) {
+                    character = lead;
+                    plain.remove_prefix(1);
+                } else {
+                    character = static_cast<char32_t>(
+                        ((lead & 0x1F) << 6) | (static_cast<unsigned char>(plain[1]) & 0x3F));
+                    plain.remove_prefix(2);
+                }
+                return true;
+            });
+        }
+        const std::string_view slow = piece.substr(0, SlowBytes);
+        piece.remove_prefix(slow.size());
+        PutCharacters(ReadSlowly(slow));
+    }
+}
+
+std::u32string_view TextSetter::ReadSlowly(std::string_view bytes) {
+    std::size_t count = 0;
+    utf8_.Read(bytes, [&](char32_t character, bool) { slow_[count++] = character; });
+    return {slow_.data(), count};
+}
+
+// The loop every character goes through, its state in locals so that copying columns into the
+// buffer does not make the compiler read it back from memory each time. The common case, a
+// character the cache holds that is no line break, is a look-up and one word copied.
+// next(character) gives the next character, or false at the end.
+template <typename Next>
+void TextSetter::SetEach(Next next) {
+    const Typeface::CachedGlyph* const cache = face_.cache_.data();
+    ColumnByte* const buffer = buffer_.data();
+    const bool endLines = endLines_;
+    const std::size_t pieceColumns = pieceColumns_;
+    std::size_t used = used_;
+    std::int64_t replaced = 0;
+    bool lastWasCommon = false;
+    const auto storeState = [&] {
+        used_ = used;
+        replaced_ += std::exchange(replaced, 0);
+        if (std::exchange(lastWasCommon, false)) {
+            afterCarriageReturn_ = false;
+            lineOpen_ = true;
+        }
+    };
     if (failed_) return;
+    char32_t character = 0;
+    while (next(character)) {
+        if (character >= Typeface::CachedCharacters || (endLines && IsLineBreak(character))) {
+            storeState();
+            PutUncommon(character);
+            if (failed_) return;
+            used = used_;
+            continue;
+        }
+        const Typeface::CachedGlyph& glyph = cache[character];
+        if ((glyph.flags & (Typeface::CachedGlyph::Wide | Typeface::CachedGlyph::Uncached)) != 0) {
+            storeState();
+            PutUncommon(character);
+            if (failed_) return;
+            used = used_;
+            continue;
+        }
+        replaced += glyph.flags & Typeface::CachedGlyph::Replaced;
+        lastWasCommon = true;
+        // The whole word: what lands past the glyph's width is in the buffer's spare word,
+        // and is overwritten next.
+        std::memcpy(buffer + used, &glyph, sizeof glyph);
+        used += glyph.width;
+        if (used >= pieceColumns) {
+            storeState();
+            if (!Flush()) return;
+            used = used_;
+        }
+    }
+    storeState();
+}
+
+void TextSetter::PutUncommon(char32_t character) {
     if (endLines_ && IsLineBreak(character)) {
         PutBreak(character);
         return;
     }
     afterCarriageReturn_ = false;
     lineOpen_ = true;
-    if (character >= Typeface::CachedCharacters) {
-        const Typeface::Glyph glyph = face_.GlyphFor(character);
-        replaced_ += glyph.replaced ? 1 : 0;
-        PutColumns(glyph.columns.data(), glyph.columns.size());
+    if (character < Typeface::CachedCharacters &&
+        (face_.cache_[character].flags & Typeface::CachedGlyph::Wide) != 0) {
+        const Typeface::CachedGlyph& glyph = face_.cache_[character];
+        std::uint32_t offset = 0;
+        std::memcpy(&offset, glyph.columns.data(), sizeof offset);
+        replaced_ += glyph.flags & Typeface::CachedGlyph::Replaced;
+        PutColumns(face_.cachedColumns_.data() + offset, glyph.width);
         return;
     }
-    const Typeface::CachedGlyph& glyph = face_.cache_[character];
+    const Typeface::Glyph glyph = face_.GlyphFor(character);
     replaced_ += glyph.replaced ? 1 : 0;
-    const ColumnByte* columns = face_.cachedColumns_.data() + glyph.offset;
-    if (glyph.width > Typeface::SpareColumns) {
-        PutColumns(columns, glyph.width);
-        return;
-    }
-    // A whole word at once: the cached columns have SpareColumns to spare after the last glyph,
-    // the buffer after pieceColumns_, and what is copied past the glyph's width is overwritten
-    // next.
-    std::memcpy(buffer_.data() + used_, columns, Typeface::SpareColumns);
-    used_ += glyph.width;
-    if (used_ >= pieceColumns_) Flush();
+    PutColumns(glyph.columns.data(), glyph.columns.size());
 }
 
 void TextSetter::PutBreak(char32_t character) {

@@ -8,11 +8,13 @@
 // All text is set by one TextSetter: a short text from a show or an order at once (Typeset), a
 // text file of any size in pieces as it is read.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,15 +54,19 @@ class Typeface {
 
     // Characters below this are looked up in a table the typeface makes once.
     static constexpr char32_t CachedCharacters = 0x2200;
-    // Columns kept to spare after the last cached glyph, so that a narrow glyph can be copied
-    // as one word.
-    static constexpr std::size_t SpareColumns = 8;
 
+    // One word per character: a glyph up to six columns wide is held in the word itself, so
+    // that setting it is one load and one store of the word.
     struct CachedGlyph {
-        std::uint32_t offset = 0;  // into cachedColumns_
-        std::uint32_t width = 0;
-        bool replaced = false;
+        static constexpr std::uint8_t Replaced = 1;  // the typeface lacks the character
+        static constexpr std::uint8_t Wide = 2;      // the columns are in cachedColumns_ instead
+        static constexpr std::uint8_t Uncached = 4;  // too wide for `width`: ask GlyphFor
+
+        std::array<ColumnByte, GlyphColumns> columns{};  // or, when Wide, where they start
+        std::uint8_t width = 0;
+        std::uint8_t flags = 0;
     };
+    static_assert(sizeof(CachedGlyph) == 8);
 
     Typeface() = default;
     void CacheGlyphs();
@@ -68,7 +74,7 @@ class Typeface {
     std::optional<GlyphTable> table_;
     std::map<char32_t, ColumnImage> glyphs_;
     std::vector<CachedGlyph> cache_;
-    ColumnImage cachedColumns_;
+    ColumnImage cachedColumns_;  // the glyphs wider than six columns
 };
 
 // Sets text, given in pieces of any size, as columns, and hands them on in pieces as it goes.
@@ -109,7 +115,11 @@ class TextSetter {
     std::int64_t Replaced() const { return replaced_; }
 
   private:
-    void Put(char32_t character);
+    void SetUtf8(std::string_view piece);
+    std::u32string_view ReadSlowly(std::string_view bytes);
+    template <typename Next>
+    void SetEach(Next next);
+    void PutUncommon(char32_t character);
     void PutBreak(char32_t character);
     void PutColumns(const ColumnByte* columns, std::size_t width);
     bool Flush();
@@ -119,9 +129,14 @@ class TextSetter {
     Sink sink_;
     const std::size_t pieceColumns_;
     ColumnImage lineFeed_;
-    ColumnImage buffer_;  // pieceColumns_ and Typeface::SpareColumns
+    // pieceColumns_ and a word to spare, since a cached glyph is copied as a whole word.
+    ColumnImage buffer_;
     std::size_t used_ = 0;
     utf8::Pieces utf8_;
+    // The bytes read by utf8::Pieces at a time, into slow_: at most one character a byte, and
+    // up to three more from a sequence the last piece cut short.
+    static constexpr std::size_t SlowBytes = 16;
+    std::array<char32_t, SlowBytes + 4> slow_{};
     bool atStart_ = true;  // no character of a UTF-8 text file was read yet
     bool afterCarriageReturn_ = false;
     bool lineOpen_ = false;  // characters were set since the last line break

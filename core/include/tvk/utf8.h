@@ -8,7 +8,9 @@
 // Inline, since it sits in the innermost loop of every decoder and of the text setter.
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -65,6 +67,54 @@ inline bool IsMalformed(char32_t character, std::size_t length) {
     return character == ReplacementCharacter && length == 1;
 }
 
+// How many bytes at the start of `text` are plainly well-formed: ASCII and two-byte sequences
+// (Latin and Cyrillic), ending where a character ends. Checked eight bytes at a time, for a
+// quick way past the bulk of a text that only needs checking; 0 when the first eight bytes hold
+// anything else, which DecodeAt must then judge.
+inline std::size_t PlainPrefix(std::string_view text) {
+    if constexpr (std::endian::native != std::endian::little) return 0;
+    constexpr std::uint64_t High = 0x8080808080808080;  // bit 7 of each byte
+    constexpr std::uint64_t Bits1To4 = 0x1E1E1E1E1E1E1E1E;
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7F;
+    std::size_t at = 0;
+    // 0x80 when the byte before `at` leads a two-byte sequence; words are taken eight bytes
+    // apart whatever they hold, so that one load need not wait for the check of the last.
+    std::uint64_t carried = 0;
+    while (at + 8 <= text.size()) {
+        std::uint64_t word = 0;  // the byte at `at` lowest
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const std::uint64_t top = word & High;
+        const std::uint64_t bit6 = (word << 1) & High;
+        const std::uint64_t bit5 = (word << 2) & High;
+        const std::uint64_t continuation = top & ~bit6;      // 10xxxxxx
+        const std::uint64_t leadOfTwo = top & bit6 & ~bit5;  // 110xxxxx
+        const std::uint64_t leadOfMore = top & bit6 & bit5;  // 111xxxxx
+        // C0 and C1 lead only overlong forms: bits 1 to 4 all clear.
+        const std::uint64_t overlong = leadOfTwo & ~((word & Bits1To4) + Low7);
+        if ((leadOfMore | overlong | (continuation ^ ((leadOfTwo << 8) | carried))) != 0) break;
+        carried = (leadOfTwo >> 56) & 0x80;
+        at += 8;
+    }
+    return carried != 0 ? at - 1 : at;
+}
+
+// Decodes a plain run (see PlainPrefix) into `out`; returns where its characters end.
+inline char32_t* DecodePlain(std::string_view plain, char32_t* out) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(plain.data());
+    const auto* const end = bytes + plain.size();
+    while (bytes < end) {
+        const unsigned char lead = *bytes;
+        if (lead < 0x80) {
+            *out++ = lead;
+            ++bytes;
+        } else {
+            *out++ = static_cast<char32_t>(((lead & 0x1F) << 6) | (bytes[1] & 0x3F));
+            bytes += 2;
+        }
+    }
+    return out;
+}
+
 // Reads a text given in pieces of any size. A sequence the last piece ended in the middle of is
 // kept until the next piece completes it, or until Finish, where it reads as cut short.
 class Pieces {
@@ -99,6 +149,9 @@ class Pieces {
             at += length;
         }
     }
+
+    // Whether the last piece ended in the middle of a sequence.
+    bool Pending() const { return tailSize_ > 0; }
 
     // Reads what a sequence cut short at the very end of the text left.
     template <typename Put>
