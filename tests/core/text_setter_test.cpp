@@ -38,6 +38,8 @@ std::vector<std::string> Texts() {
         "ЖЖЖЖЖЖЖ\xC0\xAFЖЖЖЖЖЖЖЖ",      // overlong in a run of two-byte sequences
         "abcdefg\xD0\x96zzzzzzzzzzzz",  // a lead in the last byte of a word
         "€😀中\u2028\u2029",
+        "A\xEF\xBF\xBD"
+        "B",  // U+FFFD written out is well-formed
     };
     std::mt19937 random(41);
     const std::string plain[] = {"abcdefgh", "Жёлтый ", "12:34 ", "«ёлка»", "WAWЁ", "\r\n"};
