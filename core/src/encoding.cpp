@@ -176,7 +176,8 @@ std::u32string DecodeUtf8(std::string_view utf8) {
 bool IsValidUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         std::size_t length = 1;
-        if (utf8::IsMalformed(utf8::DecodeAt(text, at, length), length)) return false;
+        const char32_t character = utf8::DecodeAt(text, at, length);
+        if (utf8::IsMalformed(character, length)) return false;
         at += length;
     }
     return true;
@@ -199,15 +200,25 @@ TextEncoding Utf8Check::Finish() {
 }
 
 std::u32string DecodeTextFile(std::string_view bytes) {
-    std::u32string characters;
-    if (!IsValidUtf8(bytes)) {
-        characters.reserve(bytes.size());
-        for (const char byte : bytes) {
-            characters.push_back(Cp1251ToUnicode(static_cast<unsigned char>(byte)));
-        }
+    Utf8Check check;
+    check.Add(bytes);
+    std::u32string characters(bytes.size(), U'\0');
+    char32_t* out = characters.data();
+    if (check.Finish() == TextEncoding::Windows1251) {
+        for (const char byte : bytes) *out++ = Cp1251ToUnicode(static_cast<unsigned char>(byte));
         return characters;
     }
-    characters = DecodeUtf8(bytes);
+    // Well-formed throughout: plain runs the quick way, the rest a character at a time.
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t plain = utf8::PlainPrefix(bytes.substr(at));
+        out = utf8::DecodePlain(bytes.substr(at, plain), out);
+        at += plain;
+        if (at == bytes.size()) break;
+        std::size_t length = 1;
+        *out++ = utf8::DecodeAt(bytes, at, length);
+        at += length;
+    }
+    characters.resize(static_cast<std::size_t>(out - characters.data()));
     if (!characters.empty() && characters.front() == ByteOrderMark) characters.erase(0, 1);
     return characters;
 }
@@ -217,7 +228,8 @@ std::string ValidUtf8(std::string_view text) {
     valid.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         std::size_t length = 1;
-        const bool bad = utf8::IsMalformed(utf8::DecodeAt(text, at, length), length);
+        const char32_t character = utf8::DecodeAt(text, at, length);
+        const bool bad = utf8::IsMalformed(character, length);
         valid += bad ? std::string_view("\xEF\xBF\xBD") : text.substr(at, length);
         at += length;
     }

@@ -27,16 +27,17 @@ QString DecodeTextFile(const QByteArray& bytes) {
     const std::u32string characters = tvk::DecodeTextFile(
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     // Not QString::fromUcs4, which would drop a second byte-order mark as the UTF-32 one.
-    QString text;
-    text.reserve(static_cast<qsizetype>(characters.size()));
+    QString text(static_cast<qsizetype>(2 * characters.size()), Qt::Uninitialized);
+    QChar* out = text.data();
     for (const char32_t character : characters) {
         if (QChar::requiresSurrogates(character)) {
-            text.append(QChar(QChar::highSurrogate(character)));
-            text.append(QChar(QChar::lowSurrogate(character)));
+            *out++ = QChar(QChar::highSurrogate(character));
+            *out++ = QChar(QChar::lowSurrogate(character));
         } else {
-            text.append(QChar(static_cast<char16_t>(character)));
+            *out++ = QChar(static_cast<char16_t>(character));
         }
     }
+    text.truncate(out - text.constData());
     return text;
 }
 
