@@ -155,16 +155,19 @@ void TextSetter::SetUtf8(std::string_view piece) {
             std::string_view plain = piece.substr(0, utf8::PlainPrefix(piece));
             piece.remove_prefix(plain.size());
             SetEach([&plain](char32_t& character) {
-                if (plain.empty()) return false;
-                const auto lead = static_cast<unsigned char>(plain[0]);
-                if (lead < 0x80) {
-                    character = lead;
+                if (plain.size() < 2) {
+                    if (plain.empty()) return false;
+                    character = static_cast<unsigned char>(plain[0]);  // ASCII, in a plain run
                     plain.remove_prefix(1);
-                } else {
-                    character = static_cast<char32_t>(
-                        ((lead & 0x1F) << 6) | (static_cast<unsigned char>(plain[1]) & 0x3F));
-                    plain.remove_prefix(2);
+                    return true;
                 }
+                // Without a branch between one byte and two, which mixed text would mispredict.
+                const auto lead = static_cast<unsigned char>(plain[0]);
+                const auto second = static_cast<unsigned char>(plain[1]);
+                const bool two = lead >= 0x80;
+                character = two ? static_cast<char32_t>(((lead & 0x1F) << 6) | (second & 0x3F))
+                                : static_cast<char32_t>(lead);
+                plain.remove_prefix(two ? 2 : 1);
                 return true;
             });
         }

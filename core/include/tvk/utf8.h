@@ -67,35 +67,55 @@ inline bool IsMalformed(char32_t character, std::size_t length) {
     return character == ReplacementCharacter && length == 1;
 }
 
-// How many bytes at the start of `text` are plainly well-formed: ASCII and two-byte sequences
-// (Latin and Cyrillic), ending where a character ends. Checked eight bytes at a time, for a
-// quick way past the bulk of a text that only needs checking; 0 when the first eight bytes hold
-// anything else, which DecodeAt must then judge.
-inline std::size_t PlainPrefix(std::string_view text) {
-    if constexpr (std::endian::native != std::endian::little) return 0;
+// Whether the eight bytes of `word` (the first lowest) are plain: ASCII and two-byte sequences
+// (Latin and Cyrillic), a sequence possibly begun in the word before and one possibly ending
+// in the next. `leadBefore` is 0x80 when the byte before leads a two-byte sequence; when the
+// word is plain it is set for the word's last byte.
+inline bool IsPlainWord(std::uint64_t word, std::uint64_t& leadBefore) {
     constexpr std::uint64_t High = 0x8080808080808080;  // bit 7 of each byte
     constexpr std::uint64_t Bits1To4 = 0x1E1E1E1E1E1E1E1E;
     constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7F;
-    std::size_t at = 0;
-    // 0x80 when the byte before `at` leads a two-byte sequence; words are taken eight bytes
-    // apart whatever they hold, so that one load need not wait for the check of the last.
-    std::uint64_t carried = 0;
-    while (at + 8 <= text.size()) {
-        std::uint64_t word = 0;  // the byte at `at` lowest
-        std::memcpy(&word, text.data() + at, sizeof word);
-        const std::uint64_t top = word & High;
-        const std::uint64_t bit6 = (word << 1) & High;
-        const std::uint64_t bit5 = (word << 2) & High;
-        const std::uint64_t continuation = top & ~bit6;      // 10xxxxxx
-        const std::uint64_t leadOfTwo = top & bit6 & ~bit5;  // 110xxxxx
-        const std::uint64_t leadOfMore = top & bit6 & bit5;  // 111xxxxx
-        // C0 and C1 lead only overlong forms: bits 1 to 4 all clear.
-        const std::uint64_t overlong = leadOfTwo & ~((word & Bits1To4) + Low7);
-        if ((leadOfMore | overlong | (continuation ^ ((leadOfTwo << 8) | carried))) != 0) break;
-        carried = (leadOfTwo >> 56) & 0x80;
-        at += 8;
+    const std::uint64_t top = word & High;
+    const std::uint64_t bit6 = (word << 1) & High;
+    const std::uint64_t bit5 = (word << 2) & High;
+    const std::uint64_t continuation = top & ~bit6;      // 10xxxxxx
+    const std::uint64_t leadOfTwo = top & bit6 & ~bit5;  // 110xxxxx
+    const std::uint64_t leadOfMore = top & bit6 & bit5;  // 111xxxxx
+    // C0 and C1 lead only overlong forms: bits 1 to 4 all clear.
+    const std::uint64_t overlong = leadOfTwo & ~((word & Bits1To4) + Low7);
+    if ((leadOfMore | overlong | (continuation ^ ((leadOfTwo << 8) | leadBefore))) != 0) {
+        return false;
     }
-    return carried != 0 ? at - 1 : at;
+    leadBefore = (leadOfTwo >> 56) & 0x80;
+    return true;
+}
+
+// How many bytes at the start of `text` are plainly well-formed (see IsPlainWord), ending where
+// a character ends. Checked a word at a time, two words a turn, for a quick way past the bulk
+// of a text; 0 when the first word holds anything else, which DecodeAt must then judge.
+inline std::size_t PlainPrefix(std::string_view text) {
+    if constexpr (std::endian::native != std::endian::little) return 0;
+    const auto wordAt = [&text](std::size_t at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        return word;
+    };
+    std::size_t at = 0;
+    std::uint64_t leadBefore = 0;
+    while (at + 16 <= text.size()) {
+        std::uint64_t lead = leadBefore;
+        if (!IsPlainWord(wordAt(at), lead)) break;
+        const std::uint64_t afterFirst = lead;
+        if (!IsPlainWord(wordAt(at + 8), lead)) {
+            leadBefore = afterFirst;
+            at += 8;
+            break;
+        }
+        leadBefore = lead;
+        at += 16;
+    }
+    while (at + 8 <= text.size() && IsPlainWord(wordAt(at), leadBefore)) at += 8;
+    return leadBefore != 0 ? at - 1 : at;
 }
 
 // Decodes a plain run (see PlainPrefix) into `out`; returns where its characters end.
