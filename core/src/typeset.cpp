@@ -16,6 +16,22 @@ bool IsLineBreak(char32_t c) {
     return c <= U'\r' ? c == U'\n' || c == U'\r' : (c | 1) == U'\u2029';
 }
 
+// Sets a short text of `length` characters or bytes, given to the setter by put(setter), at the
+// end of `image`, with line breaks as characters. Returns how many characters were replaced.
+template <typename Put>
+int SetShortText(const Typeface& face, std::size_t length, ColumnImage& image, Put put) {
+    TextSetter setter(
+        face, TextSetter::Breaks::AsCharacters,
+        [&image](std::span<const ColumnByte> columns) {
+            image.insert(image.end(), columns.begin(), columns.end());
+            return true;
+        },
+        std::clamp<std::size_t>(length * GlyphColumns, 64, TextSetter::PieceColumns));
+    put(setter);
+    setter.Finish();
+    return static_cast<int>(setter.Replaced());
+}
+
 }  // namespace
 
 Typeface Typeface::FromGlyphTable(const GlyphTable& table) {
@@ -68,16 +84,8 @@ Typeface::Glyph Typeface::GlyphFor(char32_t character) const {
 
 int Typeface::Append(std::u32string_view text, ColumnImage& image) const {
     if (table_) image.reserve(image.size() + text.size() * GlyphColumns);
-    TextSetter setter(
-        *this, TextSetter::Breaks::AsCharacters,
-        [&image](std::span<const ColumnByte> columns) {
-            image.insert(image.end(), columns.begin(), columns.end());
-            return true;
-        },
-        std::clamp<std::size_t>(text.size() * GlyphColumns, 64, TextSetter::PieceColumns));
-    setter.PutCharacters(text);
-    setter.Finish();
-    return static_cast<int>(setter.Replaced());
+    return SetShortText(*this, text.size(), image,
+                        [text](TextSetter& setter) { setter.PutCharacters(text); });
 }
 
 int Typeface::SpaceWidth() const {
@@ -285,16 +293,8 @@ bool TextSetter::Flush() {
 
 TextImage Typeset(const Typeface& face, std::string_view utf8) {
     TextImage text;
-    TextSetter setter(
-        face, TextSetter::Breaks::AsCharacters,
-        [&text](std::span<const ColumnByte> columns) {
-            text.columns.insert(text.columns.end(), columns.begin(), columns.end());
-            return true;
-        },
-        std::clamp<std::size_t>(utf8.size() * GlyphColumns, 64, TextSetter::PieceColumns));
-    setter.PutUtf8(utf8);
-    setter.Finish();
-    text.replaced = static_cast<int>(setter.Replaced());
+    text.replaced = SetShortText(face, utf8.size(), text.columns,
+                                 [utf8](TextSetter& setter) { setter.PutUtf8(utf8); });
     return text;
 }
 
