@@ -48,35 +48,54 @@ Typeface Typeface::Proportional(std::map<char32_t, ColumnImage> glyphs) {
     return face;
 }
 
+// Every character starts as one the typeface lacks; then the characters it has are set, each
+// once: the 256 of the code page, or the font's own.
 void Typeface::CacheGlyphs() {
-    cache_.resize(CachedCharacters);
-    for (char32_t character = 0; character < CachedCharacters; ++character) {
-        const Glyph glyph = GlyphFor(character);
-        CachedGlyph& cached = cache_[character];
-        if (glyph.columns.size() > std::numeric_limits<std::uint8_t>::max()) {
-            cached.flags = CachedGlyph::Uncached;
-            continue;
+    cache_.assign(CachedCharacters, {});
+    CacheGlyph(cache_.front(), MissingGlyph());
+    std::fill(cache_.begin() + 1, cache_.end(), cache_.front());
+    if (table_) {
+        for (int code = 0; code < 256; ++code) {
+            const char32_t character = Cp1251ToUnicode(static_cast<unsigned char>(code));
+            if (character < CachedCharacters) CacheGlyph(cache_[character], GlyphFor(character));
         }
-        cached.width = static_cast<std::uint8_t>(glyph.columns.size());
-        cached.flags = glyph.replaced ? CachedGlyph::Replaced : 0;
-        if (glyph.columns.size() <= cached.columns.size()) {
-            std::copy(glyph.columns.begin(), glyph.columns.end(), cached.columns.begin());
-            continue;
-        }
-        cached.flags |= CachedGlyph::Wide;
-        const auto offset = static_cast<std::uint32_t>(cachedColumns_.size());
-        std::memcpy(cached.columns.data(), &offset, sizeof offset);
-        cachedColumns_.insert(cachedColumns_.end(), glyph.columns.begin(), glyph.columns.end());
+        return;
     }
+    for (const auto& [character, columns] : glyphs_) {
+        if (character >= CachedCharacters) break;
+        CacheGlyph(cache_[character], {columns, false});
+    }
+}
+
+void Typeface::CacheGlyph(CachedGlyph& cached, const Glyph& glyph) {
+    cached = {};
+    if (glyph.columns.size() > std::numeric_limits<std::uint8_t>::max()) {
+        cached.flags = CachedGlyph::Uncached;
+        return;
+    }
+    cached.width = static_cast<std::uint8_t>(glyph.columns.size());
+    cached.flags = glyph.replaced ? CachedGlyph::Replaced : 0;
+    if (glyph.columns.size() <= cached.columns.size()) {
+        std::copy(glyph.columns.begin(), glyph.columns.end(), cached.columns.begin());
+        return;
+    }
+    cached.flags |= CachedGlyph::Wide;
+    const auto offset = static_cast<std::uint32_t>(cachedColumns_.size());
+    std::memcpy(cached.columns.data(), &offset, sizeof offset);
+    cachedColumns_.insert(cachedColumns_.end(), glyph.columns.begin(), glyph.columns.end());
 }
 
 Typeface::Glyph Typeface::GlyphFor(char32_t character) const {
     if (table_) {
         const std::optional<unsigned char> code = UnicodeToCp1251(character);
-        return {GlyphOf(*table_, code.value_or('?')), !code};
+        return code ? Glyph{GlyphOf(*table_, *code), false} : MissingGlyph();
     }
     const auto glyph = glyphs_.find(character);
-    if (glyph != glyphs_.end()) return {glyph->second, false};
+    return glyph != glyphs_.end() ? Glyph{glyph->second, false} : MissingGlyph();
+}
+
+Typeface::Glyph Typeface::MissingGlyph() const {
+    if (table_) return {GlyphOf(*table_, '?'), true};
     const auto question = glyphs_.find(U'?');
     if (question != glyphs_.end()) return {question->second, true};
     return {{}, true};

@@ -66,7 +66,7 @@ std::vector<std::string_view> Pieces(std::string_view text, std::size_t size) {
 }
 
 // A font with a narrow glyph, glyphs of six and of more than eight columns, one too wide for a
-// cached width, one beyond the cached characters, and a "?"; no "€".
+// cached width, one beyond the cached characters, a "?" and a U+FFFD of its own; no "€".
 tvk::Typeface SmallFont() {
     std::map<char32_t, tvk::ColumnImage> glyphs;
     glyphs[U'?'] = {1, 2, 3};
@@ -76,6 +76,7 @@ tvk::Typeface SmallFont() {
     glyphs[U'Ё'] = tvk::ColumnImage(300, 0x0F);
     glyphs[U'中'] = tvk::ColumnImage(9, 0xF0);
     glyphs[U' '] = {0, 0};
+    glyphs[U'\uFFFD'] = {0x7E, 0x7E};
     return tvk::Typeface::Proportional(std::move(glyphs));
 }
 
@@ -159,6 +160,25 @@ TEST_P(EitherFace, TextFileInAnyPiecesIsSetAsTheWholeFile) {
                 << testing::PrintToString(text) << " in pieces of " << size;
         }
     }
+}
+
+// Every character the typeface caches, and a few beyond, as its glyph: the cache holds what
+// GlyphFor gives.
+TEST_P(EitherFace, EveryCachedCharacterIsSetAsItsGlyph) {
+    const tvk::Typeface face = Face();
+    std::u32string characters;
+    for (char32_t character = 0; character < 0x2300; ++character) characters += character;
+    characters += U"中😀\U0010FFFF";
+    Set set;
+    TextSetter setter(face, TextSetter::Breaks::AsCharacters,
+                      [&](std::span<const tvk::ColumnByte> columns) {
+                          set.columns.append(columns.begin(), columns.end());
+                          return true;
+                      });
+    EXPECT_TRUE(setter.PutCharacters(characters));
+    EXPECT_TRUE(setter.Finish());
+    set.replaced = setter.Replaced();
+    EXPECT_EQ(set, PlainlySet(face, characters));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, EitherFace, testing::Values(false, true),

@@ -70,6 +70,9 @@ class Typeface {
 
     Typeface() = default;
     void CacheGlyphs();
+    void CacheGlyph(CachedGlyph& cached, const Glyph& glyph);
+    // What stands in for a character the typeface lacks.
+    Glyph MissingGlyph() const;
 
     std::optional<GlyphTable> table_;
     std::map<char32_t, ColumnImage> glyphs_;
