@@ -151,19 +151,29 @@ bool CompareWithMinimal(const QString& folder, const char* what, qsizetype bytes
     const QString name = QStringLiteral("ratio.txt");
     if (!WriteFile(folder + u'/' + name, MakeText(bytes, 0).toUtf8())) return false;
     const QString table = QStringLiteral("chartable.tvk");
-    std::printf("  %s UTF-8 text, best of %d runs:\n", what, Runs);
+    // Turn about, so that a busy moment of the machine falls on both alike.
+    constexpr int Turns = 7;
+    std::printf("  %s UTF-8 text, best of %d runs each, taken in turn:\n", what, Turns);
     for (const QString& output : {QStringLiteral("/dev/null"), QStringLiteral("out.tvk")}) {
-        const std::optional<Measured> converter =
-            MeasureCommandLine(folder, {name, QStringLiteral("-o"), output});
-        const std::optional<Measured> minimal = MeasureCommandLine(
-            folder, {table, name, output}, QStringLiteral(TVK_MINIMAL_CONVERTER));
-        if (!converter || !minimal) return false;
-        const double ratio = converter->seconds / minimal->seconds;
+        Measured converter{1e9, 0};
+        Measured minimal{1e9, 0};
+        for (int turn = 0; turn < Turns; ++turn) {
+            const std::optional<Measured> one =
+                RunOnce(folder, {name, QStringLiteral("-o"), output});
+            const std::optional<Measured> other =
+                RunOnce(folder, {table, name, output}, QStringLiteral(TVK_MINIMAL_CONVERTER));
+            if (!one || !other) return false;
+            converter = {std::min(converter.seconds, one->seconds),
+                         std::max(converter.peakKiB, one->peakKiB)};
+            minimal = {std::min(minimal.seconds, other->seconds),
+                       std::max(minimal.peakKiB, other->peakKiB)};
+        }
+        const double ratio = converter.seconds / minimal.seconds;
         std::printf(
             "    to %-10s tvktext %.3f s, %.1f MB peak; minimal %.3f s, %.1f MB peak; "
             "%.2f times%s\n",
-            output.toUtf8().constData(), converter->seconds, converter->peakKiB / 1024.0,
-            minimal->seconds, minimal->peakKiB / 1024.0, ratio,
+            output.toUtf8().constData(), converter.seconds, converter.peakKiB / 1024.0,
+            minimal.seconds, minimal.peakKiB / 1024.0, ratio,
             output == u"/dev/null" && ratio > goal ? "  (over the goal)" : "");
     }
     QFile::remove(folder + u'/' + name);
