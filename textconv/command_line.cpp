@@ -100,23 +100,26 @@ int Convert(const QString& input, const QString& output, const QString& fontPath
         PrintError(CannotWriteMessage(outputName, saved, English));
         return ExitFailed;
     }
-    PictureWriter writer(*loaded.face, [&](std::span<const tvk::ColumnByte> columns) {
-        saved =
-            picture.Write(QByteArrayView(columns.data(), static_cast<qsizetype>(columns.size())));
-        return static_cast<bool>(saved);
-    });
-    if (text.Read([&](QStringView piece) { return writer.Put(piece); }) != TextReadError::None) {
+    tvk::TextSetter setter(*loaded.face, tvk::TextSetter::Breaks::EndLines,
+                           [&](std::span<const tvk::ColumnByte> columns) {
+                               saved = picture.Write(QByteArrayView(
+                                   columns.data(), static_cast<qsizetype>(columns.size())));
+                               return static_cast<bool>(saved);
+                           });
+    const tvk::TextEncoding encoding = text.Encoding();
+    const auto put = [&](std::string_view piece) { return setter.PutTextFile(piece, encoding); };
+    if (text.Read(put) != TextReadError::None) {
         PrintError(CannotOpenMessage(inputName, English));
         return ExitFailed;
     }
-    if (writer.Finish()) saved = picture.Commit();
+    if (setter.Finish()) saved = picture.Commit();
     if (!saved) {
         PrintError(CannotWriteMessage(outputName, saved, English));
         return ExitFailed;
     }
-    if (writer.Replaced() > 0) {
-        PrintError(loaded.face->IsProportional() ? MissingInFontMessage(writer.Replaced(), English)
-                                                 : ReplacedMessage(writer.Replaced(), English));
+    if (setter.Replaced() > 0) {
+        PrintError(loaded.face->IsProportional() ? MissingInFontMessage(setter.Replaced(), English)
+                                                 : ReplacedMessage(setter.Replaced(), English));
     }
     return ExitDone;
 }

@@ -11,21 +11,21 @@
 // empty text has no lines at all.
 //
 // The command line converts in pieces, so that its memory stays the same whatever the size of
-// the text: TextInput reads and decodes the text piece by piece, PictureWriter sets each piece
-// and hands the picture on in pieces. The window converts its whole memo the same way.
+// the text: TextInput reads the text piece by piece, and the core's tvk::TextSetter decodes and
+// sets each piece and hands the picture on in pieces. The window sets its whole memo with the
+// same setter.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
 #include "tvk/display.h"
+#include "tvk/encoding.h"
 #include "tvk/typeset.h"
 #include "tvkgui/save_file.h"
 
@@ -45,87 +45,6 @@ QString TerminatedLines(QStringView text);
 // The picture of `text`: for each line the glyphs of its characters, then the glyph of code 10.
 // Character code c draws slot c - 1 of `table`, code 0 six dark columns.
 TextPicture ConvertText(QStringView text, const tvk::GlyphTable& table);
-
-// Sets text, given in pieces, as picture columns, and hands them on in pieces.
-//
-// Every line becomes the columns of its characters and then a line feed: with the glyph table
-// the glyph of code 10, with a proportional font a dark gap as wide as the font's space.
-class PictureWriter {
-  public:
-    // Takes the next piece of the picture; false stops the writing.
-    using Sink = std::function<bool(std::span<const tvk::ColumnByte>)>;
-
-    PictureWriter(const tvk::Typeface& face, Sink sink);
-
-    // Sets the next piece of the text. A CR LF or a surrogate pair split between two pieces
-    // counts as one. False once the sink has refused a piece.
-    bool Put(QStringView text);
-    // Ends the last line and hands on what is left. False when the sink refused a piece.
-    bool Finish();
-
-    // Characters the typeface lacks, drawn as its "?".
-    qint64 Replaced() const { return replaced_; }
-
-  private:
-    // Characters below this are looked up in a table made once.
-    static constexpr char32_t CachedCharacters = 0x2200;
-    // Columns copied beyond a narrow glyph, to copy it as one word.
-    static constexpr std::size_t SpareColumns = 8;
-
-    struct CachedGlyph {
-        std::uint32_t offset = 0;  // into cachedColumns_
-        std::uint32_t width = 0;
-        bool replaced = false;
-        bool lineBreak = false;
-    };
-
-    void PutCharacter(char32_t character);
-    void PutCachedColumns(const CachedGlyph& glyph);
-    void PutColumns(const tvk::ColumnByte* columns, std::size_t width);
-    bool Flush();
-
-    const tvk::Typeface& face_;
-    Sink sink_;
-    tvk::ColumnImage lineFeed_;
-    std::vector<CachedGlyph> cache_;
-    tvk::ColumnImage cachedColumns_;
-    tvk::ColumnImage buffer_;  // PieceColumns and SpareColumns
-    std::size_t used_ = 0;
-    char16_t highSurrogate_ = 0;  // the first half of a pair the last piece ended in
-    bool afterCarriageReturn_ = false;
-    bool lineOpen_ = false;  // characters were set since the last line break
-    bool failed_ = false;
-    qint64 replaced_ = 0;
-};
-
-enum class TextEncoding { Utf8, Windows1251 };
-
-// Decodes a text given in pieces of any size. A UTF-8 sequence split between pieces is decoded
-// whole, and one byte-order mark at the very start of the text is dropped, so the pieces give
-// the same text as the whole would.
-class TextDecoder {
-  public:
-    explicit TextDecoder(TextEncoding encoding) : encoding_(encoding) {}
-
-    QString Decode(QByteArrayView piece);
-
-  private:
-    TextEncoding encoding_;
-    QByteArray carried_;  // the start of a sequence the last piece ended in
-    bool atStart_ = true;
-};
-
-// Whether a text given in pieces is UTF-8 throughout, as QByteArray::isValidUtf8 says of the
-// whole text.
-class Utf8Check {
-  public:
-    void Add(QByteArrayView piece);
-    bool Valid() const { return valid_ && carried_.isEmpty(); }
-
-  private:
-    QByteArray carried_;
-    bool valid_ = true;
-};
 
 // How many bytes of a text are read or written at a time.
 inline constexpr qint64 TextPieceBytes = 64 * 1024;
@@ -158,10 +77,10 @@ class TextInput {
     // Reads `file` through once. `file` is opened for reading unless it is open already, and
     // must outlive the TextInput.
     TextReadError Open(QFile& file);
-    TextEncoding Encoding() const { return encoding_; }
-    // Hands the decoded text to `put` piece by piece, until `put` returns false. CannotRead when
+    tvk::TextEncoding Encoding() const { return encoding_; }
+    // Hands the text's bytes to `put` piece by piece, until `put` returns false. CannotRead when
     // a read fails.
-    TextReadError Read(const std::function<bool(QStringView)>& put);
+    TextReadError Read(const std::function<bool(std::string_view)>& put);
 
   private:
     qint64 pieceBytes_;
@@ -169,7 +88,7 @@ class TextInput {
     std::unique_ptr<QTemporaryFile> spool_;
     qint64 start_ = 0;
     qint64 length_ = 0;
-    TextEncoding encoding_ = TextEncoding::Utf8;
+    tvk::TextEncoding encoding_ = tvk::TextEncoding::Utf8;
 };
 
 struct TextRead {

@@ -1,9 +1,11 @@
-// How long the display core takes to render a line of text and to load the glyph table.
+// How long the display core takes to render a line of text, to load the glyph table, to make a
+// typeface (which caches its glyphs) and to set a short text as a show or an order does.
 
 #include <benchmark/benchmark.h>
 
 #include "tvk/files.h"
 #include "tvk/render.h"
+#include "tvk/typeset.h"
 
 namespace {
 
@@ -30,5 +32,20 @@ void BM_LoadGlyphTable(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadGlyphTable);
+
+void BM_TypefaceFromGlyphTable(benchmark::State& state) {
+    const tvk::GlyphTable table{};
+    for (auto _ : state) benchmark::DoNotOptimize(tvk::Typeface::FromGlyphTable(table));
+}
+BENCHMARK(BM_TypefaceFromGlyphTable);
+
+// A clock's or a short message's text, Cyrillic and Latin, set with the glyph table.
+void BM_Typeset30(benchmark::State& state) {
+    const tvk::Typeface face = tvk::Typeface::FromGlyphTable(tvk::GlyphTable{});
+    const std::string text = "Привет, Tarvik! 12:34:56 ёлка";
+    for (auto _ : state) benchmark::DoNotOptimize(tvk::Typeset(face, text));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Typeset30);
 
 }  // namespace

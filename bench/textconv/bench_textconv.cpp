@@ -1,6 +1,7 @@
 // Times the command-line converter on 10 MB texts and measures its peak memory (goal: under
-// 0.15 s and 20 MB each), times the steps of the conversion in this process, and prints the
-// figures.
+// 0.15 s and 20 MB each), times the steps of the conversion in this process, and sets the
+// converter's whole-process time on a 10 MB and a 100 MB text against the minimal streaming
+// converter's (goal: at most 1.6 and 1.2 times), and prints the figures.
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -83,14 +84,14 @@ int MeasureChild(char* argv[]) {
     return 0;
 }
 
-// One run of tvktext in `folder`, measured; none when it failed.
-std::optional<Measured> RunOnce(const QString& folder, const QStringList& arguments) {
+// One run of `program` in `folder`, measured; none when it failed.
+std::optional<Measured> RunOnce(const QString& folder, const QStringList& arguments,
+                                const QString& program = QStringLiteral(TVKTEXT_PROGRAM)) {
     QProcess process;
     process.setWorkingDirectory(folder);
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(
-        QCoreApplication::applicationFilePath(),
-        QStringList{QString::fromLatin1(MeasureMode), QStringLiteral(TVKTEXT_PROGRAM)} + arguments);
+    process.start(QCoreApplication::applicationFilePath(),
+                  QStringList{QString::fromLatin1(MeasureMode), program} + arguments);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) return std::nullopt;
     const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
     if (figures.size() != 3 || figures[0] != "0") return std::nullopt;
@@ -98,10 +99,12 @@ std::optional<Measured> RunOnce(const QString& folder, const QStringList& argume
 }
 
 // The best time and the largest peak of a few runs.
-std::optional<Measured> MeasureCommandLine(const QString& folder, const QStringList& arguments) {
+std::optional<Measured> MeasureCommandLine(
+    const QString& folder, const QStringList& arguments,
+    const QString& program = QStringLiteral(TVKTEXT_PROGRAM)) {
     Measured best{1e9, 0};
     for (int run = 0; run < Runs; ++run) {
-        const std::optional<Measured> one = RunOnce(folder, arguments);
+        const std::optional<Measured> one = RunOnce(folder, arguments, program);
         if (!one) return std::nullopt;
         best.seconds = std::min(best.seconds, one->seconds);
         best.peakKiB = std::max(best.peakKiB, one->peakKiB);
@@ -139,6 +142,43 @@ void TimeSteps(const QString& folder, const QString& input) {
         "(%lld characters, %zu MB picture)\n",
         read, decode, convert, save, static_cast<long long>(text.size()),
         picture.picture.size() / (1024 * 1024));
+}
+
+// tvktext against the minimal streaming converter on the same UTF-8 text, both writing to
+// /dev/null (the conversion alone) and to a file (tvktext's save syncs it to disk, the minimal
+// one's does not). False when a run failed.
+bool CompareWithMinimal(const QString& folder, const char* what, qsizetype bytes, double goal) {
+    const QString name = QStringLiteral("ratio.txt");
+    if (!WriteFile(folder + u'/' + name, MakeText(bytes, 0).toUtf8())) return false;
+    const QString table = QStringLiteral("chartable.tvk");
+    // Turn about, so that a busy moment of the machine falls on both alike.
+    constexpr int Turns = 7;
+    std::printf("  %s UTF-8 text, best of %d runs each, taken in turn:\n", what, Turns);
+    for (const QString& output : {QStringLiteral("/dev/null"), QStringLiteral("out.tvk")}) {
+        Measured converter{1e9, 0};
+        Measured minimal{1e9, 0};
+        for (int turn = 0; turn < Turns; ++turn) {
+            const std::optional<Measured> one =
+                RunOnce(folder, {name, QStringLiteral("-o"), output});
+            const std::optional<Measured> other =
+                RunOnce(folder, {table, name, output}, QStringLiteral(TVK_MINIMAL_CONVERTER));
+            if (!one || !other) return false;
+            converter = {std::min(converter.seconds, one->seconds),
+                         std::max(converter.peakKiB, one->peakKiB)};
+            minimal = {std::min(minimal.seconds, other->seconds),
+                       std::max(minimal.peakKiB, other->peakKiB)};
+        }
+        const double ratio = converter.seconds / minimal.seconds;
+        std::printf(
+            "    to %-10s tvktext %.3f s, %.1f MB peak; minimal %.3f s, %.1f MB peak; "
+            "%.2f times%s\n",
+            output.toUtf8().constData(), converter.seconds, converter.peakKiB / 1024.0,
+            minimal.seconds, minimal.peakKiB / 1024.0, ratio,
+            output == u"/dev/null" && ratio > goal ? "  (over the goal)" : "");
+    }
+    QFile::remove(folder + u'/' + name);
+    QFile::remove(folder + QStringLiteral("/out.tvk"));
+    return true;
 }
 
 }  // namespace
@@ -200,6 +240,16 @@ int main(int argc, char* argv[]) {
                             : "  (over the goal)");
         }
         TimeSteps(folder.path(), QString::fromLatin1(input.name));
+    }
+
+    std::printf(
+        "tvktext against the minimal streaming converter (read, decode, look up the glyph "
+        "columns, write): whole-process wall time and peak memory; goal at most 1.6 times on "
+        "10 MB and 1.2 times on 100 MB, writing to /dev/null\n");
+    if (!CompareWithMinimal(folder.path(), "10 MB", TextBytes, 1.6) ||
+        !CompareWithMinimal(folder.path(), "100 MB", 10 * TextBytes, 1.2)) {
+        std::fprintf(stderr, "a run against the minimal converter failed\n");
+        return 1;
     }
     return 0;
 }

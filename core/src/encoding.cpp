@@ -144,40 +144,6 @@ constexpr std::array<char16_t, 128> UpperHalf = {
     u'\u044F',
 };
 
-// The length of the sequence a UTF-8 lead byte starts, or 0 for a byte that cannot lead.
-int SequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-// Decodes the character at `text[at]`; sets `length` to the bytes it took (at least 1). A
-// malformed sequence yields ReplacementCharacter and takes only its lead byte.
-char32_t DecodeOne(std::string_view text, std::size_t at, std::size_t& length) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    length = 1;
-    const int expected = SequenceLength(lead);
-    if (expected == 1) return lead;
-    if (expected == 0 || at + static_cast<std::size_t>(expected) > text.size()) {
-        return ReplacementCharacter;
-    }
-    char32_t character = lead & (0x7F >> expected);
-    for (int i = 1; i < expected; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
-        if ((next & 0xC0) != 0x80) return ReplacementCharacter;
-        character = (character << 6) | (next & 0x3F);
-    }
-    const char32_t smallest = expected == 2 ? 0x80 : expected == 3 ? 0x800 : 0x10000;
-    if (character < smallest || character > 0x10FFFF ||
-        (character >= 0xD800 && character <= 0xDFFF)) {
-        return ReplacementCharacter;
-    }
-    length = static_cast<std::size_t>(expected);
-    return character;
-}
-
 }  // namespace
 
 char32_t Cp1251ToUnicode(unsigned char byte) {
@@ -201,7 +167,7 @@ std::u32string DecodeUtf8(std::string_view utf8) {
     characters.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
         std::size_t length = 1;
-        characters.push_back(DecodeOne(utf8, at, length));
+        characters.push_back(utf8::DecodeAt(utf8, at, length));
         at += length;
     }
     return characters;
@@ -210,13 +176,51 @@ std::u32string DecodeUtf8(std::string_view utf8) {
 bool IsValidUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         std::size_t length = 1;
-        if (DecodeOne(text, at, length) == ReplacementCharacter && length == 1 &&
-            static_cast<unsigned char>(text[at]) >= 0x80) {
-            return false;
-        }
+        const char32_t character = utf8::DecodeAt(text, at, length);
+        if (utf8::IsMalformed(character, length)) return false;
         at += length;
     }
     return true;
+}
+
+void Utf8Check::Add(std::string_view piece) {
+    // Plain runs are skipped a word at a time; what stops them is read a few bytes at a time.
+    constexpr std::size_t SliceBytes = 16;
+    while (!piece.empty() && !malformed_) {
+        if (!pieces_.Pending()) piece.remove_prefix(utf8::PlainPrefix(piece));
+        const std::string_view slice = piece.substr(0, SliceBytes);
+        piece.remove_prefix(slice.size());
+        pieces_.Read(slice, [this](char32_t, bool malformed) { malformed_ |= malformed; });
+    }
+}
+
+TextEncoding Utf8Check::Finish() {
+    pieces_.Finish([this](char32_t, bool malformed) { malformed_ |= malformed; });
+    return malformed_ ? TextEncoding::Windows1251 : TextEncoding::Utf8;
+}
+
+std::u32string DecodeTextFile(std::string_view bytes) {
+    Utf8Check check;
+    check.Add(bytes);
+    std::u32string characters(bytes.size(), U'\0');
+    char32_t* out = characters.data();
+    if (check.Finish() == TextEncoding::Windows1251) {
+        for (const char byte : bytes) *out++ = Cp1251ToUnicode(static_cast<unsigned char>(byte));
+        return characters;
+    }
+    // Well-formed throughout: plain runs the quick way, the rest a character at a time.
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t plain = utf8::PlainPrefix(bytes.substr(at));
+        out = utf8::DecodePlain(bytes.substr(at, plain), out);
+        at += plain;
+        if (at == bytes.size()) break;
+        std::size_t length = 1;
+        *out++ = utf8::DecodeAt(bytes, at, length);
+        at += length;
+    }
+    characters.resize(static_cast<std::size_t>(out - characters.data()));
+    if (!characters.empty() && characters.front() == ByteOrderMark) characters.erase(0, 1);
+    return characters;
 }
 
 std::string ValidUtf8(std::string_view text) {
@@ -224,8 +228,8 @@ std::string ValidUtf8(std::string_view text) {
     valid.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         std::size_t length = 1;
-        const bool bad = DecodeOne(text, at, length) == ReplacementCharacter && length == 1 &&
-                         static_cast<unsigned char>(text[at]) >= 0x80;
+        const char32_t character = utf8::DecodeAt(text, at, length);
+        const bool bad = utf8::IsMalformed(character, length);
         valid += bad ? std::string_view("\xEF\xBF\xBD") : text.substr(at, length);
         at += length;
     }

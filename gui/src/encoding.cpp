@@ -1,40 +1,43 @@
 #include "tvkgui/encoding.h"
 
-#include <QStringDecoder>
-
 #include "tvk/encoding.h"
 
 namespace tvkgui {
 
-DisplayText ToDisplayBytes(const QString& text) {
-    DisplayText result;
-    result.bytes.reserve(text.size());
+std::u32string ToCharacters(QStringView text) {
+    std::u32string characters;
+    characters.reserve(static_cast<std::size_t>(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t character = text[i].unicode();
-        // A surrogate pair is one character, and one '?'; a lone surrogate is a character too.
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            character = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            characters.push_back(QChar::surrogateToUcs4(text[i], text[i + 1]));
             ++i;
+        } else {
+            characters.push_back(text[i].unicode());
         }
-        const std::optional<unsigned char> byte = tvk::UnicodeToCp1251(character);
-        result.bytes.append(static_cast<char>(byte.value_or('?')));
-        if (!byte) ++result.replaced;
     }
-    return result;
+    return characters;
+}
+
+DisplayText ToDisplayBytes(const QString& text) {
+    const tvk::DisplayBytes display = tvk::EncodeForDisplay(ToCharacters(text));
+    return {QByteArray::fromStdString(display.bytes), display.replaced};
 }
 
 QString DecodeTextFile(const QByteArray& bytes) {
-    if (bytes.isValidUtf8()) {
-        // Without the ConvertInitialBom flag the decoder drops one leading byte-order mark
-        // itself; a second one would be text.
-        return QStringDecoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless)
-            .decode(bytes);
+    const std::u32string characters = tvk::DecodeTextFile(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    // Not QString::fromUcs4, which would drop a second byte-order mark as the UTF-32 one.
+    QString text(static_cast<qsizetype>(2 * characters.size()), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char32_t character : characters) {
+        if (QChar::requiresSurrogates(character)) {
+            *out++ = QChar(QChar::highSurrogate(character));
+            *out++ = QChar(QChar::lowSurrogate(character));
+        } else {
+            *out++ = QChar(static_cast<char16_t>(character));
+        }
     }
-    QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        text[i] = QChar(
-            static_cast<char16_t>(tvk::Cp1251ToUnicode(static_cast<unsigned char>(bytes[i]))));
-    }
+    text.truncate(out - text.constData());
     return text;
 }
 

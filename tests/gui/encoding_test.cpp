@@ -178,3 +178,52 @@ TEST(Encoding, CoreTableMatchesQtCodec) {
         EXPECT_EQ(ours, decoded[0].unicode()) << "byte " << byte;
     }
 }
+
+namespace {
+
+// The core decides between UTF-8 and Windows-1251 as Qt's own check of UTF-8 does, which the
+// converter used before: over every text of one to three bytes, and four-byte texts of every
+// lead with the continuation bytes at the edges of their range.
+TEST(Encoding, CoreUtf8CheckAgreesWithQtOnEveryShortText) {
+    std::string text;
+    int disagreements = 0;
+    const auto compare = [&] {
+        tvk::Utf8Check pieces;
+        for (const char byte : text) pieces.Add(std::string_view(&byte, 1));
+        const bool qt =
+            QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8();
+        const bool whole = tvk::IsValidUtf8(text);
+        const bool split = pieces.Finish() == tvk::TextEncoding::Utf8;
+        if ((whole != qt || split != qt) && ++disagreements <= 5) {
+            ADD_FAILURE() << testing::PrintToString(text) << ": Qt says " << qt;
+        }
+    };
+    for (int a = 0; a < 256; ++a) {
+        text.assign(1, static_cast<char>(a));
+        compare();
+        for (int b = 0; b < 256; ++b) {
+            text.assign({static_cast<char>(a), static_cast<char>(b)});
+            compare();
+            if (a < 0xE0) continue;  // a third byte changes nothing a lead of one or two decides
+            for (int c = 0; c < 256; ++c) {
+                text.assign({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+                compare();
+            }
+        }
+    }
+    const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0xBF, 0xC0, 0xFF};
+    for (int lead = 0xF0; lead < 0x100; ++lead) {
+        for (const unsigned char b : edges) {
+            for (const unsigned char c : edges) {
+                for (const unsigned char d : edges) {
+                    text = {static_cast<char>(lead), static_cast<char>(b), static_cast<char>(c),
+                            static_cast<char>(d)};
+                    compare();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+
+}  // namespace

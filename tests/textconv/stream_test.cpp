@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text_conversion.h"
@@ -40,13 +41,16 @@ TEST_P(Pieces, AnyPieceSizeGivesTheWholeTextsPicture) {
         tvktext::TextInput input(pieceBytes);
         ASSERT_EQ(input.Open(file), tvktext::TextReadError::None);
         std::string picture;
-        tvktext::PictureWriter writer(face, [&](std::span<const tvk::ColumnByte> columns) {
-            picture.append(columns.begin(), columns.end());
-            return true;
-        });
-        EXPECT_EQ(input.Read([&](QStringView piece) { return writer.Put(piece); }),
-                  tvktext::TextReadError::None);
-        writer.Finish();
+        tvk::TextSetter setter(face, tvk::TextSetter::Breaks::EndLines,
+                               [&](std::span<const tvk::ColumnByte> columns) {
+                                   picture.append(columns.begin(), columns.end());
+                                   return true;
+                               });
+        const auto put = [&](std::string_view piece) {
+            return setter.PutTextFile(piece, input.Encoding());
+        };
+        EXPECT_EQ(input.Read(put), tvktext::TextReadError::None);
+        setter.Finish();
         EXPECT_EQ(picture, WholeTextPicture(bytes, table)) << pieceBytes << "-byte pieces";
     }
 }

@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace tvk {
+#include "tvk/utf8.h"
 
-// What malformed UTF-8 decodes to.
-inline constexpr char32_t ReplacementCharacter = U'\uFFFD';
+namespace tvk {
 
 // The character a Windows-1251 byte stands for. The one byte the code page leaves unassigned,
 // 0x98, stands for the control character U+0098, so every byte survives a round trip.
@@ -26,6 +25,27 @@ std::u32string DecodeUtf8(std::string_view utf8);
 
 // Whether `text` is well-formed UTF-8 throughout.
 bool IsValidUtf8(std::string_view text);
+
+// A text file is UTF-8 (with or without a byte-order mark) when it is well-formed UTF-8
+// throughout, and Windows-1251 otherwise.
+enum class TextEncoding { Utf8, Windows1251 };
+
+// Whether a text given in pieces of any size is well-formed UTF-8 throughout, as IsValidUtf8
+// says of the whole text.
+class Utf8Check {
+  public:
+    void Add(std::string_view piece);
+    // Ends the text, and tells which encoding it is read in.
+    TextEncoding Finish();
+
+  private:
+    utf8::Pieces pieces_;
+    bool malformed_ = false;
+};
+
+// The characters of a whole text file in the encoding it is read in; one byte-order mark at the
+// start of a UTF-8 text is dropped.
+std::u32string DecodeTextFile(std::string_view bytes);
 
 // `text` with each malformed sequence replaced by U+FFFD, so that it can go into JSON or a log.
 std::string ValidUtf8(std::string_view text);
