@@ -132,17 +132,8 @@ tvk::Result<tvk::BrokerSettings, BrokerError> LoadBroker(const tvk::CommandLine&
 
 // The command line read; none with `exitCode` set when it is wrong or asks for help.
 std::optional<Run> ReadRun(int argc, char** argv, int& exitCode) {
-    const std::vector<std::string> given = tvk::ProgramArguments(argc, argv);
-    const std::vector<std::string_view> arguments(given.begin(), given.end());
-    auto read = tvk::ReadCommandLine(arguments, Options);
-    if (!read) {
-        exitCode = Voice.Refuse(read.Message());
-        return std::nullopt;
-    }
-    if (const auto answered = Voice.Answer(read->ask, tvk::Version)) {
-        exitCode = *answered;
-        return std::nullopt;
-    }
+    auto read = Voice.Read(argc, argv, Options, tvk::Version, exitCode);
+    if (!read) return std::nullopt;
     Run run;
     run.line = std::move(*read);
     if (run.line.arguments.empty()) {

@@ -1,6 +1,9 @@
 #include "tvk/program.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tvk {
 
@@ -43,6 +46,23 @@ std::optional<int> ProgramVoice::Answer(CommandLine::Ask ask, std::string_view v
             break;
     }
     return std::nullopt;
+}
+
+std::optional<CommandLine> ProgramVoice::Read(int argc, char** argv,
+                                              std::span<const OptionSpec> options,
+                                              std::string_view version, int& exitCode) const {
+    const std::vector<std::string> given = ProgramArguments(argc, argv);
+    const std::vector<std::string_view> arguments(given.begin(), given.end());
+    auto read = ReadCommandLine(arguments, options);
+    if (!read) {
+        exitCode = Refuse(read.Message());
+        return std::nullopt;
+    }
+    if (const auto answered = Answer(read->ask, version)) {
+        exitCode = *answered;
+        return std::nullopt;
+    }
+    return std::move(*read);
 }
 
 }  // namespace tvk

@@ -92,17 +92,8 @@ void SayWhatValuesShow(const tvk::show::Show& show) {
 std::optional<Options> ReadOptions(int argc, char** argv, int& exitCode) {
     static constexpr tvk::OptionSpec Known[] = {
         {"port"}, {"refresh"}, {"once", false}, {"clear-on-exit", false}};
-    const std::vector<std::string> given = tvk::ProgramArguments(argc, argv);
-    const std::vector<std::string_view> arguments(given.begin(), given.end());
-    const auto read = tvk::ReadCommandLine(arguments, Known);
-    if (!read) {
-        exitCode = Voice.Refuse(read.Message());
-        return std::nullopt;
-    }
-    if (const auto answered = Voice.Answer(read->ask, tvk::Version)) {
-        exitCode = *answered;
-        return std::nullopt;
-    }
+    const auto read = Voice.Read(argc, argv, Known, tvk::Version, exitCode);
+    if (!read) return std::nullopt;
     Options options;
     if (read->arguments.size() > 1) {
         exitCode = Voice.Refuse("unexpected argument " + read->arguments[1]);

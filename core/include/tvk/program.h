@@ -5,6 +5,7 @@
 // answers --help and --version.
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "tvk/command_line.h"
@@ -38,6 +39,10 @@ struct ProgramVoice {
     // --help (the usage and the help) or --version ("PROGRAM VERSION") on standard output; the
     // exit status then, none when the program is to run.
     std::optional<int> Answer(CommandLine::Ask ask, std::string_view version) const;
+    // The program's command line read by `options`, after --help and --version are answered;
+    // none, with `exitCode` set, when it is wrong or has been answered.
+    std::optional<CommandLine> Read(int argc, char** argv, std::span<const OptionSpec> options,
+                                    std::string_view version, int& exitCode) const;
 };
 
 }  // namespace tvk
