@@ -89,7 +89,7 @@ export function mount(root, { api, t, store }) {
       editor ??= new ShowEditor({
         items: $('items'), zones: $('zones'), layout: $('show-layout'),
         itemButtons: $('add-text').parentElement, addZone: $('add-zone'), values: $('values'),
-        bands: $('zone-bands'),
+        board: previewBoard, bands: $('zone-bands'),
       }, { changed: edited, pictureThreshold: () => store.get('threshold'), limits });
       store.set('editor', editor);
       const board = (store.get('state') ?? (await nextState())).board;
