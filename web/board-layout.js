@@ -40,23 +40,23 @@ export function breaksFor(bytes, lines, edges = []) {
   const edge = nearest(edges.filter((at) => at >= low && at <= high));
   if (edge !== null) return [edge];
   for (const least of [WordGap, 1]) {
-    const at = nearest(darkRunEnds(bytes, least, low, high));
+    const at = nearest(darkRunEnds(bytes, least, low, high, middle));
     if (at !== null) return [at];
   }
   return [middle];
 }
 
-// For each run of at least `least` dark columns that ends in or after low..high, and begins
-// before its end, where a line would start after it: the column after the run, or `high` for a
-// run going on beyond (the line before then ends in the dark).
-function darkRunEnds(bytes, least, low, high) {
+// For each run of at least `least` dark columns that reaches into low..high, where a line
+// could start after it: the column after the run; for a run going on beyond `high`, the column
+// nearest the middle within the run (the line before then ends in the dark either way).
+function darkRunEnds(bytes, least, low, high, middle) {
   const ends = [];
   for (let first = 0; first < bytes.length; first++) {
     if (bytes[first] !== 0) continue;
     let last = first;
     while (last + 1 < bytes.length && bytes[last + 1] === 0) last++;
     if (last - first + 1 >= least && last + 1 >= low && first + 1 <= high) {
-      ends.push(Math.min(high, last + 1));
+      ends.push(last + 1 <= high ? last + 1 : Math.min(high, Math.max(low, first + 1, middle)));
     }
     first = last;
   }
