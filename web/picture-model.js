@@ -104,6 +104,26 @@ export class PictureModel {
     return x + image.length;
   }
 
+  // The text added at the right end of the picture (a picture all dark becomes the text), as
+  // wide as the agent takes.
+  appendText(text, font) {
+    const image = typeset(text, font);
+    const blank = this.columns.every((byte) => byte === 0);
+    this.edit(() => {
+      const wider = new Uint8Array(Math.min(this.most, (blank ? 0 : this.width) + image.length));
+      if (!blank) wider.set(this.columns);
+      wider.set(image.subarray(0, wider.length - (blank ? 0 : this.width)), blank ? 0 : this.width);
+      if (wider.length > 0) this.columns = wider;
+    });
+  }
+
+  // Every column replaced by `columns` (a file's picture), as one edit.
+  replace(columns) {
+    this.edit(() => {
+      this.columns = Uint8Array.from(columns.subarray(0, this.most));
+    });
+  }
+
   invert() {
     this.edit(() => {
       this.columns = this.columns.map((byte) => ~byte & 0xff);

@@ -87,11 +87,11 @@ export class ShowEditor {
   // bands over it (`bands`).
   // `changed()` is called after every edit; `pictureThreshold()` gives the threshold for images;
   // `limits` is the agent's answer to GET /api/limits.
-  constructor(nodes, { changed, pictureThreshold, limits }) {
+  constructor(nodes, { changed, pictureThreshold, limits, editPicture }) {
     this.nodes = nodes;
     this.changed = changed;
     this.limits = limits;
-    this.listOptions = { changed: () => this.edited(), pictureThreshold, limits };
+    this.listOptions = { changed: () => this.edited(), pictureThreshold, limits, editPicture };
     this.show = { items: [] };
     this.lists = [];
     this.active = 0;  // the zone that items from elsewhere (the picture panel) go to
@@ -246,7 +246,7 @@ export class ShowEditor {
     ]));
 
     const list = element('ol', { className: 'items' });
-    const items = new ItemList(list, zone.items, this.listOptions);
+    const items = new ItemList(list, zone.items, { ...this.listOptions, zone: index + 1 });
     this.lists.push(items);
     items.render();
     const addButton = (className, key, make) => {

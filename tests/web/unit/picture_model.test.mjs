@@ -157,3 +157,30 @@ describe('the inline form', () => {
     assert.equal(PictureModel.fromData(undefined).width, 0);
   });
 });
+
+describe('whole pictures', () => {
+  const font = fontFromAnswer({ glyphs: { A: '7e09097e', B: '7f49' } });
+  // [what, the picture's columns, the columns after appending "AB", the widest taken]
+  const cases = [
+    ['a blank picture becomes the text', [0, 0, 0], [0x7e, 9, 9, 0x7e, 0x7f, 0x49], 99],
+    ['a drawn picture has the text after it', [1], [1, 0x7e, 9, 9, 0x7e, 0x7f, 0x49], 99],
+    ['no wider than the agent takes', [1], [1, 0x7e, 9, 9], 4],
+  ];
+  for (const [what, columns, after, most] of cases) {
+    test(what, () => {
+      const model = new PictureModel(Uint8Array.from(columns), most);
+      model.appendText('AB', font);
+      assert.deepEqual(Array.from(model.columns), after);
+      model.undo();
+      assert.deepEqual(Array.from(model.columns), columns);
+    });
+  }
+
+  test('a file\'s columns replace the picture as one edit, cut to what the agent takes', () => {
+    const model = new PictureModel(Uint8Array.from([5]), 3);
+    model.replace(Uint8Array.from([1, 2, 3, 4]));
+    assert.deepEqual(Array.from(model.columns), [1, 2, 3]);
+    model.undo();
+    assert.deepEqual(Array.from(model.columns), [5]);
+  });
+});
