@@ -8,9 +8,9 @@ export const Rows = 8;
 export const MinLightPixels = 3;
 // A break into two lines falls within this share of the board around its middle.
 const BreakReach = 0.1;
-// A run of dark columns at least this long is taken for the gap between two words (the gaps
-// between the letters of a word are narrower).
-const WordGap = 3;
+// A run of dark columns this long is taken for the gap between two words (the glyph table's
+// space is 6 columns; a narrow letter such as "i" leaves up to 4 dark within its own columns).
+const WordGap = 6;
 
 // How many lines a board of `columns` takes on `cssWidth` CSS pixels. A strip that is not a full
 // board (a picture's) is never broken.
@@ -26,8 +26,7 @@ export function linesFor(columns, cssWidth, board = columns) {
 
 // The first column of each line after the first, for `bytes` (a frame) in `lines` lines. In two
 // lines, the break is near the middle: at a zone's edge if one is near (`edges`, the first
-// columns of zones), else after a word where the frame shows one, else between two letters,
-// else at the middle. In more lines, the lines are equal.
+// columns of zones), else after the widest gap between words or letters, else at the middle. In more lines, the lines are equal.
 export function breaksFor(bytes, lines, edges = []) {
   const columns = bytes.length;
   if (lines < 2) return [];
@@ -39,28 +38,29 @@ export function breaksFor(bytes, lines, edges = []) {
     (best === null || Math.abs(at - middle) < Math.abs(best - middle) ? at : best), null);
   const edge = nearest(edges.filter((at) => at >= low && at <= high));
   if (edge !== null) return [edge];
-  for (const least of [WordGap, 1]) {
-    const at = nearest(darkRunEnds(bytes, least, low, high, middle));
-    if (at !== null) return [at];
-  }
-  return [middle];
+  const gaps = darkRuns(bytes, low, high);
+  if (gaps.length === 0) return [middle];
+  // The widest gap (any as wide as a word's counts the same), then the nearest the middle.
+  const score = ({ length, at }) => Math.min(length, WordGap) * columns - Math.abs(at - middle);
+  return [gaps.reduce((best, gap) => (score(gap) > score(best) ? gap : best)).at];
 }
 
-// For each run of at least `least` dark columns that reaches into low..high, where a line
-// could start after it: the column after the run; for a run going on beyond `high`, the column
+// Each run of dark columns that reaches into low..high, as {length, at}: `at` is where a line
+// could start after it, the column after the run; for a run going on beyond `high`, the column
 // nearest the middle within the run (the line before then ends in the dark either way).
-function darkRunEnds(bytes, least, low, high, middle) {
-  const ends = [];
+function darkRuns(bytes, low, high, middle = Math.ceil(bytes.length / 2)) {
+  const runs = [];
   for (let first = 0; first < bytes.length; first++) {
     if (bytes[first] !== 0) continue;
     let last = first;
     while (last + 1 < bytes.length && bytes[last + 1] === 0) last++;
-    if (last - first + 1 >= least && last + 1 >= low && first + 1 <= high) {
-      ends.push(last + 1 <= high ? last + 1 : Math.min(high, Math.max(low, first + 1, middle)));
+    if (last + 1 >= low && first + 1 <= high) {
+      const at = last + 1 <= high ? last + 1 : Math.min(high, Math.max(low, first + 1, middle));
+      runs.push({ length: last - first + 1, at });
     }
     first = last;
   }
-  return ends;
+  return runs;
 }
 
 // The lines as [first, last] columns, from the breaks.

@@ -50,6 +50,21 @@ export function drawLights(context, bytes, lines, { pitch, light, gap, round }) 
   }
 }
 
+// Moves `canvas` by less than a device pixel each way (a transform, which the layout around it
+// does not see) so that its pixels fall on the screen's: a canvas laid out at x.5 CSS pixels
+// would be drawn blurred. Gives the move, [x, y] in CSS pixels.
+export function snapToDevicePixels(canvas, ratio) {
+  const [movedX, movedY] = (canvas.dataset.snap ?? '0,0').split(',').map(Number);
+  const box = canvas.getBoundingClientRect();
+  const nearest = (at) => (Math.round(at * ratio) - at * ratio) / ratio;
+  const move = [nearest(box.left - movedX), nearest(box.top - movedY)];
+  if (move[0] !== movedX || move[1] !== movedY) {
+    canvas.style.transform = move[0] || move[1] ? `translate(${move[0]}px, ${move[1]}px)` : '';
+    canvas.dataset.snap = move.join(',');
+  }
+  return move;
+}
+
 // A board of `columns` lights across. The canvas says what it shows: data-frame (hex),
 // data-lines (how many lines), data-breaks (the first column of each line after the first,
 // comma-separated) and data-pitch (device pixels from one light to the next). A "layout" event
@@ -129,7 +144,7 @@ export class LightBoard {
     context.fillRect(0, 0, width, height);
     drawLights(context, this.bytes, lines, size);
 
-    const layout = { lines, pitch: size.pitch, ratio };
+    const layout = { lines, pitch: size.pitch, ratio, snap: snapToDevicePixels(canvas, ratio) };
     if (JSON.stringify(layout) !== JSON.stringify(this.layout)) {
       this.layout = layout;
       canvas.dispatchEvent(new CustomEvent('layout', { detail: layout }));
@@ -155,9 +170,9 @@ export function placeBands(node, board, bands) {
     Object.assign(piece.dataset, { zone, columns: columns.join('-'), line });
     piece.title = title;
     Object.assign(piece.style, {
-      left: `${(first - layout.lines[line][0]) * cssPitch}px`,
+      left: `${layout.snap[0] + (first - layout.lines[line][0]) * cssPitch}px`,
       width: `${(last - first + 1) * cssPitch}px`,
-      top: `${line * (Rows + 1) * cssPitch}px`,
+      top: `${layout.snap[1] + line * (Rows + 1) * cssPitch}px`,
       height: `${Rows * cssPitch}px`,
     });
     return piece;

@@ -5,7 +5,7 @@
 //
 // A file that cannot be read is not taken: the picture stays as it was and the note says so.
 
-import { drawLights, hexFromBytes, LightBoard, Rows } from '../board.js';
+import { drawLights, hexFromBytes, LightBoard, Rows, snapToDevicePixels } from '../board.js';
 import { agentLimits, finder, say } from '../panel.js';
 import { decodeImage, imageColumns, isTvkFile } from '../picture.js';
 import { fontFromAnswer, PictureModel } from '../picture-model.js';
@@ -48,6 +48,7 @@ export function mount(root, { api, t, store }) {
     drawLights(context, model.columns, [[0, model.width - 1]],
       { pitch, light: pitch - gap, gap, round: false });
     canvas.setAttribute('aria-label', t('pictureCanvas', { n: model.width }));
+    snapToDevicePixels(canvas, ratio);
   }
 
   // After every edit: the picture drawn, its strip as on the board, the buttons.

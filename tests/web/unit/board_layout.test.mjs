@@ -39,6 +39,7 @@ describe('the break into two lines', () => {
     ['a word gap just before the middle', frame([0, 70], [76, 170]), [], 76],
     ['at the middle, inside a word reaching over the whole reach', frame([0, 30], [36, 150]), [], 90],
     ['in the dark after a short text', frame([0, 40]), [], 90],
+    ['after a word, not in a narrow letter nearer the middle', frame([0, 85], [90, 95], [102, 179]), [], 102],
     ['between letters when no word gap is near', frame([0, 88], [90, 179]), [], 90],
     ['at the middle of a frame lit across', frame([0, 179]), [], 90],
     ['at the middle of a dark frame', frame(), [], 90],
