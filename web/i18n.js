@@ -199,7 +199,7 @@ const words = {
     stampText: 'Текст для штампа',
     stampAppend: 'Дописать справа',
     pictureUndo: 'Отменить',
-    pictureRedo: 'Вернуть',
+    pictureRedo: 'Повторить',
     pictureInvert: 'Инвертировать',
     pictureShift: 'Сдвинуть',
     shiftLeft: 'Сдвинуть влево',

@@ -112,12 +112,16 @@ class BoardLayoutTest(BoardTest):
                      f"the bands over two lines broken at {start}")
             self.assertTrue(72 <= start <= 108, start)
 
-            # A zone's edge near the middle is where the board breaks: no band is cut.
+            # A zone's edge near the middle is where the board breaks, though the lights
+            # would break in the dark at the middle: no band is cut.
             self.script("window.tvk.editor.load(arguments[0]); window.tvk.editor.changed()",
                         {"zones": [{"columns": [0, 99], "items": [{"text": "AB"}]},
-                                   {"columns": [100, 179], "items": [{"text": "CD"}]}]})
-            wait_for(lambda: self.bands() == [["1", 0, 0, 100, 8], ["2", 1, 100, 80, 8]],
-                     "the break at the zone's edge")
+                                   {"columns": [100, 179],
+                                    "items": [{"text": "CD", "align": "right"}]}]})
+            font = console_test.ARGS.font
+            frame = glyph_frame("AB", font)[:12] + bytes(156) + glyph_frame("CD", font)[:12]
+            self.await_frame("preview", frame)
+            self.assertEqual(self.bands(), [["1", 0, 0, 100, 8], ["2", 1, 100, 80, 8]])
             self.assertEqual(self.canvas_layout("preview")["breaks"], [100])
         self.assertEqual(self.console_errors(), [])
 

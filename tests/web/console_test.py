@@ -443,18 +443,20 @@ class ConsoleTest(BrowserTest):
 
     def drawn_lights(self, canvas_id):
         """The frame as the canvas shows it: each light's centre read back from its pixels, in the
-        lines the canvas says it is drawn in (two on a phone), each a light below the last."""
+        lines the canvas says it is drawn in (two on a phone, the second from the column its
+        data-breaks gives), each a light below the last, data-pitch device pixels a light."""
         hex_digits = self.script("""
             const canvas = document.getElementById(arguments[0]);
-            const perLine = Math.ceil(180 / Number(canvas.dataset.lines || 1));
-            const cell = canvas.width / perLine;
+            const starts = [0, ...(canvas.dataset.breaks || '').split(',').filter(Boolean).map(Number)];
+            const cell = Number(canvas.dataset.pitch);
             const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
             let hex = '';
             for (let column = 0; column < 180; column++) {
-              const line = Math.floor(column / perLine);
+              let line = starts.length - 1;
+              while (starts[line] > column) line--;
               let byte = 0;
               for (let row = 0; row < 8; row++) {
-                const x = Math.floor((column - line * perLine + 0.5) * cell);
+                const x = Math.floor((column - starts[line] + 0.5) * cell);
                 const y = Math.floor((line * 9 + row + 0.5) * cell);
                 if (pixels[(y * canvas.width + x) * 4] > 160) byte |= 0x80 >> row;
               }
@@ -757,15 +759,20 @@ class ConsoleTest(BrowserTest):
 
     def zone_bands(self):
         """The bands drawn over the preview: (number, first column, columns, over the whole
-        height of the board) each, read from where they stand on the page."""
+        height of its line of the board) each, read from where they stand on the page. On a
+        phone the board is in two lines, and a band reaching over both is two pieces."""
         return self.script("""
-            const board = document.getElementById('preview').getBoundingClientRect();
-            const cell = board.width / 180;
+            const canvas = document.getElementById('preview');
+            const board = canvas.getBoundingClientRect();
+            const starts = [0, ...(canvas.dataset.breaks || '').split(',').filter(Boolean).map(Number)];
+            const cell = Number(canvas.dataset.pitch) / devicePixelRatio;
             return [...document.querySelectorAll('#zone-bands .zone-band')].map((band) => {
               const box = band.getBoundingClientRect();
-              return [band.textContent, Math.round((box.left - board.left) / cell),
+              const line = Math.round((box.top - board.top) / (9 * cell));
+              const top = board.top + line * 9 * cell;
+              return [band.textContent, starts[line] + Math.round((box.left - board.left) / cell),
                       Math.round(box.width / cell),
-                      Math.abs(box.top - board.top) < 1 && Math.abs(box.bottom - board.bottom) < 1 &&
+                      Math.abs(box.top - top) < 1 && Math.abs(box.bottom - (top + 8 * cell)) < 1 &&
                       getComputedStyle(band).visibility === 'visible'];
             });""")
 
@@ -1002,7 +1009,10 @@ class ConsoleTest(BrowserTest):
             self.assertEqual(len(sizes["inputs"]), 6)
             for width in sizes["inputs"]:
                 self.assertGreaterEqual(width, 100)
-            self.assertEqual(self.zone_bands(), [["1", 0, 40, True], ["2", 40, 140, True]])
+            # The board in two lines: zone 2 goes on from the first line to the second.
+            start = int(self.by_id("preview").get_attribute("data-breaks"))
+            self.assertEqual(self.zone_bands(), [["1", 0, 40, True], ["2", 40, start - 40, True],
+                                                 ["2", start, 180 - start, True]])
         finally:
             self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         self.assertEqual(self.console_errors(refusals=("400",)), [])
