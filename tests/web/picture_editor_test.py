@@ -12,7 +12,7 @@ import http.client
 import json
 import os
 
-from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 import board_fixture
 import console_test
@@ -127,6 +127,19 @@ class PictureEditorTest(BoardTest):
             self.assertEqual(self.script("return getComputedStyle(arguments[0]).touchAction",
                                          self.by_id("picture-canvas")), "none")
         self.assertEqual(self.console_errors(), [])
+
+    def test_the_keys_draw_too(self):
+        self.open_console()
+        self.new_picture(4)
+        canvas = self.by_id("picture-canvas")
+        self.script("arguments[0].focus()", canvas)
+        canvas.send_keys(Keys.ARROW_RIGHT, Keys.ARROW_RIGHT, Keys.ARROW_DOWN, Keys.SPACE)
+        self.assertEqual(self.picture(), bytes([0, 0, 0x40, 0]))
+        canvas.send_keys(Keys.ARROW_RIGHT, Keys.ARROW_RIGHT, Keys.ARROW_RIGHT, Keys.ENTER)
+        self.assertEqual(self.picture(), bytes([0, 0, 0x40, 0x40]), "the frame stays on the picture")
+        canvas.send_keys(Keys.SPACE)
+        self.assertEqual(self.picture(), bytes([0, 0, 0x40, 0]), "Space again puts it out")
+        self.assertIn("4", canvas.accessible_name)
 
     def test_a_file_that_cannot_be_read_is_not_taken(self):
         self.open_console()

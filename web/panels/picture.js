@@ -22,6 +22,7 @@ export function mount(root, { api, t, store }) {
   let editing = null;  // {label, put(data)}: the item whose picture this is
   let font = null;  // the agent's, asked for once it is needed
   let limitsAsked = null;
+  let cursor = [0, 0];  // the light the keys draw at
 
   // The widest picture the agent takes, once its limits are known.
   function most() {
@@ -47,12 +48,20 @@ export function mount(root, { api, t, store }) {
     context.fillRect(0, 0, canvas.width, canvas.height);
     drawLights(context, model.columns, [[0, model.width - 1]],
       { pitch, light: pitch - gap, gap, round: false });
+    if (document.activeElement === canvas) {
+      // Where the keys draw: a frame round that light.
+      const [x, y] = cursor;
+      context.strokeStyle = '#7dd3fc';
+      context.lineWidth = Math.max(1, gap);
+      context.strokeRect(x * pitch + gap / 2, y * pitch + gap / 2, pitch - gap, pitch - gap);
+    }
     canvas.setAttribute('aria-label', t('pictureCanvas', { n: model.width }));
     snapToDevicePixels(canvas, ratio);
   }
 
   // After every edit: the picture drawn, its strip as on the board, the buttons.
   function changed() {
+    cursor = [Math.min(cursor[0], Math.max(0, model.width - 1)), cursor[1]];
     render();
     const hex = hexFromBytes(model.columns);
     canvas.dataset.columns = hex;
@@ -121,6 +130,25 @@ export function mount(root, { api, t, store }) {
       changed();
     });
   }
+
+  // ---- keys: the arrows move a frame from light to light, Space or Enter uses the tool there
+  canvas.addEventListener('focus', render);
+  canvas.addEventListener('blur', render);
+  canvas.addEventListener('keydown', async (event) => {
+    const moves = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+    if (event.key in moves) {
+      event.preventDefault();
+      const [dx, dy] = moves[event.key];
+      cursor = [Math.max(0, Math.min(model.width - 1, cursor[0] + dx)), Math.max(0, Math.min(Rows - 1, cursor[1] + dy))];
+      render();
+      return;
+    }
+    if (event.key !== ' ' && event.key !== 'Enter') return;
+    event.preventDefault();
+    const [x, y] = cursor;
+    if (tool() === 'text') await stampAt(x);
+    else edit(() => model.set(x, y, tool() === 'eraser' ? false : !model.lit(x, y)));
+  });
 
   // ---- text in the agent's font -------------------------------------------------------------
   async function agentFont() {
