@@ -134,8 +134,11 @@ export class LightBoard {
       canvas.width = width;
       canvas.height = height;
     }
-    canvas.style.width = `${width / ratio}px`;
-    canvas.style.height = `${height / ratio}px`;
+    // A picture wider than the screen has pixels for (a long strip) is a light a pixel, scaled
+    // down to fit: crisp lights are not worth a page that scrolls sideways.
+    const shrink = Math.min(1, room / (width / ratio));
+    canvas.style.width = `${(width / ratio) * shrink}px`;
+    canvas.style.height = `${(height / ratio) * shrink}px`;
     canvas.dataset.lines = String(lineCount);
     canvas.dataset.breaks = breaks.join(',');
     canvas.dataset.pitch = String(size.pitch);

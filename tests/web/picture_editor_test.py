@@ -141,6 +141,29 @@ class PictureEditorTest(BoardTest):
         self.assertEqual(self.picture(), bytes([0, 0, 0x40, 0]), "Space again puts it out")
         self.assertIn("4", canvas.accessible_name)
 
+    def test_a_long_picture_fits_a_phone(self):
+        with self.screen(390, 844, ratio=2, phone=True):
+            self.open_console()
+            self.script("window.tvk.editor.load(arguments[0])",
+                        {"items": [{"data": b64([0x81] * 1000), "effect": "scroll"}]})
+            self.css('#items li[data-index="0"] button.draw-picture').click()
+            wait_for(lambda: len(self.picture()) == 1000, "the long picture in the editor")
+            # Every board and strip within the page, its lights as high as they are wide.
+            strips = self.script("""
+                return [...document.querySelectorAll('canvas.board')].map((canvas) => {
+                  const box = canvas.getBoundingClientRect();
+                  return {id: canvas.id, right: box.right,
+                          stretch: (box.width / box.height) / (canvas.width / canvas.height)};
+                });""")
+            self.assertEqual(len(strips), 4)
+            for strip in strips:
+                self.assertLessEqual(strip["right"], 390, strip)
+                self.assertAlmostEqual(strip["stretch"], 1, delta=0.05, msg=strip)
+            # The editor's own lights stay big: the picture scrolls in its box.
+            self.assertGreater(self.script(
+                "return document.getElementById('picture-canvas').getBoundingClientRect().width"), 10000)
+        self.assertEqual(self.console_errors(), [])
+
     def test_a_file_that_cannot_be_read_is_not_taken(self):
         self.open_console()
         self.new_picture(3)
