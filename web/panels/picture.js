@@ -26,10 +26,15 @@ export function mount(root, { api, t, store }) {
 
   // The widest picture the agent takes, once its limits are known.
   function most() {
+    // Without them (the agent out of reach), the picture is as wide as asked: the agent says
+    // so when it is sent.
     limitsAsked ??= agentLimits({ api, store }).then((limits) => {
       model.most = limits.pictureColumns;
       $('picture-width').max = String(limits.pictureColumns);
       return limits.pictureColumns;
+    }, () => {
+      limitsAsked = null;
+      return model.most;
     });
     return limitsAsked;
   }
