@@ -103,7 +103,6 @@ class BoardTest(BrowserTest):
     def touch_path(self, element_id, cells, cell_of):
         """A finger put down on the first of `cells`, moved through the others and lifted;
         `cell_of(x, y)` gives a cell's middle in CSS pixels of the page."""
-        points = [cell_of(*cell) for cell in cells]
         send = lambda kind, point: self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
             "type": kind, "touchPoints": [{"x": point[0], "y": point[1]}] if point else []})
         self.by_id(element_id).location_once_scrolled_into_view
