@@ -115,3 +115,18 @@ LANG=en_US.UTF-8 "$BUILD_DIR/editor/tvkeditor" "$work/picture.tvk" &
 pids+=($!)
 place "Tarvik picture editor" 10 30
 shoot tvkeditor-en
+
+# The web console in headless Chromium at 1280×800 and 390×844, in Russian and English: the
+# board, the zones' bands and the picture editor (tests/web/board_test.py), a real agent playing
+# to the simulator. Skipped where Chromium, its driver or Mosquitto are missing.
+stop_programs
+if command -v chromedriver >/dev/null && [ -x /usr/sbin/mosquitto ] && [ -x "$BUILD_DIR/agent/tvkd" ]; then
+    (cd "$ROOT/tests/web" &&
+        TVK_SCREENSHOTS_DIR="$OUT_DIR" /usr/bin/python3 board_test.py \
+            --tvkd "$BUILD_DIR/agent/tvkd" --tvksim "$BUILD_DIR/sim/tvksim" \
+            --mosquitto /usr/sbin/mosquitto --web "$ROOT/web" --font "$ROOT/fonts/chartable.tvk" \
+            BoardLayoutTest.test_screenshots)
+    for shot in "$OUT_DIR"/console-{board,bands,picture}-*.png; do echo "wrote $shot"; done
+else
+    echo "no chromedriver, Mosquitto or tvkd: the console's screenshots are not taken" >&2
+fi
