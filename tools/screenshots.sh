@@ -115,3 +115,28 @@ LANG=en_US.UTF-8 "$BUILD_DIR/editor/tvkeditor" "$work/picture.tvk" &
 pids+=($!)
 place "Tarvik picture editor" 10 30
 shoot tvkeditor-en
+
+# The web console in headless Chromium at 1280×800 and 390×844, in Russian and English, a real
+# agent playing to the simulator: the board, the zones' bands and the picture editor
+# (board_test.py), the whole page on a desktop and a phone, a timed message and the zones
+# (console_*_test.py), and the show editor with a draft (show_editor_test.py). Skipped where
+# Chromium, its driver or Mosquitto are missing.
+stop_programs
+if command -v chromedriver >/dev/null && [ -x /usr/sbin/mosquitto ] && [ -x "$BUILD_DIR/agent/tvkd" ]; then
+    for shots in "board_test.py BoardLayoutTest.test_screenshots" \
+                 "console_layout_test.py LayoutTest.test_layouts" \
+                 "console_layout_test.py LayoutTest.test_a_phone_shows_big_lights_whole_item_heads_and_named_inputs" \
+                 "console_message_test.py MessagePanelTest.test_page_loads_and_shows_what_the_board_shows" \
+                 "console_zones_test.py ZonesAndValuesTest.test_values_round_trip_and_show_what_the_agent_has" \
+                 "show_editor_test.py ShowEditorTest.test_screenshots_of_the_editor_with_a_draft"; do
+        read -r script test <<<"$shots"
+        (cd "$ROOT/tests/web" &&
+            TVK_SCREENSHOTS_DIR="$OUT_DIR" /usr/bin/python3 "$script" \
+                --tvkd "$BUILD_DIR/agent/tvkd" --tvksim "$BUILD_DIR/sim/tvksim" \
+                --mosquitto /usr/sbin/mosquitto --web "$ROOT/web" --font "$ROOT/fonts/chartable.tvk" \
+                "$test")
+    done
+    for shot in "$OUT_DIR"/console-*.png "$OUT_DIR"/editor-draft-*.png; do echo "wrote $shot"; done
+else
+    echo "no chromedriver, Mosquitto or tvkd: the console's screenshots are not taken" >&2
+fi

@@ -64,8 +64,10 @@ async function answerOf(response) {
   return body;
 }
 
-export async function getJson(path) {
-  return answerOf(await fetch(path, { headers: headers(), cache: 'no-store' }));
+// `cache` 'no-cache' for an answer the agent tags (an ETag): the browser keeps it and asks
+// whether it changed.
+export async function getJson(path, cache = 'no-store') {
+  return answerOf(await fetch(path, { headers: headers(), cache }));
 }
 
 // `body`: a string is sent as it is (plain text), anything else as JSON.

@@ -54,8 +54,10 @@ export class ItemList {
   // `pictureThreshold()` gives the threshold for images chosen inside an item; `changed()` is
   // called after every edit; `limits` (the agent's GET /api/limits) gives the transitions and
   // the ranges of the numbers; `zone` (from 1) the zone the list is of, 0 for the whole board.
-  constructor(list, items, { changed, pictureThreshold, limits, zone = 0 }) {
+  // `editPicture(request)` (if given) takes an item's picture to the picture panel.
+  constructor(list, items, { changed, pictureThreshold, limits, editPicture, zone = 0 }) {
     this.list = list;
+    this.editPicture = editPicture;
     this.zone = zone;
     this.items = items;
     this.changed = changed;
@@ -65,6 +67,12 @@ export class ItemList {
     this.inTransitions = limits.transitions.map((name) => [name, `fx-${name}`]);
     this.outTransitions = [['none', 'fx-none'], ...this.inTransitions];
     this.dragFrom = null;
+  }
+
+  // "item 2", or "item 2 of zone 1".
+  itemLabel(index) {
+    const item = t('itemNumber', { n: index + 1 });
+    return this.zone ? `${item}, ${t('zone', { n: this.zone }).toLowerCase()}` : item;
   }
 
   add(item) {
@@ -236,15 +244,44 @@ export class ItemList {
       const input = element('input', { type: 'file', accept: '.tvk,image/png,image/gif,image/jpeg' });
       input.setAttribute('aria-label', `${this.placeOf(index)}: ${t('replacePicture')}`);
       input.addEventListener('change', async () => {
-        if (!input.files[0]) return;
-        const columns = await fileColumns(input.files[0], this.pictureThreshold(),
-          this.limits.pictureColumns);
+        const file = input.files[0];
+        if (!file) return;
+        // A file that cannot be read is not taken: the item keeps its picture, and says so.
+        let columns = null;
+        try {
+          columns = await fileColumns(file, this.pictureThreshold(), this.limits.pictureColumns);
+        } catch {
+          columns = null;
+        }
+        if (!columns?.length) {
+          input.value = '';
+          const why = t(columns ? 'pictureEmptyFile' : 'pictureUnreadable');
+          markError(box.closest('[data-field]'), t('replaceNotTaken', { name: file.name, why }));
+          return;
+        }
         item.data = toBase64(columns);
         this.render();
         this.changed();
       });
       box.append(element('span', { className: 'file-button' },
         [element('span', { textContent: t('replacePicture') }), input]));
+      if (this.editPicture) {
+        // The picture panel draws it; what it puts back becomes the item's picture.
+        const draw = element('button', { type: 'button', className: 'draw-picture', textContent: t('pictureEdit') });
+        draw.setAttribute('aria-label', `${this.placeOf(index)}: ${t('pictureEdit')}`);
+        draw.addEventListener('click', () => this.editPicture({
+          data: item.data ?? '',
+          label: this.itemLabel(index),
+          put: (data) => {
+            if (!this.items.includes(item)) return false;
+            item.data = data;
+            this.render();
+            this.changed();
+            return true;
+          },
+        }));
+        box.append(draw);
+      }
       return labelled('picture', box, 'data', this.placeOf(index));
     }
     const input = element('input', { type: 'text', value: item[field] ?? '' });

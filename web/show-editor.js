@@ -6,6 +6,7 @@
 import { t } from './i18n.js';
 import { clearErrorsIn, element, ItemList, markError } from './editor.js';
 import { ValueTable } from './values.js';
+import { placeBands } from './board.js';
 
 export function newTextItem() {
   return { text: '', effect: 'static', seconds: 5 };
@@ -82,14 +83,15 @@ export function showWithValues(show, values) {
 export class ShowEditor {
   // `nodes`: the whole board's item list (`items`), the zones' list (`zones`), the layout's radio
   // buttons (`layout`), the whole board's add buttons (`itemButtons`), the add-zone button
-  // (`addZone`), the values' table body (`values`) and the bands over the preview (`bands`).
+  // (`addZone`), the values' table body (`values`), the preview's LightBoard (`board`) and the
+  // bands over it (`bands`).
   // `changed()` is called after every edit; `pictureThreshold()` gives the threshold for images;
   // `limits` is the agent's answer to GET /api/limits.
-  constructor(nodes, { changed, pictureThreshold, limits }) {
+  constructor(nodes, { changed, pictureThreshold, limits, editPicture }) {
     this.nodes = nodes;
     this.changed = changed;
     this.limits = limits;
-    this.listOptions = { changed: () => this.edited(), pictureThreshold, limits };
+    this.listOptions = { changed: () => this.edited(), pictureThreshold, limits, editPicture };
     this.show = { items: [] };
     this.lists = [];
     this.active = 0;  // the zone that items from elsewhere (the picture panel) go to
@@ -98,6 +100,10 @@ export class ShowEditor {
       radio.addEventListener('change', () => radio.checked && this.setZoned(radio.value === 'zones'));
     }
     nodes.addZone.addEventListener('click', () => this.addZone());
+    // The bands follow the preview's lines as the width or the break changes.
+    nodes.board.canvas.addEventListener('layout', () => {
+      if (this.bandsShown) placeBands(nodes.bands, nodes.board, this.bandsShown);
+    });
   }
 
   get zoned() {
@@ -264,22 +270,17 @@ export class ShowEditor {
     return li;
   }
 
-  // A band over the preview for each zone whose columns make sense, with its number.
+  // A band over the preview for each zone whose columns make sense, with its number, on each
+  // line of the board it reaches; the preview breaks into lines at a zone's edge where it can.
   drawBands() {
     const width = this.limits.columns;
     const bands = this.zoned ? this.show.zones.map((zone, index) => {
       const columns = columnsOf(zone, width);
-      if (!columns) return null;
-      const band = element('div', { className: 'zone-band' },
-        [element('span', { textContent: String(index + 1) })]);
-      band.dataset.zone = index + 1;
-      band.dataset.columns = columns.join('-');
-      band.style.left = `${(100 * columns[0]) / width}%`;
-      band.style.width = `${(100 * (columns[1] - columns[0] + 1)) / width}%`;
-      band.title = t('zone', { n: index + 1 });
-      return band;
+      return columns && { columns, zone: index + 1, label: String(index + 1), title: t('zone', { n: index + 1 }) };
     }).filter(Boolean) : [];
-    this.nodes.bands.replaceChildren(...bands);
+    this.bandsShown = bands;
+    this.nodes.board.setZones(bands.map((band) => band.columns));
+    placeBands(this.nodes.bands, this.nodes.board, bands);
   }
 
   clearErrors() {

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include "tvkagent/console_font.h"
 #include "tvkagent/console_limits.h"
 #include "tvkagent/guarded_server.h"
 #include "tvkagent/packed_answer.h"
@@ -41,6 +42,8 @@ void RouteConsoleRequests(GuardedServer& server, ConsoleSources sources) {
                                                              httplib::Response& response) {
         response.set_content(limits, Json);
     });
+
+    RouteFontRequest(server, sources.reader);
 
     server.Get("/api/boards",
                [sources](const httplib::Request& request, httplib::Response& response) {

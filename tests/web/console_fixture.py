@@ -306,6 +306,36 @@ class BrowserTest(unittest.TestCase):
     def script(self, code, *arguments):
         return self.browser.execute_script(code, *arguments)
 
+    @staticmethod
+    def left_unsaved(entry):
+        """Whether `entry` is Chromium's note that a page left with an unsaved draft could not
+        ask before going (no one clicked in it): a test that opens another page says so."""
+        return entry["source"] == "intervention" and "'beforeunload'" in entry["message"]
+
+    def drawn_lights(self, canvas_id, columns=180):
+        """The frame as the canvas shows it: each light's centre read back from its pixels, in the
+        lines the canvas says it is drawn in (two on a phone, the second from the column its
+        data-breaks gives), each a light below the last, data-pitch device pixels a light."""
+        hex_digits = self.script("""
+            const [canvas, columns] = [document.getElementById(arguments[0]), arguments[1]];
+            const starts = [0, ...(canvas.dataset.breaks || '').split(',').filter(Boolean).map(Number)];
+            const cell = Number(canvas.dataset.pitch);
+            const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            let hex = '';
+            for (let column = 0; column < columns; column++) {
+              let line = starts.length - 1;
+              while (starts[line] > column) line--;
+              let byte = 0;
+              for (let row = 0; row < 8; row++) {
+                const x = Math.floor((column - starts[line] + 0.5) * cell);
+                const y = Math.floor((line * 9 + row + 0.5) * cell);
+                if (pixels[(y * canvas.width + x) * 4] > 160) byte |= 0x80 >> row;
+              }
+              hex += byte.toString(16).padStart(2, '0');
+            }
+            return hex;""", canvas_id, columns)
+        return bytes.fromhex(hex_digits)
+
     @classmethod
     def tearDownClass(cls):
         try:
@@ -359,34 +389,6 @@ class ConsoleTest(BrowserTest):
                 and not (entry["source"] == "network" and
                          any(f"status of {status}" in entry["message"] for status in refusals))
                 and not self.left_unsaved(entry)]
-
-    @staticmethod
-    def left_unsaved(entry):
-        """Whether `entry` is Chromium's note that a page left with an unsaved draft could not
-        ask before going (no one clicked in it): a test that opens another page says so."""
-        return entry["source"] == "intervention" and "'beforeunload'" in entry["message"]
-
-    def drawn_lights(self, canvas_id):
-        """The frame as the canvas shows it: each light's centre read back from its pixels, in the
-        lines the canvas says it is drawn in (two on a phone), each a light below the last."""
-        hex_digits = self.script("""
-            const canvas = document.getElementById(arguments[0]);
-            const perLine = Math.ceil(180 / Number(canvas.dataset.lines || 1));
-            const cell = canvas.width / perLine;
-            const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-            let hex = '';
-            for (let column = 0; column < 180; column++) {
-              const line = Math.floor(column / perLine);
-              let byte = 0;
-              for (let row = 0; row < 8; row++) {
-                const x = Math.floor((column - line * perLine + 0.5) * cell);
-                const y = Math.floor((line * 9 + row + 0.5) * cell);
-                if (pixels[(y * canvas.width + x) * 4] > 160) byte |= 0x80 >> row;
-              }
-              hex += byte.toString(16).padStart(2, '0');
-            }
-            return hex;""", canvas_id)
-        return bytes.fromhex(hex_digits)
 
     def items(self):
         # The editor is made once the page has the current show: none before.
@@ -463,15 +465,20 @@ class ConsoleTest(BrowserTest):
 
     def zone_bands(self):
         """The bands drawn over the preview: (number, first column, columns, over the whole
-        height of the board) each, read from where they stand on the page."""
+        height of its line of the board) each, read from where they stand on the page. On a
+        phone the board is in two lines, and a band reaching over both is two pieces."""
         return self.script("""
-            const board = document.getElementById('preview').getBoundingClientRect();
-            const cell = board.width / 180;
+            const canvas = document.getElementById('preview');
+            const board = canvas.getBoundingClientRect();
+            const starts = [0, ...(canvas.dataset.breaks || '').split(',').filter(Boolean).map(Number)];
+            const cell = Number(canvas.dataset.pitch) / devicePixelRatio;
             return [...document.querySelectorAll('#zone-bands .zone-band')].map((band) => {
               const box = band.getBoundingClientRect();
-              return [band.textContent, Math.round((box.left - board.left) / cell),
+              const line = Math.round((box.top - board.top) / (9 * cell));
+              const top = board.top + line * 9 * cell;
+              return [band.textContent, starts[line] + Math.round((box.left - board.left) / cell),
                       Math.round(box.width / cell),
-                      Math.abs(box.top - board.top) < 1 && Math.abs(box.bottom - board.bottom) < 1 &&
+                      Math.abs(box.top - top) < 1 && Math.abs(box.bottom - (top + 8 * cell)) < 1 &&
                       getComputedStyle(band).visibility === 'visible'];
             });""")
 

@@ -41,7 +41,15 @@ class ShowItemsTest(ConsoleTest):
         self.set_field(1, "speed", "11")
         before = len(self.sim.frames())
         self.by_id("save-show").click()
-        wait_for(lambda: "1 to 10" in self.field_error(1, "speed"), "the error by the speed field")
+        # The agent's refusal of that show, in the page's words (a refused show changes nothing).
+        status, body = request(self.agent.http_port, "POST", "/api/show",
+                               json.dumps({"items": self.items()}))
+        self.assertEqual(status, 400)
+        answer = json.loads(body)
+        self.assertEqual((answer.get("item"), answer.get("field")), (2, "speed"), answer)
+        self.assertIn("1 to 10", answer["error"])
+        wait_for(lambda: self.field_error(1, "speed") == refusal_words(answer),
+                 "the error by the speed field")
         self.assertIn("Исправьте", self.by_id("show-status").text)
         self.set_field(1, "speed", "6")
         self.assertEqual(self.field_error(1, "speed"), "")

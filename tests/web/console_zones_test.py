@@ -255,7 +255,10 @@ class ZonesAndValuesTest(ConsoleTest):
             self.assertEqual(len(sizes["inputs"]), 6)
             for width in sizes["inputs"]:
                 self.assertGreaterEqual(width, 100)
-            self.assertEqual(self.zone_bands(), [["1", 0, 40, True], ["2", 40, 140, True]])
+            # The board in two lines: zone 2 goes on from the first line to the second.
+            start = int(self.by_id("preview").get_attribute("data-breaks"))
+            self.assertEqual(self.zone_bands(), [["1", 0, 40, True], ["2", 40, start - 40, True],
+                                                 ["2", start, 180 - start, True]])
         finally:
             self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         self.assertEqual(self.console_errors(refusals=("400",)), [])

@@ -9,6 +9,9 @@ import { boardInWords, describeItem } from '../words.js';
 export function mount(root, { api, t, store }) {
   const $ = finder(root);
   const board = new LightBoard($('live'));
+  // On a phone the board breaks into two lines at a zone's edge where one is near the middle.
+  store.subscribe('show', (show) => board.setZones(
+    (show?.zones ?? []).map((zone) => zone.columns).filter(Array.isArray)));
   const banner = document.getElementById('stale-banner');
   let streamAbort = null;
 

@@ -97,8 +97,9 @@ export function mount(root, { api, t, store }) {
       editor ??= new ShowEditor({
         items: $('items'), zones: $('zones'), layout: $('show-layout'),
         itemButtons: $('add-text').parentElement, addZone: $('add-zone'), values: $('values'),
-        bands: $('zone-bands'),
-      }, { changed: edited, pictureThreshold: () => store.get('threshold'), limits });
+        board: previewBoard, bands: $('zone-bands'),
+      }, { changed: edited, pictureThreshold: () => store.get('threshold'), limits,
+           editPicture: (request) => store.set('pictureEdit', request) });
       store.set('editor', editor);
       const board = (store.get('state') ?? (await nextState())).board;
       drafts ??= new DraftStore(localStorage, draftKey(location.host, board ?? ''));

@@ -108,6 +108,9 @@ class OrderReader {
     // {"command": "next", "zone": 2}.
     OrderRead ReadCommand(std::string_view text) const;
 
+    // The font every text is set in (for the console's GET /api/font).
+    const FontLoad& Font() const { return font_; }
+
   private:
     OrderRead ReadPlainText(std::string_view text, const std::string& name,
                             const std::string& whenEmpty) const;
