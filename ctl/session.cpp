@@ -68,8 +68,10 @@ BrokerSession::BrokerSession(const tvk::BrokerSettings& broker)
     : token_(tvk::DrawToken()),
       answerTopic_(tvk::topics::SenderBase(token_) + "answer"),
       syncTopic_(tvk::topics::SenderBase(token_) + "sync") {
+    tvk::MqttSettings settings;
+    settings.broker = broker;
     client_ = std::make_unique<tvk::MqttClient>(
-        tvk::MqttSettingsFor(broker),
+        std::move(settings),
         tvk::MqttClient::Handlers{[this] { OnConnected(); },
                                   [this](bool) {
                                       std::lock_guard lock(mutex_);

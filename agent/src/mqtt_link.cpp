@@ -25,15 +25,9 @@ constexpr const char* OfflineState = R"({"online": false})";
 
 MqttSettings AgentMqttSettings(const AgentSettings& settings) {
     MqttSettings mqtt;
-    mqtt.host = settings.broker.host;
-    mqtt.port = settings.broker.port;
+    mqtt.broker = settings.broker;
     mqtt.clientId = "tvkd-" + settings.board;
     mqtt.cleanSession = false;
-    mqtt.user = settings.brokerUser;
-    mqtt.password = settings.brokerPassword;
-    mqtt.caFile = settings.brokerCaFile;
-    mqtt.certFile = settings.brokerCertFile;
-    mqtt.keyFile = settings.brokerKeyFile;
     mqtt.will = MqttWill{topics::OfBoard(settings.board, topics::State), OfflineState, true};
     return mqtt;
 }
@@ -50,7 +44,7 @@ MqttLink::MqttLink(const AgentSettings& settings, std::string instance, std::str
               {[this] { OnConnected(); }, [this](bool expected) { OnDisconnected(expected); },
                [this](const MqttMessage& message) { OnMessage(message); },
                [this](const std::string& why) { OnFailed(why); }}),
-      broker_(settings.broker.host + ":" + std::to_string(settings.broker.port)),
+      broker_(BrokerName(settings.broker)),
       brokerTrouble_(BrokerTroublePeriod),
       board_(settings.board),
       instance_(std::move(instance)),

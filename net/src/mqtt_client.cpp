@@ -45,6 +45,10 @@ std::string FailureText(int error) {
 
 }  // namespace
 
+std::string BrokerName(const BrokerSettings& broker) {
+    return broker.broker.host + ":" + std::to_string(broker.broker.port);
+}
+
 std::string_view DescribeMqttError(MqttError error) {
     switch (error) {
         case MqttError::CannotCreate:
@@ -90,14 +94,14 @@ Result<void, MqttError> MqttClient::Start() {
     mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     // Our thread runs the network loop; the library must guard itself against the others.
     mosquitto_threaded_set(mosq, true);
-    if (!settings_.user.empty() &&
-        mosquitto_username_pw_set(mosq, settings_.user.c_str(), OrNull(settings_.password)) !=
+    if (!settings_.broker.user.empty() &&
+        mosquitto_username_pw_set(mosq, settings_.broker.user.c_str(), OrNull(settings_.broker.password)) !=
             MOSQ_ERR_SUCCESS) {
         return failed(MqttError::CannotCreate);
     }
-    if (!settings_.caFile.empty() &&
-        mosquitto_tls_set(mosq, settings_.caFile.c_str(), nullptr, OrNull(settings_.certFile),
-                          OrNull(settings_.keyFile), nullptr) != MOSQ_ERR_SUCCESS) {
+    if (!settings_.broker.caFile.empty() &&
+        mosquitto_tls_set(mosq, settings_.broker.caFile.c_str(), nullptr, OrNull(settings_.broker.certFile),
+                          OrNull(settings_.broker.keyFile), nullptr) != MOSQ_ERR_SUCCESS) {
         return failed(MqttError::BadTls);
     }
     if (settings_.will) {
@@ -156,7 +160,7 @@ int MqttClient::Connect() {
                                      SessionExpirySeconds);
     }
     const int result =
-        mosquitto_connect_bind_v5(handle_.get(), settings_.host.c_str(), settings_.port,
+        mosquitto_connect_bind_v5(handle_.get(), settings_.broker.broker.host.c_str(), settings_.broker.broker.port,
                                   settings_.keepAliveSeconds, nullptr, properties);
     mosquitto_property_free_all(&properties);
     return result;

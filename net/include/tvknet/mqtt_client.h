@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tvk/result.h"
+#include "tvknet/address.h"
 
 struct mosquitto;
 struct mosquitto_message;
@@ -31,16 +32,24 @@ struct MqttWill {
     bool retain = true;
 };
 
-struct MqttSettings {
-    std::string host = "127.0.0.1";
-    int port = 1883;
-    std::string clientId;  // empty: the broker makes one up (clean sessions only)
-    bool cleanSession = true;
+// The broker and how to log in to it, as the settings give them.
+struct BrokerSettings {
+    HostPort broker{"127.0.0.1", 1883};
     std::string user;
     std::string password;
     std::string caFile;  // TLS is used when this is set
     std::string certFile;
     std::string keyFile;
+};
+
+// "HOST:PORT" of the broker, as messages name it.
+std::string BrokerName(const BrokerSettings& broker);
+
+// A client's settings: the broker's and the client's own.
+struct MqttSettings {
+    BrokerSettings broker;
+    std::string clientId;  // empty: the broker makes one up (clean sessions only)
+    bool cleanSession = true;
     std::optional<MqttWill> will;
     int keepAliveSeconds = 30;
 };
