@@ -101,30 +101,39 @@ OrderOutcome OrderDesk::Take(OrderKind kind, std::string_view payload) {
         Refuse(read.Message());
         return read.Error();
     }
-    std::lock_guard lock(mutex_);
     return Apply(*read, true);
 }
 
 OrderOutcome OrderDesk::Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept) {
-    auto* show = std::get_if<ShowOrder>(&order);
-    if (!show) {
-        sign_.SetError({});
-        if (auto submitted = sign_.Submit(std::move(order)); !submitted) {
+    // The sign tells a change of its error at once, publishing it: outside the desk's lock, as
+    // everything that publishes is. Cleared before the order is handed on, so that a show that
+    // cannot be kept, said by the keeper's thread, is not cleared after.
+    sign_.SetError({});
+    if (!std::holds_alternative<ShowOrder>(order)) {
+        Result<void, OrderError> submitted = [&] {
+            std::lock_guard lock(mutex_);
+            return sign_.Submit(std::move(order));
+        }();
+        if (!submitted) {
             Refuse(submitted.Message());
             return submitted.Error();
         }
         if (thenKept) thenKept({});
         return OrderTaken{};
     }
-    std::string source = std::move(show->source);
+    std::lock_guard lock(mutex_);
+    return HandShow(std::get<ShowOrder>(order), waitForDisk, std::move(thenKept));
+}
+
+OrderOutcome OrderDesk::HandShow(ShowOrder& show, bool waitForDisk, StateKeeper::Then thenKept) {
+    std::string source = std::move(show.source);
     // Somebody waits for the answer: the show goes to the disk at once. Otherwise it settles
     // while the board's first frame is on the line, which waits for it before its last byte.
     const auto waited =
         waitForDisk || thenKept ? StateKeeper::Waited::Yes : StateKeeper::Waited::No;
     const std::shared_future<StoreResult> kept =
         keeper_.KeepShow(source, waited, std::move(thenKept));
-    sign_.SetError({});
-    static_cast<void>(sign_.Submit(std::move(order), [this, kept] { AwaitKept(kept); }));
+    static_cast<void>(sign_.Submit(std::move(show), [this, kept] { AwaitKept(kept); }));
     currentShow_ = std::move(source);
     if (waitForDisk) return TakenAs(kept.get());
     return OrderTaken{};
@@ -205,10 +214,9 @@ void OrderDesk::TakePosted(PostedOrder& order) {
         AnswerTo(order, RefusedAnswerJson(read.Error()));
         return;
     }
-    std::lock_guard lock(mutex_);
     // A kept show equal to the one playing is let be, so a reconnection does not start it over.
     const auto* show = std::get_if<ShowOrder>(&*read);
-    if (order.retained && show && show->source == currentShow_) {
+    if (order.retained && show && show->source == CurrentShow()) {
         Remember(order.topic, fingerprint);
         return;
     }
@@ -245,6 +253,7 @@ void OrderDesk::AnswerTo(const PostedOrder& order, const std::string& json) cons
 }
 
 void OrderDesk::Remember(const std::string& topic, std::uint64_t fingerprint) {
+    std::lock_guard lock(mutex_);
     std::deque<std::uint64_t>& taken = takenOnTopic_[topic];
     if (std::ranges::count(taken, fingerprint) > 0) return;
     taken.push_back(fingerprint);

@@ -110,7 +110,11 @@ class OrderDesk {
     // sign's error when it was not. An order the sign has no room for is refused. `thenKept` is
     // called once a show is on the disk, or could not be put there, and at once for any other
     // order.
+    // Takes mutex_ only while the order is handed on: what is told of it (the sign's error, an
+    // answer) is told after, since telling publishes on the network.
     OrderOutcome Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept = {});
+    // The show to the keeper and the sign, in one order for both; under mutex_.
+    OrderOutcome HandShow(ShowOrder& show, bool waitForDisk, StateKeeper::Then thenKept);
     // Waits until `kept` is on the disk, or could not be put there; a show waiting to settle is
     // written at once. A disk that takes longer than KeptPatience is let be and said.
     void AwaitKept(const std::shared_future<StoreResult>& kept);
@@ -123,8 +127,9 @@ class OrderDesk {
     std::function<void(const std::string&)> showAccepted_;
     Answer answer_;
 
-    mutable std::mutex mutex_;  // one order at a time, so the kept show is the last one played
-    std::string currentShow_;   // as kept in the state folder
+    // One order at a time, so the kept show is the last one played. Nothing publishes under it.
+    mutable std::mutex mutex_;
+    std::string currentShow_;                                        // as kept in the state folder
     std::map<std::string, std::deque<std::uint64_t>> takenOnTopic_;  // the newest last
 
     std::mutex queueMutex_;
