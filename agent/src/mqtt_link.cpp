@@ -62,18 +62,16 @@ MqttLink::~MqttLink() {
 
 Result<void, MqttError> MqttLink::Start() {
     auto started = client_.Start();
-    if (started) heartbeat_ = std::thread([this] { Heartbeat(); });
+    if (started) heartbeat_ = std::jthread([this](std::stop_token stop) { Heartbeat(stop); });
     return started;
 }
 
 void MqttLink::Stop() {
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        stopping_ = true;
+    if (stopped_.exchange(true)) return;
+    if (heartbeat_.joinable()) {
+        heartbeat_.request_stop();
+        heartbeat_.join();
     }
-    stop_.notify_all();
-    if (heartbeat_.joinable()) heartbeat_.join();
     if (client_.Connected()) client_.Publish(StateTopic(), OfflineState, 1, true);
     client_.Stop();
 }
@@ -253,7 +251,7 @@ void MqttLink::OnMessage(const MqttMessage& message) {
         if (now) {
             PublishDiscovery();
         } else {
-            stop_.notify_all();  // the heartbeat sends them when their turn comes
+            discoveryAskedChanged_.notify_all();  // the heartbeat sends them when their turn comes
         }
     }
     if (topic == StateTopic()) CheckOwnState(message.payload);
@@ -298,14 +296,16 @@ bool MqttLink::IsValueTopic(std::string_view topic) {
     return std::ranges::find(valueTopics_, topic) != valueTopics_.end();
 }
 
-void MqttLink::Heartbeat() {
+void MqttLink::Heartbeat(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     Clock::time_point nextState = Clock::now() + HeartbeatPeriod;
-    while (!stopping_) {
+    while (!stop.stop_requested()) {
+        const bool asked = discoveryAsked_;
         const Clock::time_point wake =
-            discoveryAsked_ ? std::min(nextState, lastDiscovery_ + RediscoveryGap) : nextState;
-        stop_.wait_until(lock, wake);
-        if (stopping_) break;
+            asked ? std::min(nextState, lastDiscovery_ + RediscoveryGap) : nextState;
+        discoveryAskedChanged_.wait_until(lock, stop, wake,
+                                          [&] { return discoveryAsked_ != asked; });
+        if (stop.stop_requested()) break;
         const Clock::time_point now = Clock::now();
         if (discoveryAsked_ && TakeDiscoveryTurn(now)) {
             lock.unlock();

@@ -68,7 +68,7 @@ OrderDesk::OrderDesk(const OrderReader& reader, ShowStore store, Sign& sign, std
             }
         }
     }
-    worker_ = std::thread([this] { Work(); });
+    worker_ = std::jthread([this](std::stop_token stop) { Work(stop); });
 }
 
 OrderDesk::~OrderDesk() {
@@ -76,12 +76,10 @@ OrderDesk::~OrderDesk() {
 }
 
 void OrderDesk::Stop() {
-    {
-        std::lock_guard lock(queueMutex_);
-        stopping_ = true;
+    if (worker_.joinable()) {
+        worker_.request_stop();
+        worker_.join();
     }
-    queueChanged_.notify_all();
-    if (worker_.joinable()) worker_.join();
     keeper_.Stop();
 }
 
@@ -181,15 +179,14 @@ void OrderDesk::Post(PostedOrder order) {
     }
 }
 
-void OrderDesk::Work() {
+void OrderDesk::Work(std::stop_token stop) {
     for (;;) {
         std::optional<PostedOrder> show;
         std::deque<PostedOrder> others;
         {
             std::unique_lock lock(queueMutex_);
-            queueChanged_.wait(lock,
-                               [this] { return stopping_ || newestShow_ || !waiting_.empty(); });
-            if (stopping_) return;
+            queueChanged_.wait(lock, stop, [this] { return newestShow_ || !waiting_.empty(); });
+            if (stop.stop_requested()) return;
             show.swap(newestShow_);
             others.swap(waiting_);
             waitingBytes_ = 0;

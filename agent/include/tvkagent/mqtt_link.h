@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,7 +88,7 @@ class MqttLink {
     // last time is over. Under mutex_.
     bool TakeDiscoveryTurn(std::chrono::steady_clock::time_point now);
     // Publishes the state every HeartbeatPeriod, and the configs that waited for their turn.
-    void Heartbeat();
+    void Heartbeat(std::stop_token stop);
 
     std::string boardTopic_;  // "tarvik/ID/"
     std::vector<std::string> groupTopics_;
@@ -101,9 +102,8 @@ class MqttLink {
     std::atomic<bool> brokerTroubleSaid_{false};
 
     std::mutex mutex_;
-    std::condition_variable stop_;
-    bool stopping_ = false;
-    std::thread heartbeat_;
+    std::condition_variable_any discoveryAskedChanged_;
+    std::atomic<bool> stopped_{false};
     BoardDirectory* boards_ = nullptr;
     std::string board_;
     std::string instance_;
@@ -119,6 +119,7 @@ class MqttLink {
     int conflictDelay_ = 0;  // seconds; 0 while no other agent has been seen
     bool wasConnected_ = false;
     bool lostConnection_ = false;  // a connection ended that we did not end
+    std::jthread heartbeat_;       // last: it ends before the rest goes
 };
 
 }  // namespace tvk

@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -103,7 +104,7 @@ class OrderDesk {
     std::size_t OrdersWaiting();
 
   private:
-    void Work();
+    void Work(std::stop_token stop);
     void TakePosted(PostedOrder& order);
     void AnswerTo(const PostedOrder& order, const std::string& json) const;
     // `waitForDisk`: the outcome says whether a show was kept; otherwise it is told as the
@@ -133,12 +134,11 @@ class OrderDesk {
     std::map<std::string, std::deque<std::uint64_t>> takenOnTopic_;  // the newest last
 
     std::mutex queueMutex_;
-    std::condition_variable queueChanged_;
+    std::condition_variable_any queueChanged_;
     std::optional<PostedOrder> newestShow_;  // a show or text order
     std::deque<PostedOrder> waiting_;        // alerts and commands
     std::size_t waitingBytes_ = 0;           // their payloads
-    bool stopping_ = false;
-    std::thread worker_;
+    std::jthread worker_;
 };
 
 }  // namespace tvk

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -122,7 +123,7 @@ class MqttClient {
     static void OnDisconnect(mosquitto*, void* self, int code);
     static void OnMessage(mosquitto*, void* self, const mosquitto_message* message,
                           const mqtt5__property* properties);
-    void Run();
+    void Run(std::stop_token stop);
     // MOSQ_ERR_SUCCESS, or the library's error.
     int Connect();
     void Failed(const std::string& why) const;
@@ -130,12 +131,11 @@ class MqttClient {
     bool PublishWith(const std::string& topic, std::string_view payload,
                      const std::string& responseTopic, std::string_view correlationData);
     // Waits before the next try; false when the client is stopping.
-    bool WaitToRetry();
+    bool WaitToRetry(std::stop_token stop);
 
     MqttSettings settings_;
     Handlers handlers_;
     std::unique_ptr<mosquitto, Deleter> handle_;
-    std::thread thread_;
     std::atomic<bool> connected_{false};
     // The network thread's own: whether the broker took the connection being tried, and the
     // reason it gave when it turned us away.
@@ -143,10 +143,10 @@ class MqttClient {
     std::string refusal_;
 
     std::mutex mutex_;
-    std::condition_variable stop_;
-    bool stopping_ = false;
-    int retryDelay_ = 1;  // seconds, doubling up to 30 while the broker is not there
-    int fixedDelay_ = 0;  // seconds; when set, the wait after a lost connection
+    std::condition_variable_any stop_;
+    int retryDelay_ = 1;   // seconds, doubling up to 30 while the broker is not there
+    int fixedDelay_ = 0;   // seconds; when set, the wait after a lost connection
+    std::jthread thread_;  // the network thread, last: it ends before the rest goes
 };
 
 }  // namespace tvk
