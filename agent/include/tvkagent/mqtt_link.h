@@ -29,6 +29,7 @@
 
 #include "tvk/display.h"
 #include "tvkagent/boards.h"
+#include "tvkagent/duplicate_guard.h"
 #include "tvkagent/failure_notice.h"
 #include "tvkagent/home_assistant.h"
 #include "tvkagent/order_desk.h"
@@ -75,18 +76,22 @@ class MqttLink {
   private:
     void OnConnected();
     void OnDisconnected(bool expected);
+    // Hands the message to every use of its topic, as the routes below list them.
     void OnMessage(const MqttMessage& message);
+    void TakeHomeAssistantStatus(const MqttMessage& message);
+    void TakeOwnState(const MqttMessage& message);
+    void TakeBoardState(const MqttMessage& message);
+    void TakeValue(const MqttMessage& message);
     void TakeOrder(const MqttMessage& message);
+    // The order kind a topic names under the board's or a group's base ("show", "live"); empty
+    // for any other topic.
+    std::string_view OrderKindOf(std::string_view topic) const;
     // The topics the agent subscribes to for itself, whatever the show.
     std::vector<std::string> StandingTopics() const;
     // Says that a try to connect failed: at once, then every few minutes while it goes on.
     void OnFailed(const std::string& why);
-    void CheckOwnState(std::string_view payload);
     bool IsValueTopic(std::string_view topic);
     void PublishDiscovery();
-    // Whether the configs may go again at `now`; when not, they are to go once the gap since the
-    // last time is over. Under mutex_.
-    bool TakeDiscoveryTurn(std::chrono::steady_clock::time_point now);
     // Publishes the state every HeartbeatPeriod, and the configs that waited for their turn.
     void Heartbeat(std::stop_token stop);
 
@@ -106,20 +111,22 @@ class MqttLink {
     std::atomic<bool> stopped_{false};
     BoardDirectory* boards_ = nullptr;
     std::string board_;
-    std::string instance_;
     std::vector<std::string> valueTopics_;  // subscribed to; guarded by mutex_
-    std::vector<DiscoveryMessage> discovery_;
-    bool discoveryOn_ = false;
-    std::string homeAssistantStatus_;
-    bool discoverySent_ = false;
-    // When the configs last went, and whether Home Assistant asked for them since; guarded by
-    // mutex_.
-    std::chrono::steady_clock::time_point lastDiscovery_;
-    bool discoveryAsked_ = false;
-    int conflictDelay_ = 0;  // seconds; 0 while no other agent has been seen
+    HomeAssistantDiscovery discovery_;      // its turns guarded by mutex_
+    DuplicateIdGuard duplicates_;           // on the network thread
     bool wasConnected_ = false;
-    bool lostConnection_ = false;  // a connection ended that we did not end
-    std::jthread heartbeat_;       // last: it ends before the rest goes
+
+    // What each message is for: every route whose topic matches takes it.
+    struct Route {
+        bool (MqttLink::*matches)(std::string_view topic);
+        void (MqttLink::*take)(const MqttMessage& message);
+    };
+    static const Route Routes[];
+    bool IsHomeAssistantStatus(std::string_view topic);
+    bool IsOwnState(std::string_view topic);
+    bool IsBoardState(std::string_view topic);
+    bool IsOrderTopic(std::string_view topic);
+    std::jthread heartbeat_;  // last: it ends before the rest goes
 };
 
 }  // namespace tvk
