@@ -159,8 +159,8 @@ Result<void, AgentError> Agent::Start() {
     mqtt_ = std::make_unique<MqttLink>(settings_, instance_, console, *desk_, *sign_,
                                        [this] { return State(); });
     desk_->OnShowAccepted([this](const std::string& show) { mqtt_->PublishCurrentShow(show); });
-    desk_->OnAnswer([this](const PostedOrder& order, const std::string& json) {
-        mqtt_->Answer(order.responseTopic, order.correlationData, json);
+    desk_->OnAnswer([this](const PostedOrder& order, const OrderAnswer& answer) {
+        mqtt_->Answer(order.responseTopic, order.correlationData, answer);
     });
     // Only the console lists the other boards: without one, their states are not even asked
     // for, which a hundred agents on one broker would each read ten times a second.

@@ -315,7 +315,7 @@ void HttpConsole::Route() {
                                       httplib::Response& response) {
                 const OrderOutcome outcome = desk_.Take(kind, body);
                 if (outcome) {
-                    Answer(response, 200, TakenAnswer(*outcome));
+                    Answer(response, 200, ToJson(TakenAnswer(*outcome)));
                 } else {
                     // Busy: the order itself is fine, and may be sent again later.
                     Refuse(response, outcome.ErrorKind() == OrderError::Busy ? 503 : 400,

@@ -84,11 +84,9 @@ std::vector<std::string> MqttLink::OrderTopics() const {
 }
 
 void MqttLink::Answer(const std::string& responseTopic, const std::string& correlationData,
-                      const std::string& json) {
-    nlohmann::json answer = nlohmann::json::parse(json);
-    answer["board"] = board_;
-    client_.Answer(responseTopic, correlationData,
-                   answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                      OrderAnswer answer) {
+    answer.board = board_;
+    client_.Answer(responseTopic, correlationData, AnswerText(answer));
 }
 
 void MqttLink::PublishState() {
@@ -279,7 +277,7 @@ void MqttLink::TakeOrder(const MqttMessage& message) {
                 "live: a frame is " + std::to_string(FrameColumns) + " bytes";
             desk_.Refuse(refusal);
             if (!message.responseTopic.empty()) {
-                Answer(message.responseTopic, message.correlationData, AnswerJson(false, refusal));
+                Answer(message.responseTopic, message.correlationData, RefusedAnswer(refusal));
             }
             return;
         }

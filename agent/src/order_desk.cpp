@@ -31,9 +31,11 @@ OrderTaken TakenAs(const StoreResult& kept) {
 
 }  // namespace
 
-nlohmann::json TakenAnswer(const OrderTaken& taken) {
-    nlohmann::json answer = {{"ok", true}, {"kept", taken.kept}};
-    if (!taken.kept) answer["error"] = taken.message;
+OrderAnswer TakenAnswer(const OrderTaken& taken) {
+    OrderAnswer answer;
+    answer.ok = true;
+    answer.kept = taken.kept;
+    if (!taken.kept) answer.error = taken.message;
     return answer;
 }
 
@@ -174,8 +176,8 @@ void OrderDesk::Post(PostedOrder order) {
     queueChanged_.notify_all();
     for (const PostedOrder& old : passedOver) {
         const bool replaced = KeepsShow(old.kind);
-        AnswerTo(old, AnswerJson(false, replaced ? "a newer order came before this one was shown"
-                                                 : "too many orders were waiting"));
+        AnswerTo(old, RefusedAnswer(replaced ? "a newer order came before this one was shown"
+                                             : "too many orders were waiting"));
     }
 }
 
@@ -208,7 +210,7 @@ void OrderDesk::TakePosted(PostedOrder& order) {
     OrderRead read = reader_.Read(order.kind, order.payload);
     if (!read) {
         Refuse(read.Message());
-        AnswerTo(order, RefusedAnswerJson(read.Error()));
+        AnswerTo(order, RefusedAnswer(read.Error()));
         return;
     }
     // A kept show equal to the one playing is let be, so a reconnection does not start it over.
@@ -229,14 +231,13 @@ void OrderDesk::TakePosted(PostedOrder& order) {
                       PostedOrder{
                           order.kind, {}, {}, false, order.responseTopic, order.correlationData}](
                      const StoreResult& kept) {
-            AnswerTo(to,
-                     WithCover(TakenAnswer(TakenAs(kept))
-                                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                               cover));
+            OrderAnswer taken = TakenAnswer(TakenAs(kept));
+            PutCover(taken, cover);
+            AnswerTo(to, taken);
         };
     }
     if (const OrderOutcome applied = Apply(*read, false, std::move(answer)); !applied) {
-        AnswerTo(order, RefusedAnswerJson(applied.Error()));
+        AnswerTo(order, RefusedAnswer(applied.Error()));
         return;
     }
     // The board first, the notes on disk after: an order taken again after a crash in between
@@ -244,9 +245,9 @@ void OrderDesk::TakePosted(PostedOrder& order) {
     if (KeepsShow(order.kind)) Remember(order.topic, fingerprint);
 }
 
-void OrderDesk::AnswerTo(const PostedOrder& order, const std::string& json) const {
+void OrderDesk::AnswerTo(const PostedOrder& order, const OrderAnswer& answer) const {
     if (order.responseTopic.empty() || !answer_) return;
-    answer_(order, json);
+    answer_(order, answer);
 }
 
 void OrderDesk::Remember(const std::string& topic, std::uint64_t fingerprint) {

@@ -61,14 +61,11 @@ std::optional<BoardCover> CoverFor(const Order& order, const SignStatus& status)
     return std::nullopt;
 }
 
-std::string WithCover(const std::string& answer, const std::optional<BoardCover>& cover) {
-    if (!cover) return answer;
-    nlohmann::json json = nlohmann::json::parse(answer);
-    json[cover->waits ? "waits" : "behind"] = {
-        {"kind", cover->turn.message ? "message" : "alert"},
-        {"priority", cover->turn.priority},
-        {"until", cover->until ? nlohmann::json(LocalTimeText(*cover->until)) : nullptr}};
-    return json.dump();
+void PutCover(OrderAnswer& answer, const std::optional<BoardCover>& cover) {
+    if (!cover) return;
+    (cover->waits ? answer.waits : answer.behind) =
+        AnswerCover{cover->turn.message ? "message" : "alert", cover->turn.priority,
+                    cover->until ? LocalTimeText(*cover->until) : std::string()};
 }
 
 std::string LocalTimeText(show::TimePoint time) {

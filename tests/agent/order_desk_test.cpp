@@ -33,9 +33,9 @@ class OrderDeskTest : public ::testing::Test {
   protected:
     void SetUp() override {
         tvktest::heldDisk = &held;
-        desk.OnAnswer([this](const tvk::PostedOrder& order, const std::string& json) {
+        desk.OnAnswer([this](const tvk::PostedOrder& order, const tvk::OrderAnswer& answer) {
             std::lock_guard lock(mutex);
-            answers[order.correlationData] = Json::parse(json);
+            answers[order.correlationData] = tvk::ToJson(answer);
         });
     }
     void TearDown() override {
@@ -114,7 +114,7 @@ TEST_F(OrderDeskTest, AlertsWaitingToBeReadAreBoundedInBytesAndTheOldestGivesWay
 class OrderDeskTelling : public ::testing::Test {
   protected:
     void SetUp() override {
-        desk.OnAnswer([this](const tvk::PostedOrder&, const std::string&) { Publish(); });
+        desk.OnAnswer([this](const tvk::PostedOrder&, const tvk::OrderAnswer&) { Publish(); });
         deskToAsk = &desk;
     }
     void TearDown() override {

@@ -60,7 +60,7 @@ class MqttLink {
     // An order's answer to where its sender asked for one, with the board's id, so that the
     // sender of a group's order tells the boards' answers apart.
     void Answer(const std::string& responseTopic, const std::string& correlationData,
-                const std::string& json);
+                OrderAnswer answer);
 
     // Subscribes to the topics the show now takes values from, and leaves those it no longer
     // does. Retained values thus reach the board at once.

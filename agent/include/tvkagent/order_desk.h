@@ -33,6 +33,7 @@
 #include "tvkagent/show_store.h"
 #include "tvkagent/sign.h"
 #include "tvkagent/state_keeper.h"
+#include "tvknet/answer.h"
 
 namespace tvk {
 
@@ -47,7 +48,7 @@ using OrderOutcome = Result<OrderTaken, OrderError>;
 
 // The answer to an order taken, the same over MQTT and HTTP: {"ok": true, "kept": true}, or
 // "kept": false with the "error" saying why the show cannot be kept.
-nlohmann::json TakenAnswer(const OrderTaken& taken);
+OrderAnswer TakenAnswer(const OrderTaken& taken);
 
 // An order as it came over MQTT.
 struct PostedOrder {
@@ -86,7 +87,7 @@ class OrderDesk {
     }
 
     // Called with the answer to each posted order that asked for one.
-    using Answer = std::function<void(const PostedOrder& order, const std::string& json)>;
+    using Answer = std::function<void(const PostedOrder& order, const OrderAnswer& answer)>;
     void OnAnswer(Answer answer) { answer_ = std::move(answer); }
 
     // Ends the desk's thread, once what waits for the disk is written; orders posted from then
@@ -106,7 +107,7 @@ class OrderDesk {
   private:
     void Work(std::stop_token stop);
     void TakePosted(PostedOrder& order);
-    void AnswerTo(const PostedOrder& order, const std::string& json) const;
+    void AnswerTo(const PostedOrder& order, const OrderAnswer& answer) const;
     // `waitForDisk`: the outcome says whether a show was kept; otherwise it is told as the
     // sign's error when it was not. An order the sign has no room for is refused. `thenKept` is
     // called once a show is on the disk, or could not be put there, and at once for any other

@@ -33,6 +33,7 @@
 #include "tvk/display.h"
 #include "tvk/port.h"
 #include "tvkagent/orders.h"
+#include "tvknet/answer.h"
 #include "tvkshow/engine.h"
 #include "tvkshow/show_clock.h"
 
@@ -87,9 +88,8 @@ struct BoardCover {
 // order shows at once (an alert in a zone always does).
 std::optional<BoardCover> CoverFor(const Order& order, const SignStatus& status);
 
-// An order's answer (JSON) with its cover: {"behind": COVER} for a show, {"waits": COVER} for an
-// alert, COVER being {"kind": "alert" or "message", "priority", "until": local time or null}.
-std::string WithCover(const std::string& answer, const std::optional<BoardCover>& cover);
+// Puts the cover in an order's answer: "behind" for a show, "waits" for an alert.
+void PutCover(OrderAnswer& answer, const std::optional<BoardCover>& cover);
 
 // "2026-12-16T14:05:00", local time.
 std::string LocalTimeText(show::TimePoint time);
