@@ -138,8 +138,8 @@ int RunAgent(const std::vector<std::string_view>& arguments) {
         std::fprintf(stderr, "tvkd: %s\n", started.Message().c_str());
         return ExitFailed;
     }
-    std::fprintf(stderr, "tvkd: board %s on %s, broker %s:%d\n", settings.board.c_str(),
-                 settings.port.c_str(), settings.broker.host.c_str(), settings.broker.port);
+    std::fprintf(stderr, "tvkd: board %s on %s, broker %s\n", settings.board.c_str(),
+                 settings.port.c_str(), tvk::BrokerName(settings.broker).c_str());
     const std::vector<std::string>& consoles = agent.ConsoleAddresses();
     if (!consoles.empty()) {
         std::string also;
