@@ -79,6 +79,22 @@ TEST_F(MqttLinkTest, AnotherBoardsStateIsListed) {
     })) << boards.ListJson();
 }
 
+// What came on a topic the console's draft asked for, retained before or sent after; another
+// topic is not kept.
+TEST_F(MqttLinkTest, ADraftsValueTopicIsHeardOnceAskedFor) {
+    const auto heard = [this](const char* topic) {
+        const auto last = link->DraftValue(topic);
+        return last ? last->payload : std::string("(nothing)");
+    };
+    ASSERT_TRUE(probe.Publish("x/draft", "21", true));
+    ASSERT_TRUE(probe.Publish("x/other", "5", true));
+    link->WatchDraftTopics({"x/draft"});
+    EXPECT_TRUE(Eventually([&] { return heard("x/draft") == "21"; })) << heard("x/draft");
+    ASSERT_TRUE(probe.Publish("x/draft", "22"));
+    EXPECT_TRUE(Eventually([&] { return heard("x/draft") == "22"; })) << heard("x/draft");
+    EXPECT_EQ(heard("x/other"), "(nothing)");
+}
+
 TEST_F(MqttLinkTest, TheCurrentShowAndFramesArePublishedUnderTheBoardsTopics) {
     link->PublishCurrentShow(R"({"items": []})");
     link->PublishFrame(agenttest::First);
