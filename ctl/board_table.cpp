@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "printable.h"
+#include "tvknet/board_state.h"
 #include "tvknet/protocol.h"
 #include "tvkshow/json_read.h"
 
@@ -19,17 +20,6 @@ constexpr std::size_t MaxShown = 80;  // characters of a text from a state
 
 std::string Shown(std::string_view text) {
     return Printable(text, MaxShown);
-}
-
-std::string TextOf(const Json& state, const char* key) {
-    const auto found = state.find(key);
-    return found != state.end() && found->is_string() ? Shown(found->get<std::string>())
-                                                      : std::string();
-}
-
-bool FlagOf(const Json& state, const char* key) {
-    const auto found = state.find(key);
-    return found != state.end() && found->is_boolean() && found->get<bool>();
 }
 
 // Columns as wide as their widest cell, in characters.
@@ -54,26 +44,21 @@ BoardState ReadBoardState(std::string_view id, std::string_view payload) {
     BoardState board;
     board.id = std::string(id);
     const tvk::JsonRead read = tvk::ReadJson(payload);
-    if (!read || !read->is_object()) return board;
-    const Json& state = *read;
-    board.online = FlagOf(state, "online");
-    if (const auto item = state.find("item"); item != state.end()) {
-        if (item->is_number_unsigned()) board.item = std::to_string(item->get<std::uint64_t>());
-        if (item->is_string()) board.item = Shown(item->get<std::string>());
+    if (!read) return board;
+    const std::optional<tvk::BoardState> state = tvk::BoardStateFrom(*read);
+    if (!state) return board;
+    board.online = state->online.value_or(false);
+    if (const auto* number = std::get_if<std::uint64_t>(&state->item)) {
+        board.item = std::to_string(*number);
     }
-    if (const auto text = state.find("text"); text != state.end() && text->is_string()) {
-        board.text = Shown(text->get<std::string>());
-    }
-    board.port = TextOf(state, "port");
-    board.console = TextOf(state, "console");
-    board.error = TextOf(state, "error");
-    board.paused = FlagOf(state, "paused");
-    board.cleared = FlagOf(state, "cleared");
-    if (const auto groups = state.find("groups"); groups != state.end() && groups->is_array()) {
-        for (const Json& group : *groups) {
-            if (group.is_string()) board.groups.push_back(Shown(group.get<std::string>()));
-        }
-    }
+    if (const auto* word = std::get_if<std::string>(&state->item)) board.item = Shown(*word);
+    if (state->text) board.text = Shown(*state->text);
+    board.port = Shown(state->port.value_or(""));
+    board.console = Shown(state->console);
+    board.error = Shown(state->error);
+    board.paused = state->paused;
+    board.cleared = state->cleared;
+    for (const std::string& group : state->groups) board.groups.push_back(Shown(group));
     return board;
 }
 

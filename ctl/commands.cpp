@@ -167,10 +167,11 @@ std::string Done(const Order& order, const AgentAnswer& answer) {
 }
 
 std::string Refusal(const AgentAnswer& answer) {
-    std::string line = "refused: " + Printable(answer.error, MaxErrorShown);
+    const tvk::Refusal& refusal = answer.refusal;
+    std::string line = "refused: " + Printable(refusal.error, MaxErrorShown);
     std::vector<std::string> place;
-    if (answer.item > 0) place.push_back("item " + std::to_string(answer.item));
-    if (!answer.field.empty()) place.push_back("field " + Printable(answer.field, MaxFieldShown));
+    if (refusal.item > 0) place.push_back("item " + std::to_string(refusal.item));
+    if (!refusal.field.empty()) place.push_back("field " + Printable(refusal.field, MaxFieldShown));
     if (!place.empty()) {
         line += " (" + place.front();
         if (place.size() > 1) line += ", " + place.back();
@@ -293,13 +294,12 @@ int SendOrder(BrokerSession& session, const Target& target, const Order& order,
     bool refused = false;
     bool onlyBusy = true;  // every refusal was of a board too busy to take the order now
     for (const AgentAnswer& answer : answers) {
-        lines[answer.board] =
-            !answer.ok ? Refusal(answer)
-            : answer.kept
-                ? Done(order, answer)
-                : Done(order, answer) + ", not kept: " + Printable(answer.error, MaxErrorShown);
+        lines[answer.board] = !answer.ok    ? Refusal(answer)
+                              : answer.kept ? Done(order, answer)
+                                            : Done(order, answer) + ", not kept: " +
+                                                  Printable(answer.refusal.error, MaxErrorShown);
         refused = refused || !answer.ok;
-        if (!answer.ok && answer.code != tvk::RefusalCode::Busy) onlyBusy = false;
+        if (!answer.ok && answer.refusal.cause.code != tvk::RefusalCode::Busy) onlyBusy = false;
     }
     const std::string waited = "no answer within " + SecondsText(timeout);
     bool missing = false;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tvknet/answer.h"
 #include "tvknet/protocol.h"
 #include "tvkshow/json_read.h"
 
@@ -12,56 +13,10 @@ namespace tvkctl {
 
 namespace {
 
-// A cover as an agent gives it; none when it is not there or not one.
-std::optional<BoardCover> ReadCover(const nlohmann::json& answer, const char* key) {
-    const auto cover = answer.find(key);
-    if (cover == answer.end() || !cover->is_object()) return std::nullopt;
-    const auto kind = cover->find("kind");
-    const auto priority = cover->find("priority");
-    const auto until = cover->find("until");
-    if (kind == cover->end() || (*kind != "alert" && *kind != "message")) return std::nullopt;
-    if (priority == cover->end() || !priority->is_number_integer()) return std::nullopt;
-    BoardCover read{kind->get<std::string>(), priority->get<int>(), {}};
-    // Only a time as agents write it is shown: "2026-12-16T14:05:00".
-    if (until != cover->end() && until->is_string()) {
-        const std::string text = until->get<std::string>();
-        const bool wellFormed = text.size() == 19 &&
-                                std::ranges::all_of(text,
-                                                    [](char c) {
-                                                        return (c >= '0' && c <= '9') || c == '-' ||
-                                                               c == 'T' || c == ':';
-                                                    }) &&
-                                text[10] == 'T';
-        if (wellFormed) read.until = text;
-    }
-    return read;
-}
-
 std::optional<AgentAnswer> ReadAnswer(std::string_view payload) {
     const tvk::JsonRead read = tvk::ReadJson(payload);
-    if (!read || !read->is_object()) return std::nullopt;
-    const nlohmann::json& json = *read;
-    const auto text = [&json](const char* key) {
-        const auto found = json.find(key);
-        return found != json.end() && found->is_string() ? found->get<std::string>()
-                                                         : std::string();
-    };
-    AgentAnswer answer;
-    answer.board = text("board");
-    const auto ok = json.find("ok");
-    answer.ok = ok != json.end() && ok->is_boolean() && ok->get<bool>();
-    const auto kept = json.find("kept");
-    answer.kept = kept == json.end() || !kept->is_boolean() || kept->get<bool>();
-    answer.error = text("error");
-    if (!answer.ok) {
-        const tvk::Refusal refusal = tvk::RefusalFromJson(json);
-        answer.field = refusal.field;
-        answer.item = refusal.item;
-        answer.code = refusal.cause.code;
-    }
-    answer.behind = ReadCover(json, "behind");
-    answer.waits = ReadCover(json, "waits");
-    return answer;
+    if (!read) return std::nullopt;
+    return tvk::OrderAnswerFrom(*read);
 }
 
 }  // namespace
@@ -70,8 +25,10 @@ BrokerSession::BrokerSession(const tvk::BrokerSettings& broker)
     : token_(tvk::DrawToken()),
       answerTopic_(tvk::topics::SenderBase(token_) + "answer"),
       syncTopic_(tvk::topics::SenderBase(token_) + "sync") {
+    tvk::MqttSettings settings;
+    settings.broker = broker;
     client_ = std::make_unique<tvk::MqttClient>(
-        tvk::MqttSettingsFor(broker),
+        std::move(settings),
         tvk::MqttClient::Handlers{[this] { OnConnected(); },
                                   [this](bool) {
                                       std::lock_guard lock(mutex_);

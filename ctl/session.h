@@ -16,35 +16,17 @@
 #include <string_view>
 #include <vector>
 
+#include "tvknet/answer.h"
 #include "tvknet/broker_settings.h"
 #include "tvknet/mqtt_client.h"
-#include "tvknet/refusal.h"
 
 namespace tvkctl {
 
 using Clock = std::chrono::steady_clock;
 
-// The alert or message on a board that an order plays or waits behind, as its agent said it.
-struct BoardCover {
-    std::string kind;  // "alert" or "message"
-    int priority = 0;
-    std::string until;  // when it ends, "YYYY-MM-DDTHH:MM:SS" in the board's time; empty: unknown
-};
-
-// An agent's answer: {"ok": true, "board": ID}, with "kept": false and the "error" when the show
-// plays but cannot be kept; or {"ok": false} with a refusal (tvknet/refusal.h); with "behind" or
-// "waits" (a cover) when an order taken does not show at once.
-struct AgentAnswer {
-    std::string board;
-    bool ok = false;
-    bool kept = true;
-    std::string error;
-    std::size_t item = 0;  // the show's item, from 1; 0 when the refusal names none
-    std::string field;
-    tvk::RefusalCode code = tvk::RefusalCode::Other;  // what kind of refusal it is
-    std::optional<BoardCover> behind;                 // the show or text plays behind it
-    std::optional<BoardCover> waits;                  // the alert or message waits behind it
-};
+// An agent's answer and the cover it names, as the agent said them.
+using BoardCover = tvk::AnswerCover;
+using AgentAnswer = tvk::OrderAnswer;
 
 class BrokerSession {
   public:

@@ -2,35 +2,31 @@
 
 #include <cmath>
 #include <cstdio>
-
-#include <nlohmann/json.hpp>
+#include <map>
 
 #include "tvkagent/console_addresses.h"
-#include "tvkagent/console_routes.h"
 #include "tvknet/address.h"
+#include "tvknet/board_state.h"
 #include "tvknet/protocol.h"
 
 namespace tvk {
 
 namespace {
 
-// Each value by name: the text it shows now, how many seconds ago it arrived (null before it
-// has), and why its last payload was refused (null when it gave a value).
-nlohmann::json ValuesJson(const show::ValueTable& values, show::TimePoint now) {
-    nlohmann::json json = nlohmann::json::object();
+// Each value by name: the text it shows now, how many seconds ago it arrived, and why its last
+// payload was refused.
+std::map<std::string, StateValue> StateValues(const show::ValueTable& values, show::TimePoint now) {
+    std::map<std::string, StateValue> state;
     for (const auto& [name, source] : values.Sources()) {
-        const auto* received = values.Received(name);
-        const auto age =
-            received
-                ? nlohmann::json(
-                      std::chrono::duration_cast<std::chrono::seconds>(now - received->at).count())
-                : nlohmann::json(nullptr);
-        const std::string* refusal = values.Refusal(name);
-        json[name] = {{"text", values.Shown(name, {}, now)},
-                      {"age", age},
-                      {"error", refusal ? nlohmann::json(*refusal) : nlohmann::json(nullptr)}};
+        StateValue& value = state[name];
+        value.text = values.Shown(name, {}, now);
+        if (const auto* received = values.Received(name)) {
+            value.age =
+                std::chrono::duration_cast<std::chrono::seconds>(now - received->at).count();
+        }
+        if (const std::string* refusal = values.Refusal(name)) value.error = *refusal;
     }
-    return json;
+    return state;
 }
 
 }  // namespace
@@ -38,59 +34,51 @@ nlohmann::json ValuesJson(const show::ValueTable& values, show::TimePoint now) {
 std::string StateJson(const std::string& board, const std::vector<std::string>& groups,
                       const SignStatus& status, const std::vector<std::string>& consoles,
                       const std::string& instance) {
-    nlohmann::json state = {{"online", true},
-                            {"board", board},
-                            {"groups", groups},
-                            {"instance", instance},
-                            {"port", status.port},
-                            {"paused", status.paused},
-                            {"cleared", status.cleared},
-                            {"alert", status.alert},
-                            {"live", status.live},
-                            {"frames", status.frames}};
-    const double busy = std::round(status.lineBusy * 1000) / 1000;
-    state["line"] = nlohmann::json::object({{"busy", busy}, {"idle", 1 - busy}});
+    BoardState state;
+    state.online = true;
+    state.board = board;
+    state.groups = groups;
+    state.instance = instance;
+    state.port = status.port;
+    state.paused = status.paused;
+    state.cleared = status.cleared;
+    state.alert = status.alert;
+    state.live = status.live;
+    state.frames = status.frames;
+    state.lineBusy = std::round(status.lineBusy * 1000) / 1000;
     // A cleared board is dark: it shows no item and no text, whatever waits for the resume.
     const bool dark = status.cleared && !status.live;
     if (status.live) {
-        state["item"] = "live";
+        state.item = "live";
     } else if (dark) {
-        state["item"] = nullptr;
+        state.item = {};
     } else if (status.alert) {
-        state["item"] = "alert";
+        state.item = "alert";
     } else if (status.item) {
-        state["item"] = *status.item;
-    } else {
-        state["item"] = nullptr;
+        state.item = static_cast<std::uint64_t>(*status.item);
     }
-    state["text"] = status.text && !dark ? nlohmann::json(*status.text) : nlohmann::json(nullptr);
-    state["ends"] = status.alertEnds ? nlohmann::json(LocalTimeText(*status.alertEnds))
-                                     : nlohmann::json(nullptr);
+    if (!dark) state.text = status.text;
+    if (status.alertEnds) state.ends = LocalTimeText(*status.alertEnds);
     // What has the board when "alert" is true: a whole board's message or alert (with its
     // priority), or an alert in the first zone, the zone "item" and "text" are of.
-    nlohmann::json kind = nullptr, priority = nullptr, zone = nullptr;
     if (status.alert && !dark && status.alertTurn) {
-        kind = status.alertTurn->message ? "message" : "alert";
-        priority = status.alertTurn->priority;
+        state.alertKind = status.alertTurn->message ? "message" : "alert";
+        state.alertPriority = status.alertTurn->priority;
     } else if (status.alert && !dark) {
-        kind = "alert";
-        zone = 1;
+        state.alertKind = "alert";
+        state.alertZone = 1;
     }
-    state["alertKind"] = kind;
-    state["alertPriority"] = priority;
-    state["alertZone"] = zone;
-    state["values"] =
-        ValuesJson(status.values, std::chrono::system_clock::now() - status.clockMoved);
-    state["clock"] = {{"steps", status.clockSteps}, {"moved", status.clockMoved.count()}};
-    state["error"] = status.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(status.error);
+    state.values = StateValues(status.values, std::chrono::system_clock::now() - status.clockMoved);
+    state.clockSteps = status.clockSteps;
+    state.clockMoved = status.clockMoved.count();
+    state.error = status.error;
     // The same with its code and numbers, for a page that words it in its own language.
-    state["refusal"] = status.error.empty() ? nlohmann::json(nullptr) : ToJson(status.refusal);
+    if (!status.error.empty()) state.refusal = status.refusal;
     if (!consoles.empty()) {
-        state["console"] = consoles.front();
-        state["consoles"] = consoles;
+        state.console = consoles.front();
+        state.consoles = consoles;
     }
-    // Messages quote what came from outside; a byte that is not UTF-8 must not end the agent.
-    return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return StateText(state);
 }
 
 Agent::Agent(AgentSettings settings) : settings_(std::move(settings)), instance_(DrawToken()) {}
@@ -151,18 +139,15 @@ Result<void, AgentError> Agent::Start() {
             machineNames = MachineHostNames(Announced() ? DnsSdHostName() : std::nullopt);
             hostNames.insert(hostNames.end(), machineNames.begin(), machineNames.end());
         }
-        http_ = std::make_unique<HttpConsole>(*settings_.http, settings_.httpToken,
-                                              std::move(hostNames), settings_.webDir, *desk_, feed_,
-                                              [this] { return State(); });
-        http_->SetMoreRoutes([this](GuardedServer& server) {
-            RouteConsoleRequests(
-                server, {*reader_, [this] { return desk_->CurrentShow(); }, boards_, stopping_,
-                         [this] { return sign_->Status().values; },
-                         [this](const std::string& topic) { return mqtt_->DraftValue(topic); },
-                         [this](const std::vector<std::string>& topics) {
-                             mqtt_->WatchDraftTopics(topics);
-                         }});
-        });
+        http_ = std::make_unique<HttpConsole>(
+            *settings_.http, settings_.httpToken, std::move(hostNames), settings_.webDir, *desk_,
+            feed_, [this] { return State(); },
+            ConsoleSources{*reader_, [this] { return desk_->CurrentShow(); }, boards_, stopping_,
+                           [this] { return sign_->Status().values; },
+                           [this](const std::string& topic) { return mqtt_->DraftValue(topic); },
+                           [this](const std::vector<std::string>& topics) {
+                               mqtt_->WatchDraftTopics(topics);
+                           }});
         http_->AddStreamEvent("boards", [this] { return boards_.ListJson(); });
         if (const auto bound = http_->Bind(); !bound) {
             return Failure<AgentError>{AgentError::NoConsole,
@@ -178,8 +163,8 @@ Result<void, AgentError> Agent::Start() {
     mqtt_ = std::make_unique<MqttLink>(settings_, instance_, console, *desk_, *sign_,
                                        [this] { return State(); });
     desk_->OnShowAccepted([this](const std::string& show) { mqtt_->PublishCurrentShow(show); });
-    desk_->OnAnswer([this](const PostedOrder& order, const std::string& json) {
-        mqtt_->Answer(order.responseTopic, order.correlationData, json);
+    desk_->OnAnswer([this](const PostedOrder& order, const OrderAnswer& answer) {
+        mqtt_->Answer(order.responseTopic, order.correlationData, answer);
     });
     // Only the console lists the other boards: without one, their states are not even asked
     // for, which a hundred agents on one broker would each read ten times a second.

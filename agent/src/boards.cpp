@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tvknet/address.h"
+#include "tvknet/board_state.h"
 #include "tvknet/protocol.h"
 #include "tvkshow/json_read.h"
 
@@ -16,26 +17,20 @@ constexpr std::size_t MaxConsoleAddress = 300;
 constexpr std::size_t MaxItemWord = 16;
 constexpr std::size_t MaxPortWords = 200;
 
-// The text at `key` of `state` when it is one of at most `most` bytes; null otherwise.
-Json ShortTextOf(const Json& state, const char* key, std::size_t most) {
-    const auto text = state.find(key);
-    if (text == state.end() || !text->is_string()) return nullptr;
-    return text->get_ref<const std::string&>().size() <= most ? *text : Json(nullptr);
+// The text when it is one of at most `most` bytes; null otherwise.
+Json ShortText(const std::string& text, std::size_t most) {
+    return text.size() <= most ? Json(text) : Json(nullptr);
 }
 
 // What a board shows: an item number, or a short word ("alert", "live"); anything else is null.
-Json ItemOf(const Json& state) {
-    const auto item = state.find("item");
-    if (item == state.end()) return nullptr;
-    if (item->is_number_unsigned()) return *item;
-    return ShortTextOf(state, "item", MaxItemWord);
+Json ItemOf(const StateItem& item) {
+    if (const auto* number = std::get_if<std::uint64_t>(&item)) return *number;
+    if (const auto* word = std::get_if<std::string>(&item)) return ShortText(*word, MaxItemWord);
+    return nullptr;
 }
 
-Json ConsoleOf(const Json& state) {
-    const auto console = state.find("console");
-    if (console == state.end() || !console->is_string()) return nullptr;
-    const auto& address = console->get_ref<const std::string&>();
-    return IsConsoleAddress(address) ? *console : Json(nullptr);
+Json ConsoleOf(const std::string& console) {
+    return IsConsoleAddress(console) ? Json(console) : Json(nullptr);
 }
 
 }  // namespace
@@ -80,14 +75,13 @@ void BoardDirectory::Take(std::string_view topic, std::string_view payload) {
     Board board;
     board.heard = ++messages_;
     const JsonRead read = ReadJson(payload);
-    if (read && read->is_object()) {
-        const Json& state = *read;
-        const auto online = state.find("online");
-        board.online = online == state.end() || (online->is_boolean() && online->get<bool>());
-        board.item = ItemOf(state);
-        board.console = ConsoleOf(state);
-        board.port = ShortTextOf(state, "port", MaxPortWords);
-        board.alertKind = ShortTextOf(state, "alertKind", MaxItemWord);
+    const std::optional<BoardState> state = read ? BoardStateFrom(*read) : std::nullopt;
+    if (state) {
+        board.online = state->online.value_or(true);
+        board.item = ItemOf(state->item);
+        board.console = ConsoleOf(state->console);
+        if (state->port) board.port = ShortText(*state->port, MaxPortWords);
+        if (state->alertKind) board.alertKind = ShortText(*state->alertKind, MaxItemWord);
     } else {
         // A plain word: the will's "offline", or "online".
         board.online = payload == "online" || payload == "\"online\"";

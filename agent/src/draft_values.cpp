@@ -25,6 +25,11 @@ DraftValues::Change DraftValues::Want(const std::vector<std::string>& topics) {
     return change;
 }
 
+bool DraftValues::Listens(std::string_view topic) const {
+    std::lock_guard lock(mutex_);
+    return std::ranges::find(entries_, topic, &Entry::topic) != entries_.end();
+}
+
 bool DraftValues::Take(std::string_view topic, std::string_view payload) {
     std::lock_guard lock(mutex_);
     const auto found = std::ranges::find(entries_, topic, &Entry::topic);

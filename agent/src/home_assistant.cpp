@@ -142,4 +142,44 @@ std::string HomeAssistantStatusTopic(const AgentSettings& settings) {
     return settings.haPrefix + "/status";
 }
 
+HomeAssistantDiscovery::HomeAssistantDiscovery(const AgentSettings& settings,
+                                               const std::string& console)
+    : on_(settings.haDiscovery),
+      statusTopic_(HomeAssistantStatusTopic(settings)),
+      configs_(DiscoveryMessages(settings, console)) {}
+
+bool HomeAssistantDiscovery::GoAtConnection(Clock::time_point now) {
+    const bool go = on_ || !sent_;
+    sent_ = true;
+    last_ = now;
+    asked_ = false;
+    return go;
+}
+
+bool HomeAssistantDiscovery::GoOnStatus(std::string_view payload, Clock::time_point now) {
+    // Home Assistant has started again and asks every device to say what it is.
+    if (!on_ || payload != "online") return false;
+    return TakeTurn(now);
+}
+
+std::optional<HomeAssistantDiscovery::Clock::time_point> HomeAssistantDiscovery::WaitingUntil()
+    const {
+    if (!asked_) return std::nullopt;
+    return last_ + RediscoveryGap;
+}
+
+bool HomeAssistantDiscovery::GoWaiting(Clock::time_point now) {
+    return asked_ && TakeTurn(now);
+}
+
+bool HomeAssistantDiscovery::TakeTurn(Clock::time_point now) {
+    if (now - last_ < RediscoveryGap) {
+        asked_ = true;
+        return false;
+    }
+    last_ = now;
+    asked_ = false;
+    return true;
+}
+
 }  // namespace tvk

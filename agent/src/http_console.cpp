@@ -15,6 +15,8 @@
 
 #include "platform.h"
 #include "tvkagent/console_addresses.h"
+#include "tvkagent/console_font.h"
+#include "tvkagent/console_limits.h"
 #include "tvkagent/guarded_server.h"
 #include "tvkagent/packed_answer.h"
 #include "tvkagent/preview.h"
@@ -202,7 +204,7 @@ std::optional<std::filesystem::path> WebFile(const std::filesystem::path& root,
 
 HttpConsole::HttpConsole(HostPort address, std::string token, std::vector<std::string> hostNames,
                          std::filesystem::path webDir, OrderDesk& desk, FrameFeed& feed,
-                         std::function<std::string()> stateJson)
+                         std::function<std::string()> stateJson, ConsoleSources sources)
     : address_(std::move(address)),
       token_(std::move(token)),
       hostNames_(std::move(hostNames)),
@@ -210,6 +212,7 @@ HttpConsole::HttpConsole(HostPort address, std::string token, std::vector<std::s
       desk_(desk),
       feed_(feed),
       stateJson_(std::move(stateJson)),
+      sources_(std::move(sources)),
       server_(
           std::make_unique<GuardedServer>(MaxOrderBytes, MaxConnections, MaxConnectionsPerPeer)) {
     events_.push_back({"state", stateJson_, NotableState});
@@ -269,6 +272,47 @@ void HttpConsole::Stop() {
     if (thread_.joinable()) thread_.join();
 }
 
+void HttpConsole::StreamFrames(httplib::Response& response) {
+    if (++streams_ > MaxStreams) {
+        --streams_;
+        Refuse(response, 503, "too many frame streams at once", RefusalCode::Busy);
+        return;
+    }
+    response.set_header("Cache-Control", "no-cache");
+    response.set_chunked_content_provider(
+        "text/event-stream",
+        // The frame on the board first: it may stand for a long time before the next. Then
+        // the state and the other events, and each again when it changes.
+        [this, seen = std::max<std::uint64_t>(feed_.Latest(), 1) - 1, opening = true,
+         sent = std::vector<std::string>(), nextLook = SteadyClock::time_point(),
+         quietSince = SteadyClock::now()](std::size_t, httplib::DataSink& sink) mutable {
+            const auto now = SteadyClock::now();
+            if (!std::exchange(opening, false) && now >= nextLook) {
+                nextLook = now + StreamLookEvery;
+                if (const std::string events = StreamEvents(sent); !events.empty()) {
+                    quietSince = now;
+                    return sink.write(events.data(), events.size());
+                }
+            }
+            DisplayFrame frame;
+            if (feed_.Next(seen, frame, StreamLookEvery)) {
+                quietSince = SteadyClock::now();
+                const std::string event = "data: " + FrameHex(frame) + "\n\n";
+                return sink.write(event.data(), event.size());
+            }
+            if (feed_.Closed()) {
+                sink.done();
+                return true;
+            }
+            if (SteadyClock::now() - quietSince < KeepAliveEvery) return true;
+            // Nothing to show for a while; a comment finds out whether the watcher is gone.
+            quietSince = SteadyClock::now();
+            constexpr std::string_view KeepAlive = ": waiting\n\n";
+            return sink.write(KeepAlive.data(), KeepAlive.size());
+        },
+        [this](bool) { --streams_; });
+}
+
 std::string HttpConsole::Address() const {
     return ConsoleUrl(address_.host, address_.port);
 }
@@ -306,70 +350,70 @@ void HttpConsole::Route() {
             Refuse(response, 500, "the request cannot be served");
         });
 
-    server.Get("/api/state", [this](const httplib::Request& request, httplib::Response& response) {
-        SetPackedContent(request, response, stateJson_(), "application/json");
-    });
-
-    for (const auto& [path, kind] :
-         {std::pair{"/api/show", OrderKind::Show}, std::pair{"/api/text", OrderKind::Text},
-          std::pair{"/api/alert", OrderKind::Alert},
-          std::pair{"/api/command", OrderKind::Command}}) {
-        server.PostWithBody(
-            path, [this, kind = kind](const httplib::Request&, std::string_view body,
-                                      httplib::Response& response) {
-                const OrderOutcome outcome = desk_.Take(kind, body);
-                if (outcome) {
-                    Answer(response, 200, TakenAnswer(*outcome));
-                } else {
-                    // Busy: the order itself is fine, and may be sent again later.
-                    const int status = outcome.ErrorKind() == OrderError::Busy ? 503 : 400;
-                    Refuse(response, status, RefusalOf(outcome.Error()));
-                }
-            });
-    }
-
-    server.Get("/api/frames", [this](const httplib::Request&, httplib::Response& response) {
-        if (++streams_ > MaxStreams) {
-            --streams_;
-            Refuse(response, 503, "too many frame streams at once", RefusalCode::Busy);
-            return;
-        }
-        response.set_header("Cache-Control", "no-cache");
-        response.set_chunked_content_provider(
-            "text/event-stream",
-            // The frame on the board first: it may stand for a long time before the next. Then
-            // the state and the other events, and each again when it changes.
-            [this, seen = std::max<std::uint64_t>(feed_.Latest(), 1) - 1, opening = true,
-             sent = std::vector<std::string>(), nextLook = SteadyClock::time_point(),
-             quietSince = SteadyClock::now()](std::size_t, httplib::DataSink& sink) mutable {
-                const auto now = SteadyClock::now();
-                if (!std::exchange(opening, false) && now >= nextLook) {
-                    nextLook = now + StreamLookEvery;
-                    if (const std::string events = StreamEvents(sent); !events.empty()) {
-                        quietSince = now;
-                        return sink.write(events.data(), events.size());
-                    }
-                }
-                DisplayFrame frame;
-                if (feed_.Next(seen, frame, StreamLookEvery)) {
-                    quietSince = SteadyClock::now();
-                    const std::string event = "data: " + FrameHex(frame) + "\n\n";
-                    return sink.write(event.data(), event.size());
-                }
-                if (feed_.Closed()) {
-                    sink.done();
-                    return true;
-                }
-                if (SteadyClock::now() - quietSince < KeepAliveEvery) return true;
-                // Nothing to show for a while; a comment finds out whether the watcher is gone.
-                quietSince = SteadyClock::now();
-                constexpr std::string_view KeepAlive = ": waiting\n\n";
-                return sink.write(KeepAlive.data(), KeepAlive.size());
-            },
-            [this](bool) { --streams_; });
-    });
-
-    if (moreRoutes_) moreRoutes_(server);
+    constexpr const char* Json = "application/json";
+    using Read = httplib::Server::Handler;
+    const std::pair<const char*, Read> reads[] = {
+        {"/api/state",
+         [this](const httplib::Request& request, httplib::Response& response) {
+             SetPackedContent(request, response, stateJson_(), Json);
+         }},
+        // The show that plays; an empty one before any.
+        {"/api/show",
+         [this](const httplib::Request& request, httplib::Response& response) {
+             std::string show = sources_.currentShow();
+             SetPackedContent(request, response,
+                              show.empty() ? R"({"items": []})" : std::move(show), Json);
+         }},
+        // The same for the agent's whole life: made once.
+        {"/api/limits",
+         [limits = ConsoleLimitsJson()](const httplib::Request&, httplib::Response& response) {
+             response.set_content(limits, Json);
+         }},
+        {"/api/boards",
+         [this](const httplib::Request& request, httplib::Response& response) {
+             SetPackedContent(request, response, sources_.boards.ListJson(), Json);
+         }},
+        {"/api/frames",
+         [this](const httplib::Request&, httplib::Response& response) { StreamFrames(response); }},
+    };
+    const auto order = [this](OrderKind kind) -> GuardedServer::BodyHandler {
+        return [this, kind](const httplib::Request&, std::string_view body,
+                            httplib::Response& response) {
+            const OrderOutcome outcome = desk_.Take(kind, body);
+            if (outcome) {
+                Answer(response, 200, ToJson(TakenAnswer(*outcome)));
+            } else {
+                // Busy: the order itself is fine, and may be sent again later.
+                Refuse(response, outcome.ErrorKind() == OrderError::Busy ? 503 : 400,
+                       RefusalOf(outcome.Error()));
+            }
+        };
+    };
+    const std::pair<const char*, GuardedServer::BodyHandler> asks[] = {
+        {"/api/show", order(OrderKind::Show)},
+        {"/api/text", order(OrderKind::Text)},
+        {"/api/alert", order(OrderKind::Alert)},
+        {"/api/command", order(OrderKind::Command)},
+        {"/api/preview",
+         [this](const httplib::Request& request, std::string_view body,
+                httplib::Response& response) {
+             const show::ValueTable values =
+                 sources_.values ? sources_.values() : show::ValueTable{};
+             // The topics of a draft's values that nothing gave yet are listened to from now
+             // on, for the preview the console asks for next.
+             std::vector<std::string> unheard;
+             const PreviewAnswer answer =
+                 AnswerPreview(sources_.reader, body, request.get_param_value("frames"),
+                               request.get_param_value("start"), &sources_.stopping,
+                               {&values, sources_.draftValue, &unheard});
+             if (!unheard.empty() && sources_.watchDraft) sources_.watchDraft(unheard);
+             response.status = answer.status;
+             SetPackedContent(request, response, answer.body, Json);
+         }},
+    };
+    for (const auto& [path, read] : reads) server.Get(path, read);
+    RouteFontRequest(server, sources_.reader);
+    for (const auto& [path, ask] : asks) server.PostWithBody(path, ask);
 
     // Any other POST, its body unread (the library would read it whole).
     server.Post(".*",

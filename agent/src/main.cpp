@@ -137,7 +137,7 @@ int RunAgent(const std::vector<std::string_view>& arguments) {
         return ExitFailed;
     }
     voice.Say("board " + settings.board + " on " + settings.port + ", broker " +
-              settings.broker.host + ":" + std::to_string(settings.broker.port));
+              tvk::BrokerName(settings.broker));
     const std::vector<std::string>& consoles = agent.ConsoleAddresses();
     if (!consoles.empty()) {
         std::string also;

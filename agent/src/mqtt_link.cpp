@@ -15,25 +15,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds HeartbeatPeriod{10};
-// Home Assistant announces itself once when it starts, but anyone may publish on its status
-// topic: however often it is told, the configs (a dozen retained messages) go again at most once
-// in this long, and once more after the last time it was told.
-constexpr std::chrono::seconds RediscoveryGap{3};
 // How often a broker that still cannot be reached is said again.
 constexpr std::chrono::minutes BrokerTroublePeriod{5};
 constexpr const char* OfflineState = R"({"online": false})";
 
 MqttSettings AgentMqttSettings(const AgentSettings& settings) {
     MqttSettings mqtt;
-    mqtt.host = settings.broker.host;
-    mqtt.port = settings.broker.port;
+    mqtt.broker = settings.broker;
     mqtt.clientId = "tvkd-" + settings.board;
     mqtt.cleanSession = false;
-    mqtt.user = settings.brokerUser;
-    mqtt.password = settings.brokerPassword;
-    mqtt.caFile = settings.brokerCaFile;
-    mqtt.certFile = settings.brokerCertFile;
-    mqtt.keyFile = settings.brokerKeyFile;
     mqtt.will = MqttWill{topics::OfBoard(settings.board, topics::State), OfflineState, true};
     return mqtt;
 }
@@ -50,13 +40,11 @@ MqttLink::MqttLink(const AgentSettings& settings, std::string instance, std::str
               {[this] { OnConnected(); }, [this](bool expected) { OnDisconnected(expected); },
                [this](const MqttMessage& message) { OnMessage(message); },
                [this](const std::string& why) { OnFailed(why); }}),
-      broker_(settings.broker.host + ":" + std::to_string(settings.broker.port)),
+      broker_(BrokerName(settings.broker)),
       brokerTrouble_(BrokerTroublePeriod),
       board_(settings.board),
-      instance_(std::move(instance)),
-      discovery_(DiscoveryMessages(settings, console)),
-      discoveryOn_(settings.haDiscovery),
-      homeAssistantStatus_(HomeAssistantStatusTopic(settings)) {
+      discovery_(settings, console),
+      duplicates_(std::move(instance)) {
     for (const std::string& group : settings.groups) {
         groupTopics_.push_back(topics::GroupBase(group));
     }
@@ -68,18 +56,16 @@ MqttLink::~MqttLink() {
 
 Result<void, MqttError> MqttLink::Start() {
     auto started = client_.Start();
-    if (started) heartbeat_ = std::thread([this] { Heartbeat(); });
+    if (started) heartbeat_ = std::jthread([this](std::stop_token stop) { Heartbeat(stop); });
     return started;
 }
 
 void MqttLink::Stop() {
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        stopping_ = true;
+    if (stopped_.exchange(true)) return;
+    if (heartbeat_.joinable()) {
+        heartbeat_.request_stop();
+        heartbeat_.join();
     }
-    stop_.notify_all();
-    if (heartbeat_.joinable()) heartbeat_.join();
     if (client_.Connected()) client_.Publish(StateTopic(), OfflineState, 1, true);
     client_.Stop();
 }
@@ -98,11 +84,9 @@ std::vector<std::string> MqttLink::OrderTopics() const {
 }
 
 void MqttLink::Answer(const std::string& responseTopic, const std::string& correlationData,
-                      const std::string& json) {
-    nlohmann::json answer = nlohmann::json::parse(json);
-    answer["board"] = board_;
-    client_.Answer(responseTopic, correlationData,
-                   answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                      OrderAnswer answer) {
+    answer.board = board_;
+    client_.Answer(responseTopic, correlationData, AnswerText(answer));
 }
 
 void MqttLink::PublishState() {
@@ -132,21 +116,17 @@ void MqttLink::OnConnected() {
     if (boards_) client_.Subscribe({std::string(topics::AllStates)}, 0);
     PublishState();
     if (const std::string show = desk_.CurrentShow(); !show.empty()) PublishCurrentShow(show);
-    if (discoveryOn_) client_.Subscribe({homeAssistantStatus_}, 1);
+    if (discovery_.On()) client_.Subscribe({discovery_.StatusTopic()}, 1);
     {
         std::lock_guard lock(mutex_);
         valueTopics_ = sign_.ValueTopics();
         client_.Subscribe(valueTopics_, 1);
     }
     client_.Subscribe(drafts_.Topics(), 1);
-    // Entities of an earlier run with discovery on are removed once, at the first connection.
-    bool announce = discoveryOn_;
+    bool announce = false;
     {
         std::lock_guard lock(mutex_);
-        announce = announce || !discoverySent_;
-        discoverySent_ = true;
-        lastDiscovery_ = Clock::now();
-        discoveryAsked_ = false;
+        announce = discovery_.GoAtConnection(Clock::now());
     }
     if (announce) PublishDiscovery();
 }
@@ -155,7 +135,7 @@ std::vector<std::string> MqttLink::StandingTopics() const {
     std::vector<std::string> topics = OrderTopics();
     topics.push_back(StateTopic());
     if (boards_) topics.emplace_back(topics::AllStates);
-    if (discoveryOn_) topics.push_back(homeAssistantStatus_);
+    if (discovery_.On()) topics.push_back(discovery_.StatusTopic());
     return topics;
 }
 
@@ -202,24 +182,14 @@ void MqttLink::WatchDraftTopics(const std::vector<std::string>& topics) {
 }
 
 void MqttLink::PublishDiscovery() {
-    for (const DiscoveryMessage& message : discovery_) {
+    for (const DiscoveryMessage& message : discovery_.Configs()) {
         client_.Publish(message.topic, message.payload, 1, true);
     }
 }
 
-bool MqttLink::TakeDiscoveryTurn(Clock::time_point now) {
-    if (now - lastDiscovery_ < RediscoveryGap) {
-        discoveryAsked_ = true;
-        return false;
-    }
-    lastDiscovery_ = now;
-    discoveryAsked_ = false;
-    return true;
-}
-
 void MqttLink::OnDisconnected(bool expected) {
     if (expected) return;
-    lostConnection_ = true;
+    duplicates_.ConnectionLost();
     brokerTroubleSaid_ = true;
     std::fprintf(stderr, "tvkd: lost the broker; connecting again\n");
 }
@@ -246,58 +216,89 @@ void MqttLink::OnFailed(const std::string& why) {
     }
 }
 
-void MqttLink::CheckOwnState(std::string_view payload) {
-    const JsonRead read = ReadJson(payload);
-    if (!read || !read->is_object()) return;
-    const auto instance = read->find("instance");
-    const auto online = read->find("online");
-    if (instance == read->end() || !instance->is_string() || *instance == instance_) return;
-    if (online == read->end() || *online != true) return;
-    // A state of our own last run, ended by a crash, is there until the broker notices; another
-    // agent has also just taken our connection away.
-    if (!lostConnection_) return;
-    // Each time it happens again the wait doubles, from 30 s up to 10 minutes.
-    conflictDelay_ = conflictDelay_ == 0 ? 30 : std::min(conflictDelay_ * 2, 600);
-    client_.SetReconnectDelay(conflictDelay_);
-    const std::string error = "another agent uses board id " + board_;
-    std::fprintf(stderr, "tvkd: %s; connecting again in %d s\n", error.c_str(), conflictDelay_);
-    sign_.SetError(error);
-}
+const MqttLink::Route MqttLink::Routes[] = {
+    {&MqttLink::IsHomeAssistantStatus, &MqttLink::TakeHomeAssistantStatus},
+    {&MqttLink::IsOwnState, &MqttLink::TakeOwnState},
+    {&MqttLink::IsBoardState, &MqttLink::TakeBoardState},
+    {&MqttLink::IsValueTopic, &MqttLink::TakeValue},
+    {&MqttLink::IsDraftTopic, &MqttLink::TakeDraftValue},
+    {&MqttLink::IsOrderTopic, &MqttLink::TakeOrder},
+};
 
 // A topic may serve more than one use (another board's state is listed and may feed a value):
 // each use sees the message.
 void MqttLink::OnMessage(const MqttMessage& message) {
-    const std::string_view topic = message.topic;
-    if (discoveryOn_ && topic == homeAssistantStatus_ && message.payload == "online") {
-        // Home Assistant has started again and asks every device to say what it is.
-        bool now = false;
-        {
-            std::lock_guard lock(mutex_);
-            now = TakeDiscoveryTurn(Clock::now());
-        }
-        if (now) {
-            PublishDiscovery();
-        } else {
-            stop_.notify_all();  // the heartbeat sends them when their turn comes
-        }
+    for (const Route& route : Routes) {
+        if ((this->*route.matches)(message.topic)) (this->*route.take)(message);
     }
-    if (topic == StateTopic()) CheckOwnState(message.payload);
-    if (boards_ && !topics::BoardOfState(topic).empty()) boards_->Take(topic, message.payload);
-    if (IsValueTopic(topic)) sign_.TakeValue(message.topic, message.payload);
-    drafts_.Take(topic, message.payload);
-    TakeOrder(message);
+}
+
+bool MqttLink::IsHomeAssistantStatus(std::string_view topic) {
+    return discovery_.On() && topic == discovery_.StatusTopic();
+}
+
+bool MqttLink::IsOwnState(std::string_view topic) {
+    return topic == StateTopic();
+}
+
+bool MqttLink::IsBoardState(std::string_view topic) {
+    return boards_ && !topics::BoardOfState(topic).empty();
+}
+
+bool MqttLink::IsOrderTopic(std::string_view topic) {
+    const std::string_view kind = OrderKindOf(topic);
+    return kind == topics::Live || OrderKindNamed(kind).has_value();
+}
+
+void MqttLink::TakeHomeAssistantStatus(const MqttMessage& message) {
+    bool now = false;
+    {
+        std::lock_guard lock(mutex_);
+        now = discovery_.GoOnStatus(message.payload, Clock::now());
+    }
+    if (now) {
+        PublishDiscovery();
+    } else {
+        discoveryAskedChanged_.notify_all();  // the heartbeat sends them when their turn comes
+    }
+}
+
+void MqttLink::TakeOwnState(const MqttMessage& message) {
+    const std::optional<int> delay = duplicates_.StateSeen(message.payload);
+    if (!delay) return;
+    client_.SetReconnectDelay(*delay);
+    const std::string error = "another agent uses board id " + board_;
+    std::fprintf(stderr, "tvkd: %s; connecting again in %d s\n", error.c_str(), *delay);
+    sign_.SetError(error);
+}
+
+void MqttLink::TakeBoardState(const MqttMessage& message) {
+    boards_->Take(message.topic, message.payload);
+}
+
+void MqttLink::TakeValue(const MqttMessage& message) {
+    sign_.TakeValue(message.topic, message.payload);
+}
+
+bool MqttLink::IsDraftTopic(std::string_view topic) {
+    return drafts_.Listens(topic);
+}
+
+void MqttLink::TakeDraftValue(const MqttMessage& message) {
+    drafts_.Take(message.topic, message.payload);
+}
+
+std::string_view MqttLink::OrderKindOf(std::string_view topic) const {
+    if (topic.starts_with(boardTopic_)) return topic.substr(boardTopic_.size());
+    std::string_view kind;
+    for (const std::string& base : groupTopics_) {
+        if (topic.starts_with(base)) kind = topic.substr(base.size());
+    }
+    return kind;
 }
 
 void MqttLink::TakeOrder(const MqttMessage& message) {
-    const std::string_view topic = message.topic;
-    std::string_view kind;
-    if (topic.starts_with(boardTopic_)) {
-        kind = topic.substr(boardTopic_.size());
-    } else {
-        for (const std::string& base : groupTopics_) {
-            if (topic.starts_with(base)) kind = topic.substr(base.size());
-        }
-    }
+    const std::string_view kind = OrderKindOf(message.topic);
     if (kind == topics::Live) {
         if (message.payload.size() != FrameColumns) {
             Refusal refusal("live: a frame is " + std::to_string(FrameColumns) + " bytes",
@@ -305,7 +306,7 @@ void MqttLink::TakeOrder(const MqttMessage& message) {
             refusal.cause.min = FrameColumns;
             refusal.cause.found = message.payload.size();
             if (!message.responseTopic.empty()) {
-                Answer(message.responseTopic, message.correlationData, RefusedAnswerJson(refusal));
+                Answer(message.responseTopic, message.correlationData, RefusedAnswer(refusal));
             }
             desk_.Refuse(std::move(refusal));
             return;
@@ -326,16 +327,17 @@ bool MqttLink::IsValueTopic(std::string_view topic) {
     return std::ranges::find(valueTopics_, topic) != valueTopics_.end();
 }
 
-void MqttLink::Heartbeat() {
+void MqttLink::Heartbeat(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     Clock::time_point nextState = Clock::now() + HeartbeatPeriod;
-    while (!stopping_) {
-        const Clock::time_point wake =
-            discoveryAsked_ ? std::min(nextState, lastDiscovery_ + RediscoveryGap) : nextState;
-        stop_.wait_until(lock, wake);
-        if (stopping_) break;
+    while (!stop.stop_requested()) {
+        const std::optional<Clock::time_point> waiting = discovery_.WaitingUntil();
+        const Clock::time_point wake = waiting ? std::min(nextState, *waiting) : nextState;
+        discoveryAskedChanged_.wait_until(lock, stop, wake,
+                                          [&] { return discovery_.WaitingUntil() != waiting; });
+        if (stop.stop_requested()) break;
         const Clock::time_point now = Clock::now();
-        if (discoveryAsked_ && TakeDiscoveryTurn(now)) {
+        if (discovery_.GoWaiting(now)) {
             lock.unlock();
             PublishDiscovery();
             lock.lock();

@@ -31,9 +31,11 @@ OrderTaken TakenAs(const StoreResult& kept) {
 
 }  // namespace
 
-nlohmann::json TakenAnswer(const OrderTaken& taken) {
-    nlohmann::json answer = {{"ok", true}, {"kept", taken.kept}};
-    if (!taken.kept) answer["error"] = taken.message;
+OrderAnswer TakenAnswer(const OrderTaken& taken) {
+    OrderAnswer answer;
+    answer.ok = true;
+    answer.kept = taken.kept;
+    if (!taken.kept) answer.refusal.error = taken.message;
     return answer;
 }
 
@@ -68,7 +70,7 @@ OrderDesk::OrderDesk(const OrderReader& reader, ShowStore store, Sign& sign, std
             }
         }
     }
-    worker_ = std::thread([this] { Work(); });
+    worker_ = std::jthread([this](std::stop_token stop) { Work(stop); });
 }
 
 OrderDesk::~OrderDesk() {
@@ -76,12 +78,10 @@ OrderDesk::~OrderDesk() {
 }
 
 void OrderDesk::Stop() {
-    {
-        std::lock_guard lock(queueMutex_);
-        stopping_ = true;
+    if (worker_.joinable()) {
+        worker_.request_stop();
+        worker_.join();
     }
-    queueChanged_.notify_all();
-    if (worker_.joinable()) worker_.join();
     keeper_.Stop();
 }
 
@@ -101,15 +101,20 @@ OrderOutcome OrderDesk::Take(OrderKind kind, std::string_view payload) {
         Refuse(RefusalOf(read.Error()));
         return read.Error();
     }
-    std::lock_guard lock(mutex_);
     return Apply(*read, true);
 }
 
 OrderOutcome OrderDesk::Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept) {
-    auto* show = std::get_if<ShowOrder>(&order);
-    if (!show) {
-        sign_.SetError({});
-        if (auto submitted = sign_.Submit(std::move(order)); !submitted) {
+    // The sign tells a change of its error at once, publishing it: outside the desk's lock, as
+    // everything that publishes is. Cleared before the order is handed on, so that a show that
+    // cannot be kept, said by the keeper's thread, is not cleared after.
+    sign_.SetError({});
+    if (!std::holds_alternative<ShowOrder>(order)) {
+        Result<void, OrderError> submitted = [&] {
+            std::lock_guard lock(mutex_);
+            return sign_.Submit(std::move(order));
+        }();
+        if (!submitted) {
             const OrderFailure failure = submitted.Error();
             Refuse(RefusalOf(failure));
             return failure;
@@ -117,17 +122,19 @@ OrderOutcome OrderDesk::Apply(Order& order, bool waitForDisk, StateKeeper::Then 
         if (thenKept) thenKept({});
         return OrderTaken{};
     }
-    std::string source = std::move(show->source);
+    std::lock_guard lock(mutex_);
+    return HandShow(std::get<ShowOrder>(order), waitForDisk, std::move(thenKept));
+}
+
+OrderOutcome OrderDesk::HandShow(ShowOrder& show, bool waitForDisk, StateKeeper::Then thenKept) {
+    std::string source = std::move(show.source);
     // Somebody waits for the answer: the show goes to the disk at once. Otherwise it settles
     // while the board's first frame is on the line, which waits for it before its last byte.
     const auto waited =
         waitForDisk || thenKept ? StateKeeper::Waited::Yes : StateKeeper::Waited::No;
-    // The old error goes before the show is handed to the keeper, whose thread may find at once
-    // that the show cannot be kept and say so.
-    sign_.SetError({});
     const std::shared_future<StoreResult> kept =
         keeper_.KeepShow(source, waited, std::move(thenKept));
-    static_cast<void>(sign_.Submit(std::move(order), [this, kept] { AwaitKept(kept); }));
+    static_cast<void>(sign_.Submit(std::move(show), [this, kept] { AwaitKept(kept); }));
     currentShow_ = std::move(source);
     if (waitForDisk) return TakenAs(kept.get());
     return OrderTaken{};
@@ -170,21 +177,21 @@ void OrderDesk::Post(PostedOrder order) {
     queueChanged_.notify_all();
     for (const PostedOrder& old : passedOver) {
         const bool replaced = KeepsShow(old.kind);
-        AnswerTo(old, replaced
-                          ? AnswerJson(false, "a newer order came before this one was shown")
-                          : AnswerJson(false, "too many orders were waiting", RefusalCode::Busy));
+        AnswerTo(old,
+                 RefusedAnswer(replaced ? Refusal("a newer order came before this one was shown")
+                                        : Refusal("too many orders were waiting",
+                                                  RefusalCause::Of(RefusalCode::Busy))));
     }
 }
 
-void OrderDesk::Work() {
+void OrderDesk::Work(std::stop_token stop) {
     for (;;) {
         std::optional<PostedOrder> show;
         std::deque<PostedOrder> others;
         {
             std::unique_lock lock(queueMutex_);
-            queueChanged_.wait(lock,
-                               [this] { return stopping_ || newestShow_ || !waiting_.empty(); });
-            if (stopping_) return;
+            queueChanged_.wait(lock, stop, [this] { return newestShow_ || !waiting_.empty(); });
+            if (stop.stop_requested()) return;
             show.swap(newestShow_);
             others.swap(waiting_);
             waitingBytes_ = 0;
@@ -206,13 +213,12 @@ void OrderDesk::TakePosted(PostedOrder& order) {
     OrderRead read = reader_.Read(order.kind, order.payload);
     if (!read) {
         Refuse(RefusalOf(read.Error()));
-        AnswerTo(order, RefusedAnswerJson(RefusalOf(read.Error())));
+        AnswerTo(order, RefusedAnswer(RefusalOf(read.Error())));
         return;
     }
-    std::lock_guard lock(mutex_);
     // A kept show equal to the one playing is let be, so a reconnection does not start it over.
     const auto* show = std::get_if<ShowOrder>(&*read);
-    if (order.retained && show && show->source == currentShow_) {
+    if (order.retained && show && show->source == CurrentShow()) {
         Remember(order.topic, fingerprint);
         return;
     }
@@ -228,14 +234,13 @@ void OrderDesk::TakePosted(PostedOrder& order) {
                       PostedOrder{
                           order.kind, {}, {}, false, order.responseTopic, order.correlationData}](
                      const StoreResult& kept) {
-            AnswerTo(to,
-                     WithCover(TakenAnswer(TakenAs(kept))
-                                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                               cover));
+            OrderAnswer taken = TakenAnswer(TakenAs(kept));
+            PutCover(taken, cover);
+            AnswerTo(to, taken);
         };
     }
     if (const OrderOutcome applied = Apply(*read, false, std::move(answer)); !applied) {
-        AnswerTo(order, RefusedAnswerJson(RefusalOf(applied.Error())));
+        AnswerTo(order, RefusedAnswer(RefusalOf(applied.Error())));
         return;
     }
     // The board first, the notes on disk after: an order taken again after a crash in between
@@ -243,12 +248,13 @@ void OrderDesk::TakePosted(PostedOrder& order) {
     if (KeepsShow(order.kind)) Remember(order.topic, fingerprint);
 }
 
-void OrderDesk::AnswerTo(const PostedOrder& order, const std::string& json) const {
+void OrderDesk::AnswerTo(const PostedOrder& order, const OrderAnswer& answer) const {
     if (order.responseTopic.empty() || !answer_) return;
-    answer_(order, json);
+    answer_(order, answer);
 }
 
 void OrderDesk::Remember(const std::string& topic, std::uint64_t fingerprint) {
+    std::lock_guard lock(mutex_);
     std::deque<std::uint64_t>& taken = takenOnTopic_[topic];
     if (std::ranges::count(taken, fingerprint) > 0) return;
     taken.push_back(fingerprint);

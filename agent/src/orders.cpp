@@ -174,17 +174,6 @@ std::string RefusalJson(std::string_view message, RefusalCode code) {
     return RefusalJson(Refusal(std::string(message), Cause::Of(code)));
 }
 
-std::string RefusedAnswerJson(const Refusal& refusal) {
-    Json answer = ToJson(refusal);
-    answer["ok"] = false;
-    return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string AnswerJson(bool ok, std::string_view message, RefusalCode code) {
-    if (ok) return R"({"ok":true})";
-    return RefusedAnswerJson(Refusal(std::string(message), Cause::Of(code)));
-}
-
 OrderRead OrderReader::Read(OrderKind kind, std::string_view payload) const {
     switch (kind) {
         case OrderKind::Show:

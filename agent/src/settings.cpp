@@ -199,12 +199,7 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
         return fail(wrongBroker->where.empty() ? SettingsError::BadValue : SettingsError::BadConfig,
                     broker.Message());
     }
-    s.broker = broker->broker;
-    s.brokerUser = broker->user;
-    s.brokerPassword = broker->password;
-    s.brokerCaFile = broker->caFile;
-    s.brokerCertFile = broker->certFile;
-    s.brokerKeyFile = broker->keyFile;
+    s.broker = *broker;
     s.httpToken = LastText(values, "http-token");
     if (const Value* http = LastValue(values, "http"); http && !http->text.empty()) {
         s.http = ParseHostPort(http->text);

@@ -53,14 +53,6 @@ std::optional<std::size_t> ZoneIndex(std::optional<std::size_t> zone) {
 
 }  // namespace
 
-bool SignStatus::SameAs(const SignStatus& other) const {
-    return port == other.port && item == other.item && alert == other.alert && live == other.live &&
-           paused == other.paused && cleared == other.cleared && error == other.error &&
-           refusal == other.refusal && text == other.text && valuesVersion == other.valuesVersion &&
-           alertEnds == other.alertEnds && clockSteps == other.clockSteps &&
-           alertTurn == other.alertTurn && nextAlertTurn == other.nextAlertTurn;
-}
-
 std::optional<BoardCover> CoverFor(const Order& order, const SignStatus& status) {
     if (status.live) return std::nullopt;  // live frames have the board, and then let it go
     if (std::holds_alternative<ShowOrder>(order)) {
@@ -80,14 +72,11 @@ std::optional<BoardCover> CoverFor(const Order& order, const SignStatus& status)
     return std::nullopt;
 }
 
-std::string WithCover(const std::string& answer, const std::optional<BoardCover>& cover) {
-    if (!cover) return answer;
-    nlohmann::json json = nlohmann::json::parse(answer);
-    json[cover->waits ? "waits" : "behind"] = {
-        {"kind", cover->turn.message ? "message" : "alert"},
-        {"priority", cover->turn.priority},
-        {"until", cover->until ? nlohmann::json(LocalTimeText(*cover->until)) : nullptr}};
-    return json.dump();
+void PutCover(OrderAnswer& answer, const std::optional<BoardCover>& cover) {
+    if (!cover) return;
+    (cover->waits ? answer.waits : answer.behind) =
+        AnswerCover{cover->turn.message ? "message" : "alert", cover->turn.priority,
+                    cover->until ? LocalTimeText(*cover->until) : std::string()};
 }
 
 std::string LocalTimeText(show::TimePoint time) {
@@ -226,9 +215,9 @@ void Sign::UpdateStatus(const std::function<void(SignStatus&)>& change) {
 
 bool Sign::ChangeStatus(const std::function<void(SignStatus&)>& change) {
     std::lock_guard lock(mutex_);
-    const SignStatus before = status_;
+    const SignState before = status_;
     change(status_);
-    return !status_.SameAs(before);
+    return static_cast<const SignState&>(status_) != before;
 }
 
 void Sign::TellStatus() {
@@ -359,10 +348,7 @@ void Sign::ValuesChanged() {
         sourcesChanged = sources != valueSources_;
         valueSources_ = std::move(sources);
     }
-    statusToTell_ |= ChangeStatus([&](SignStatus& status) {
-        status.values = engine_.Values();
-        ++status.valuesVersion;
-    });
+    statusToTell_ |= ChangeStatus([&](SignStatus& status) { status.values = engine_.Values(); });
     if (sourcesChanged && outputs_.valueTopicsChanged) outputs_.valueTopicsChanged();
 }
 

@@ -35,6 +35,7 @@
 
 #include "tvk/detail/file_descriptor.h"
 #include "tvk/files.h"
+#include "tvktest/broker.h"
 #include "tvktest/child_process.h"
 #include "tvktest/loopback.h"
 #include "tvktest/temp_dir.h"
@@ -260,12 +261,9 @@ int main(int argc, char** argv) {
     tvk::GlyphTable glyphs{};
     if (!tvk::LoadGlyphTable(glyphs, TVK_FONTS_DIR "/chartable.tvk")) return 1;
 
-    const int port = FreePort();
-    const auto config =
-        dir.Write("mosquitto.conf", "allow_anonymous true\nlistener " + std::to_string(port) +
-                                        " 127.0.0.1\nuser " + getpwuid(geteuid())->pw_name + "\n");
-    ChildProcess broker({"/usr/sbin/mosquitto", "-c", config.string()});
-    std::this_thread::sleep_for(500ms);
+    tvktest::Broker broker;
+    if (!broker.Started()) return 1;
+    const int port = broker.Port();
 
     std::vector<std::unique_ptr<ChildProcess>> sims;
     std::vector<std::unique_ptr<ChildProcess>> agents;
@@ -494,7 +492,6 @@ int main(int argc, char** argv) {
     for (auto& agent : agents) agent->Wait(10s);
     for (auto& sim : sims) sim->Signal(SIGTERM);
     for (auto& sim : sims) sim->Wait(10s);
-    broker.Signal(SIGTERM);
-    broker.Wait(10s);
+    broker.Stop();
     return missed == 0 ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "tvktest/broker.h"
 #include "tvktest/child_process.h"
 #include "tvktest/loopback.h"
 #include "tvktest/temp_dir.h"
@@ -65,14 +66,10 @@ std::string Alert(const std::string& data, int priority, int seconds) {
 int main() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TempDir dir;
-    const int brokerPort = FreePort();
+    const tvktest::Broker broker(false, FreePort(), "max_queued_messages 10000\n");
+    if (!broker.Started()) return 1;
+    const int brokerPort = broker.Port();
     const int httpPort = FreePort();
-    const auto config =
-        dir.Write("mosquitto.conf", "allow_anonymous true\nlistener " + std::to_string(brokerPort) +
-                                        " 127.0.0.1\nuser " + getpwuid(geteuid())->pw_name +
-                                        "\nmax_queued_messages 10000\n");
-    ChildProcess broker({"/usr/sbin/mosquitto", "-c", config.string()});
-    if (!WaitFor([&] { return tvktest::Listening(brokerPort); })) return 1;
     ChildProcess sim({TVKSIM_PATH, "--headless"});
     const std::string pty = sim.FirstLine();
     ChildProcess agent({TVKD_PATH, "--board", "b1", "--port", pty, "--broker",

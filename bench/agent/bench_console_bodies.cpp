@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tvknet/protocol.h"
+#include "tvktest/broker.h"
 #include "tvktest/child_process.h"
 #include "tvktest/loopback.h"
 #include "tvktest/temp_dir.h"
@@ -105,11 +106,9 @@ void Print(const char* what, const Posted& posted) {
 int main(int argc, char** argv) {
     const int together = argc > 1 ? std::atoi(argv[1]) : 8;
     TempDir dir;
-    const int brokerPort = FreePort();
-    const auto config =
-        dir.Write("mosquitto.conf", "allow_anonymous true\nlistener " + std::to_string(brokerPort) +
-                                        " 127.0.0.1\nuser " + getpwuid(geteuid())->pw_name + "\n");
-    ChildProcess broker({"/usr/sbin/mosquitto", "-c", config.string()});
+    const tvktest::Broker broker;
+    if (!broker.Started()) return 1;
+    const int brokerPort = broker.Port();
     ChildProcess sim({TVKSIM_PATH, "--headless", "--log", (dir / "sim.log").string()});
     const std::string pty = sim.FirstLine();
     const int httpPort = FreePort();

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "tvktest/broker.h"
 #include "tvktest/child_process.h"
 #include "tvktest/loopback.h"
 #include "tvktest/temp_dir.h"
@@ -67,12 +68,9 @@ int main(int argc, char** argv) {
     const int messages = argc > 1 ? std::atoi(argv[1]) : DefaultMessages;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     tvktest::TempDir dir;
-    const int port = tvktest::FreePort();
-    const auto config = dir.Write(
-        "broker.conf", "allow_anonymous true\nuser " + std::string(getpwuid(geteuid())->pw_name) +
-                           "\nlistener " + std::to_string(port) + " 127.0.0.1\n");
-    tvktest::ChildProcess broker({"/usr/sbin/mosquitto", "-c", config.string()});
-    for (int i = 0; i < 500 && !tvktest::Listening(port); ++i) std::this_thread::sleep_for(10ms);
+    tvktest::Broker broker;
+    if (!broker.Started()) return 1;
+    const int port = broker.Port();
 
     tvktest::ChildProcess sim({TVKSIM_PATH, "--headless"});
     const std::string pty = sim.FirstLine();
@@ -148,7 +146,6 @@ int main(int argc, char** argv) {
     agent.Wait(10s);
     sim.Signal(SIGTERM);
     sim.Wait(5s);
-    broker.Signal(SIGTERM);
-    broker.Wait(5s);
+    broker.Stop();
     return shown ? 0 : 1;
 }

@@ -181,16 +181,4 @@ Result<BrokerSettings, ConfigError> BrokerFrom(const SettingValues& values,
     return settings;
 }
 
-MqttSettings MqttSettingsFor(const BrokerSettings& broker) {
-    MqttSettings mqtt;
-    mqtt.host = broker.broker.host;
-    mqtt.port = broker.broker.port;
-    mqtt.user = broker.user;
-    mqtt.password = broker.password;
-    mqtt.caFile = broker.caFile;
-    mqtt.certFile = broker.certFile;
-    mqtt.keyFile = broker.keyFile;
-    return mqtt;
-}
-
 }  // namespace tvk

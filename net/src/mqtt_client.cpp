@@ -45,6 +45,10 @@ std::string FailureText(int error) {
 
 }  // namespace
 
+std::string BrokerName(const BrokerSettings& broker) {
+    return broker.broker.host + ":" + std::to_string(broker.broker.port);
+}
+
 std::string_view DescribeMqttError(MqttError error) {
     switch (error) {
         case MqttError::CannotCreate:
@@ -90,14 +94,15 @@ Result<void, MqttError> MqttClient::Start() {
     mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     // Our thread runs the network loop; the library must guard itself against the others.
     mosquitto_threaded_set(mosq, true);
-    if (!settings_.user.empty() &&
-        mosquitto_username_pw_set(mosq, settings_.user.c_str(), OrNull(settings_.password)) !=
-            MOSQ_ERR_SUCCESS) {
+    if (!settings_.broker.user.empty() &&
+        mosquitto_username_pw_set(mosq, settings_.broker.user.c_str(),
+                                  OrNull(settings_.broker.password)) != MOSQ_ERR_SUCCESS) {
         return failed(MqttError::CannotCreate);
     }
-    if (!settings_.caFile.empty() &&
-        mosquitto_tls_set(mosq, settings_.caFile.c_str(), nullptr, OrNull(settings_.certFile),
-                          OrNull(settings_.keyFile), nullptr) != MOSQ_ERR_SUCCESS) {
+    if (!settings_.broker.caFile.empty() &&
+        mosquitto_tls_set(mosq, settings_.broker.caFile.c_str(), nullptr,
+                          OrNull(settings_.broker.certFile), OrNull(settings_.broker.keyFile),
+                          nullptr) != MOSQ_ERR_SUCCESS) {
         return failed(MqttError::BadTls);
     }
     if (settings_.will) {
@@ -111,7 +116,7 @@ Result<void, MqttError> MqttClient::Start() {
     mosquitto_disconnect_callback_set(mosq, OnDisconnect);
     mosquitto_message_v5_callback_set(mosq, OnMessage);
     try {
-        thread_ = std::thread([this] { Run(); });
+        thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
     } catch (const std::system_error&) {
         return failed(MqttError::CannotStart);
     }
@@ -120,19 +125,15 @@ Result<void, MqttError> MqttClient::Start() {
 
 // Connects, and reconnects after every loss, until the client stops. A broker that is not up
 // yet is no failure: it is tried again.
-void MqttClient::Run() {
+void MqttClient::Run(std::stop_token stop) {
     bool up = false;
-    while (true) {
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) return;
-        }
+    while (!stop.stop_requested()) {
         if (!up) {
             const int connecting = Connect();
             up = connecting == MOSQ_ERR_SUCCESS;
             if (!up) {
                 Failed(FailureText(connecting));
-                if (!WaitToRetry()) return;
+                if (!WaitToRetry(stop)) return;
             }
             continue;
         }
@@ -142,7 +143,7 @@ void MqttClient::Run() {
             // A connection the broker never took is a failed try; one it took was lost, which
             // the `disconnected` handler has been told.
             if (!taken_) Failed(refusal_.empty() ? FailureText(looped) : refusal_);
-            if (!WaitToRetry()) return;
+            if (!WaitToRetry(stop)) return;
         }
     }
 }
@@ -155,9 +156,9 @@ int MqttClient::Connect() {
         mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL,
                                      SessionExpirySeconds);
     }
-    const int result =
-        mosquitto_connect_bind_v5(handle_.get(), settings_.host.c_str(), settings_.port,
-                                  settings_.keepAliveSeconds, nullptr, properties);
+    const int result = mosquitto_connect_bind_v5(
+        handle_.get(), settings_.broker.broker.host.c_str(), settings_.broker.broker.port,
+        settings_.keepAliveSeconds, nullptr, properties);
     mosquitto_property_free_all(&properties);
     return result;
 }
@@ -166,11 +167,11 @@ void MqttClient::Failed(const std::string& why) const {
     if (handlers_.failed) handlers_.failed(why);
 }
 
-bool MqttClient::WaitToRetry() {
+bool MqttClient::WaitToRetry(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     const int delay = fixedDelay_ > 0 ? fixedDelay_ : retryDelay_;
     retryDelay_ = std::min(retryDelay_ * 2, LongestRetryDelay);
-    return !stop_.wait_for(lock, std::chrono::seconds(delay), [this] { return stopping_; });
+    return !stop_.wait_for(lock, stop, std::chrono::seconds(delay), [] { return false; });
 }
 
 bool MqttClient::Publish(const std::string& topic, std::string_view payload, int qos, bool retain) {
@@ -241,11 +242,7 @@ bool MqttClient::Connected() const {
 void MqttClient::Stop() {
     if (!handle_) return;
     if (thread_.joinable()) {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        stop_.notify_all();
+        thread_.request_stop();
         mosquitto_disconnect(handle_.get());
         thread_.join();
     }

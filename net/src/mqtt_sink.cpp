@@ -43,8 +43,7 @@ Result<std::unique_ptr<MqttFrameSink>, MqttError> MqttFrameSink::Open(
     const MqttSinkAddress& address, std::chrono::milliseconds patience) {
     using Refusal = Failure<MqttError>;
     MqttSettings settings;
-    settings.host = address.host;
-    settings.port = address.port;
+    settings.broker.broker = {address.host, address.port};
     std::random_device seed;
     settings.clientId = "tvk-live-" + std::to_string(getpid()) + "-" + std::to_string(seed());
     std::unique_ptr<MqttFrameSink> sink(

@@ -147,10 +147,10 @@ TEST(AgentSettings, ConfigFileEnvironmentAndOptionsCombine) {
     EXPECT_EQ(s.port, "/dev/ttyACM0");  // the command line wins
     EXPECT_EQ(s.board, "hall");
     EXPECT_EQ(s.groups, (std::vector<std::string>{"lobby", "all"}));
-    EXPECT_EQ(s.broker.host, "broker.lan");
-    EXPECT_EQ(s.broker.port, 1884);
-    EXPECT_EQ(s.brokerUser, "tvkd");
-    EXPECT_EQ(s.brokerPassword, "from-env");  // the environment wins over the file
+    EXPECT_EQ(s.broker.broker.host, "broker.lan");
+    EXPECT_EQ(s.broker.broker.port, 1884);
+    EXPECT_EQ(s.broker.user, "tvkd");
+    EXPECT_EQ(s.broker.password, "from-env");  // the environment wins over the file
     EXPECT_EQ(s.httpToken, "file-token");
     ASSERT_TRUE(s.http);
     EXPECT_EQ(s.http->port, 8180);
@@ -292,7 +292,7 @@ TEST(AgentSettings, CredentialsGiveSecretsBetweenTheFileAndTheEnvironment) {
         environment["CREDENTIALS_DIRECTORY"] = credentials.path().string();
         const tvk::SettingsLoad load = Load({"--config", config.string()}, environment);
         ASSERT_EQ(ErrorOf(load), Taken) << MessageOf(load);
-        EXPECT_EQ(load->settings.brokerPassword, c.password);
+        EXPECT_EQ(load->settings.broker.password, c.password);
         EXPECT_EQ(load->settings.httpToken, c.token);
     }
 
@@ -302,8 +302,8 @@ TEST(AgentSettings, CredentialsGiveSecretsBetweenTheFileAndTheEnvironment) {
     const tvk::SettingsLoad withKey =
         Load(Board({}), {{"CREDENTIALS_DIRECTORY", credentials.path().string()}});
     ASSERT_EQ(ErrorOf(withKey), Taken) << MessageOf(withKey);
-    EXPECT_EQ(withKey->settings.brokerUser, "cred-user");
-    EXPECT_EQ(withKey->settings.brokerKeyFile, credentials / "broker-keyfile");  // read where it is
+    EXPECT_EQ(withKey->settings.broker.user, "cred-user");
+    EXPECT_EQ(withKey->settings.broker.keyFile, credentials / "broker-keyfile");  // read where it is
 
     fs::create_directory(credentials / "http-token");
     const tvk::SettingsLoad unreadable =

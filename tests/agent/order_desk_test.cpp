@@ -4,11 +4,15 @@
 #include "tvkagent/order_desk.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <condition_variable>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tvktest/agent_rig.h"
 #include "tvktest/held_disk.h"
@@ -29,9 +33,9 @@ class OrderDeskTest : public ::testing::Test {
   protected:
     void SetUp() override {
         tvktest::heldDisk = &held;
-        desk.OnAnswer([this](const tvk::PostedOrder& order, const std::string& json) {
+        desk.OnAnswer([this](const tvk::PostedOrder& order, const tvk::OrderAnswer& answer) {
             std::lock_guard lock(mutex);
-            answers[order.correlationData] = Json::parse(json);
+            answers[order.correlationData] = tvk::ToJson(answer);
         });
     }
     void TearDown() override {
@@ -103,6 +107,91 @@ TEST_F(OrderDeskTest, AlertsWaitingToBeReadAreBoundedInBytesAndTheOldestGivesWay
     held.Release();
     console.join();
     EXPECT_TRUE(Eventually([this] { return AnswerTo("A7").has_value(); }));
+}
+
+// Whatever the desk tells is published on the network: the sign's status when its error
+// changes, an order's answer. A publisher may need the desk itself (the MQTT link asks it for its
+// show on every connection), so nothing is told while the desk's lock is held. The publisher here
+// asks the desk from another thread, as a network thread would, and notes when it cannot.
+class OrderDeskTelling : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        desk.OnAnswer([this](const tvk::PostedOrder&, const tvk::OrderAnswer&) { Publish(); });
+        deskToAsk = &desk;
+    }
+    void TearDown() override {
+        deskToAsk = nullptr;
+        desk.Stop();
+        for (std::thread& asker : askers) asker.join();
+    }
+
+    // Counts what it told once it has looked at the desk's lock.
+    void Publish() {
+        tvk::OrderDesk* asked = deskToAsk.load();
+        if (!asked) return;
+        // The asker gets the lock once the desk lets it go, after this has given up waiting.
+        auto answered = std::make_shared<std::promise<void>>();
+        std::future<void> show = answered->get_future();
+        {
+            std::lock_guard lock(askersMutex);
+            askers.emplace_back([asked, answered] {
+                static_cast<void>(asked->CurrentShow());
+                answered->set_value();
+            });
+        }
+        if (show.wait_for(2s) != std::future_status::ready) ++toldUnderLock;
+        ++told;
+    }
+
+    // An order that is refused sets the sign's error; the next order taken clears it.
+    void SetAnError() {
+        ASSERT_FALSE(desk.Take(tvk::OrderKind::Command, "sing"));
+        told = 0;
+    }
+
+    std::atomic<tvk::OrderDesk*> deskToAsk{nullptr};
+    std::atomic<int> told{0};
+    std::atomic<int> toldUnderLock{0};
+    std::mutex askersMutex;
+    std::vector<std::thread> askers;
+    TempDir dir;
+    tvk::OrderReader reader{TVK_FONTS_DIR "/chartable.tvk"};
+    tvk::Sign sign{"", {}, {{}, [this] { Publish(); }, {}}};
+    tvk::OrderDesk desk{reader, tvk::ShowStore(dir.path()), sign};
+};
+
+TEST_F(OrderDeskTelling, AShowTakenOverHttpClearsTheErrorOutsideTheLock) {
+    SetAnError();
+    ASSERT_TRUE(desk.Take(tvk::OrderKind::Text, "HTTP"));
+    EXPECT_EQ(sign.Status().error, "");
+    EXPECT_GE(told.load(), 1);
+    EXPECT_EQ(toldUnderLock.load(), 0);
+}
+
+TEST_F(OrderDeskTelling, ACommandTakenOverHttpClearsTheErrorOutsideTheLock) {
+    SetAnError();
+    ASSERT_TRUE(desk.Take(tvk::OrderKind::Command, "pause"));
+    EXPECT_GE(told.load(), 1);
+    EXPECT_EQ(toldUnderLock.load(), 0);
+}
+
+TEST_F(OrderDeskTelling, APostedCommandIsAnsweredOutsideTheLock) {
+    desk.Post({tvk::OrderKind::Command, "pause", "tarvik/b1/command", false, "answers/me", "c"});
+    ASSERT_TRUE(Eventually([this] { return told.load() >= 1; }));
+    EXPECT_EQ(toldUnderLock.load(), 0);
+}
+
+TEST_F(OrderDeskTelling, AnAlertTheSignHasNoRoomForIsRefusedOutsideTheLock) {
+    // The sign is not started: its alerts wait, and the one past the most is refused.
+    for (std::size_t i = 0; i < tvk::Sign::MaxWaitingAlerts; ++i) {
+        ASSERT_TRUE(desk.Take(tvk::OrderKind::Alert, R"({"text": "A"})"));
+    }
+    told = 0;
+    const tvk::OrderOutcome refused = desk.Take(tvk::OrderKind::Alert, R"({"text": "A"})");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.ErrorKind(), tvk::OrderError::Busy);
+    EXPECT_GE(told.load(), 1);
+    EXPECT_EQ(toldUnderLock.load(), 0);
 }
 
 // A disk that takes this long for each flush (a show takes two: its file and its folder).

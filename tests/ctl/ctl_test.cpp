@@ -564,7 +564,7 @@ class FakeAgent {
         : client_(
               [&] {
                   tvk::MqttSettings settings;
-                  settings.port = brokerPort;
+                  settings.broker.broker.port = brokerPort;
                   return settings;
               }(),
               {[this] { OnConnected(); },

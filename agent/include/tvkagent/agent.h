@@ -1,6 +1,25 @@
 #pragma once
 
 // tvkd put together: the sign, the order desk, the MQTT link and the HTTP console of one board.
+//
+// Threads and locks. Each thread is a std::jthread of the part that owns it, ended by Stop:
+//   - the sign's loop: the show engine and the port; tells the frames sent (the frame feed, the
+//     link's frame topic) and the status changes (the link publishes the state);
+//   - the order desk's: reads and applies the orders posted from the broker's thread;
+//   - the state keeper's: writes the state folder at the lowest priority, and tells the shows
+//     written (the link publishes the current show) and the answers that waited for the disk;
+//   - the MQTT client's network thread: runs the link's handlers, which route each message (an
+//     order posted to the desk, a value to the sign, a state to the boards list);
+//   - the link's heartbeat: the state every 10 s, and Home Assistant's configs when due;
+//   - the HTTP console's, with the server's pool: HTTP orders (taken at once, waiting for the
+//     disk), the API and the event streams;
+//   - Avahi's, announcing the console.
+// Locks, each taken only before those after it: the desk's (one order at a time) → the keeper's
+// disk → the keeper's queue → the link's → the sign's and the MQTT client's. The last two guard
+// only their own fields: nothing is called under them. Nothing publishes under the desk's or the
+// sign's lock; the keeper tells under its disk lock, so that shows are told in the order
+// they were written, and the link subscribes under its own, so that its list of value topics
+// and the broker's subscriptions agree.
 
 #include <atomic>
 #include <memory>

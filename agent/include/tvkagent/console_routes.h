@@ -1,8 +1,9 @@
 #pragma once
 
-// What the web console asks of the agent beyond the orders: the current show to edit
-// (GET /api/show), a show's frames without sending them to the board (POST /api/preview, see
-// preview.h) and every board the broker knows (GET /api/boards, see boards.h).
+// What the web console asks of the agent beyond the orders and the state: the current show to
+// edit (GET /api/show), a show's frames without sending them to the board (POST /api/preview,
+// see preview.h), every board the broker knows (GET /api/boards, see boards.h) and the font
+// (GET /api/font, see console_font.h). The console routes them with the rest (http_console.h).
 
 #include <atomic>
 #include <functional>
@@ -16,8 +17,6 @@
 
 namespace tvk {
 
-class GuardedServer;
-
 struct ConsoleSources {
     const OrderReader& reader;
     std::function<std::string()> currentShow;  // the show that plays, as JSON; empty before any
@@ -29,8 +28,5 @@ struct ConsoleSources {
     std::function<std::optional<DraftValues::Heard>(const std::string& topic)> draftValue;
     std::function<void(const std::vector<std::string>& topics)> watchDraft;
 };
-
-// Adds the routes to `server`; the sources must outlive it.
-void RouteConsoleRequests(GuardedServer& server, ConsoleSources sources);
 
 }  // namespace tvk

@@ -32,6 +32,7 @@ class DraftValues {
 
     // Listens to `topics` (those not listened to yet are added, made the newest).
     Change Want(const std::vector<std::string>& topics);
+    bool Listens(std::string_view topic) const;
     // Keeps the payload of a message on a topic listened to; false for another topic.
     bool Take(std::string_view topic, std::string_view payload);
     std::optional<Heard> Last(std::string_view topic) const;

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "tvkagent/console_routes.h"
 #include "tvkagent/frame_feed.h"
 #include "tvkagent/order_desk.h"
 #include "tvkagent/settings.h"
@@ -31,6 +32,13 @@
 namespace tvk {
 
 class GuardedServer;
+}  // namespace tvk
+
+namespace httplib {
+struct Response;
+}  // namespace httplib
+
+namespace tvk {
 
 enum class ConsoleError {
     CannotListen,  // the address is taken or cannot be bound
@@ -52,7 +60,7 @@ class HttpConsole {
 
     HttpConsole(HostPort address, std::string token, std::vector<std::string> hostNames,
                 std::filesystem::path webDir, OrderDesk& desk, FrameFeed& feed,
-                std::function<std::string()> stateJson);
+                std::function<std::string()> stateJson, ConsoleSources sources);
     ~HttpConsole();
     HttpConsole(const HttpConsole&) = delete;
     HttpConsole& operator=(const HttpConsole&) = delete;
@@ -66,11 +74,6 @@ class HttpConsole {
     // The address it serves, as http://HOST:PORT/ (the port it got, when asked for port 0).
     std::string Address() const;
     int Port() const { return address_.port; }
-
-    // Called with the server as the routes are set up (before Bind), ahead of the web files.
-    void SetMoreRoutes(std::function<void(GuardedServer&)> routes) {
-        moreRoutes_ = std::move(routes);
-    }
 
     // Adds an event to the frame stream beside the state (`event: state`): `read`'s JSON (one
     // line) is sent as event `name` when a stream opens and again whenever it changes. Before
@@ -90,7 +93,10 @@ class HttpConsole {
     // The events whose JSON changed since `sent` (what each stood for when last sent), as the
     // stream's text; `sent` takes what they stand for now.
     std::string StreamEvents(std::vector<std::string>& sent) const;
+    // Every request the console answers, in one table; then the web files.
     void Route();
+    // The frames as they are sent, with the state and the other events (GET /api/frames).
+    void StreamFrames(httplib::Response& response);
     bool KnownHost(std::string_view host) const;
 
     HostPort address_;
@@ -102,8 +108,8 @@ class HttpConsole {
     FrameFeed& feed_;
     std::function<std::string()> stateJson_;
     std::vector<StreamEvent> events_;
+    ConsoleSources sources_;
     std::unique_ptr<GuardedServer> server_;
-    std::function<void(GuardedServer&)> moreRoutes_;
     std::thread thread_;
 };
 

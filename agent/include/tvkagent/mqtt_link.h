@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "tvk/display.h"
 #include "tvkagent/boards.h"
 #include "tvkagent/draft_values.h"
+#include "tvkagent/duplicate_guard.h"
 #include "tvkagent/failure_notice.h"
 #include "tvkagent/home_assistant.h"
 #include "tvkagent/order_desk.h"
@@ -59,7 +61,7 @@ class MqttLink {
     // An order's answer to where its sender asked for one, with the board's id, so that the
     // sender of a group's order tells the boards' answers apart.
     void Answer(const std::string& responseTopic, const std::string& correlationData,
-                const std::string& json);
+                OrderAnswer answer);
 
     // Subscribes to the topics the show now takes values from, and leaves those it no longer
     // does. Retained values thus reach the board at once.
@@ -82,20 +84,25 @@ class MqttLink {
   private:
     void OnConnected();
     void OnDisconnected(bool expected);
+    // Hands the message to every use of its topic, as the routes below list them.
     void OnMessage(const MqttMessage& message);
+    void TakeHomeAssistantStatus(const MqttMessage& message);
+    void TakeOwnState(const MqttMessage& message);
+    void TakeBoardState(const MqttMessage& message);
+    void TakeValue(const MqttMessage& message);
+    void TakeDraftValue(const MqttMessage& message);
     void TakeOrder(const MqttMessage& message);
+    // The order kind a topic names under the board's or a group's base ("show", "live"); empty
+    // for any other topic.
+    std::string_view OrderKindOf(std::string_view topic) const;
     // The topics the agent subscribes to for itself, whatever the show.
     std::vector<std::string> StandingTopics() const;
     // Says that a try to connect failed: at once, then every few minutes while it goes on.
     void OnFailed(const std::string& why);
-    void CheckOwnState(std::string_view payload);
     bool IsValueTopic(std::string_view topic);
     void PublishDiscovery();
-    // Whether the configs may go again at `now`; when not, they are to go once the gap since the
-    // last time is over. Under mutex_.
-    bool TakeDiscoveryTurn(std::chrono::steady_clock::time_point now);
     // Publishes the state every HeartbeatPeriod, and the configs that waited for their turn.
-    void Heartbeat();
+    void Heartbeat(std::stop_token stop);
 
     std::string boardTopic_;  // "tarvik/ID/"
     std::vector<std::string> groupTopics_;
@@ -109,25 +116,28 @@ class MqttLink {
     std::atomic<bool> brokerTroubleSaid_{false};
 
     std::mutex mutex_;
-    std::condition_variable stop_;
-    bool stopping_ = false;
-    std::thread heartbeat_;
+    std::condition_variable_any discoveryAskedChanged_;
+    std::atomic<bool> stopped_{false};
     BoardDirectory* boards_ = nullptr;
     std::string board_;
-    std::string instance_;
     std::vector<std::string> valueTopics_;  // subscribed to; guarded by mutex_
     DraftValues drafts_;
-    std::vector<DiscoveryMessage> discovery_;
-    bool discoveryOn_ = false;
-    std::string homeAssistantStatus_;
-    bool discoverySent_ = false;
-    // When the configs last went, and whether Home Assistant asked for them since; guarded by
-    // mutex_.
-    std::chrono::steady_clock::time_point lastDiscovery_;
-    bool discoveryAsked_ = false;
-    int conflictDelay_ = 0;  // seconds; 0 while no other agent has been seen
+    HomeAssistantDiscovery discovery_;  // its turns guarded by mutex_
+    DuplicateIdGuard duplicates_;       // on the network thread
     bool wasConnected_ = false;
-    bool lostConnection_ = false;  // a connection ended that we did not end
+
+    // What each message is for: every route whose topic matches takes it.
+    struct Route {
+        bool (MqttLink::*matches)(std::string_view topic);
+        void (MqttLink::*take)(const MqttMessage& message);
+    };
+    static const Route Routes[];
+    bool IsHomeAssistantStatus(std::string_view topic);
+    bool IsOwnState(std::string_view topic);
+    bool IsBoardState(std::string_view topic);
+    bool IsDraftTopic(std::string_view topic);
+    bool IsOrderTopic(std::string_view topic);
+    std::jthread heartbeat_;  // last: it ends before the rest goes
 };
 
 }  // namespace tvk

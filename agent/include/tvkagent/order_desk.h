@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -32,6 +33,7 @@
 #include "tvkagent/show_store.h"
 #include "tvkagent/sign.h"
 #include "tvkagent/state_keeper.h"
+#include "tvknet/answer.h"
 
 namespace tvk {
 
@@ -46,7 +48,7 @@ using OrderOutcome = Result<OrderTaken, OrderError, OrderFailure>;
 
 // The answer to an order taken, the same over MQTT and HTTP: {"ok": true, "kept": true}, or
 // "kept": false with the "error" saying why the show cannot be kept.
-nlohmann::json TakenAnswer(const OrderTaken& taken);
+OrderAnswer TakenAnswer(const OrderTaken& taken);
 
 // An order as it came over MQTT.
 struct PostedOrder {
@@ -85,7 +87,7 @@ class OrderDesk {
     }
 
     // Called with the answer to each posted order that asked for one.
-    using Answer = std::function<void(const PostedOrder& order, const std::string& json)>;
+    using Answer = std::function<void(const PostedOrder& order, const OrderAnswer& answer)>;
     void OnAnswer(Answer answer) { answer_ = std::move(answer); }
 
     // Ends the desk's thread, once what waits for the disk is written; orders posted from then
@@ -104,14 +106,18 @@ class OrderDesk {
     std::size_t OrdersWaiting();
 
   private:
-    void Work();
+    void Work(std::stop_token stop);
     void TakePosted(PostedOrder& order);
-    void AnswerTo(const PostedOrder& order, const std::string& json) const;
+    void AnswerTo(const PostedOrder& order, const OrderAnswer& answer) const;
     // `waitForDisk`: the outcome says whether a show was kept; otherwise it is told as the
     // sign's error when it was not. An order the sign has no room for is refused. `thenKept` is
     // called once a show is on the disk, or could not be put there, and at once for any other
     // order.
+    // Takes mutex_ only while the order is handed on: what is told of it (the sign's error, an
+    // answer) is told after, since telling publishes on the network.
     OrderOutcome Apply(Order& order, bool waitForDisk, StateKeeper::Then thenKept = {});
+    // The show to the keeper and the sign, in one order for both; under mutex_.
+    OrderOutcome HandShow(ShowOrder& show, bool waitForDisk, StateKeeper::Then thenKept);
     // Waits until `kept` is on the disk, or could not be put there; a show waiting to settle is
     // written at once. A disk that takes longer than KeptPatience is let be and said.
     void AwaitKept(const std::shared_future<StoreResult>& kept);
@@ -124,17 +130,17 @@ class OrderDesk {
     std::function<void(const std::string&)> showAccepted_;
     Answer answer_;
 
-    mutable std::mutex mutex_;  // one order at a time, so the kept show is the last one played
-    std::string currentShow_;   // as kept in the state folder
+    // One order at a time, so the kept show is the last one played. Nothing publishes under it.
+    mutable std::mutex mutex_;
+    std::string currentShow_;                                        // as kept in the state folder
     std::map<std::string, std::deque<std::uint64_t>> takenOnTopic_;  // the newest last
 
     std::mutex queueMutex_;
-    std::condition_variable queueChanged_;
+    std::condition_variable_any queueChanged_;
     std::optional<PostedOrder> newestShow_;  // a show or text order
     std::deque<PostedOrder> waiting_;        // alerts and commands
     std::size_t waitingBytes_ = 0;           // their payloads
-    bool stopping_ = false;
-    std::thread worker_;
+    std::jthread worker_;
 };
 
 }  // namespace tvk

@@ -79,12 +79,6 @@ Refusal RefusalOf(const OrderFailure& failure);
 std::string RefusalJson(const Refusal& refusal);
 std::string RefusalJson(std::string_view message, RefusalCode code = RefusalCode::Other);
 
-// The answer to an order that asked for one (MQTT 5's response topic): {"ok": true}, or
-// {"ok": false} with the refusal as RefusalJson gives it.
-std::string AnswerJson(bool ok, std::string_view message = {},
-                       RefusalCode code = RefusalCode::Other);
-std::string RefusedAnswerJson(const Refusal& refusal);
-
 class OrderReader {
   public:
     // Loads the font every text is set in, once; a font that cannot be used refuses texts and

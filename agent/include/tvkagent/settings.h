@@ -24,12 +24,7 @@ struct AgentSettings {
     std::string port;
     std::string board;
     std::vector<std::string> groups;
-    HostPort broker{"127.0.0.1", 1883};
-    std::string brokerUser;
-    std::string brokerPassword;
-    std::string brokerCaFile;
-    std::string brokerCertFile;
-    std::string brokerKeyFile;
+    BrokerSettings broker;
     std::optional<HostPort> http;  // none: no HTTP console
     std::string httpToken;
     std::vector<std::string> httpHosts;  // names the console also answers to (a LAN name), as

@@ -41,6 +41,7 @@
 #include "tvk/display.h"
 #include "tvk/reconnecting_port.h"
 #include "tvkagent/orders.h"
+#include "tvknet/answer.h"
 #include "tvkshow/engine.h"
 #include "tvkshow/show_clock.h"
 
@@ -50,8 +51,8 @@ namespace tvk {
 // entities hold 255).
 inline constexpr std::size_t MaxStateTextCharacters = 255;
 
-// What the board is doing, as the agent reports it.
-struct SignStatus {
+// What the board is doing, as the agent reports it: any change of it is told at once.
+struct SignState {
     std::string port;                 // "open", or why it is not
     std::optional<std::size_t> item;  // the show's item on the board
     std::optional<std::string> text;  // the text of the text item (or alert) on the board, its
@@ -64,20 +65,24 @@ struct SignStatus {
     bool live = false;                             // live frames have the board
     bool paused = false;
     bool cleared = false;
-    std::uint64_t frames = 0;  // sent since the agent started
-    double lineBusy = 0;       // the share of the last minute the line spent sending
-    std::string error;         // the last refusal or failure; empty when the last order was fine
-    Refusal refusal;           // the same with its code and numbers (code other for a failure)
-    show::ValueTable values;   // the show's values as they stand
-    std::uint64_t valuesVersion = 0;  // counts the changes of `values`
+    std::string error;        // the last refusal or failure; empty when the last order was fine
+    Refusal refusal;          // the same with its code and numbers (code other for a failure)
+    show::ValueTable values;  // the show's values as they stand
     // Steps of the wall clock seen since the agent started, and how far it moved in all (forward
     // positive). The show plays on unmoved: `values` came at times of the show's clock, which is
     // the wall clock less `clockMoved`.
     std::int64_t clockSteps = 0;
     std::chrono::seconds clockMoved{};
 
-    // Equal in everything but the frame count, which changes with every frame.
-    bool SameAs(const SignStatus& other) const;
+    bool operator==(const SignState&) const = default;
+};
+
+// The state with the figures that move with every frame sent: those are no change to tell (a
+// running line would publish the state at the line's pace), and go out with the next change or
+// the state's heartbeat.
+struct SignStatus : SignState {
+    std::uint64_t frames = 0;  // sent since the agent started
+    double lineBusy = 0;       // the share of the last minute the line spent sending
 };
 
 // What covers the board where an order would show, for the answer to its sender: the alert or
@@ -92,9 +97,8 @@ struct BoardCover {
 // order shows at once (an alert in a zone always does).
 std::optional<BoardCover> CoverFor(const Order& order, const SignStatus& status);
 
-// An order's answer (JSON) with its cover: {"behind": COVER} for a show, {"waits": COVER} for an
-// alert, COVER being {"kind": "alert" or "message", "priority", "until": local time or null}.
-std::string WithCover(const std::string& answer, const std::optional<BoardCover>& cover);
+// Puts the cover in an order's answer: "behind" for a show, "waits" for an alert.
+void PutCover(OrderAnswer& answer, const std::optional<BoardCover>& cover);
 
 // "2026-12-16T14:05:00", local time.
 std::string LocalTimeText(show::TimePoint time);

@@ -75,23 +75,10 @@ Result<void, ConfigError> ReadOutsideSecrets(std::span<const OutsideSecret> secr
 const SettingValue* LastValue(const SettingValues& values, std::string_view key);
 std::string LastText(const SettingValues& values, std::string_view key);
 
-// The broker and how to log in to it.
-struct BrokerSettings {
-    HostPort broker{"127.0.0.1", 1883};
-    std::string user;
-    std::string password;
-    std::string caFile;  // TLS is used when this is set
-    std::string certFile;
-    std::string keyFile;
-};
-
 // The broker's settings in `values`: "broker" as HOST:PORT and the secrets. Fails when "broker"
 // is no HOST:PORT, or a TLS file that is there is no regular file (a FIFO would hold the TLS
 // library for ever); `wrong` is then that value, and the message starts with its `where`.
 Result<BrokerSettings, ConfigError> BrokerFrom(const SettingValues& values,
                                                const SettingValue*& wrong);
-
-// The client's settings for that broker: everything but the client's own (id, session, will).
-MqttSettings MqttSettingsFor(const BrokerSettings& broker);
 
 }  // namespace tvk

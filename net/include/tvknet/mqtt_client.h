@@ -12,12 +12,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "tvk/result.h"
+#include "tvknet/address.h"
 
 struct mosquitto;
 struct mosquitto_message;
@@ -31,16 +33,24 @@ struct MqttWill {
     bool retain = true;
 };
 
-struct MqttSettings {
-    std::string host = "127.0.0.1";
-    int port = 1883;
-    std::string clientId;  // empty: the broker makes one up (clean sessions only)
-    bool cleanSession = true;
+// The broker and how to log in to it, as the settings give them.
+struct BrokerSettings {
+    HostPort broker{"127.0.0.1", 1883};
     std::string user;
     std::string password;
     std::string caFile;  // TLS is used when this is set
     std::string certFile;
     std::string keyFile;
+};
+
+// "HOST:PORT" of the broker, as messages name it.
+std::string BrokerName(const BrokerSettings& broker);
+
+// A client's settings: the broker's and the client's own.
+struct MqttSettings {
+    BrokerSettings broker;
+    std::string clientId;  // empty: the broker makes one up (clean sessions only)
+    bool cleanSession = true;
     std::optional<MqttWill> will;
     int keepAliveSeconds = 30;
 };
@@ -113,7 +123,7 @@ class MqttClient {
     static void OnDisconnect(mosquitto*, void* self, int code);
     static void OnMessage(mosquitto*, void* self, const mosquitto_message* message,
                           const mqtt5__property* properties);
-    void Run();
+    void Run(std::stop_token stop);
     // MOSQ_ERR_SUCCESS, or the library's error.
     int Connect();
     void Failed(const std::string& why) const;
@@ -121,12 +131,11 @@ class MqttClient {
     bool PublishWith(const std::string& topic, std::string_view payload,
                      const std::string& responseTopic, std::string_view correlationData);
     // Waits before the next try; false when the client is stopping.
-    bool WaitToRetry();
+    bool WaitToRetry(std::stop_token stop);
 
     MqttSettings settings_;
     Handlers handlers_;
     std::unique_ptr<mosquitto, Deleter> handle_;
-    std::thread thread_;
     std::atomic<bool> connected_{false};
     // The network thread's own: whether the broker took the connection being tried, and the
     // reason it gave when it turned us away.
@@ -134,10 +143,10 @@ class MqttClient {
     std::string refusal_;
 
     std::mutex mutex_;
-    std::condition_variable stop_;
-    bool stopping_ = false;
-    int retryDelay_ = 1;  // seconds, doubling up to 30 while the broker is not there
-    int fixedDelay_ = 0;  // seconds; when set, the wait after a lost connection
+    std::condition_variable_any stop_;
+    int retryDelay_ = 1;   // seconds, doubling up to 30 while the broker is not there
+    int fixedDelay_ = 0;   // seconds; when set, the wait after a lost connection
+    std::jthread thread_;  // the network thread, last: it ends before the rest goes
 };
 
 }  // namespace tvk

@@ -130,6 +130,8 @@ class ValueTable {
     struct Entry {
         std::string text;
         TimePoint at{};
+
+        bool operator==(const Entry&) const = default;
     };
 
     // Takes a show's declarations. A value whose source stays the same keeps what it had.
@@ -156,6 +158,8 @@ class ValueTable {
 
     // The first moment after `now` at which a value goes stale; none when none will.
     std::optional<TimePoint> NextStaleness(TimePoint now) const;
+
+    bool operator==(const ValueTable&) const = default;
 
   private:
     ValueSources sources_;

@@ -31,6 +31,7 @@
 #include "tvk/display.h"
 #include "tvk/files.h"
 #include "tvknet/protocol.h"
+#include "tvktest/broker.h"
 #include "tvktest/child_process.h"
 #include "tvktest/loopback.h"
 #include "tvktest/temp_dir.h"
@@ -56,49 +57,17 @@ inline bool Eventually(const std::function<bool()>& check,
     return true;
 }
 
-// Mosquitto with its config in a folder of its own. With persistence on it keeps sessions and
-// queued messages in that folder across a stop and a start.
-class Broker {
+// The testkit's broker, each start checked by the test.
+class Broker : public tvktest::Broker {
   public:
     explicit Broker(bool persistent = false, int port = FreePort(), std::string moreConfig = {})
-        : persistent_(persistent), port_(port), moreConfig_(std::move(moreConfig)) {
-        Start({port_});
+        : tvktest::Broker(persistent, port, std::move(moreConfig)) {
+        EXPECT_TRUE(Started()) << Errors();
     }
-    ~Broker() { Stop(); }
 
-    int Port() const { return port_; }
-    pid_t Pid() const { return process_ ? process_->Pid() : -1; }
-
-    // Starts on the given loopback ports (the broker's own port, another, or both).
     void Start(const std::vector<int>& ports) {
-        // Run as root, mosquitto would turn into the "mosquitto" user, who may not write here.
-        std::string config =
-            "allow_anonymous true\nuser " + std::string(getpwuid(geteuid())->pw_name) + "\n";
-        for (const int port : ports) config += "listener " + std::to_string(port) + " 127.0.0.1\n";
-        if (persistent_) {
-            config += "persistence true\npersistence_location " + dir_.path().string() + "/\n";
-        }
-        const auto file = dir_.Write("mosquitto.conf", config + moreConfig_);
-        process_.emplace(std::vector<std::string>{"/usr/sbin/mosquitto", "-c", file.string()});
-        for (const int port : ports) {
-            ASSERT_TRUE(Eventually([port] { return Listening(port); })) << process_->Errors();
-        }
+        ASSERT_TRUE(tvktest::Broker::Start(ports)) << Errors();
     }
-
-    // SIGTERM: a persistent broker writes its sessions out as it ends.
-    void Stop() {
-        if (!process_) return;
-        process_->Signal(SIGTERM);
-        process_->Wait(10s);
-        process_.reset();
-    }
-
-  private:
-    TempDir dir_;
-    bool persistent_;
-    int port_;
-    std::string moreConfig_;  // such as a bridge to another broker
-    std::optional<ChildProcess> process_;
 };
 
 struct Message {
