@@ -113,13 +113,14 @@ Sign::~Sign() {
 }
 
 void Sign::Start() {
-    thread_ = std::thread([this] { Loop(); });
+    thread_ = std::jthread([this](std::stop_token stop) { Loop(stop); });
 }
 
 void Sign::Stop() {
     {
+        // Under the lock, so that a rest between its look at the token and its wait sees it.
         std::lock_guard lock(mutex_);
-        stopping_ = true;
+        thread_.request_stop();
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
@@ -224,29 +225,27 @@ void Sign::TellStatus() {
     if (std::exchange(statusToTell_, false) && outputs_.statusChanged) outputs_.statusChanged();
 }
 
-void Sign::Loop() {
+void Sign::Loop(std::stop_token stop) {
     show::PlayerHooks hooks;
     hooks.clock = [this] { return ShowNow(); };
-    hooks.goOn = [this] {
-        std::lock_guard lock(mutex_);
-        return !stopping_;
-    };
+    hooks.goOn = [stop] { return !stop.stop_requested(); };
     hooks.betweenFrames = [this] { ApplyOrders(); };
-    hooks.rest = [this](show::TimePoint until) { Rest(until); };
+    hooks.rest = [this, stop](show::TimePoint until) { Rest(until, stop); };
     hooks.sent = [this](const DisplayFrame& frame, show::TimePoint at) { Sent(frame, at); };
     hooks.refresh = refresh_;
     hooks.lineLook = AwayLook;
     show::Play(*this, port_, hooks);
 }
 
-void Sign::Rest(show::TimePoint until) {
+void Sign::Rest(show::TimePoint until, const std::stop_token& stop) {
     TellStatus();
     const auto time = until - ShowNow();
     // A live frame waits for the port, as the show does.
     const bool liveWakes = port_.IsOpen();
     std::unique_lock lock(mutex_);
     seams_.wait(lock, wake_, time, [&] {
-        return stopping_ || !orders_.empty() || !values_.empty() || (liveWakes && liveArrived_);
+        return stop.stop_requested() || !orders_.empty() || !values_.empty() ||
+               (liveWakes && liveArrived_);
     });
 }
 

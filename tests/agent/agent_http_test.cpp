@@ -446,6 +446,9 @@ TEST_F(AgentOverHttp, TheStreamCarriesTheStateAndTheBoardsWhenTheyChange) {
     // A running text: frames go on all the while, and the counts of them with them.
     const auto show = Post("/api/show", RunningShow());
     ASSERT_TRUE(show && show->status == 200);
+    // The answer comes once the show is taken; the board plays it a moment later, and a stream
+    // opened before then rightly begins with the state before it.
+    ASSERT_TRUE(Eventually([&] { return State().value("item", Json()) == 0; }));
     // At once: the frame on the board, then the state and the board list; while the text runs
     // (12 frames, a second and a half), the state is not sent again: only its counts moved.
     const std::string opening = ReadStream(client, [](const std::string& events) {

@@ -32,6 +32,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -176,8 +177,8 @@ class Sign : private show::FrameSource {
     SignStatus Status() const;
 
   private:
-    void Loop();
-    void Rest(show::TimePoint until);
+    void Loop(std::stop_token stop);
+    void Rest(show::TimePoint until, const std::stop_token& stop);
     void Sent(const DisplayFrame& frame, show::TimePoint at);
     void PortTried(const std::string& state);
     void PortLost();
@@ -233,8 +234,7 @@ class Sign : private show::FrameSource {
     std::optional<DisplayFrame> liveFrame_;
     bool liveArrived_ = false;  // a live frame came since the loop last looked
     SignStatus status_;
-    bool stopping_ = false;
-    std::thread thread_;
+    std::jthread thread_;  // the loop, ended by its stop token
 };
 
 }  // namespace tvk
