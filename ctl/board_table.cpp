@@ -45,7 +45,7 @@ BoardState ReadBoardState(std::string_view id, std::string_view payload) {
     board.id = std::string(id);
     const tvk::JsonRead read = tvk::ReadJson(payload);
     if (!read) return board;
-    const std::optional<tvk::BoardState> state = tvk::BoardStateFrom(*read);
+    const std::optional<tvk::net::BoardState> state = tvk::net::BoardStateFrom(*read);
     if (!state) return board;
     board.online = state->online.value_or(false);
     if (const auto* number = std::get_if<std::uint64_t>(&state->item)) {
@@ -63,7 +63,7 @@ BoardState ReadBoardState(std::string_view id, std::string_view payload) {
 }
 
 void BoardTable::Take(std::string_view topic, std::string_view payload) {
-    const std::string_view id = tvk::topics::BoardOfState(topic);
+    const std::string_view id = tvk::net::topics::BoardOfState(topic);
     if (id.empty()) return;
     if (payload.empty()) {
         if (const auto found = boards_.find(id); found != boards_.end()) boards_.erase(found);

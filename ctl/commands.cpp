@@ -167,7 +167,7 @@ std::string Done(const Order& order, const AgentAnswer& answer) {
 }
 
 std::string Refusal(const AgentAnswer& answer) {
-    const tvk::Refusal& refusal = answer.refusal;
+    const tvk::net::Refusal& refusal = answer.refusal;
     std::string line = "refused: " + Printable(refusal.error, MaxErrorShown);
     std::vector<std::string> place;
     if (refusal.item > 0) place.push_back("item " + std::to_string(refusal.item));
@@ -184,7 +184,7 @@ std::string Refusal(const AgentAnswer& answer) {
 
 std::string Target::Topic(std::string_view leaf) const {
     const std::string base =
-        group.empty() ? tvk::topics::BoardBase(board) : tvk::topics::GroupBase(group);
+        group.empty() ? tvk::net::topics::BoardBase(board) : tvk::net::topics::GroupBase(group);
     return base + std::string(leaf);
 }
 
@@ -195,12 +195,12 @@ std::string Target::Name() const {
 tvk::Result<Target, CommandError> ReadTarget(std::string_view text) {
     if (text.starts_with('@')) {
         const std::string_view group = text.substr(1);
-        if (tvk::IsValidTopicLevel(group)) return Target{{}, std::string(group)};
+        if (tvk::net::IsValidTopicLevel(group)) return Target{{}, std::string(group)};
         return tvk::Failure<CommandError>{
             CommandError::BadTarget,
             "a group is @ and its name: letters, digits, '-' and '_', at most 64"};
     }
-    if (tvk::IsValidBoardId(text)) return Target{std::string(text), {}};
+    if (tvk::net::IsValidBoardId(text)) return Target{std::string(text), {}};
     return tvk::Failure<CommandError>{CommandError::BadTarget,
                                       "a board id is letters, digits, '-' and '_', at most 64 (not "
                                       "\"group\"); a group is @ and its name"};
@@ -224,8 +224,9 @@ std::optional<long long> ReadDuration(std::string_view text) {
 
 Order TextOrder(const std::string& text, std::optional<long long> forSeconds) {
     // A text alone goes as the plain text every agent takes; one with its time, as JSON.
-    if (!forSeconds) return {tvk::OrderKind::Text, text, "shown", {}};
-    return {tvk::OrderKind::Text, Dump({{"text", text}, {"for", *forSeconds}}), "shown", "message"};
+    if (!forSeconds) return {tvk::net::OrderKind::Text, text, "shown", {}};
+    return {tvk::net::OrderKind::Text, Dump({{"text", text}, {"for", *forSeconds}}), "shown",
+            "message"};
 }
 
 Order AlertOrder(const std::string& text, std::optional<double> seconds,
@@ -233,7 +234,7 @@ Order AlertOrder(const std::string& text, std::optional<double> seconds,
     Json alert = {{"text", text}};
     if (seconds) alert["seconds"] = *seconds;
     if (priority) alert["priority"] = *priority;
-    return {tvk::OrderKind::Alert, Dump(alert), "alerted", "alert"};
+    return {tvk::net::OrderKind::Alert, Dump(alert), "alerted", "alert"};
 }
 
 std::optional<Order> CommandOrder(std::string_view word) {
@@ -244,7 +245,7 @@ std::optional<Order> CommandOrder(std::string_view word) {
                                                                           {"dismiss", "dismissed"}};
     for (const auto& [name, done] : Commands) {
         if (word == name)
-            return Order{tvk::OrderKind::Command, std::string(name), std::string(done), {}};
+            return Order{tvk::net::OrderKind::Command, std::string(name), std::string(done), {}};
     }
     return std::nullopt;
 }
@@ -269,12 +270,12 @@ tvk::Result<Order, CommandError> ShowOrder(const std::string& path) {
     const auto inlined = ShowInliner(file.parent_path(), file.filename().string()).Inline(show);
     if (!inlined) return inlined.Error();
     std::string payload = Dump(show);
-    if (payload.size() > tvk::MaxOrderBytes) {
+    if (payload.size() > tvk::net::MaxOrderBytes) {
         return unsendable(file.filename().string() + ": " + std::to_string(payload.size()) +
                           " bytes with its pictures and fonts inline; a board takes at most " +
-                          std::to_string(tvk::MaxOrderBytes));
+                          std::to_string(tvk::net::MaxOrderBytes));
     }
-    return Order{tvk::OrderKind::Show, std::move(payload), "shown", {}};
+    return Order{tvk::net::OrderKind::Show, std::move(payload), "shown", {}};
 }
 
 int SendOrder(BrokerSession& session, const Target& target, const Order& order,
@@ -283,7 +284,7 @@ int SendOrder(BrokerSession& session, const Target& target, const Order& order,
     if (target.group.empty()) expected = {target.board};
     bool sent = false;
     const std::vector<AgentAnswer> answers =
-        session.Ask(target.Topic(tvk::NameOf(order.kind)), order.payload, expected,
+        session.Ask(target.Topic(tvk::net::NameOf(order.kind)), order.payload, expected,
                     Clock::now() + timeout, sent);
     if (!sent) {
         std::fprintf(stderr, "tvkctl: the order could not be handed to the broker\n");
@@ -299,7 +300,8 @@ int SendOrder(BrokerSession& session, const Target& target, const Order& order,
                                             : Done(order, answer) + ", not kept: " +
                                                   Printable(answer.refusal.error, MaxErrorShown);
         refused = refused || !answer.ok;
-        if (!answer.ok && answer.refusal.cause.code != tvk::RefusalCode::Busy) onlyBusy = false;
+        if (!answer.ok && answer.refusal.cause.code != tvk::net::RefusalCode::Busy)
+            onlyBusy = false;
     }
     const std::string waited = "no answer within " + SecondsText(timeout);
     bool missing = false;

@@ -40,7 +40,7 @@ tvk::Result<Target, CommandError> ReadTarget(std::string_view text);
 
 // An order as it goes on the broker, and what a board that took it did ("shown", "paused").
 struct Order {
-    tvk::OrderKind kind;
+    tvk::net::OrderKind kind;
     std::string payload;
     std::string done;
     std::string waiting;  // what it is when it waits its turn ("alert", "message"); else empty

@@ -101,7 +101,7 @@ struct Run {
     const CommandSpec* command = nullptr;
     std::vector<std::string> arguments;  // the command's
     tvk::CommandLine line;
-    tvk::BrokerSettings broker;
+    tvk::net::BrokerSettings broker;
     std::chrono::milliseconds timeout{5000};
 };
 
@@ -109,23 +109,23 @@ struct Run {
 enum class BrokerError { BadSettings };
 
 // The broker from the config file, the command line, the credentials and the environment.
-tvk::Result<tvk::BrokerSettings, BrokerError> LoadBroker(const tvk::CommandLine& line) {
+tvk::Result<tvk::net::BrokerSettings, BrokerError> LoadBroker(const tvk::CommandLine& line) {
     const auto fail = [](std::string message) {
         return tvk::Failure<BrokerError>{BrokerError::BadSettings, std::move(message)};
     };
-    tvk::SettingValues values;
+    tvk::net::SettingValues values;
     if (const auto config = line.Last("config")) {
         // A tvkd config file has the board's settings too, which are not ours to check.
-        auto read = tvk::ReadSettingsFile(*config, [](std::string_view) { return true; });
+        auto read = tvk::net::ReadSettingsFile(*config, [](std::string_view) { return true; });
         if (!read) return fail(read.Message());
         values = std::move(*read);
     }
     if (const auto broker = line.Last("broker")) values["broker"] = {{*broker, {}}};
     const auto secrets =
-        tvk::ReadOutsideSecrets(tvk::BrokerSecrets, tvk::ProcessEnvironment, values);
+        tvk::net::ReadOutsideSecrets(tvk::net::BrokerSecrets, tvk::net::ProcessEnvironment, values);
     if (!secrets) return fail(secrets.Message());
-    const tvk::SettingValue* wrong = nullptr;
-    const auto broker = tvk::BrokerFrom(values, wrong);
+    const tvk::net::SettingValue* wrong = nullptr;
+    const auto broker = tvk::net::BrokerFrom(values, wrong);
     if (!broker) return fail(broker.Message());
     return *broker;
 }
@@ -229,7 +229,7 @@ std::optional<Order> OrderOf(const Run& run, int& exitCode) {
 
 // The boards whose states the broker holds.
 std::optional<BoardTable> ReadBoards(BrokerSession& session, std::chrono::milliseconds timeout) {
-    if (!session.Follow({std::string(tvk::topics::AllStates)}, Clock::now() + timeout)) {
+    if (!session.Follow({std::string(tvk::net::topics::AllStates)}, Clock::now() + timeout)) {
         Voice.Say("the broker did not hand out the boards' states");
         return std::nullopt;
     }
@@ -245,7 +245,7 @@ int Connect(BrokerSession& session, const Run& run) {
     if (connected) return ExitDone;
     const std::string broker =
         run.broker.broker.host + ":" + std::to_string(run.broker.broker.port);
-    if (connected.ErrorKind() == tvk::MqttError::NoAnswer) {
+    if (connected.ErrorKind() == tvk::net::MqttError::NoAnswer) {
         Voice.Say("no broker took us in at " + broker + " (not there, or it refused the login)");
         return ExitNoAnswer;
     }

@@ -16,39 +16,40 @@ namespace {
 std::optional<AgentAnswer> ReadAnswer(std::string_view payload) {
     const tvk::JsonRead read = tvk::ReadJson(payload);
     if (!read) return std::nullopt;
-    return tvk::OrderAnswerFrom(*read);
+    return tvk::net::OrderAnswerFrom(*read);
 }
 
 }  // namespace
 
-BrokerSession::BrokerSession(const tvk::BrokerSettings& broker)
-    : token_(tvk::DrawToken()),
-      answerTopic_(tvk::topics::SenderBase(token_) + "answer"),
-      syncTopic_(tvk::topics::SenderBase(token_) + "sync") {
-    tvk::MqttSettings settings;
+BrokerSession::BrokerSession(const tvk::net::BrokerSettings& broker)
+    : token_(tvk::net::DrawToken()),
+      answerTopic_(tvk::net::topics::SenderBase(token_) + "answer"),
+      syncTopic_(tvk::net::topics::SenderBase(token_) + "sync") {
+    tvk::net::MqttSettings settings;
     settings.broker = broker;
-    client_ = std::make_unique<tvk::MqttClient>(
+    client_ = std::make_unique<tvk::net::MqttClient>(
         std::move(settings),
-        tvk::MqttClient::Handlers{[this] { OnConnected(); },
-                                  [this](bool) {
-                                      std::lock_guard lock(mutex_);
-                                      connected_ = false;
-                                  },
-                                  [this](const tvk::MqttMessage& message) { OnMessage(message); },
-                                  {}});
+        tvk::net::MqttClient::Handlers{
+            [this] { OnConnected(); },
+            [this](bool) {
+                std::lock_guard lock(mutex_);
+                connected_ = false;
+            },
+            [this](const tvk::net::MqttMessage& message) { OnMessage(message); },
+            {}});
 }
 
 BrokerSession::~BrokerSession() {
     client_->Stop();
 }
 
-tvk::Result<void, tvk::MqttError> BrokerSession::Connect(std::chrono::milliseconds patience) {
+tvk::Result<void, tvk::net::MqttError> BrokerSession::Connect(std::chrono::milliseconds patience) {
     if (auto started = client_->Start(); !started) return started;
     std::unique_lock lock(mutex_);
     if (!changed_.wait_for(lock, patience, [this] { return connected_; })) {
-        return tvk::Failure<tvk::MqttError>{
-            tvk::MqttError::NoAnswer,
-            std::string(tvk::DescribeMqttError(tvk::MqttError::NoAnswer))};
+        return tvk::Failure<tvk::net::MqttError>{
+            tvk::net::MqttError::NoAnswer,
+            std::string(tvk::net::DescribeMqttError(tvk::net::MqttError::NoAnswer))};
     }
     return {};
 }
@@ -66,7 +67,7 @@ void BrokerSession::OnConnected() {
     changed_.notify_all();
 }
 
-void BrokerSession::OnMessage(const tvk::MqttMessage& message) {
+void BrokerSession::OnMessage(const tvk::net::MqttMessage& message) {
     {
         std::lock_guard lock(mutex_);
         if (message.topic == syncTopic_) {
@@ -87,7 +88,7 @@ bool BrokerSession::Follow(const std::vector<std::string>& topics, Clock::time_p
     }
     // The broker hands out what it retains on a subscription before it passes on anything
     // published after it; a mark published to ourselves comes back after all of that.
-    const std::string mark = tvk::DrawToken();
+    const std::string mark = tvk::net::DrawToken();
     if (!client_->Subscribe(topics, 1) || !client_->Publish(syncTopic_, mark, 1, false)) {
         return false;
     }
@@ -95,12 +96,12 @@ bool BrokerSession::Follow(const std::vector<std::string>& topics, Clock::time_p
     return changed_.wait_until(lock, deadline, [&] { return syncedMark_ == mark; });
 }
 
-std::optional<tvk::MqttMessage> BrokerSession::Next(Clock::time_point deadline) {
+std::optional<tvk::net::MqttMessage> BrokerSession::Next(Clock::time_point deadline) {
     std::unique_lock lock(mutex_);
     if (!changed_.wait_until(lock, deadline, [this] { return !messages_.empty(); })) {
         return std::nullopt;
     }
-    tvk::MqttMessage message = std::move(messages_.front());
+    tvk::net::MqttMessage message = std::move(messages_.front());
     messages_.pop_front();
     return message;
 }
@@ -108,7 +109,7 @@ std::optional<tvk::MqttMessage> BrokerSession::Next(Clock::time_point deadline) 
 std::vector<AgentAnswer> BrokerSession::Ask(const std::string& topic, std::string_view payload,
                                             const std::set<std::string>& boards,
                                             Clock::time_point deadline, bool& sent) {
-    const std::string correlation = tvk::DrawToken();
+    const std::string correlation = tvk::net::DrawToken();
     std::vector<AgentAnswer> answers;
     sent = client_->Request(topic, payload, answerTopic_, correlation);
     if (!sent) return answers;
@@ -117,7 +118,7 @@ std::vector<AgentAnswer> BrokerSession::Ask(const std::string& topic, std::strin
     // With no board to wait for, the order still goes out; nobody's answer is taken.
     while (!missing.empty() || boards.empty()) {
         if (!changed_.wait_until(lock, deadline, [this] { return !answers_.empty(); })) break;
-        const tvk::MqttMessage message = std::move(answers_.front());
+        const tvk::net::MqttMessage message = std::move(answers_.front());
         answers_.pop_front();
         if (message.correlationData != correlation) continue;  // an earlier order's
         std::optional<AgentAnswer> answer = ReadAnswer(message.payload);

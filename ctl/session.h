@@ -25,26 +25,26 @@ namespace tvkctl {
 using Clock = std::chrono::steady_clock;
 
 // An agent's answer and the cover it names, as the agent said them.
-using BoardCover = tvk::AnswerCover;
-using AgentAnswer = tvk::OrderAnswer;
+using BoardCover = tvk::net::AnswerCover;
+using AgentAnswer = tvk::net::OrderAnswer;
 
 class BrokerSession {
   public:
-    explicit BrokerSession(const tvk::BrokerSettings& broker);
+    explicit BrokerSession(const tvk::net::BrokerSettings& broker);
     ~BrokerSession();
     BrokerSession(const BrokerSession&) = delete;
     BrokerSession& operator=(const BrokerSession&) = delete;
 
     // Connects; NoAnswer when the broker did not take us in within `patience` (it is not there,
     // or it refused the login), another error when the client cannot be set up.
-    tvk::Result<void, tvk::MqttError> Connect(std::chrono::milliseconds patience);
+    tvk::Result<void, tvk::net::MqttError> Connect(std::chrono::milliseconds patience);
 
     // Subscribes to `topics` (again after a lost connection too) and returns once the broker
     // has handed out what it retains on them; false when that did not happen by `deadline`.
     bool Follow(const std::vector<std::string>& topics, Clock::time_point deadline);
 
     // The next message on the followed topics; none when nothing came by `deadline`.
-    std::optional<tvk::MqttMessage> Next(Clock::time_point deadline);
+    std::optional<tvk::net::MqttMessage> Next(Clock::time_point deadline);
 
     // Sends an order to `topic` asking for an answer, and collects the answers of `boards` until
     // each answered or `deadline` comes. Anyone may answer: answers of other boards, and a
@@ -55,20 +55,20 @@ class BrokerSession {
 
   private:
     void OnConnected();
-    void OnMessage(const tvk::MqttMessage& message);
+    void OnMessage(const tvk::net::MqttMessage& message);
 
     std::string token_;  // tells this session's topics from every other's
     std::string answerTopic_;
     std::string syncTopic_;
-    std::unique_ptr<tvk::MqttClient> client_;
+    std::unique_ptr<tvk::net::MqttClient> client_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
     bool connected_ = false;
     std::vector<std::string> followed_;
     std::string syncedMark_;  // the last mark that came back on the sync topic
-    std::deque<tvk::MqttMessage> messages_;
-    std::deque<tvk::MqttMessage> answers_;
+    std::deque<tvk::net::MqttMessage> messages_;
+    std::deque<tvk::net::MqttMessage> answers_;
 };
 
 }  // namespace tvkctl

@@ -47,14 +47,14 @@ std::string StateLine(const BoardState& state) {
 int WatchStates(BrokerSession& session, const Target& target, std::chrono::milliseconds timeout,
                 tvk::SignalCatcher& signals) {
     const std::string topic = target.group.empty()
-                                  ? tvk::topics::OfBoard(target.board, tvk::topics::State)
-                                  : std::string(tvk::topics::AllStates);
+                                  ? tvk::net::topics::OfBoard(target.board, tvk::net::topics::State)
+                                  : std::string(tvk::net::topics::AllStates);
     // A state comes again every 10 s with its frame count: only a change makes a line.
     std::map<std::string, std::string> lines;
     return Follow(
         session, target, {topic}, timeout, signals,
-        [&](const tvk::MqttMessage& message) {
-            const std::string_view id = tvk::topics::BoardOfState(message.topic);
+        [&](const tvk::net::MqttMessage& message) {
+            const std::string_view id = tvk::net::topics::BoardOfState(message.topic);
             if (id.empty() || message.payload.empty()) return;
             const BoardState state = ReadBoardState(id, message.payload);
             if (!target.group.empty() &&
@@ -75,8 +75,9 @@ int WatchBoard(BrokerSession& session, const Target& target, std::chrono::millis
                tvk::SignalCatcher& signals) {
     tvk::TerminalBoard terminal;
     return Follow(
-        session, target, {tvk::topics::OfBoard(target.board, tvk::topics::Frame)}, timeout, signals,
-        [&](const tvk::MqttMessage& message) {
+        session, target, {tvk::net::topics::OfBoard(target.board, tvk::net::topics::Frame)},
+        timeout, signals,
+        [&](const tvk::net::MqttMessage& message) {
             if (message.payload.size() != tvk::FrameColumns) return;
             tvk::DisplayFrame frame;
             std::copy(message.payload.begin(), message.payload.end(), frame.begin());

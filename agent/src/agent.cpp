@@ -9,16 +9,17 @@
 #include "tvknet/board_state.h"
 #include "tvknet/protocol.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 namespace {
 
 // Each value by name: the text it shows now, how many seconds ago it arrived, and why its last
 // payload was refused.
-std::map<std::string, StateValue> StateValues(const show::ValueTable& values, show::TimePoint now) {
-    std::map<std::string, StateValue> state;
+std::map<std::string, net::StateValue> StateValues(const show::ValueTable& values,
+                                                   show::TimePoint now) {
+    std::map<std::string, net::StateValue> state;
     for (const auto& [name, source] : values.Sources()) {
-        StateValue& value = state[name];
+        net::StateValue& value = state[name];
         value.text = values.Shown(name, {}, now);
         if (const auto* received = values.Received(name)) {
             value.age =
@@ -34,7 +35,7 @@ std::map<std::string, StateValue> StateValues(const show::ValueTable& values, sh
 std::string StateJson(const std::string& board, const std::vector<std::string>& groups,
                       const SignStatus& status, const std::vector<std::string>& consoles,
                       const std::string& instance) {
-    BoardState state;
+    net::BoardState state;
     state.online = true;
     state.board = board;
     state.groups = groups;
@@ -81,7 +82,8 @@ std::string StateJson(const std::string& board, const std::vector<std::string>& 
     return StateText(state);
 }
 
-Agent::Agent(AgentSettings settings) : settings_(std::move(settings)), instance_(DrawToken()) {}
+Agent::Agent(AgentSettings settings)
+    : settings_(std::move(settings)), instance_(net::DrawToken()) {}
 
 Agent::~Agent() {
     Stop();
@@ -155,7 +157,7 @@ Result<void, AgentError> Agent::Start() {
                                            std::to_string(settings_.http->port) + ": " +
                                            bound.Message()};
         }
-        consoles_ = tvk::ConsoleAddresses(
+        consoles_ = tvk::agent::ConsoleAddresses(
             {host, http_->Port()}, machineNames,
             IsEveryAddress(host) ? MachineAddresses(true) : std::vector<std::string>{});
     }
@@ -163,7 +165,7 @@ Result<void, AgentError> Agent::Start() {
     mqtt_ = std::make_unique<MqttLink>(settings_, instance_, console, *desk_, *sign_,
                                        [this] { return State(); });
     desk_->OnShowAccepted([this](const std::string& show) { mqtt_->PublishCurrentShow(show); });
-    desk_->OnAnswer([this](const PostedOrder& order, const OrderAnswer& answer) {
+    desk_->OnAnswer([this](const PostedOrder& order, const net::OrderAnswer& answer) {
         mqtt_->Answer(order.responseTopic, order.correlationData, answer);
     });
     // Only the console lists the other boards: without one, their states are not even asked
@@ -182,7 +184,7 @@ Result<void, AgentError> Agent::Start() {
 
 // A console that only this machine can reach is not announced to the network.
 bool Agent::Announced() const {
-    return settings_.http && settings_.mdns && !IsLoopbackHost(settings_.http->host);
+    return settings_.http && settings_.mdns && !net::IsLoopbackHost(settings_.http->host);
 }
 
 void Agent::Announce() {
@@ -209,4 +211,4 @@ void Agent::Stop() {
     if (mqtt_) mqtt_->Stop();
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

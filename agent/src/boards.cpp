@@ -7,7 +7,7 @@
 #include "tvknet/protocol.h"
 #include "tvkshow/json_read.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 namespace {
 
@@ -23,7 +23,7 @@ Json ShortText(const std::string& text, std::size_t most) {
 }
 
 // What a board shows: an item number, or a short word ("alert", "live"); anything else is null.
-Json ItemOf(const StateItem& item) {
+Json ItemOf(const net::StateItem& item) {
     if (const auto* number = std::get_if<std::uint64_t>(&item)) return *number;
     if (const auto* word = std::get_if<std::string>(&item)) return ShortText(*word, MaxItemWord);
     return nullptr;
@@ -65,7 +65,7 @@ bool IsConsoleAddress(std::string_view address) {
 }
 
 void BoardDirectory::Take(std::string_view topic, std::string_view payload) {
-    const std::string_view id = topics::BoardOfState(topic);
+    const std::string_view id = net::topics::BoardOfState(topic);
     if (id.empty() || payload.size() > MaxStateBytes) return;
     std::lock_guard lock(mutex_);
     if (payload.empty()) {
@@ -75,7 +75,7 @@ void BoardDirectory::Take(std::string_view topic, std::string_view payload) {
     Board board;
     board.heard = ++messages_;
     const JsonRead read = ReadJson(payload);
-    const std::optional<BoardState> state = read ? BoardStateFrom(*read) : std::nullopt;
+    const std::optional<net::BoardState> state = read ? net::BoardStateFrom(*read) : std::nullopt;
     if (state) {
         board.online = state->online.value_or(true);
         board.item = ItemOf(state->item);
@@ -115,4 +115,4 @@ std::string BoardDirectory::ListJson() const {
     return list.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -6,7 +6,7 @@
 
 #include "platform.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 namespace {
 
@@ -91,7 +91,7 @@ std::string ConsoleUrl(std::string_view host, int port) {
     return "http://" + shown + ":" + std::to_string(port) + "/";
 }
 
-std::vector<std::string> ConsoleAddresses(const HostPort& listening,
+std::vector<std::string> ConsoleAddresses(const net::HostPort& listening,
                                           const std::vector<std::string>& names,
                                           const std::vector<std::string>& addresses) {
     if (!IsEveryAddress(listening.host)) return {ConsoleUrl(listening.host, listening.port)};
@@ -108,4 +108,4 @@ std::vector<std::string> ConsoleAddresses(const HostPort& listening,
     return urls;
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -11,7 +11,7 @@
 #include "tvkagent/orders.h"
 #include "tvkagent/packed_answer.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 namespace {
 
@@ -84,4 +84,4 @@ void RouteFontRequest(GuardedServer& server, const OrderReader& reader) {
     });
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

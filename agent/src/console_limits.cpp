@@ -14,7 +14,7 @@
 #include "tvkshow/show.h"
 #include "tvkshow/transitions.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 std::string ConsoleLimitsJson() {
     using Seconds = std::chrono::duration<double>;
@@ -23,7 +23,8 @@ std::string ConsoleLimitsJson() {
         transitions.push_back(std::string(show::TransitionName(transition)));
     }
     nlohmann::json refusalCodes = nlohmann::json::array();
-    for (const auto& [code, name] : RefusalCodeNames) refusalCodes.push_back(std::string(name));
+    for (const auto& [code, name] : net::RefusalCodeNames)
+        refusalCodes.push_back(std::string(name));
     return nlohmann::json{
         {"columns", FrameColumns},
         {"rows", DisplayRows},
@@ -41,7 +42,7 @@ std::string ConsoleLimitsJson() {
         {"staleSeconds", {{"min", 1}, {"max", show::MostStaleSeconds}}},
         {"clockFormat", MaxClockFormat},
         {"valueName", show::MaxValueName},
-        {"orderBytes", MaxOrderBytes},
+        {"orderBytes", net::MaxOrderBytes},
         {"previewFrames", MaxPreviewFrames},
         {"transitions", transitions},
         {"refusalCodes", refusalCodes},
@@ -49,4 +50,4 @@ std::string ConsoleLimitsJson() {
         .dump();
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

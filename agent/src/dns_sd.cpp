@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace tvk {
+namespace tvk::agent {
 
 std::optional<std::string> DnsSdHostName() {
     const std::unique_ptr<AvahiSimplePoll, decltype(&avahi_simple_poll_free)> poll(
@@ -114,4 +114,4 @@ void ConsoleAnnouncement::Announce(AvahiClient* client) {
     }
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -4,7 +4,7 @@
 // Windows 10 on, and Wine does not provide it, so that nothing here could be tested: the console
 // is not announced there, and --mdns says so.
 
-namespace tvk {
+namespace tvk::agent {
 
 std::optional<std::string> DnsSdHostName() {
     return std::nullopt;
@@ -20,4 +20,4 @@ Result<std::unique_ptr<ConsoleAnnouncement>, DnsSdError> ConsoleAnnouncement::St
 
 ConsoleAnnouncement::~ConsoleAnnouncement() = default;
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -4,7 +4,7 @@
 
 #include "tvkshow/live_text.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 DraftValues::Change DraftValues::Want(const std::vector<std::string>& topics) {
     std::lock_guard lock(mutex_);
@@ -56,4 +56,4 @@ std::vector<std::string> DraftValues::Topics() const {
     return topics;
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

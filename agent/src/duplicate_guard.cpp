@@ -4,7 +4,7 @@
 
 #include "tvkshow/json_read.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 std::optional<int> DuplicateIdGuard::StateSeen(std::string_view payload) {
     const JsonRead read = ReadJson(payload);
@@ -22,4 +22,4 @@ std::optional<int> DuplicateIdGuard::StateSeen(std::string_view payload) {
     return delay_;
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -8,7 +8,7 @@
 #include "platform.h"
 #include "tvkagent/orders.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 namespace {
 
@@ -224,7 +224,7 @@ class GuardedStream : public httplib::Stream {
 // Answers a connection that cannot be admitted, without waiting for it, and ends it.
 void TurnAway(socket_t socket) {
     const std::string body =
-        RefusalJson("too many connections at once; try again shortly", RefusalCode::Busy);
+        RefusalJson("too many connections at once; try again shortly", net::RefusalCode::Busy);
     const std::string answer =
         "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
         "Content-Length: " +
@@ -305,7 +305,7 @@ httplib::Server::HandlerResponse GuardedServer::CheckHead(const httplib::Request
     }
     const auto length = DeclaredLength(request);
     if (length && *length > maxBodyBytes_) {
-        Refuse(response, 413, RefusalJson(TooLargeMessage(), RefusalCode::Size));
+        Refuse(response, 413, RefusalJson(TooLargeMessage(), net::RefusalCode::Size));
         return HandlerResponse::Handled;
     }
     return HandlerResponse::Unhandled;
@@ -366,12 +366,12 @@ void GuardedServer::PostWithBody(const std::string& pattern, BodyHandler handler
             return true;
         });
         if (tooLarge) {
-            Refuse(response, 413, RefusalJson(TooLargeMessage(), RefusalCode::Size));
+            Refuse(response, 413, RefusalJson(TooLargeMessage(), net::RefusalCode::Size));
         } else if (spent) {
             response.set_header("Retry-After", "1");
             Refuse(response, 503,
                    RefusalJson("too many large bodies are being read at once; try again shortly",
-                               RefusalCode::Busy));
+                               net::RefusalCode::Busy));
         } else if (!whole) {
             Refuse(response, 400,
                    RefusalJson("the body cannot be read: it was cut short, came too slowly or "
@@ -456,4 +456,4 @@ void GuardedServer::Serve(Connection& connection) {
     platform::CloseSocket(socket);
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -8,7 +8,7 @@
 #include "tvkagent/sign.h"
 #include "tvknet/protocol.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 namespace {
 
@@ -42,14 +42,14 @@ bool IsDiagnostic(std::string_view object) {
 }
 
 std::vector<Entity> Entities(const std::string& board) {
-    const std::string orders = topics::BoardBase(board);
-    const std::string state = topics::OfBoard(board, topics::State);
-    const std::string command = orders + std::string(NameOf(OrderKind::Command));
+    const std::string orders = net::topics::BoardBase(board);
+    const std::string state = net::topics::OfBoard(board, net::topics::State);
+    const std::string command = orders + std::string(net::NameOf(net::OrderKind::Command));
     std::vector<Entity> entities = {
         {"text",
          "message",
          "Сообщение",
-         {{"command_topic", orders + std::string(NameOf(OrderKind::Text))},
+         {{"command_topic", orders + std::string(net::NameOf(net::OrderKind::Text))},
           {"state_topic", state},
           {"value_template", FieldOrNone("text")},
           // An empty text is no order the agent takes.
@@ -58,7 +58,7 @@ std::vector<Entity> Entities(const std::string& board) {
         {"notify",
          "alert",
          "Уведомление",
-         {{"command_topic", orders + std::string(NameOf(OrderKind::Notify))}}},
+         {{"command_topic", orders + std::string(net::NameOf(net::OrderKind::Notify))}}},
         {"switch",
          "board",
          "Табло",
@@ -115,7 +115,7 @@ std::vector<DiscoveryMessage> DiscoveryMessages(const AgentSettings& settings,
     Json origin = {{"name", "tvkd"}, {"sw_version", Version}};
     if (!console.empty()) origin["support_url"] = console;
     const Json availability =
-        Json::array({{{"topic", topics::OfBoard(settings.board, topics::State)},
+        Json::array({{{"topic", net::topics::OfBoard(settings.board, net::topics::State)},
                       {"value_template", "{{ 'online' if value_json.online else 'offline' }}"}}});
 
     std::vector<DiscoveryMessage> messages;
@@ -182,4 +182,4 @@ bool HomeAssistantDiscovery::TakeTurn(Clock::time_point now) {
     return true;
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

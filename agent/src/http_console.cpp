@@ -21,7 +21,7 @@
 #include "tvkagent/packed_answer.h"
 #include "tvkagent/preview.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 namespace {
 
@@ -82,11 +82,11 @@ void Answer(httplib::Response& response, int status, const Json& body) {
 }
 
 void Refuse(httplib::Response& response, int status, const std::string& reason,
-            RefusalCode code = RefusalCode::Other) {
+            net::RefusalCode code = net::RefusalCode::Other) {
     GuardedServer::Refuse(response, status, RefusalJson(reason, code));
 }
 
-void Refuse(httplib::Response& response, int status, const Refusal& refusal) {
+void Refuse(httplib::Response& response, int status, const net::Refusal& refusal) {
     GuardedServer::Refuse(response, status, RefusalJson(refusal));
 }
 
@@ -202,9 +202,10 @@ std::optional<std::filesystem::path> WebFile(const std::filesystem::path& root,
     return file;
 }
 
-HttpConsole::HttpConsole(HostPort address, std::string token, std::vector<std::string> hostNames,
-                         std::filesystem::path webDir, OrderDesk& desk, FrameFeed& feed,
-                         std::function<std::string()> stateJson, ConsoleSources sources)
+HttpConsole::HttpConsole(net::HostPort address, std::string token,
+                         std::vector<std::string> hostNames, std::filesystem::path webDir,
+                         OrderDesk& desk, FrameFeed& feed, std::function<std::string()> stateJson,
+                         ConsoleSources sources)
     : address_(std::move(address)),
       token_(std::move(token)),
       hostNames_(std::move(hostNames)),
@@ -213,8 +214,8 @@ HttpConsole::HttpConsole(HostPort address, std::string token, std::vector<std::s
       feed_(feed),
       stateJson_(std::move(stateJson)),
       sources_(std::move(sources)),
-      server_(
-          std::make_unique<GuardedServer>(MaxOrderBytes, MaxConnections, MaxConnectionsPerPeer)) {
+      server_(std::make_unique<GuardedServer>(net::MaxOrderBytes, MaxConnections,
+                                              MaxConnectionsPerPeer)) {
     events_.push_back({"state", stateJson_, NotableState});
     server_->set_socket_options(platform::ReuseAddressOnly);
 }
@@ -275,7 +276,7 @@ void HttpConsole::Stop() {
 void HttpConsole::StreamFrames(httplib::Response& response) {
     if (++streams_ > MaxStreams) {
         --streams_;
-        Refuse(response, 503, "too many frame streams at once", RefusalCode::Busy);
+        Refuse(response, 503, "too many frame streams at once", net::RefusalCode::Busy);
         return;
     }
     response.set_header("Cache-Control", "no-cache");
@@ -376,12 +377,12 @@ void HttpConsole::Route() {
         {"/api/frames",
          [this](const httplib::Request&, httplib::Response& response) { StreamFrames(response); }},
     };
-    const auto order = [this](OrderKind kind) -> GuardedServer::BodyHandler {
+    const auto order = [this](net::OrderKind kind) -> GuardedServer::BodyHandler {
         return [this, kind](const httplib::Request&, std::string_view body,
                             httplib::Response& response) {
             const OrderOutcome outcome = desk_.Take(kind, body);
             if (outcome) {
-                Answer(response, 200, ToJson(TakenAnswer(*outcome)));
+                Answer(response, 200, net::ToJson(TakenAnswer(*outcome)));
             } else {
                 // Busy: the order itself is fine, and may be sent again later.
                 Refuse(response, outcome.ErrorKind() == OrderError::Busy ? 503 : 400,
@@ -390,10 +391,10 @@ void HttpConsole::Route() {
         };
     };
     const std::pair<const char*, GuardedServer::BodyHandler> asks[] = {
-        {"/api/show", order(OrderKind::Show)},
-        {"/api/text", order(OrderKind::Text)},
-        {"/api/alert", order(OrderKind::Alert)},
-        {"/api/command", order(OrderKind::Command)},
+        {"/api/show", order(net::OrderKind::Show)},
+        {"/api/text", order(net::OrderKind::Text)},
+        {"/api/alert", order(net::OrderKind::Alert)},
+        {"/api/command", order(net::OrderKind::Command)},
         {"/api/preview",
          [this](const httplib::Request& request, std::string_view body,
                 httplib::Response& response) {
@@ -457,4 +458,4 @@ void HttpConsole::Route() {
     });
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

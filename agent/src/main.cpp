@@ -56,8 +56,8 @@ std::string Places(const tvk::DataSearch& search) {
 
 // Says what tvkd could not find of its own data, when no option named it instead. It runs on:
 // the board plays pictures and the console answers its requests without them.
-void ReportMissingData(const tvk::ProgramVoice& voice, const tvk::AgentSettings& settings,
-                       const tvk::SettingsDefaults& found, const tvk::DataSearch& search) {
+void ReportMissingData(const tvk::ProgramVoice& voice, const tvk::agent::AgentSettings& settings,
+                       const tvk::agent::SettingsDefaults& found, const tvk::DataSearch& search) {
     std::error_code ignored;
     const bool noFont =
         settings.font == found.font &&
@@ -101,18 +101,19 @@ std::string StateFolderProblem(const std::filesystem::path& folder) {
 
 // The agent with its command line, until it is asked to end.
 int RunAgent(const std::vector<std::string_view>& arguments) {
-    const tvk::ProgramVoice voice{"tvkd", tvk::AgentUsage};
+    const tvk::ProgramVoice voice{"tvkd", tvk::agent::AgentUsage};
     // The glyph table and the web folder are found as every program of the suite finds its data,
     // so that a build run from its build folder takes build/share/tvk as an installed one takes
     // /usr/share/tvk.
     const tvk::DataSearch search = tvk::DataSearch::OfThisProgram();
-    const tvk::SettingsDefaults found{tvk::FindDataFolder(WebFolderName, search),
-                                      tvk::FindGlyphTable(search)};
-    const tvk::SettingsLoad load = tvk::LoadSettings(arguments, found, tvk::ProcessEnvironment);
+    const tvk::agent::SettingsDefaults found{tvk::FindDataFolder(WebFolderName, search),
+                                             tvk::FindGlyphTable(search)};
+    const tvk::agent::SettingsLoad load =
+        tvk::agent::LoadSettings(arguments, found, tvk::net::ProcessEnvironment);
     if (!load) {
         // A config file or credential that cannot be used: the command line was right, and the
         // usage would not help.
-        if (load.ErrorKind() != tvk::SettingsError::BadConfig) {
+        if (load.ErrorKind() != tvk::agent::SettingsError::BadConfig) {
             voice.Refuse(load.Message());
         } else {
             voice.Say(load.Message());
@@ -120,7 +121,7 @@ int RunAgent(const std::vector<std::string_view>& arguments) {
         return ExitBadSettings;
     }
     if (const auto answered = voice.Answer(load->ask, tvk::Version)) return *answered;
-    const tvk::AgentSettings& settings = load->settings;
+    const tvk::agent::AgentSettings& settings = load->settings;
     if (const std::string problem = StateFolderProblem(settings.stateDir); !problem.empty()) {
         voice.Say(settings.stateDir.string() + ": cannot write the state folder: " + problem);
         return ExitBadSettings;
@@ -129,15 +130,15 @@ int RunAgent(const std::vector<std::string_view>& arguments) {
 
     // Before any thread starts, so that every thread leaves the signals to the catcher.
     tvk::SignalCatcher signals;
-    tvk::platform::IgnoreClosedConnections();
+    tvk::agent::platform::IgnoreClosedConnections();
 
-    tvk::Agent agent(settings);
+    tvk::agent::Agent agent(settings);
     if (const auto started = agent.Start(); !started) {
         voice.Say(started.Message());
         return ExitFailed;
     }
     voice.Say("board " + settings.board + " on " + settings.port + ", broker " +
-              tvk::BrokerName(settings.broker));
+              tvk::net::BrokerName(settings.broker));
     const std::vector<std::string>& consoles = agent.ConsoleAddresses();
     if (!consoles.empty()) {
         std::string also;
@@ -164,6 +165,6 @@ int main(int argc, char** argv) {
 #endif
     const std::vector<std::string> given = tvk::ProgramArguments(argc, argv);
     const std::vector<std::string_view> arguments(given.begin(), given.end());
-    if (const auto done = tvk::platform::ServiceCommand(arguments, RunAgent)) return *done;
+    if (const auto done = tvk::agent::platform::ServiceCommand(arguments, RunAgent)) return *done;
     return RunAgent(arguments);
 }

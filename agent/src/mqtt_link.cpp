@@ -8,7 +8,7 @@
 
 #include "tvkshow/json_read.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 namespace {
 
@@ -19,12 +19,13 @@ constexpr std::chrono::seconds HeartbeatPeriod{10};
 constexpr std::chrono::minutes BrokerTroublePeriod{5};
 constexpr const char* OfflineState = R"({"online": false})";
 
-MqttSettings AgentMqttSettings(const AgentSettings& settings) {
-    MqttSettings mqtt;
+net::MqttSettings AgentMqttSettings(const AgentSettings& settings) {
+    net::MqttSettings mqtt;
     mqtt.broker = settings.broker;
     mqtt.clientId = "tvkd-" + settings.board;
     mqtt.cleanSession = false;
-    mqtt.will = MqttWill{topics::OfBoard(settings.board, topics::State), OfflineState, true};
+    mqtt.will =
+        net::MqttWill{net::topics::OfBoard(settings.board, net::topics::State), OfflineState, true};
     return mqtt;
 }
 
@@ -32,21 +33,21 @@ MqttSettings AgentMqttSettings(const AgentSettings& settings) {
 
 MqttLink::MqttLink(const AgentSettings& settings, std::string instance, std::string console,
                    OrderDesk& desk, Sign& sign, std::function<std::string()> stateJson)
-    : boardTopic_(topics::BoardBase(settings.board)),
+    : boardTopic_(net::topics::BoardBase(settings.board)),
       desk_(desk),
       sign_(sign),
       stateJson_(std::move(stateJson)),
       client_(AgentMqttSettings(settings),
               {[this] { OnConnected(); }, [this](bool expected) { OnDisconnected(expected); },
-               [this](const MqttMessage& message) { OnMessage(message); },
+               [this](const net::MqttMessage& message) { OnMessage(message); },
                [this](const std::string& why) { OnFailed(why); }}),
-      broker_(BrokerName(settings.broker)),
+      broker_(net::BrokerName(settings.broker)),
       brokerTrouble_(BrokerTroublePeriod),
       board_(settings.board),
       discovery_(settings, console),
       duplicates_(std::move(instance)) {
     for (const std::string& group : settings.groups) {
-        groupTopics_.push_back(topics::GroupBase(group));
+        groupTopics_.push_back(net::topics::GroupBase(group));
     }
 }
 
@@ -54,7 +55,7 @@ MqttLink::~MqttLink() {
     Stop();
 }
 
-Result<void, MqttError> MqttLink::Start() {
+Result<void, net::MqttError> MqttLink::Start() {
     auto started = client_.Start();
     if (started) heartbeat_ = std::jthread([this](std::stop_token stop) { Heartbeat(stop); });
     return started;
@@ -73,20 +74,20 @@ void MqttLink::Stop() {
 std::vector<std::string> MqttLink::OrderTopics() const {
     std::vector<std::string> wanted;
     for (const std::string& base : groupTopics_) {
-        for (const OrderKindName& kind : OrderKinds)
+        for (const net::OrderKindName& kind : net::OrderKinds)
             wanted.push_back(base + std::string(kind.name));
     }
-    for (const OrderKindName& kind : OrderKinds) {
+    for (const net::OrderKindName& kind : net::OrderKinds) {
         wanted.push_back(boardTopic_ + std::string(kind.name));
     }
-    wanted.push_back(boardTopic_ + std::string(topics::Live));
+    wanted.push_back(boardTopic_ + std::string(net::topics::Live));
     return wanted;
 }
 
 void MqttLink::Answer(const std::string& responseTopic, const std::string& correlationData,
-                      OrderAnswer answer) {
+                      net::OrderAnswer answer) {
     answer.board = board_;
-    client_.Answer(responseTopic, correlationData, AnswerText(answer));
+    client_.Answer(responseTopic, correlationData, net::AnswerText(answer));
 }
 
 void MqttLink::PublishState() {
@@ -94,13 +95,13 @@ void MqttLink::PublishState() {
 }
 
 void MqttLink::PublishFrame(const DisplayFrame& frame) {
-    client_.Publish(boardTopic_ + std::string(topics::Frame),
+    client_.Publish(boardTopic_ + std::string(net::topics::Frame),
                     std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()), 0,
                     false);
 }
 
 void MqttLink::PublishCurrentShow(const std::string& showJson) {
-    client_.Publish(boardTopic_ + std::string(topics::CurrentShow), showJson, 1, true);
+    client_.Publish(boardTopic_ + std::string(net::topics::CurrentShow), showJson, 1, true);
 }
 
 void MqttLink::OnConnected() {
@@ -113,7 +114,7 @@ void MqttLink::OnConnected() {
     // board's own state comes first, so that another agent's is seen before ours replaces it.
     client_.Subscribe({StateTopic()}, 0);
     client_.Subscribe(OrderTopics(), 1);
-    if (boards_) client_.Subscribe({std::string(topics::AllStates)}, 0);
+    if (boards_) client_.Subscribe({std::string(net::topics::AllStates)}, 0);
     PublishState();
     if (const std::string show = desk_.CurrentShow(); !show.empty()) PublishCurrentShow(show);
     if (discovery_.On()) client_.Subscribe({discovery_.StatusTopic()}, 1);
@@ -134,7 +135,7 @@ void MqttLink::OnConnected() {
 std::vector<std::string> MqttLink::StandingTopics() const {
     std::vector<std::string> topics = OrderTopics();
     topics.push_back(StateTopic());
-    if (boards_) topics.emplace_back(topics::AllStates);
+    if (boards_) topics.emplace_back(net::topics::AllStates);
     if (discovery_.On()) topics.push_back(discovery_.StatusTopic());
     return topics;
 }
@@ -227,7 +228,7 @@ const MqttLink::Route MqttLink::Routes[] = {
 
 // A topic may serve more than one use (another board's state is listed and may feed a value):
 // each use sees the message.
-void MqttLink::OnMessage(const MqttMessage& message) {
+void MqttLink::OnMessage(const net::MqttMessage& message) {
     for (const Route& route : Routes) {
         if ((this->*route.matches)(message.topic)) (this->*route.take)(message);
     }
@@ -242,15 +243,15 @@ bool MqttLink::IsOwnState(std::string_view topic) {
 }
 
 bool MqttLink::IsBoardState(std::string_view topic) {
-    return boards_ && !topics::BoardOfState(topic).empty();
+    return boards_ && !net::topics::BoardOfState(topic).empty();
 }
 
 bool MqttLink::IsOrderTopic(std::string_view topic) {
     const std::string_view kind = OrderKindOf(topic);
-    return kind == topics::Live || OrderKindNamed(kind).has_value();
+    return kind == net::topics::Live || net::OrderKindNamed(kind).has_value();
 }
 
-void MqttLink::TakeHomeAssistantStatus(const MqttMessage& message) {
+void MqttLink::TakeHomeAssistantStatus(const net::MqttMessage& message) {
     bool now = false;
     {
         std::lock_guard lock(mutex_);
@@ -263,7 +264,7 @@ void MqttLink::TakeHomeAssistantStatus(const MqttMessage& message) {
     }
 }
 
-void MqttLink::TakeOwnState(const MqttMessage& message) {
+void MqttLink::TakeOwnState(const net::MqttMessage& message) {
     const std::optional<int> delay = duplicates_.StateSeen(message.payload);
     if (!delay) return;
     client_.SetReconnectDelay(*delay);
@@ -272,11 +273,11 @@ void MqttLink::TakeOwnState(const MqttMessage& message) {
     sign_.SetError(error);
 }
 
-void MqttLink::TakeBoardState(const MqttMessage& message) {
+void MqttLink::TakeBoardState(const net::MqttMessage& message) {
     boards_->Take(message.topic, message.payload);
 }
 
-void MqttLink::TakeValue(const MqttMessage& message) {
+void MqttLink::TakeValue(const net::MqttMessage& message) {
     sign_.TakeValue(message.topic, message.payload);
 }
 
@@ -284,7 +285,7 @@ bool MqttLink::IsDraftTopic(std::string_view topic) {
     return drafts_.Listens(topic);
 }
 
-void MqttLink::TakeDraftValue(const MqttMessage& message) {
+void MqttLink::TakeDraftValue(const net::MqttMessage& message) {
     drafts_.Take(message.topic, message.payload);
 }
 
@@ -297,16 +298,16 @@ std::string_view MqttLink::OrderKindOf(std::string_view topic) const {
     return kind;
 }
 
-void MqttLink::TakeOrder(const MqttMessage& message) {
+void MqttLink::TakeOrder(const net::MqttMessage& message) {
     const std::string_view kind = OrderKindOf(message.topic);
-    if (kind == topics::Live) {
+    if (kind == net::topics::Live) {
         if (message.payload.size() != FrameColumns) {
-            Refusal refusal("live: a frame is " + std::to_string(FrameColumns) + " bytes",
-                            RefusalCause::Size(FrameColumns));
+            net::Refusal refusal("live: a frame is " + std::to_string(FrameColumns) + " bytes",
+                                 net::RefusalCause::Size(FrameColumns));
             refusal.cause.min = FrameColumns;
             refusal.cause.found = message.payload.size();
             if (!message.responseTopic.empty()) {
-                Answer(message.responseTopic, message.correlationData, RefusedAnswer(refusal));
+                Answer(message.responseTopic, message.correlationData, net::RefusedAnswer(refusal));
             }
             desk_.Refuse(std::move(refusal));
             return;
@@ -316,7 +317,7 @@ void MqttLink::TakeOrder(const MqttMessage& message) {
         sign_.ShowLive(frame);
         return;
     }
-    if (const auto order = OrderKindNamed(kind)) {
+    if (const auto order = net::OrderKindNamed(kind)) {
         desk_.Post({*order, message.payload, message.topic, message.retained, message.responseTopic,
                     message.correlationData});
     }
@@ -358,4 +359,4 @@ void MqttLink::Heartbeat(std::stop_token stop) {
     }
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -8,7 +8,7 @@
 #include "tvk/line_clock.h"
 #include "tvkshow/json_read.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 namespace {
 
@@ -20,8 +20,8 @@ constexpr std::size_t RememberedPerTopic = 16;
 // them between frames, at once when it rests.
 constexpr std::chrono::seconds CoverPatience{1};
 
-bool KeepsShow(OrderKind kind) {
-    return kind == OrderKind::Show || kind == OrderKind::Text;
+bool KeepsShow(net::OrderKind kind) {
+    return kind == net::OrderKind::Show || kind == net::OrderKind::Text;
 }
 
 OrderTaken TakenAs(const StoreResult& kept) {
@@ -31,8 +31,8 @@ OrderTaken TakenAs(const StoreResult& kept) {
 
 }  // namespace
 
-OrderAnswer TakenAnswer(const OrderTaken& taken) {
-    OrderAnswer answer;
+net::OrderAnswer TakenAnswer(const OrderTaken& taken) {
+    net::OrderAnswer answer;
     answer.ok = true;
     answer.kept = taken.kept;
     if (!taken.kept) answer.refusal.error = taken.message;
@@ -95,7 +95,7 @@ std::uint64_t OrderDesk::Fingerprint(std::string_view payload) {
     return hash;
 }
 
-OrderOutcome OrderDesk::Take(OrderKind kind, std::string_view payload) {
+OrderOutcome OrderDesk::Take(net::OrderKind kind, std::string_view payload) {
     OrderRead read = reader_.Read(kind, payload);
     if (!read) {
         Refuse(RefusalOf(read.Error()));
@@ -177,10 +177,10 @@ void OrderDesk::Post(PostedOrder order) {
     queueChanged_.notify_all();
     for (const PostedOrder& old : passedOver) {
         const bool replaced = KeepsShow(old.kind);
-        AnswerTo(old,
-                 RefusedAnswer(replaced ? Refusal("a newer order came before this one was shown")
-                                        : Refusal("too many orders were waiting",
-                                                  RefusalCause::Of(RefusalCode::Busy))));
+        AnswerTo(old, net::RefusedAnswer(
+                          replaced ? net::Refusal("a newer order came before this one was shown")
+                                   : net::Refusal("too many orders were waiting",
+                                                  net::RefusalCause::Of(net::RefusalCode::Busy))));
     }
 }
 
@@ -234,7 +234,7 @@ void OrderDesk::TakePosted(PostedOrder& order) {
                       PostedOrder{
                           order.kind, {}, {}, false, order.responseTopic, order.correlationData}](
                      const StoreResult& kept) {
-            OrderAnswer taken = TakenAnswer(TakenAs(kept));
+            net::OrderAnswer taken = TakenAnswer(TakenAs(kept));
             PutCover(taken, cover);
             AnswerTo(to, taken);
         };
@@ -248,7 +248,7 @@ void OrderDesk::TakePosted(PostedOrder& order) {
     if (KeepsShow(order.kind)) Remember(order.topic, fingerprint);
 }
 
-void OrderDesk::AnswerTo(const PostedOrder& order, const OrderAnswer& answer) const {
+void OrderDesk::AnswerTo(const PostedOrder& order, const net::OrderAnswer& answer) const {
     if (order.responseTopic.empty() || !answer_) return;
     answer_(order, answer);
 }
@@ -267,10 +267,10 @@ void OrderDesk::Remember(const std::string& topic, std::uint64_t fingerprint) {
 }
 
 void OrderDesk::Refuse(std::string message) {
-    Refuse(Refusal(std::move(message)));
+    Refuse(net::Refusal(std::move(message)));
 }
 
-void OrderDesk::Refuse(Refusal refusal) {
+void OrderDesk::Refuse(net::Refusal refusal) {
     std::fprintf(stderr, "tvkd: refused: %s\n", ValidUtf8(refusal.error).c_str());
     sign_.SetRefusal(std::move(refusal));
 }
@@ -285,4 +285,4 @@ std::size_t OrderDesk::OrdersWaiting() {
     return (newestShow_ ? 1u : 0u) + waiting_.size();
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -10,12 +10,12 @@
 #include "tvkshow/json_read.h"
 #include "tvkshow/show_file.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 namespace {
 
 using Json = nlohmann::json;
-using Cause = RefusalCause;
+using Cause = net::RefusalCause;
 using show::FieldReader;
 
 OrderRead Refused(OrderError error, std::string message, Cause cause = {}, std::string field = {}) {
@@ -27,9 +27,9 @@ OrderRead Accepted(Order order) {
 }
 
 // What kind of refusal a show reader's code is, for an order.
-OrderError OrderErrorOf(RefusalCode code) {
-    if (code == RefusalCode::Json) return OrderError::NotJson;
-    if (code == RefusalCode::File) return OrderError::NamesAFile;
+OrderError OrderErrorOf(net::RefusalCode code) {
+    if (code == net::RefusalCode::Json) return OrderError::NotJson;
+    if (code == net::RefusalCode::File) return OrderError::NamesAFile;
     return OrderError::Invalid;
 }
 
@@ -105,8 +105,8 @@ bool OpensWithAKey(std::string_view text) {
 
 OrderRead TooLargeFor(const std::string& name) {
     return Refused(OrderError::TooLarge,
-                   name + ": more than " + std::to_string(MaxOrderBytes) + " bytes",
-                   Cause::Size(MaxOrderBytes));
+                   name + ": more than " + std::to_string(net::MaxOrderBytes) + " bytes",
+                   Cause::Size(net::MaxOrderBytes));
 }
 
 }  // namespace
@@ -130,35 +130,35 @@ OrderRead OrderReader::ReadShowJson(const Json& json, std::string source,
     sources.filesAllowed = false;
     sources.mostClockFormat = MaxClockFormat;
     sources.whyNotAValueTopic = [this](const std::string& topic) {
-        return topics::NotForValues(topic, board_);
+        return net::topics::NotForValues(topic, board_);
     };
     show::ShowLoad load = show::ReadShowJson(json, name, sources);
     if (!load) return FromShow(load.Error());
     return Accepted(ShowOrder{std::move(*load), std::move(source)});
 }
 
-Refusal RefusalOf(const OrderFailure& failure) {
-    Refusal refusal = tvk::RefusalOf<OrderError>(failure);
-    if (refusal.cause.code != RefusalCode::Other) return refusal;
+net::Refusal RefusalOf(const OrderFailure& failure) {
+    net::Refusal refusal = tvk::net::RefusalOf<OrderError>(failure);
+    if (refusal.cause.code != net::RefusalCode::Other) return refusal;
     switch (failure.kind) {
         case OrderError::TooLarge:
-            refusal.cause.code = RefusalCode::Size;
+            refusal.cause.code = net::RefusalCode::Size;
             break;
         case OrderError::NotText:
             refusal.cause = Cause::Type("text");
             break;
         case OrderError::NotJson:
-            refusal.cause.code = RefusalCode::Json;
+            refusal.cause.code = net::RefusalCode::Json;
             break;
         case OrderError::NamesAFile:
-            refusal.cause.code = RefusalCode::File;
+            refusal.cause.code = net::RefusalCode::File;
             break;
         case OrderError::NotACommand:
         case OrderError::UnknownTopic:
-            refusal.cause.code = RefusalCode::Unknown;
+            refusal.cause.code = net::RefusalCode::Unknown;
             break;
         case OrderError::Busy:
-            refusal.cause.code = RefusalCode::Busy;
+            refusal.cause.code = net::RefusalCode::Busy;
             break;
         case OrderError::Invalid:
             break;
@@ -166,36 +166,36 @@ Refusal RefusalOf(const OrderFailure& failure) {
     return refusal;
 }
 
-std::string RefusalJson(const Refusal& refusal) {
+std::string RefusalJson(const net::Refusal& refusal) {
     return ToJson(refusal).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string RefusalJson(std::string_view message, RefusalCode code) {
-    return RefusalJson(Refusal(std::string(message), Cause::Of(code)));
+std::string RefusalJson(std::string_view message, net::RefusalCode code) {
+    return RefusalJson(net::Refusal(std::string(message), Cause::Of(code)));
 }
 
-OrderRead OrderReader::Read(OrderKind kind, std::string_view payload) const {
+OrderRead OrderReader::Read(net::OrderKind kind, std::string_view payload) const {
     switch (kind) {
-        case OrderKind::Show:
+        case net::OrderKind::Show:
             return ReadShow(payload);
-        case OrderKind::Text:
+        case net::OrderKind::Text:
             return ReadText(payload);
-        case OrderKind::Alert:
+        case net::OrderKind::Alert:
             return ReadAlert(payload);
-        case OrderKind::Notify:
+        case net::OrderKind::Notify:
             return ReadNotify(payload);
-        case OrderKind::Command:
+        case net::OrderKind::Command:
             return ReadCommand(payload);
     }
     return Refused(OrderError::UnknownTopic, "unknown order");
 }
 
 OrderRead OrderReader::ReadShow(std::string_view text) const {
-    if (text.size() > MaxOrderBytes) return TooLargeFor("show");
+    if (text.size() > net::MaxOrderBytes) return TooLargeFor("show");
     JsonRead json = ReadJson(text);
     if (!json) {
         return Refused(OrderError::NotJson, "show: not valid JSON at " + json.Message(),
-                       Cause::Of(RefusalCode::Json));
+                       Cause::Of(net::RefusalCode::Json));
     }
     return ReadShowJson(*json, std::string(text), "show");
 }
@@ -204,11 +204,11 @@ OrderRead OrderReader::ReadShow(std::string_view text) const {
 // kind `name` first. `whenEmpty` says what to do instead of an empty text.
 OrderRead OrderReader::ReadPlainText(std::string_view text, const std::string& name,
                                      const std::string& whenEmpty) const {
-    if (text.size() > MaxOrderBytes) return TooLargeFor(name);
+    if (text.size() > net::MaxOrderBytes) return TooLargeFor(name);
     if (!IsValidUtf8(text)) return Refused(OrderError::NotText, name + ": not UTF-8");
     if (Trimmed(text).empty()) {
         return Refused(OrderError::Invalid, name + ": empty" + whenEmpty,
-                       Cause::Of(RefusalCode::Empty));
+                       Cause::Of(net::RefusalCode::Empty));
     }
     if (!font_) {
         return Refused(OrderError::Invalid,
@@ -225,7 +225,7 @@ OrderRead OrderReader::ReadText(std::string_view text) const {
     // object of any member is read as one, and so is a text that starts as one ({"key": ...) but
     // is no JSON, so that a mistyped message is refused, not shown as it was written. Other texts
     // with braces ("{AB}", "{}") are plain texts.
-    if (text.size() > MaxOrderBytes) return TooLargeFor("text");
+    if (text.size() > net::MaxOrderBytes) return TooLargeFor("text");
     if (Trimmed(text).starts_with("{")) {
         JsonRead json = ReadJson(text);
         if (json && json->is_object() && !json->empty()) {
@@ -238,7 +238,7 @@ OrderRead OrderReader::ReadText(std::string_view text) const {
             return Refused(OrderError::NotJson,
                            "text: " + field + "not valid JSON at " + failure.message +
                                " (a timed message is {\"text\": ..., \"for\": SECONDS})",
-                           Cause::Of(RefusalCode::Json), failure.field);
+                           Cause::Of(net::RefusalCode::Json), failure.field);
         }
     }
     return ReadTextShow(text);
@@ -266,14 +266,14 @@ OrderRead OrderReader::ReadMessage(Json& order, const FieldReader& fields) const
     }
     if (!order.contains("text")) {
         fields.Fail("text", "missing (a timed message is {\"text\": ..., \"for\": SECONDS})",
-                    Cause::Of(RefusalCode::Missing));
+                    Cause::Of(net::RefusalCode::Missing));
     }
     const std::string words = fields.Text(order, "text");
     if (!order.contains("for")) {
         if (turn.priority != show::AlertTurn{}.priority || turn.lifetime) {
             return Refused(OrderError::Invalid,
                            "text: \"priority\" and \"lifetime\" are for a message with \"for\"",
-                           Cause::Of(RefusalCode::Missing), "for");
+                           Cause::Of(net::RefusalCode::Missing), "for");
         }
         return ReadTextShow(words);
     }
@@ -292,11 +292,11 @@ OrderRead OrderReader::ReadNotify(std::string_view text) const {
 }
 
 OrderRead OrderReader::ReadAlert(std::string_view text) const {
-    if (text.size() > MaxOrderBytes) return TooLargeFor("alert");
+    if (text.size() > net::MaxOrderBytes) return TooLargeFor("alert");
     JsonRead item = ReadJson(text);
     if (!item) {
         return Refused(OrderError::NotJson, "alert: not valid JSON at " + item.Message(),
-                       Cause::Of(RefusalCode::Json));
+                       Cause::Of(net::RefusalCode::Json));
     }
     if (!item->is_object()) {
         return Refused(OrderError::Invalid, "alert: must be a JSON object", Cause::Type("object"));
@@ -333,12 +333,12 @@ OrderRead OrderReader::ReadCommand(std::string_view text) const {
             JsonRead json = ReadJson(word);
             if (!json) {
                 return Refused(OrderError::NotJson, "command: not valid JSON at " + json.Message(),
-                               Cause::Of(RefusalCode::Json));
+                               Cause::Of(net::RefusalCode::Json));
             }
             if (!json->is_object() || !json->contains("command")) {
-                fields.Fail(
-                    "command", "must be a string",
-                    json->is_object() ? Cause::Of(RefusalCode::Missing) : Cause::Type("object"));
+                fields.Fail("command", "must be a string",
+                            json->is_object() ? Cause::Of(net::RefusalCode::Missing)
+                                              : Cause::Type("object"));
             }
             order = std::move(*json);
             word = fields.Text(order, "command");
@@ -367,4 +367,4 @@ OrderRead OrderReader::ReadCommand(std::string_view text) const {
     });
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

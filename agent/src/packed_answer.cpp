@@ -8,7 +8,7 @@
 #include <cctype>
 #include <memory>
 
-namespace tvk {
+namespace tvk::agent {
 
 namespace {
 
@@ -94,4 +94,4 @@ void SetPackedContent(const httplib::Request& request, httplib::Response& respon
         });
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tvk::platform {
+namespace tvk::agent::platform {
 
 // --- Closed connections ----------------------------------------------------------------------
 
@@ -73,4 +73,4 @@ std::optional<int> ServiceCommand(const std::vector<std::string_view>& arguments
 // take.
 void YieldToEveryone();
 
-}  // namespace tvk::platform
+}  // namespace tvk::agent::platform

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <memory>
 
-namespace tvk::platform {
+namespace tvk::agent::platform {
 
 void IgnoreClosedConnections() {
     std::signal(SIGPIPE, SIG_IGN);
@@ -117,4 +117,4 @@ void YieldToEveryone() {
 #endif
 }
 
-}  // namespace tvk::platform
+}  // namespace tvk::agent::platform

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace tvk::platform {
+namespace tvk::agent::platform {
 
 namespace {
 
@@ -150,4 +150,4 @@ void YieldToEveryone() {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
 }
 
-}  // namespace tvk::platform
+}  // namespace tvk::agent::platform

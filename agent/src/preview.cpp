@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tvk {
+namespace tvk::agent {
 
 namespace {
 
@@ -26,14 +26,14 @@ std::optional<long long> WholeNumber(std::string_view text) {
 // value is none of the show's.
 PreviewAnswer RefusedQuery(const std::string& message, double min, double max,
                            std::optional<long long> found) {
-    RefusalCause cause =
-        found ? RefusalCause::Range(min, max, *found) : RefusalCause::Type("whole number");
+    net::RefusalCause cause = found ? net::RefusalCause::Range(min, max, *found)
+                                    : net::RefusalCause::Type("whole number");
     cause.min = min;
     cause.max = max;
-    return {400, RefusalJson(Refusal(message, cause))};
+    return {400, RefusalJson(net::Refusal(message, cause))};
 }
 
-PreviewAnswer Refused(const CausedFailure<PreviewError>& failure) {
+PreviewAnswer Refused(const net::CausedFailure<PreviewError>& failure) {
     return {400, RefusalJson(RefusalOf(failure))};
 }
 
@@ -55,8 +55,8 @@ PreviewResult PreviewShow(const OrderReader& reader, std::string_view showJson, 
                           const PreviewValues& values) {
     OrderRead read = reader.ReadShow(showJson);
     if (!read) {
-        const Refusal refusal = RefusalOf(read.Error());
-        return CausedFailure<PreviewError>{
+        const net::Refusal refusal = RefusalOf(read.Error());
+        return net::CausedFailure<PreviewError>{
             {PreviewError::Refused, refusal.error, {}, refusal.item, refusal.field, refusal.zone},
             refusal.cause};
     }
@@ -133,4 +133,4 @@ PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson
     return {200, nlohmann::json{{"frames", *result}, {"waiting", *asked.unheard}}.dump()};
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -10,7 +10,7 @@
 #include "tvk/program.h"
 #include "tvk/signals.h"
 
-namespace tvk::platform {
+namespace tvk::agent::platform {
 
 namespace {
 
@@ -153,4 +153,4 @@ std::optional<int> ServiceCommand(const std::vector<std::string_view>& arguments
     return Install(name, arguments[3]);
 }
 
-}  // namespace tvk::platform
+}  // namespace tvk::agent::platform

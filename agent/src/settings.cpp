@@ -7,7 +7,7 @@
 #include "tvk/encoding.h"
 #include "tvkshow/refresh.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 const char* const AgentUsage =
     "usage: tvkd --port NAME --board ID [--group G]... [--broker HOST:PORT] [--http ADDR:PORT]\n"
@@ -62,7 +62,8 @@ const char* const AgentUsage =
 namespace {
 
 // Where each board's state folder is made when none is named: the machine's own data.
-std::filesystem::path DefaultStateParent([[maybe_unused]] const EnvironmentLookup& environment) {
+std::filesystem::path DefaultStateParent(
+    [[maybe_unused]] const net::EnvironmentLookup& environment) {
 #ifdef _WIN32
     const auto shared = environment("ProgramData");
     return std::filesystem::path(shared ? *shared : "C:\\ProgramData") / "Tarvik" / "tvkd";
@@ -81,18 +82,18 @@ constexpr std::string_view OwnSecretKeys[] = {"http-token"};
 
 // The secrets that may also come from outside the config file: the broker's, and the console's
 // token.
-constexpr OutsideSecret OutsideSecrets[] = {
-    BrokerSecrets[0], BrokerSecrets[1], {"http-token", "TVKD_HTTP_TOKEN"}};
+constexpr net::OutsideSecret OutsideSecrets[] = {
+    net::BrokerSecrets[0], net::BrokerSecrets[1], {"http-token", "TVKD_HTTP_TOKEN"}};
 
 bool Known(std::string_view key) {
     return std::ranges::find(OptionKeys, key) != std::end(OptionKeys) ||
            std::ranges::find(SwitchKeys, key) != std::end(SwitchKeys) ||
-           std::ranges::find(BrokerSecretKeys, key) != std::end(BrokerSecretKeys) ||
+           std::ranges::find(net::BrokerSecretKeys, key) != std::end(net::BrokerSecretKeys) ||
            std::ranges::find(OwnSecretKeys, key) != std::end(OwnSecretKeys);
 }
 
-using Value = SettingValue;
-using Values = SettingValues;
+using Value = net::SettingValue;
+using Values = net::SettingValues;
 
 std::optional<bool> OnOff(std::string_view text) {
     for (const std::string_view on : {"on", "yes", "true", "1"}) {
@@ -109,7 +110,7 @@ bool IsValidTopic(std::string_view topic) {
     if (topic.empty()) return false;
     while (true) {
         const auto slash = topic.find('/');
-        if (!IsValidTopicLevel(topic.substr(0, slash))) return false;
+        if (!net::IsValidTopicLevel(topic.substr(0, slash))) return false;
         if (slash == std::string_view::npos) return true;
         topic.remove_prefix(slash + 1);
     }
@@ -124,7 +125,8 @@ const std::vector<Value>& All(const Values& values, std::string_view key) {
 }  // namespace
 
 SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
-                          const SettingsDefaults& defaults, const EnvironmentLookup& environment) {
+                          const SettingsDefaults& defaults,
+                          const net::EnvironmentLookup& environment) {
     AgentRun run;
     auto fail = [](SettingsError error, std::string message) -> SettingsLoad {
         return Failure<SettingsError>{error, std::move(message)};
@@ -159,19 +161,20 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
 
     Values values;
     if (!configPath.empty()) {
-        auto read = ReadSettingsFile(configPath, Known);
+        auto read = net::ReadSettingsFile(configPath, Known);
         if (!read) return fail(SettingsError::BadConfig, read.Message());
         values = std::move(*read);
     }
     for (auto& [key, list] : given) values[key] = list;  // the command line wins
-    if (const auto secrets = ReadOutsideSecrets(OutsideSecrets, environment, values); !secrets) {
+    if (const auto secrets = net::ReadOutsideSecrets(OutsideSecrets, environment, values);
+        !secrets) {
         return fail(SettingsError::BadConfig, secrets.Message());
     }
 
     AgentSettings& s = run.settings;
-    s.port = LastText(values, "port");
+    s.port = net::LastText(values, "port");
     if (s.port.empty()) return fail(SettingsError::BadValue, "--port is needed");
-    const Value* board = LastValue(values, "board");
+    const Value* board = net::LastValue(values, "board");
     if (!board || board->text.empty()) {
         return fail(SettingsError::BadValue,
                     "--board is needed: letters, digits, '-' and '_', at most 64");
@@ -181,36 +184,36 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
                       "board \"group\": that name is the groups' (tarvik/group/...), so such a "
                       "board would never get its orders");
     }
-    if (!IsValidBoardId(board->text)) {
+    if (!net::IsValidBoardId(board->text)) {
         return refuse(*board,
                       "board \"" + board->text + "\": letters, digits, '-' and '_', at most 64");
     }
     s.board = board->text;
     for (const Value& group : All(values, "group")) {
-        if (!IsValidTopicLevel(group.text)) {
+        if (!net::IsValidTopicLevel(group.text)) {
             return refuse(group,
                           "group \"" + group.text + "\": letters, digits, '-' and '_', at most 64");
         }
         s.groups.push_back(group.text);
     }
     const Value* wrongBroker = nullptr;
-    const auto broker = BrokerFrom(values, wrongBroker);
+    const auto broker = net::BrokerFrom(values, wrongBroker);
     if (!broker) {
         return fail(wrongBroker->where.empty() ? SettingsError::BadValue : SettingsError::BadConfig,
                     broker.Message());
     }
     s.broker = *broker;
-    s.httpToken = LastText(values, "http-token");
-    if (const Value* http = LastValue(values, "http"); http && !http->text.empty()) {
-        s.http = ParseHostPort(http->text);
+    s.httpToken = net::LastText(values, "http-token");
+    if (const Value* http = net::LastValue(values, "http"); http && !http->text.empty()) {
+        s.http = net::ParseHostPort(http->text);
         if (!s.http) return refuse(*http, "http \"" + http->text + "\": expected ADDR:PORT");
-        if (!IsLoopbackHost(s.http->host) && s.httpToken.empty()) {
+        if (!net::IsLoopbackHost(s.http->host) && s.httpToken.empty()) {
             return refuse(*http, "http \"" + http->text +
                                      "\": an address other than the loopback needs an http-token");
         }
     }
     for (const Value& host : All(values, "http-host")) {
-        const std::optional<std::string> name = NormalHostName(host.text);
+        const std::optional<std::string> name = net::NormalHostName(host.text);
         if (!name) {
             return refuse(host, "http-host \"" + host.text +
                                     "\": expected a host name alone, such as shop-board.local "
@@ -219,7 +222,8 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
         s.httpHosts.push_back(*name);
     }
 
-    if (const Value* refresh = LastValue(values, "refresh"); refresh && !refresh->text.empty()) {
+    if (const Value* refresh = net::LastValue(values, "refresh");
+        refresh && !refresh->text.empty()) {
         const auto seconds = show::ReadRefresh(refresh->text);
         if (!seconds) {
             return refuse(*refresh, "refresh \"" + refresh->text + "\": " + show::RefreshRule);
@@ -229,13 +233,13 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
 
     for (const auto& [key, setting] :
          {std::pair{"ha-discovery", &s.haDiscovery}, std::pair{"mdns", &s.mdns}}) {
-        const Value* value = LastValue(values, key);
+        const Value* value = net::LastValue(values, key);
         if (!value) continue;
         const auto on = OnOff(value->text);
         if (!on) return refuse(*value, std::string(key) + " \"" + value->text + "\": on or off");
         *setting = *on;
     }
-    if (const Value* prefix = LastValue(values, "ha-prefix")) {
+    if (const Value* prefix = net::LastValue(values, "ha-prefix")) {
         if (!IsValidTopic(prefix->text)) {
             return refuse(*prefix, "ha-prefix \"" + prefix->text +
                                        "\": topic levels of letters, digits, '-' and '_'");
@@ -243,25 +247,25 @@ SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
         s.haPrefix = prefix->text;
     }
     s.name = s.board;
-    if (const Value* name = LastValue(values, "name")) {
+    if (const Value* name = net::LastValue(values, "name")) {
         if (name->text.empty() || name->text.size() > 64 || !IsValidUtf8(name->text)) {
             return refuse(*name, "name: 1 to 64 bytes of UTF-8");
         }
         s.name = name->text;
     }
 
-    s.stateDir = LastText(values, "state-dir");
+    s.stateDir = net::LastText(values, "state-dir");
     if (s.stateDir.empty()) {
         // systemd's StateDirectory= names the folder it made for the unit.
         const auto given = environment("STATE_DIRECTORY");
         s.stateDir =
             given ? std::filesystem::path(*given) : DefaultStateParent(environment) / s.board;
     }
-    s.webDir = LastText(values, "web");
+    s.webDir = net::LastText(values, "web");
     if (s.webDir.empty()) s.webDir = defaults.webDir;
-    s.font = LastText(values, "font");
+    s.font = net::LastText(values, "font");
     if (s.font.empty()) s.font = defaults.font;
     return run;
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -10,7 +10,7 @@
 
 #include "platform.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 namespace {
 
@@ -91,8 +91,8 @@ StoreLoad ShowStore::Read(const std::filesystem::path& file) {
     const std::int64_t length = FileLength(opened->get());
     if (length < 0) return cannotRead("its length cannot be told");
     // Nothing kept here is larger than the largest order.
-    if (static_cast<std::uint64_t>(length) > MaxOrderBytes) {
-        return cannotRead("more than " + std::to_string(MaxOrderBytes) + " bytes");
+    if (static_cast<std::uint64_t>(length) > net::MaxOrderBytes) {
+        return cannotRead("more than " + std::to_string(net::MaxOrderBytes) + " bytes");
     }
     std::string text(static_cast<std::size_t>(length), '\0');
     text.resize(std::fread(text.data(), 1, text.size(), opened->get()));
@@ -109,4 +109,4 @@ StoreLoad ShowStore::Load() const {
     return Read(ShowPath());
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

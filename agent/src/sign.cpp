@@ -9,7 +9,7 @@
 #include "tvk/encoding.h"
 #include "tvkshow/player.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 namespace {
 
@@ -72,11 +72,11 @@ std::optional<BoardCover> CoverFor(const Order& order, const SignStatus& status)
     return std::nullopt;
 }
 
-void PutCover(OrderAnswer& answer, const std::optional<BoardCover>& cover) {
+void PutCover(net::OrderAnswer& answer, const std::optional<BoardCover>& cover) {
     if (!cover) return;
     (cover->waits ? answer.waits : answer.behind) =
-        AnswerCover{cover->turn.message ? "message" : "alert", cover->turn.priority,
-                    cover->until ? LocalTimeText(*cover->until) : std::string()};
+        net::AnswerCover{cover->turn.message ? "message" : "alert", cover->turn.priority,
+                         cover->until ? LocalTimeText(*cover->until) : std::string()};
 }
 
 std::string LocalTimeText(show::TimePoint time) {
@@ -194,10 +194,10 @@ std::vector<std::string> Sign::ValueTopics() const {
 }
 
 void Sign::SetError(std::string error) {
-    SetRefusal(Refusal(std::move(error)));
+    SetRefusal(net::Refusal(std::move(error)));
 }
 
-void Sign::SetRefusal(Refusal refusal) {
+void Sign::SetRefusal(net::Refusal refusal) {
     refusal.error = ValidUtf8(refusal.error);
     UpdateStatus([&](SignStatus& status) {
         status.error = refusal.error;
@@ -433,4 +433,4 @@ show::TimePoint Sign::ShowNow() {
     return now;
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -5,7 +5,7 @@
 
 #include "platform.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 StateKeeper::StateKeeper(ShowStore store, Written written, Clock::duration settling)
     : store_(std::move(store)), written_(std::move(written)), settling_(settling) {
@@ -132,4 +132,4 @@ void StateKeeper::Work() {
     }
 }
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -127,13 +127,13 @@ int main(int argc, char** argv) {
     std::printf(
         "gzip body: %zu bytes, unpacking to %zu bytes (made in %.1f s); body limit %zu "
         "bytes\n",
-        bomb.size(), Unpacked, packing.count(), tvk::MaxOrderBytes);
+        bomb.size(), Unpacked, packing.count(), tvk::net::MaxOrderBytes);
     std::printf("tvkd peak resident memory (VmHWM, whole process) after start: %.1f MB\n",
                 PeakMegabytes(agent.Pid()));
 
     // The largest plain show an order may be, for comparison.
     std::string largest = R"({"items": [{"text": "BIG", "seconds": 60}]})";
-    largest.insert(largest.size() - 1, tvk::MaxOrderBytes - largest.size(), ' ');
+    largest.insert(largest.size() - 1, tvk::net::MaxOrderBytes - largest.size(), ' ');
     Print("largest plain show (2 MiB):", Post(httpPort, largest, {}));
     std::printf("tvkd VmHWM after it: %.1f MB\n", PeakMegabytes(agent.Pid()));
 

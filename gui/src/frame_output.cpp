@@ -13,14 +13,14 @@ QString PortState::Status(bool open) const {
     return PortClosedStatus();
 }
 
-OpenedSink OpenSerialSink(const QString& portName, const PortToSink& asSink) {
-    const std::string name = tvk::IsMqttSinkName(portName.toStdString())
+OpenedSink OpenSerialSink(const QString& portName, const tvk::net::PortToSink& asSink) {
+    const std::string name = tvk::net::IsMqttSinkName(portName.toStdString())
                                  ? portName.toStdString()
                                  : QFile::encodeName(portName).toStdString();
-    tvk::OpenedFrameSink opened = tvk::OpenSinkByName(name, asSink);
+    tvk::net::OpenedFrameSink opened = tvk::net::OpenSinkByName(name, asSink);
     if (opened) return {std::move(*opened), {}};
     // A board's agent answers in its own words; a port's trouble is told in the window's.
-    if (tvk::IsMqttSinkName(name)) return {nullptr, QString::fromStdString(opened.Message())};
+    if (tvk::net::IsMqttSinkName(name)) return {nullptr, QString::fromStdString(opened.Message())};
     return {nullptr, PortErrorText(opened.ErrorKind(), opened.Error().detail)};
 }
 

@@ -11,7 +11,7 @@
 
 #include "tvk/whole_number.h"
 
-namespace tvk {
+namespace tvk::net {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::optional<std::string> NormalHostName(std::string_view text) {
     }
 }
 
-}  // namespace tvk
+}  // namespace tvk::net

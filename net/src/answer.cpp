@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tvk {
+namespace tvk::net {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::optional<OrderAnswer> OrderAnswerFrom(const Json& json) {
     return answer;
 }
 
-}  // namespace tvk
+}  // namespace tvk::net

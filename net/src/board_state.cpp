@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tvk {
+namespace tvk::net {
 
 namespace {
 
@@ -152,4 +152,4 @@ std::optional<BoardState> BoardStateFrom(const Json& json) {
     return state;
 }
 
-}  // namespace tvk
+}  // namespace tvk::net

@@ -8,7 +8,7 @@
 
 #include "tvk/files.h"
 
-namespace tvk {
+namespace tvk::net {
 
 namespace {
 
@@ -181,4 +181,4 @@ Result<BrokerSettings, ConfigError> BrokerFrom(const SettingValues& values,
     return settings;
 }
 
-}  // namespace tvk
+}  // namespace tvk::net

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <system_error>
 
-namespace tvk {
+namespace tvk::net {
 
 namespace {
 
@@ -310,4 +310,4 @@ void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* mess
     }
 }
 
-}  // namespace tvk
+}  // namespace tvk::net

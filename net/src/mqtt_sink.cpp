@@ -7,7 +7,7 @@
 #include <random>
 #include <thread>
 
-namespace tvk {
+namespace tvk::net {
 
 namespace {
 
@@ -70,4 +70,4 @@ SendStatus MqttFrameSink::Send(const DisplayFrame& frame) {
     return published ? SendStatus::Sent : SendStatus::Stalled;
 }
 
-}  // namespace tvk
+}  // namespace tvk::net

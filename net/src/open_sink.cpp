@@ -2,7 +2,7 @@
 
 #include "tvknet/mqtt_sink.h"
 
-namespace tvk {
+namespace tvk::net {
 
 bool IsMqttSinkName(std::string_view name) {
     return name.starts_with(MqttScheme);
@@ -27,4 +27,4 @@ OpenedFrameSink OpenSinkByName(std::string_view name, const PortToSink& asSink) 
     return std::unique_ptr<FrameSink>(std::move(port));
 }
 
-}  // namespace tvk
+}  // namespace tvk::net

@@ -5,7 +5,7 @@
 
 #include "tvknet/address.h"
 
-namespace tvk {
+namespace tvk::net {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string NotForValues(std::string_view topic, std::string_view board) {
 }
 
 }  // namespace topics
-}  // namespace tvk
+}  // namespace tvk::net

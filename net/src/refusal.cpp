@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace tvk {
+namespace tvk::net {
 
 std::string_view NameOf(RefusalCode code) {
     const auto named =
@@ -73,4 +73,4 @@ Refusal RefusalFromJson(const nlohmann::json& json) {
     return refusal;
 }
 
-}  // namespace tvk
+}  // namespace tvk::net

@@ -36,16 +36,16 @@ std::string FieldReader::Shown(const Json& value) {
     return Excerpt(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-void FieldReader::Fail(const std::string& what, RefusalCause cause, ShowError error) const {
+void FieldReader::Fail(const std::string& what, net::RefusalCause cause, ShowError error) const {
     Refuse(what, {}, std::move(cause), error);
 }
 
-void FieldReader::Fail(std::string_view field, const std::string& what, RefusalCause cause,
+void FieldReader::Fail(std::string_view field, const std::string& what, net::RefusalCause cause,
                        ShowError error) const {
     Refuse(Quoted(field) + ": " + what, Excerpt(field), std::move(cause), error);
 }
 
-void FieldReader::Refuse(const std::string& what, std::string field, RefusalCause cause,
+void FieldReader::Refuse(const std::string& what, std::string field, net::RefusalCause cause,
                          ShowError error) const {
     std::string place = name_.empty() ? "" : name_ + ": ";
     if (zone_ > 0) place += "zone " + std::to_string(zone_) + ": ";
@@ -57,7 +57,7 @@ void FieldReader::Refuse(const std::string& what, std::string field, RefusalCaus
 
 std::string FieldReader::Text(const Json& object, const char* field) const {
     const Json& value = object[field];
-    if (!value.is_string()) Fail(field, "must be a string", RefusalCause::Type("text"));
+    if (!value.is_string()) Fail(field, "must be a string", net::RefusalCause::Type("text"));
     return value.get<std::string>();
 }
 
@@ -67,7 +67,7 @@ int FieldReader::WholeNumber(const Json& object, const char* field, int low, int
     const std::string range = " from " + std::to_string(low) + " to " + std::to_string(high);
     if (!value.is_number_integer()) {
         Fail(field, says.empty() ? "must be a whole number" + range : says,
-             RefusalCause::Type("whole number"));
+             net::RefusalCause::Type("whole number"));
     }
     // An unsigned number beyond int64 is out of range too, not wrapped round into it.
     const bool inRange =
@@ -77,7 +77,7 @@ int FieldReader::WholeNumber(const Json& object, const char* field, int low, int
             : value.get<std::int64_t>() >= low && value.get<std::int64_t>() <= high;
     if (!inRange) {
         Fail(field, says.empty() ? "must be" + range + " (found " + Shown(value) + ")" : says,
-             RefusalCause::Range(low, high, value));
+             net::RefusalCause::Range(low, high, value));
     }
     return static_cast<int>(value.get<std::int64_t>());
 }
@@ -87,10 +87,11 @@ std::chrono::nanoseconds FieldReader::Seconds(const Json& object, const char* fi
     const Json& value = object[field];
     const std::string range =
         "must be a number of seconds from " + Number(low) + " to " + Number(high);
-    if (!value.is_number()) Fail(field, range, RefusalCause::Type("number"));
+    if (!value.is_number()) Fail(field, range, net::RefusalCause::Type("number"));
     const double seconds = value.get<double>();
     if (!(seconds >= low && seconds <= high)) {
-        Fail(field, range + " (found " + Shown(value) + ")", RefusalCause::Range(low, high, value));
+        Fail(field, range + " (found " + Shown(value) + ")",
+             net::RefusalCause::Range(low, high, value));
     }
     return std::chrono::round<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
 }

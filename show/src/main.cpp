@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
         return ExitUsage;
     }
 
-    tvk::OpenedFrameSink opened = tvk::OpenSinkByName(options.port);
+    tvk::net::OpenedFrameSink opened = tvk::net::OpenSinkByName(options.port);
     if (!opened) {
         Voice.Say("cannot open " + options.port + ": " + opened.Message());
         return ExitFailed;

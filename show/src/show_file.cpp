@@ -37,7 +37,7 @@ constexpr std::array ItemFields = {
     "to",    "until",   "in",    "out",    "in-seconds", "out-seconds", "invert"};
 
 using Fields = FieldReader;
-using Cause = RefusalCause;
+using Cause = net::RefusalCause;
 
 int Base64Value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -84,7 +84,7 @@ class ShowReader {
         if (!root.is_object())
             fields_.Fail("the show must be a JSON object", Cause::Type("object"));
         if (root.contains("font") && !sources_.filesAllowed) {
-            fields_.Fail("font", "an order may not name a file", Cause::Of(RefusalCode::File));
+            fields_.Fail("font", "an order may not name a file", Cause::Of(net::RefusalCode::File));
         }
         RefuseUnknown(root, ShowFields);
         if (HasFont(root)) showFace_ = FontOf(root);
@@ -99,7 +99,7 @@ class ShowReader {
             show.zones = ReadZones(root["zones"]);
         } else {
             if (!root.contains("items"))
-                fields_.Fail("items", "missing", Cause::Of(RefusalCode::Missing));
+                fields_.Fail("items", "missing", Cause::Of(net::RefusalCode::Missing));
             show.items = ReadItems(root["items"]);
         }
         for (const std::string& name : declared_) {
@@ -151,7 +151,7 @@ class ShowReader {
                 }
             }
             if (!json.contains("items"))
-                fields_.Fail("items", "missing", Cause::Of(RefusalCode::Missing));
+                fields_.Fail("items", "missing", Cause::Of(net::RefusalCode::Missing));
             zone.items = ReadItems(json["items"]);
             read.push_back(std::move(zone));
         }
@@ -164,7 +164,7 @@ class ShowReader {
         const std::string what = "must be [FIRST, LAST], columns from 0 to " +
                                  std::to_string(FrameColumns - 1) + " with FIRST not after LAST";
         if (!zone.contains("columns"))
-            fields_.Fail("columns", "missing", Cause::Of(RefusalCode::Missing));
+            fields_.Fail("columns", "missing", Cause::Of(net::RefusalCode::Missing));
         const Json& columns = zone["columns"];
         if (!columns.is_array() || columns.size() != 2)
             fields_.Fail("columns", what, Cause::Type("list"));
@@ -203,7 +203,7 @@ class ShowReader {
     ValueSource ReadValue(const std::string& name, const Json& json) const {
         if (json.is_object() && json.contains("file") && !sources_.filesAllowed) {
             FailValue(name, "an order may not name a file (values come over MQTT)",
-                      Cause::Of(RefusalCode::File));
+                      Cause::Of(net::RefusalCode::File));
         }
         if (!IsValueName(name)) {
             FailValue(
@@ -220,7 +220,8 @@ class ShowReader {
         }
         if (json.contains("mqtt") == json.contains("file")) {
             FailValue(name, "needs exactly one source, \"mqtt\" or \"file\"",
-                      Cause::Of(json.contains("mqtt") ? RefusalCode::Other : RefusalCode::Missing));
+                      Cause::Of(json.contains("mqtt") ? net::RefusalCode::Other
+                                                      : net::RefusalCode::Missing));
         }
         ValueSource value;
         const bool mqtt = json.contains("mqtt");
@@ -229,7 +230,7 @@ class ShowReader {
         if (value.where.empty() || value.where.size() > MostSourceBytes) {
             FailValue(name,
                       "the source must be 1 to " + std::to_string(MostSourceBytes) + " bytes long",
-                      value.where.empty() ? Cause::Of(RefusalCode::Empty)
+                      value.where.empty() ? Cause::Of(net::RefusalCode::Empty)
                                           : Cause::TooLong(MostSourceBytes, value.where.size()));
         }
         if (mqtt && value.where.find_first_of("+#") != std::string::npos) {
@@ -297,7 +298,7 @@ class ShowReader {
                 if (json.contains(field)) {
                     fields_.Fail(field,
                                  "an order may not name a file (send pictures inline as \"data\")",
-                                 Cause::Of(RefusalCode::File));
+                                 Cause::Of(net::RefusalCode::File));
                 }
             }
         }
@@ -379,8 +380,9 @@ class ShowReader {
         for (const char* field : {"text", "picture", "data", "clock"})
             sources += json.contains(field);
         if (sources != 1) {
-            fields_.Fail("needs exactly one of \"text\", \"picture\", \"data\" or \"clock\"",
-                         Cause::Of(sources == 0 ? RefusalCode::Missing : RefusalCode::Other));
+            fields_.Fail(
+                "needs exactly one of \"text\", \"picture\", \"data\" or \"clock\"",
+                Cause::Of(sources == 0 ? net::RefusalCode::Missing : net::RefusalCode::Other));
         }
         if (json.contains("text")) {
             item.text = fields_.Text(json, "text");
@@ -534,8 +536,9 @@ class ShowReader {
                                                           "thu", "fri", "sat"};
             const Json& days = json["days"];
             if (!days.is_array() || days.empty()) {
-                fields_.Fail("days", "must be a list of day names",
-                             days.is_array() ? Cause::Of(RefusalCode::Empty) : Cause::Type("list"));
+                fields_.Fail(
+                    "days", "must be a list of day names",
+                    days.is_array() ? Cause::Of(net::RefusalCode::Empty) : Cause::Type("list"));
             }
             when.days = 0;
             for (const Json& day : days) {
@@ -604,7 +607,7 @@ ShowLoad ParseShow(std::string_view json, const std::filesystem::path& showPath)
         const JsonRead read = ReadJson(json);
         if (!read) {
             return ShowFailure{{ShowError::NotJson, name + ": not valid JSON at " + read.Message()},
-                               Cause::Of(RefusalCode::Json)};
+                               Cause::Of(net::RefusalCode::Json)};
         }
         ShowSources sources;
         sources.folder = showPath.parent_path();

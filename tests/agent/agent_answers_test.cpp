@@ -15,7 +15,7 @@ TEST(AnsweredOrders, AnOrderTakenBehindAMessageOrAlertSaysWhatCoversTheBoard) {
     Requester requester(rig.broker.Port());
     ASSERT_TRUE(requester.Connected());
     const auto ask = [&](const char* kind, const std::string& payload) {
-        const std::string correlation = tvk::DrawToken();
+        const std::string correlation = tvk::net::DrawToken();
         EXPECT_TRUE(requester.Send(rig.board.Topic(kind), payload, "answers/me", correlation));
         const auto answer = requester.AnswerTo(correlation);
         return answer ? Json::parse(answer->payload) : Json();

@@ -12,12 +12,12 @@
 namespace agenttest {
 namespace {
 
-using tvk::FailureNotice;
-using Say = FailureNotice::Say;
+using tvk::agent::FailureNotice;
+using Say = tvk::agent::FailureNotice::Say;
 
 TEST(FailureNotice, SaysAtOnceThenEveryPeriodAndAnewWhenTheReasonChangesOrItWorkedMeanwhile) {
-    FailureNotice notice(5min);
-    const FailureNotice::Clock::time_point start{};
+    tvk::agent::FailureNotice notice(5min);
+    const tvk::agent::FailureNotice::Clock::time_point start{};
     const struct {
         std::chrono::seconds at;
         const char* why;  // nullptr: it works again

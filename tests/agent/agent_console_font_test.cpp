@@ -59,7 +59,7 @@ TEST(ConsoleFont, ThePagesTextIsTheAgentsInEitherKindOfFont) {
     };
     for (const auto& font : cases) {
         SCOPED_TRACE(font.what);
-        const Json answer = Json::parse(tvk::ConsoleFontJson(font.face));
+        const Json answer = Json::parse(tvk::agent::ConsoleFontJson(font.face));
         EXPECT_EQ(answer.at("rows"), 8);
         EXPECT_EQ(answer.at("glyphs").size(), font.glyphs);
         const std::string text(font.text.begin(), font.text.end());
@@ -71,7 +71,7 @@ TEST(ConsoleFont, ACharacterTheFontLacksIsLeftOut) {
     const tvk::FontLoad tiny =
         tvk::TypefaceFromBdfText(tvktest::TempDir::Read(TVK_TEST_DATA_DIR "/tiny.bdf"));
     ASSERT_TRUE(tiny) << tiny.Message();
-    const Json glyphs = Json::parse(tvk::ConsoleFontJson(**tiny)).at("glyphs");
+    const Json glyphs = Json::parse(tvk::agent::ConsoleFontJson(**tiny)).at("glyphs");
     EXPECT_TRUE(glyphs.contains("Ж"));
     EXPECT_FALSE(glyphs.contains("?")) << "the font has no \"?\": a lacking character is nothing";
     EXPECT_FALSE(glyphs.contains("B"));

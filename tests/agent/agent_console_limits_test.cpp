@@ -23,7 +23,7 @@ namespace {
 
 using tvktest::RawClient;
 
-constexpr std::size_t Limit = tvk::MaxOrderBytes;
+constexpr std::size_t Limit = tvk::net::MaxOrderBytes;
 
 // `text` packed as a client sends it with Content-Encoding `encoding`: gzip, deflate (zlib's
 // format) or br; as it is for none.
@@ -241,7 +241,7 @@ TEST(SameOrigin, TheSchemeTheHostAndThePortMustAllBeTheHosts) {
         {"http://", "", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(tvk::SameOrigin(c.origin, c.host), c.same) << c.origin << " / " << c.host;
+        EXPECT_EQ(tvk::agent::SameOrigin(c.origin, c.host), c.same) << c.origin << " / " << c.host;
     }
 }
 
@@ -293,7 +293,7 @@ TEST_F(ConsoleLimits, APreviewStartsAsLateAsTheClockCountsAndNoLater) {
         return Json{{"items", {{{field, value}, {"align", "left"}, {"seconds", 5}}}}}.dump();
     };
     const std::string year = item("clock", "YYYY");
-    const std::string latest = std::to_string(tvk::MaxPreviewStartMs);
+    const std::string latest = std::to_string(tvk::agent::MaxPreviewStartMs);
     // The last millisecond of 2261 (UTC) is 2261, or the first hours of 2262 east of Greenwich.
     const std::string last = shown(year, latest);
     EXPECT_TRUE(last == shown(item("text", "2261"), "0") ||
@@ -302,7 +302,7 @@ TEST_F(ConsoleLimits, APreviewStartsAsLateAsTheClockCountsAndNoLater) {
     EXPECT_EQ(shown(year, "9198748800000"), shown(item("text", "2261"), "0"));  // mid-2261
 
     for (const std::string& start :
-         {std::to_string(tvk::MaxPreviewStartMs + 1), std::string("253402300799999"),
+         {std::to_string(tvk::agent::MaxPreviewStartMs + 1), std::string("253402300799999"),
           std::string("9223372036855"), std::string("-1"), std::string("1e12")}) {
         SCOPED_TRACE(start);
         const auto answer =
@@ -412,7 +412,7 @@ TEST_F(ConsoleLimits, OneAddressCrowdingInClosesOnlyItsOwnConnections) {
     // The crowd makes room for itself among its own connections.
     EXPECT_TRUE(Eventually([&] {
         return std::ranges::count_if(crowd, [](auto& client) { return client->EndedByServer(); }) >=
-               200 - static_cast<long>(tvk::HttpConsole::MaxConnectionsPerPeer);
+               200 - static_cast<long>(tvk::agent::HttpConsole::MaxConnectionsPerPeer);
     }));
     for (std::size_t i = 0; i < neighbours.size(); ++i) {
         SCOPED_TRACE(i);

@@ -180,21 +180,22 @@ TEST(ConsoleAddresses, AConsoleOnEveryAddressGivesTheMachinesNameAndAddresses) {
         {"0.0.0.0", {}, {"http://192.0.2.2:8080/", "http://10.1.1.1:8080/"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tvk::ConsoleAddresses({c.host, 8080}, c.names, addresses), c.wanted) << c.host;
+        EXPECT_EQ(tvk::agent::ConsoleAddresses({c.host, 8080}, c.names, addresses), c.wanted)
+            << c.host;
     }
     // A machine with nothing beyond the loopback still has an address that opens the console.
-    EXPECT_EQ(tvk::ConsoleAddresses({"0.0.0.0", 8080}, {}, {}),
+    EXPECT_EQ(tvk::agent::ConsoleAddresses({"0.0.0.0", 8080}, {}, {}),
               std::vector<std::string>{"http://127.0.0.1:8080/"});
 
     // The name DNS-SD announces comes first, then the machine's own, each once.
-    const auto machine = tvk::MachineHostNames(std::string("Shop-2.local"));
+    const auto machine = tvk::agent::MachineHostNames(std::string("Shop-2.local"));
     ASSERT_GE(machine.size(), 2u);
     EXPECT_EQ(machine[0], "shop-2.local");
     EXPECT_EQ(machine[1], OwnHostName());
-    EXPECT_EQ(std::ranges::count(tvk::MachineHostNames(OwnHostName() + ".local"),
+    EXPECT_EQ(std::ranges::count(tvk::agent::MachineHostNames(OwnHostName() + ".local"),
                                  OwnHostName() + ".local"),
               1);
-    for (const std::string& address : tvk::MachineAddresses(true)) {
+    for (const std::string& address : tvk::agent::MachineAddresses(true)) {
         EXPECT_FALSE(address.starts_with("127.") || address == "::1" || address.starts_with("fe80"))
             << address;
     }

@@ -236,7 +236,7 @@ TEST_F(HostileClients, AFloodOfMegabyteValueMessagesEndsOnTheNewest) {
 }
 
 TEST(BoardDirectory, KeepsOnlyWhatTheListShowsAndNoMoreBoardsThanItsRoom) {
-    tvk::BoardDirectory boards;
+    tvk::agent::BoardDirectory boards;
     boards.Take("tarvik/huge/state",
                 R"({"online":true,"item":")" + std::string(10 * 1024 * 1024, 'x') + "\"}");
     boards.Take("tarvik/long/state", R"({"online":true,"item":")" + std::string(200, 'x') + "\"}");
@@ -264,7 +264,7 @@ TEST(BoardDirectory, KeepsOnlyWhatTheListShowsAndNoMoreBoardsThanItsRoom) {
         boards.Take("tarvik/fake" + std::to_string(i) + "/state", R"({"online":true})");
     }
     list = Json::parse(boards.ListJson());
-    EXPECT_EQ(list.size(), tvk::BoardDirectory::MaxBoards);
+    EXPECT_EQ(list.size(), tvk::agent::BoardDirectory::MaxBoards);
     for (const Json& listed : list) EXPECT_NE(listed.at("id"), "gone");
 }
 
@@ -283,7 +283,7 @@ TEST(BoardDirectory, ConsoleLinksAreOnlyConsoleAddresses) {
         {"http://:8080/", false},
     };
     for (const auto& [address, good] : cases) {
-        EXPECT_EQ(tvk::IsConsoleAddress(address), good) << address;
+        EXPECT_EQ(tvk::agent::IsConsoleAddress(address), good) << address;
     }
 }
 
@@ -319,7 +319,7 @@ TEST_F(HostileClients, StreamsAndSlowClientsLeaveTheConsoleAnswering) {
     dribble.join();
     int refused = 0;
     for (auto& stream : streams) refused += stream->StatusLine().starts_with("HTTP/1.1 503");
-    EXPECT_EQ(refused, 40 - tvk::HttpConsole::MaxStreams);
+    EXPECT_EQ(refused, 40 - tvk::agent::HttpConsole::MaxStreams);
     ExpectAlive("OK");
 }
 
@@ -486,12 +486,12 @@ int FailingSync(int) {
 
 TEST(ShowStore, AShowNotSyncedToTheDiskIsNotKeptAndTheOldOneStays) {
     TempDir dir;
-    tvk::ShowStore good(dir.path());
+    tvk::agent::ShowStore good(dir.path());
     ASSERT_TRUE(good.Save("old"));
-    tvk::ShowStore failing(dir.path(), FailingSync);
-    const tvk::StoreResult saved = failing.Save("new");
+    tvk::agent::ShowStore failing(dir.path(), FailingSync);
+    const tvk::agent::StoreResult saved = failing.Save("new");
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.ErrorKind(), tvk::StoreError::CannotWrite);
+    EXPECT_EQ(saved.ErrorKind(), tvk::agent::StoreError::CannotWrite);
     EXPECT_EQ(saved.Message(), std::strerror(EIO));
     EXPECT_EQ(tvktest::Kept(good.Load()), "old");
     EXPECT_FALSE(std::filesystem::exists(dir / "show.json.new"));

@@ -20,12 +20,12 @@ namespace {
 using Json = nlohmann::json;
 
 const Json& Limits() {
-    static const Json limits = Json::parse(tvk::ConsoleLimitsJson());
+    static const Json limits = Json::parse(tvk::agent::ConsoleLimitsJson());
     return limits;
 }
 
-const tvk::OrderReader& Reader() {
-    static const tvk::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
+const tvk::agent::OrderReader& Reader() {
+    static const tvk::agent::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
     return reader;
 }
 
@@ -94,15 +94,15 @@ TEST(LimitsAnswer, TransitionsAreThoseAShowNames) {
 TEST(LimitsAnswer, RefusalCodesAreTheAnswersOwn) {
     const Json& codes = Limits()["refusalCodes"];
     std::vector<std::string> names;
-    for (const auto& [code, name] : tvk::RefusalCodeNames) names.emplace_back(name);
+    for (const auto& [code, name] : tvk::net::RefusalCodeNames) names.emplace_back(name);
     EXPECT_EQ(codes, Json(names));
     for (const auto& [kind, order] :
-         {std::pair{tvk::OrderKind::Show, "{"}, std::pair{tvk::OrderKind::Text, " "},
-          std::pair{tvk::OrderKind::Command, "jump"},
-          std::pair{tvk::OrderKind::Alert, R"({"text": "A", "seconds": 0})"}}) {
-        const tvk::OrderRead read = Reader().Read(kind, order);
+         {std::pair{tvk::net::OrderKind::Show, "{"}, std::pair{tvk::net::OrderKind::Text, " "},
+          std::pair{tvk::net::OrderKind::Command, "jump"},
+          std::pair{tvk::net::OrderKind::Alert, R"({"text": "A", "seconds": 0})"}}) {
+        const tvk::agent::OrderRead read = Reader().Read(kind, order);
         ASSERT_FALSE(read) << order;
-        const Json refusal = tvk::ToJson(tvk::RefusalOf(read.Error()));
+        const Json refusal = tvk::net::ToJson(tvk::net::RefusalOf(read.Error()));
         EXPECT_NE(std::ranges::find(codes, refusal["code"]), codes.end()) << refusal;
     }
 }

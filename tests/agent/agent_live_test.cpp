@@ -11,12 +11,12 @@ namespace {
 TEST(MqttSinkNames, AreTakenApart) {
     struct Case {
         const char* name;
-        std::optional<tvk::MqttSinkAddress> address;
+        std::optional<tvk::net::MqttSinkAddress> address;
     };
     const Case cases[] = {
-        {"mqtt://broker/hall", tvk::MqttSinkAddress{"broker", 1883, "hall"}},
-        {"mqtt://10.1.2.3:1884/b-1_x", tvk::MqttSinkAddress{"10.1.2.3", 1884, "b-1_x"}},
-        {"mqtt://[::1]:1885/b1", tvk::MqttSinkAddress{"::1", 1885, "b1"}},
+        {"mqtt://broker/hall", tvk::net::MqttSinkAddress{"broker", 1883, "hall"}},
+        {"mqtt://10.1.2.3:1884/b-1_x", tvk::net::MqttSinkAddress{"10.1.2.3", 1884, "b-1_x"}},
+        {"mqtt://[::1]:1885/b1", tvk::net::MqttSinkAddress{"::1", 1885, "b1"}},
         {"mqtt://broker", std::nullopt},
         {"mqtt:///b1", std::nullopt},
         {"mqtt://broker:0/b1", std::nullopt},
@@ -27,7 +27,7 @@ TEST(MqttSinkNames, AreTakenApart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto address = tvk::ParseMqttSinkAddress(c.name);
+        const auto address = tvk::net::ParseMqttSinkAddress(c.name);
         ASSERT_EQ(address.has_value(), c.address.has_value());
         if (!address) continue;
         EXPECT_EQ(address->host, c.address->host);
@@ -38,7 +38,7 @@ TEST(MqttSinkNames, AreTakenApart) {
 
 TEST(MqttSink, NoBrokerIsAReasonNotAHang) {
     const auto opened =
-        tvk::OpenSinkByName("mqtt://127.0.0.1:" + std::to_string(FreePort()) + "/b1");
+        tvk::net::OpenSinkByName("mqtt://127.0.0.1:" + std::to_string(FreePort()) + "/b1");
     ASSERT_FALSE(opened);
     EXPECT_NE(opened.Message().find("no MQTT broker"), std::string::npos) << opened.Message();
 }
@@ -54,7 +54,8 @@ TEST(MqttSink, FramesShowLiveThenTheShowResumes) {
     ASSERT_TRUE(probe.Publish("tarvik/b1/text", "AB"));
     ASSERT_TRUE(board.sim.AwaitFrame(TextFrame("AB")));
 
-    auto opened = tvk::OpenSinkByName("mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/b1");
+    auto opened =
+        tvk::net::OpenSinkByName("mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/b1");
     ASSERT_TRUE(opened) << opened.Message();
     std::unique_ptr<tvk::FrameSink> sink = std::move(*opened);
     const DisplayFrame live = FrameWith({0x18, 0x3C, 0x7E, 0xFF}, 90);

@@ -63,31 +63,32 @@ TEST_F(MessageBoard, APlainTextWithBracesIsKeptAsItWasSent) {
 
 struct MessageRefusal {
     const char* name;
-    tvk::OrderKind kind;
+    tvk::net::OrderKind kind;
     const char* payload;
     const char* field;
 };
 
 const MessageRefusal MessageRefusals[] = {
-    {"ForZero", tvk::OrderKind::Text, R"({"text": "A", "for": 0})", "for"},
-    {"ForBeyondAWeek", tvk::OrderKind::Text, R"({"text": "A", "for": 604801})", "for"},
-    {"PriorityWithoutFor", tvk::OrderKind::Text, R"({"text": "A", "priority": 3})", "for"},
-    {"UnknownField", tvk::OrderKind::Text, R"({"text": "A", "for": 60, "colour": 1})", "colour"},
-    {"EmptyMessage", tvk::OrderKind::Text, R"({"text": " ", "for": 60})", ""},
-    {"TextNotAString", tvk::OrderKind::Text, R"({"text": 5, "for": 60})", "text"},
+    {"ForZero", tvk::net::OrderKind::Text, R"({"text": "A", "for": 0})", "for"},
+    {"ForBeyondAWeek", tvk::net::OrderKind::Text, R"({"text": "A", "for": 604801})", "for"},
+    {"PriorityWithoutFor", tvk::net::OrderKind::Text, R"({"text": "A", "priority": 3})", "for"},
+    {"UnknownField", tvk::net::OrderKind::Text, R"({"text": "A", "for": 60, "colour": 1})",
+     "colour"},
+    {"EmptyMessage", tvk::net::OrderKind::Text, R"({"text": " ", "for": 60})", ""},
+    {"TextNotAString", tvk::net::OrderKind::Text, R"({"text": 5, "for": 60})", "text"},
     // JSON-looking texts are messages gone wrong, not texts to show as they were written.
-    {"TextMisspelt", tvk::OrderKind::Text, R"({"txt":"hi","for":60})", "txt"},
-    {"ForBeyondADouble", tvk::OrderKind::Text, R"({"text":"a","for":1e309})", "for"},
-    {"ForWithoutText", tvk::OrderKind::Text, R"({"for":5})", "text"},
-    {"ForWithoutAValue", tvk::OrderKind::Text, R"( {"text": "a", "for": })", "for"},
-    {"PriorityFour", tvk::OrderKind::Alert, R"({"text": "A", "priority": 4})", "priority"},
-    {"LifetimeZero", tvk::OrderKind::Alert, R"({"text": "A", "lifetime": 0})", "lifetime"},
+    {"TextMisspelt", tvk::net::OrderKind::Text, R"({"txt":"hi","for":60})", "txt"},
+    {"ForBeyondADouble", tvk::net::OrderKind::Text, R"({"text":"a","for":1e309})", "for"},
+    {"ForWithoutText", tvk::net::OrderKind::Text, R"({"for":5})", "text"},
+    {"ForWithoutAValue", tvk::net::OrderKind::Text, R"( {"text": "a", "for": })", "for"},
+    {"PriorityFour", tvk::net::OrderKind::Alert, R"({"text": "A", "priority": 4})", "priority"},
+    {"LifetimeZero", tvk::net::OrderKind::Alert, R"({"text": "A", "lifetime": 0})", "lifetime"},
 };
 
 class MessageOrders : public ::testing::TestWithParam<MessageRefusal> {};
 
 TEST_P(MessageOrders, AreRefusedNamingTheField) {
-    const tvk::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
+    const tvk::agent::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
     const auto read = reader.Read(GetParam().kind, GetParam().payload);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.Error().field, GetParam().field) << read.Message();
@@ -98,34 +99,34 @@ INSTANTIATE_TEST_SUITE_P(Orders, MessageOrders, ::testing::ValuesIn(MessageRefus
 
 // Braces alone do not make a message: these stay texts, shown as they were sent.
 TEST(MessageOrder, TextsThatAreNoJsonObjectOfMembersArePlainTexts) {
-    const tvk::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
+    const tvk::agent::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
     for (const std::string text : {"{AB}", "{}", "{ braces } and more", R"({"quoted"})",
                                    R"({"a" b})", "[1, 2]", "{{time}}", "{\"unclosed"}) {
-        const auto read = reader.Read(tvk::OrderKind::Text, text);
+        const auto read = reader.Read(tvk::net::OrderKind::Text, text);
         ASSERT_TRUE(read) << text << ": " << read.Message();
-        const auto* show = std::get_if<tvk::ShowOrder>(&*read);
+        const auto* show = std::get_if<tvk::agent::ShowOrder>(&*read);
         ASSERT_NE(show, nullptr) << text;
         EXPECT_EQ(show->show.items.at(0).text, text);
     }
 }
 
 TEST(MessageOrder, ReadsTheTimeThePriorityAndTheLifetime) {
-    const tvk::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
-    const auto message = reader.Read(tvk::OrderKind::Text,
+    const tvk::agent::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
+    const auto message = reader.Read(tvk::net::OrderKind::Text,
                                      R"({"text": "A", "for": 90, "priority": 1, "lifetime": 30})");
     ASSERT_TRUE(message) << message.Message();
-    const auto& alert = std::get<tvk::AlertOrder>(*message);
+    const auto& alert = std::get<tvk::agent::AlertOrder>(*message);
     EXPECT_EQ(alert.item.duration, std::chrono::seconds(90));
     EXPECT_EQ(alert.item.text, "A");
     EXPECT_EQ(alert.turn.priority, 1);
     EXPECT_EQ(alert.turn.lifetime, std::chrono::seconds(30));
     // Without "for", the text stands until another order, as a plain text does.
-    const auto plain = reader.Read(tvk::OrderKind::Text, R"({"text": "A"})");
+    const auto plain = reader.Read(tvk::net::OrderKind::Text, R"({"text": "A"})");
     ASSERT_TRUE(plain) << plain.Message();
-    EXPECT_TRUE(std::holds_alternative<tvk::ShowOrder>(*plain));
-    const auto dismiss = reader.Read(tvk::OrderKind::Command, "dismiss");
+    EXPECT_TRUE(std::holds_alternative<tvk::agent::ShowOrder>(*plain));
+    const auto dismiss = reader.Read(tvk::net::OrderKind::Command, "dismiss");
     ASSERT_TRUE(dismiss);
-    EXPECT_EQ(std::get<tvk::CommandOrder>(*dismiss).command, tvk::Command::Dismiss);
+    EXPECT_EQ(std::get<tvk::agent::CommandOrder>(*dismiss).command, tvk::agent::Command::Dismiss);
 }
 
 }  // namespace

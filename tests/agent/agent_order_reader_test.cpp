@@ -17,7 +17,7 @@
 namespace {
 
 using Json = nlohmann::json;
-using tvk::OrderError;
+using tvk::agent::OrderError;
 
 const std::string Tiny = tvktest::TempDir::Read(TVK_TEST_DATA_DIR "/tiny.bdf");
 
@@ -26,8 +26,8 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-const tvk::OrderReader& Reader() {
-    static const tvk::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
+const tvk::agent::OrderReader& Reader() {
+    static const tvk::agent::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
     return reader;
 }
 
@@ -40,21 +40,21 @@ TEST(InlineFonts, ATextIsSetInTheFontTheShowCarries) {
         Json{{"font-data", Tiny}, {"items", {{{"data", "AQ=="}}, {{"text", "Ag"}}}}}.dump(),
     };
     for (const std::string& show : shows) {
-        const tvk::OrderRead read = Reader().ReadShow(show);
+        const tvk::agent::OrderRead read = Reader().ReadShow(show);
         ASSERT_TRUE(read) << read.Message();
-        EXPECT_EQ(std::get<tvk::ShowOrder>(*read).show.items.back().image, wanted);
+        EXPECT_EQ(std::get<tvk::agent::ShowOrder>(*read).show.items.back().image, wanted);
     }
-    const tvk::OrderRead alert =
+    const tvk::agent::OrderRead alert =
         Reader().ReadAlert(Json{{"text", "Ag"}, {"font-data", Tiny}}.dump());
     ASSERT_TRUE(alert) << alert.Message();
-    EXPECT_EQ(std::get<tvk::AlertOrder>(*alert).item.image, wanted);
+    EXPECT_EQ(std::get<tvk::agent::AlertOrder>(*alert).item.image, wanted);
 }
 
 TEST(InlineFonts, AFontThatCannotBeUsedIsRefusedWithItsItemAndField) {
     const struct {
         const char* name;
         Json items;
-        OrderError error;
+        tvk::agent::OrderError error;
         std::size_t item;
         std::string field;
         std::string said;  // a piece of the message
@@ -62,55 +62,55 @@ TEST(InlineFonts, AFontThatCannotBeUsedIsRefusedWithItsItemAndField) {
         {"malformed",
          {{{"data", "AQ=="}},
           {{"text", "A"}, {"font-data", Replaced(Tiny, "BBX 5 8 0 -1", "BBX 5")}}},
-         OrderError::Invalid,
+         tvk::agent::OrderError::Invalid,
          2,
          "font-data",
          "show: item 2: \"font-data\": not a usable BDF font: line 12"},
         {"not BDF",
          {{{"text", "A"}, {"font-data", "hello"}}},
-         OrderError::Invalid,
+         tvk::agent::OrderError::Invalid,
          1,
          "font-data",
          "not a usable BDF font"},
         {"too tall",
          {{{"text", "A"}, {"font-data", Replaced(Tiny, "FONT_ASCENT 7", "FONT_ASCENT 9")}}},
-         OrderError::Invalid,
+         tvk::agent::OrderError::Invalid,
          1,
          "font-data",
          "10 pixels high"},
         {"too large",
          {{{"text", "A"}, {"font-data", Tiny + std::string(tvk::show::MaxInlineFontBytes, ' ')}}},
-         OrderError::Invalid,
+         tvk::agent::OrderError::Invalid,
          1,
          "font-data",
          "at most 1048576 bytes"},
         {"not text",
          {{{"text", "A"}, {"font-data", 5}}},
-         OrderError::Invalid,
+         tvk::agent::OrderError::Invalid,
          1,
          "font-data",
          "must be a string"},
         {"on a picture",
          {{{"data", "AQ=="}, {"font-data", Tiny}}},
-         OrderError::Invalid,
+         tvk::agent::OrderError::Invalid,
          1,
          "font-data",
          "only text and clock items use a font"},
         {"with a file too",
          {{{"text", "A"}, {"font-data", Tiny}, {"font", "x.bdf"}}},
-         OrderError::NamesAFile,
+         tvk::agent::OrderError::NamesAFile,
          1,
          "font",
          "may not name a file"},
         {"a file",
          {{{"text", "A"}, {"font", TVK_TEST_DATA_DIR "/tiny.bdf"}}},
-         OrderError::NamesAFile,
+         tvk::agent::OrderError::NamesAFile,
          1,
          "font",
          "may not name a file"},
     };
     for (const auto& c : cases) {
-        const tvk::OrderRead read = Reader().ReadShow(Json{{"items", c.items}}.dump());
+        const tvk::agent::OrderRead read = Reader().ReadShow(Json{{"items", c.items}}.dump());
         ASSERT_FALSE(read) << c.name;
         const auto& refusal = read.Error();
         EXPECT_EQ(refusal.kind, c.error) << c.name << ": " << refusal.message;
@@ -126,17 +126,19 @@ TEST(InlineFonts, AFontThatCannotBeUsedIsRefusedWithItsItemAndField) {
 TEST(OrderRefusals, QuoteTheNamesOfTheOrderOnOneLine) {
     const std::string name = "a\nb\u0007" + std::string(100, 'c');
     const struct {
-        tvk::OrderRead read;
+        tvk::agent::OrderRead read;
         std::size_t longest;  // the refusal's length at most
     } refused[] = {
-        {Reader().Read(tvk::OrderKind::Text, Json{{"text", "A"}, {"for", 5}, {name, 1}}.dump()),
+        {Reader().Read(tvk::net::OrderKind::Text,
+                       Json{{"text", "A"}, {"for", 5}, {name, 1}}.dump()),
          150},
         {Reader().ReadShow(
              Json{{"values", {{name, {{"file", "x"}}}}}, {"items", {{{"text", "A"}}}}}.dump()),
          150},
         // A timed message that is not JSON past the name: the member it stopped in is named,
         // beside where the JSON broke.
-        {Reader().Read(tvk::OrderKind::Text, R"({"text": "A", )" + Json(name).dump() + " 1}"), 300},
+        {Reader().Read(tvk::net::OrderKind::Text, R"({"text": "A", )" + Json(name).dump() + " 1}"),
+         300},
     };
     for (const auto& [read, longest] : refused) {
         ASSERT_FALSE(read);

@@ -121,7 +121,7 @@ TEST_F(RefusalCodes, EveryRefusedOrderCarriesItsCodeAndNumbersOverMqttAndHttp) {
     httplib::Client client("127.0.0.1", httpPort);
     for (const CodedRefusal& c : Refusals) {
         SCOPED_TRACE(c.name);
-        const std::string correlation = tvk::DrawToken();
+        const std::string correlation = tvk::net::DrawToken();
         ASSERT_TRUE(requester.Send(board.Topic(c.kind), c.payload, "answers/me", correlation));
         const auto heard = requester.AnswerTo(correlation);
         ASSERT_TRUE(heard);
@@ -161,18 +161,19 @@ TEST_F(RefusalCodes, TooManyWaitingAlertsAreBusy) {
 }
 
 TEST(RefusalRecord, ReadsBackWhatItWrites) {
-    tvk::Refusal refusal("show: zone 2: item 1: \"seconds\": ...",
-                         tvk::RefusalCause::Range(0.05, 86400, 99999), "seconds", 1, 2);
-    EXPECT_EQ(tvk::RefusalFromJson(tvk::ToJson(refusal)), refusal);
-    refusal.cause = tvk::RefusalCause::Type("text");
-    EXPECT_EQ(tvk::RefusalFromJson(tvk::ToJson(refusal)), refusal);
+    tvk::net::Refusal refusal("show: zone 2: item 1: \"seconds\": ...",
+                              tvk::net::RefusalCause::Range(0.05, 86400, 99999), "seconds", 1, 2);
+    EXPECT_EQ(tvk::net::RefusalFromJson(tvk::net::ToJson(refusal)), refusal);
+    refusal.cause = tvk::net::RefusalCause::Type("text");
+    EXPECT_EQ(tvk::net::RefusalFromJson(tvk::net::ToJson(refusal)), refusal);
     // A code from a later agent reads as other, the sentence kept.
-    const tvk::Refusal later = tvk::RefusalFromJson(Json{{"error", "no"}, {"code", "tired"}});
-    EXPECT_EQ(later.cause.code, tvk::RefusalCode::Other);
+    const tvk::net::Refusal later =
+        tvk::net::RefusalFromJson(Json{{"error", "no"}, {"code", "tired"}});
+    EXPECT_EQ(later.cause.code, tvk::net::RefusalCode::Other);
     EXPECT_EQ(later.error, "no");
-    for (const auto& [code, name] : tvk::RefusalCodeNames) {
-        EXPECT_EQ(tvk::RefusalCodeNamed(name), code) << name;
-        EXPECT_EQ(tvk::NameOf(code), name);
+    for (const auto& [code, name] : tvk::net::RefusalCodeNames) {
+        EXPECT_EQ(tvk::net::RefusalCodeNamed(name), code) << name;
+        EXPECT_EQ(tvk::net::NameOf(code), name);
     }
 }
 

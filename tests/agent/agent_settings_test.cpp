@@ -17,36 +17,36 @@ namespace agenttest {
 namespace {
 
 namespace fs = std::filesystem;
-using tvk::SettingsError;
+using tvk::agent::SettingsError;
 using tvktest::ChildOptions;
 
 struct Case {
     const char* name;
     std::vector<std::string> arguments;
-    std::optional<SettingsError> error;  // none: the settings are taken
-    const char* says = "";               // in the message
+    std::optional<tvk::agent::SettingsError> error;  // none: the settings are taken
+    const char* says = "";                           // in the message
 };
 
-constexpr std::optional<SettingsError> Taken = std::nullopt;
+constexpr std::optional<tvk::agent::SettingsError> Taken = std::nullopt;
 
-std::optional<SettingsError> ErrorOf(const tvk::SettingsLoad& load) {
+std::optional<tvk::agent::SettingsError> ErrorOf(const tvk::agent::SettingsLoad& load) {
     if (load) return std::nullopt;
     return load.ErrorKind();
 }
 
-std::string MessageOf(const tvk::SettingsLoad& load) {
+std::string MessageOf(const tvk::agent::SettingsLoad& load) {
     return load ? std::string() : load.Message();
 }
 
-tvk::SettingsLoad Load(const std::vector<std::string>& arguments,
-                       const std::map<std::string, std::string>& environment = {}) {
+tvk::agent::SettingsLoad Load(const std::vector<std::string>& arguments,
+                              const std::map<std::string, std::string>& environment = {}) {
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    return tvk::LoadSettings(views, {"/web", "/font.tvk"},
-                             [&](const char* name) -> std::optional<std::string> {
-                                 const auto found = environment.find(name);
-                                 if (found == environment.end()) return std::nullopt;
-                                 return found->second;
-                             });
+    return tvk::agent::LoadSettings(views, {"/web", "/font.tvk"},
+                                    [&](const char* name) -> std::optional<std::string> {
+                                        const auto found = environment.find(name);
+                                        if (found == environment.end()) return std::nullopt;
+                                        return found->second;
+                                    });
 }
 
 std::vector<std::string> Board(std::vector<std::string> more) {
@@ -60,60 +60,73 @@ TEST(AgentSettings, CommandLineIsCheckedAndNeverTakesSecrets) {
     const std::string config = dir.Write("bad.conf", "port = /dev/ttyS0\nbord = b1\n").string();
     const Case cases[] = {
         {"minimal", Board({}), Taken},
-        {"no board", {"--port", "COM1"}, SettingsError::BadValue, "--board"},
-        {"board with a slash", {"--port", "COM1", "--board", "a/b"}, SettingsError::BadValue},
-        {"board with a wildcard", {"--port", "COM1", "--board", "+"}, SettingsError::BadValue},
+        {"no board", {"--port", "COM1"}, tvk::agent::SettingsError::BadValue, "--board"},
+        {"board with a slash",
+         {"--port", "COM1", "--board", "a/b"},
+         tvk::agent::SettingsError::BadValue},
+        {"board with a wildcard",
+         {"--port", "COM1", "--board", "+"},
+         tvk::agent::SettingsError::BadValue},
         {"board named group",
          {"--port", "COM1", "--board", "group"},
-         SettingsError::BadValue,
+         tvk::agent::SettingsError::BadValue,
          "tarvik/group/"},
-        {"bad group", Board({"--group", "#"}), SettingsError::BadValue},
+        {"bad group", Board({"--group", "#"}), tvk::agent::SettingsError::BadValue},
         {"group named group", Board({"--group", "group"}), Taken},
-        {"no port", {"--board", "b1"}, SettingsError::BadValue, "--port"},
-        {"password option", Board({"--broker-password", "hunter2"}), SettingsError::BadArgument},
-        {"token option", Board({"--http-token", "hunter2"}), SettingsError::BadArgument},
-        {"broker without port", Board({"--broker", "host"}), SettingsError::BadValue, "HOST:PORT"},
-        {"open console without token", Board({"--http", "0.0.0.0:8080"}), SettingsError::BadValue,
-         "http-token"},
+        {"no port", {"--board", "b1"}, tvk::agent::SettingsError::BadValue, "--port"},
+        {"password option", Board({"--broker-password", "hunter2"}),
+         tvk::agent::SettingsError::BadArgument},
+        {"token option", Board({"--http-token", "hunter2"}),
+         tvk::agent::SettingsError::BadArgument},
+        {"broker without port", Board({"--broker", "host"}), tvk::agent::SettingsError::BadValue,
+         "HOST:PORT"},
+        {"open console without token", Board({"--http", "0.0.0.0:8080"}),
+         tvk::agent::SettingsError::BadValue, "http-token"},
         {"a name that only starts like the loopback",
-         Board({"--http", "127.attacker.example:8080"}), SettingsError::BadValue, "http-token"},
+         Board({"--http", "127.attacker.example:8080"}), tvk::agent::SettingsError::BadValue,
+         "http-token"},
         {"loopback console", Board({"--http", "127.0.0.1:8080"}), Taken},
         {"IPv6 loopback console", Board({"--http", "[::1]:8080"}), Taken},
         {"host names", Board({"--http-host", "shop-board.local", "--http-host", "b1"}), Taken},
         {"refresh never", Board({"--refresh", "0"}), Taken},
-        {"refresh below zero", Board({"--refresh", "-1"}), SettingsError::BadValue, "refresh"},
-        {"refresh not a number", Board({"--refresh", "30s"}), SettingsError::BadValue,
+        {"refresh below zero", Board({"--refresh", "-1"}), tvk::agent::SettingsError::BadValue,
+         "refresh"},
+        {"refresh not a number", Board({"--refresh", "30s"}), tvk::agent::SettingsError::BadValue,
          "refresh \"30s\""},
         {"host name with a port", Board({"--http-host", "shop-board.local:8080"}),
-         SettingsError::BadValue, "http-host \"shop-board.local:8080\""},
+         tvk::agent::SettingsError::BadValue, "http-host \"shop-board.local:8080\""},
         {"host name with a path", Board({"--http-host", "shop-board.local/console"}),
-         SettingsError::BadValue, "http-host"},
-        {"host name with a space", Board({"--http-host", "shop board"}), SettingsError::BadValue,
-         "http-host"},
-        {"host name without its value", Board({"--http-host"}), SettingsError::BadArgument},
+         tvk::agent::SettingsError::BadValue, "http-host"},
+        {"host name with a space", Board({"--http-host", "shop board"}),
+         tvk::agent::SettingsError::BadValue, "http-host"},
+        {"host name without its value", Board({"--http-host"}),
+         tvk::agent::SettingsError::BadArgument},
         {"discovery as a switch", Board({"--ha-discovery"}), Taken},
-        {"discovery given a value", Board({"--ha-discovery=on"}), SettingsError::BadArgument,
-         "--ha-discovery takes no value"},
-        {"mdns neither on nor off", Board({"--mdns", "maybe"}), SettingsError::BadValue,
+        {"discovery given a value", Board({"--ha-discovery=on"}),
+         tvk::agent::SettingsError::BadArgument, "--ha-discovery takes no value"},
+        {"mdns neither on nor off", Board({"--mdns", "maybe"}), tvk::agent::SettingsError::BadValue,
          "mdns \"maybe\": on or off"},
         {"discovery prefix with a wildcard", Board({"--ha-prefix", "home/#"}),
-         SettingsError::BadValue, "ha-prefix"},
+         tvk::agent::SettingsError::BadValue, "ha-prefix"},
         {"discovery prefix ending in a slash", Board({"--ha-prefix", "home/"}),
-         SettingsError::BadValue, "ha-prefix"},
-        {"empty name", Board({"--name", ""}), SettingsError::BadValue, "name"},
-        {"unknown config key", {"--config", config}, SettingsError::BadConfig, "bad.conf:2"},
+         tvk::agent::SettingsError::BadValue, "ha-prefix"},
+        {"empty name", Board({"--name", ""}), tvk::agent::SettingsError::BadValue, "name"},
+        {"unknown config key",
+         {"--config", config},
+         tvk::agent::SettingsError::BadConfig,
+         "bad.conf:2"},
         {"missing config",
          {"--config", (dir / "none.conf").string()},
-         SettingsError::BadConfig,
+         tvk::agent::SettingsError::BadConfig,
          "none.conf: cannot read the config file: No such file or directory"},
         {"config that is a folder",
          {"--config", dir.path().string()},
-         SettingsError::BadConfig,
+         tvk::agent::SettingsError::BadConfig,
          "cannot read the config file: Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const tvk::SettingsLoad load = Load(c.arguments);
+        const tvk::agent::SettingsLoad load = Load(c.arguments);
         EXPECT_EQ(ErrorOf(load), c.error) << MessageOf(load);
         EXPECT_NE(MessageOf(load).find(c.says), std::string::npos) << MessageOf(load);
         EXPECT_EQ(MessageOf(load).find("hunter2"), std::string::npos);
@@ -139,11 +152,11 @@ TEST(AgentSettings, ConfigFileEnvironmentAndOptionsCombine) {
                                   "ha-prefix = ha/discovery\n"
                                   "name = Зал\n"
                                   "mdns = off\n");
-    const tvk::SettingsLoad load =
+    const tvk::agent::SettingsLoad load =
         Load({"--config", config.string(), "--port", "/dev/ttyACM0"},
              {{"TVKD_BROKER_PASSWORD", "from-env"}, {"STATE_DIRECTORY", "/var/lib/tvkd/hall"}});
     ASSERT_EQ(ErrorOf(load), Taken) << MessageOf(load);
-    const tvk::AgentSettings& s = load->settings;
+    const tvk::agent::AgentSettings& s = load->settings;
     EXPECT_EQ(s.port, "/dev/ttyACM0");  // the command line wins
     EXPECT_EQ(s.board, "hall");
     EXPECT_EQ(s.groups, (std::vector<std::string>{"lobby", "all"}));
@@ -163,7 +176,7 @@ TEST(AgentSettings, ConfigFileEnvironmentAndOptionsCombine) {
     EXPECT_FALSE(s.mdns);
 
     // The command line's host names take the place of the file's.
-    const tvk::SettingsLoad given =
+    const tvk::agent::SettingsLoad given =
         Load({"--config", config.string(), "--http-host", "[FE80::1]", "--http-host", "board.lan"});
     ASSERT_EQ(ErrorOf(given), Taken) << MessageOf(given);
     EXPECT_EQ(given->settings.httpHosts, (std::vector<std::string>{"fe80::1", "board.lan"}));
@@ -189,8 +202,9 @@ TEST(AgentSettings, WrongValuesInTheConfigFileNameTheirLine) {
     TempDir dir;
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const tvk::SettingsLoad load = Load({"--config", dir.Write("x.conf", c.text).string()});
-        EXPECT_EQ(ErrorOf(load), SettingsError::BadConfig);
+        const tvk::agent::SettingsLoad load =
+            Load({"--config", dir.Write("x.conf", c.text).string()});
+        EXPECT_EQ(ErrorOf(load), tvk::agent::SettingsError::BadConfig);
         EXPECT_NE(MessageOf(load).find(c.says), std::string::npos) << MessageOf(load);
     }
 }
@@ -213,7 +227,7 @@ TEST(AgentSettings, LoopbackMeansOnlyAnAddressOfThisMachine) {
         {"", false},
     };
     for (const auto& [host, loopback] : hosts) {
-        EXPECT_EQ(tvk::IsLoopbackHost(host), loopback) << host;
+        EXPECT_EQ(tvk::net::IsLoopbackHost(host), loopback) << host;
     }
 }
 
@@ -242,15 +256,15 @@ TEST(AgentSettings, HostNamesAreNamesAloneInLowerCase) {
         {"[shop.local]", nullptr},
     };
     for (const auto& [given, normal] : names) {
-        const std::optional<std::string> name = tvk::NormalHostName(given);
+        const std::optional<std::string> name = tvk::net::NormalHostName(given);
         if (normal) {
             EXPECT_EQ(name, std::optional<std::string>(normal)) << given;
         } else {
             EXPECT_FALSE(name) << given << " taken as " << *name;
         }
     }
-    EXPECT_TRUE(tvk::NormalHostName(std::string(63, 'a') + ".local"));
-    EXPECT_FALSE(tvk::NormalHostName(std::string(64, 'a') + ".local"));
+    EXPECT_TRUE(tvk::net::NormalHostName(std::string(63, 'a') + ".local"));
+    EXPECT_FALSE(tvk::net::NormalHostName(std::string(64, 'a') + ".local"));
 }
 
 // systemd hands a service its secrets as files in $CREDENTIALS_DIRECTORY (LoadCredential=).
@@ -290,7 +304,7 @@ TEST(AgentSettings, CredentialsGiveSecretsBetweenTheFileAndTheEnvironment) {
         for (const auto& [name, text] : c.files) credentials.Write(name, text);
         auto environment = c.environment;
         environment["CREDENTIALS_DIRECTORY"] = credentials.path().string();
-        const tvk::SettingsLoad load = Load({"--config", config.string()}, environment);
+        const tvk::agent::SettingsLoad load = Load({"--config", config.string()}, environment);
         ASSERT_EQ(ErrorOf(load), Taken) << MessageOf(load);
         EXPECT_EQ(load->settings.broker.password, c.password);
         EXPECT_EQ(load->settings.httpToken, c.token);
@@ -299,16 +313,17 @@ TEST(AgentSettings, CredentialsGiveSecretsBetweenTheFileAndTheEnvironment) {
     TempDir credentials;
     credentials.Write("broker-user", "cred-user");
     credentials.Write("broker-keyfile", "-----BEGIN PRIVATE KEY-----\n");
-    const tvk::SettingsLoad withKey =
+    const tvk::agent::SettingsLoad withKey =
         Load(Board({}), {{"CREDENTIALS_DIRECTORY", credentials.path().string()}});
     ASSERT_EQ(ErrorOf(withKey), Taken) << MessageOf(withKey);
     EXPECT_EQ(withKey->settings.broker.user, "cred-user");
-    EXPECT_EQ(withKey->settings.broker.keyFile, credentials / "broker-keyfile");  // read where it is
+    EXPECT_EQ(withKey->settings.broker.keyFile,
+              credentials / "broker-keyfile");  // read where it is
 
     fs::create_directory(credentials / "http-token");
-    const tvk::SettingsLoad unreadable =
+    const tvk::agent::SettingsLoad unreadable =
         Load(Board({}), {{"CREDENTIALS_DIRECTORY", credentials.path().string()}});
-    EXPECT_EQ(ErrorOf(unreadable), SettingsError::BadConfig);
+    EXPECT_EQ(ErrorOf(unreadable), tvk::agent::SettingsError::BadConfig);
     EXPECT_NE(MessageOf(unreadable)
                   .find((credentials / "http-token").string() +
                         ": cannot read the credential: Is a directory"),

@@ -45,7 +45,7 @@ const TopicCase TopicCases[] = {
 };
 
 TEST(ValueTopics, NoValueTakesTheTopicsOfOrdersOfTheBoardItselfOrOfTvkctl) {
-    const tvk::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk", "b1");
+    const tvk::agent::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk", "b1");
     for (const TopicCase& topic : TopicCases) {
         const auto read = reader.ReadShow(ShowWithValueOn(topic.topic));
         if (std::string(topic.says).empty()) {

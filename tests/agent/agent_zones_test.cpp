@@ -63,59 +63,59 @@ TEST_F(ZonedBoard, NextAndAnAlertMayNameAZone) {
 
 struct ReaderRefusal {
     const char* name;
-    tvk::OrderKind kind;
+    tvk::net::OrderKind kind;
     std::string payload;
     const char* json;  // the refusal as the console gets it
 };
 
 const ReaderRefusal ReaderRefusals[] = {
-    {"OverlappingZones", tvk::OrderKind::Show,
+    {"OverlappingZones", tvk::net::OrderKind::Show,
      R"({"zones": [{"columns": [0, 90], "items": []}, {"columns": [80, 179], "items": []}]})",
      R"j({"code":"other","error":"show: zone 2: \"columns\": overlaps zone 1 (columns 0 to 90)","field":"columns","zone":2})j"},
-    {"ItemInAZone", tvk::OrderKind::Show,
+    {"ItemInAZone", tvk::net::OrderKind::Show,
      R"({"zones": [{"columns": [0, 9], "items": [{"text": "A", "speed": 0}]}]})",
      R"j({"code":"range","error":"show: zone 1: item 1: \"speed\": must be from 1 to 10 (found 0)","field":"speed","found":0,"item":1,"max":10,"min":1,"zone":1})j"},
-    {"PictureFileInAZone", tvk::OrderKind::Show,
+    {"PictureFileInAZone", tvk::net::OrderKind::Show,
      R"({"zones": [{"columns": [0, 9], "items": []}, {"columns": [10, 20], "items": [{"picture": "/etc/passwd"}]}]})",
      R"j({"code":"file","error":"show: zone 2: item 1: \"picture\": an order may not name a file (send pictures inline as \"data\")","field":"picture","item":1,"zone":2})j"},
-    {"FileValue", tvk::OrderKind::Show,
+    {"FileValue", tvk::net::OrderKind::Show,
      R"({"values": {"n": {"file": "/etc/hostname"}}, "items": [{"text": "{n}"}]})",
      R"j({"code":"file","error":"show: \"values\": \"n\": an order may not name a file (values come over MQTT)","field":"values"})j"},
-    {"AlertZoneZero", tvk::OrderKind::Alert, R"({"text": "A", "zone": 0})",
+    {"AlertZoneZero", tvk::net::OrderKind::Alert, R"({"text": "A", "zone": 0})",
      R"j({"code":"range","error":"alert: \"zone\": must be a zone's number, from 1 to 16","field":"zone","found":0,"max":16,"min":1})j"},
-    {"NextZoneSeventeen", tvk::OrderKind::Command, "next 17",
+    {"NextZoneSeventeen", tvk::net::OrderKind::Command, "next 17",
      R"j({"code":"range","error":"\"zone\": must be a zone's number, from 1 to 16","field":"zone","found":17,"max":16,"min":1})j"},
-    {"PauseInAZone", tvk::OrderKind::Command, R"({"command": "pause", "zone": 1})",
+    {"PauseInAZone", tvk::net::OrderKind::Command, R"({"command": "pause", "zone": 1})",
      R"j({"code":"unknown","error":"\"zone\": only next acts on one zone; the others act on the board","field":"zone","found":"zone"})j"},
 };
 
 class OrderReaderRefuses : public ::testing::TestWithParam<ReaderRefusal> {};
 
 TEST_P(OrderReaderRefuses, NamingTheZoneItemAndField) {
-    const tvk::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
+    const tvk::agent::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
     const auto read = reader.Read(GetParam().kind, GetParam().payload);
     ASSERT_FALSE(read);
-    EXPECT_EQ(tvk::RefusalJson(tvk::RefusalOf(read.Error())), GetParam().json);
+    EXPECT_EQ(tvk::agent::RefusalJson(tvk::net::RefusalOf(read.Error())), GetParam().json);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, OrderReaderRefuses, ::testing::ValuesIn(ReaderRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OrderReaderZones, ReadsTheZoneOfNextAndOfAnAlert) {
-    const tvk::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
+    const tvk::agent::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
     for (const auto& [payload, zone] :
          {std::pair{"next", std::optional<std::size_t>{}},
           std::pair{"next 3", std::optional<std::size_t>{3}},
           std::pair{R"({"command": "next", "zone": 16})", std::optional<std::size_t>{16}}}) {
-        const auto read = reader.Read(tvk::OrderKind::Command, payload);
+        const auto read = reader.Read(tvk::net::OrderKind::Command, payload);
         ASSERT_TRUE(read) << payload << ": " << read.Message();
-        const auto& command = std::get<tvk::CommandOrder>(*read);
-        EXPECT_EQ(command.command, tvk::Command::Next);
+        const auto& command = std::get<tvk::agent::CommandOrder>(*read);
+        EXPECT_EQ(command.command, tvk::agent::Command::Next);
         EXPECT_EQ(command.zone, zone) << payload;
     }
-    const auto alert = reader.Read(tvk::OrderKind::Alert, R"({"text": "A", "zone": 2})");
+    const auto alert = reader.Read(tvk::net::OrderKind::Alert, R"({"text": "A", "zone": 2})");
     ASSERT_TRUE(alert) << alert.Message();
-    EXPECT_EQ(std::get<tvk::AlertOrder>(*alert).zone, std::optional<std::size_t>{2});
+    EXPECT_EQ(std::get<tvk::agent::AlertOrder>(*alert).zone, std::optional<std::size_t>{2});
 }
 
 }  // namespace

@@ -10,17 +10,17 @@
 namespace {
 
 TEST(DraftValues, ListensToAFewTopicsTheNewestKeptAndTakesOnlyTheirs) {
-    tvk::DraftValues drafts;
+    tvk::agent::DraftValues drafts;
     EXPECT_EQ(drafts.Want({"a", "b"}).added, (std::vector<std::string>{"a", "b"}));
     // One asked for again is no new subscription, and becomes the newest.
     EXPECT_TRUE(drafts.Want({"a"}).added.empty());
     std::vector<std::string> more;
-    for (std::size_t i = 0; i + 1 < tvk::DraftValues::MaxTopics; ++i)
+    for (std::size_t i = 0; i + 1 < tvk::agent::DraftValues::MaxTopics; ++i)
         more.push_back("t" + std::to_string(i));
     const auto change = drafts.Want(more);
     EXPECT_EQ(change.added, more);
     EXPECT_EQ(change.dropped, (std::vector<std::string>{"b"}));  // asked for longest ago
-    EXPECT_EQ(drafts.Topics().size(), tvk::DraftValues::MaxTopics);
+    EXPECT_EQ(drafts.Topics().size(), tvk::agent::DraftValues::MaxTopics);
 
     EXPECT_TRUE(drafts.Take("a", "91.5"));
     EXPECT_FALSE(drafts.Take("b", "1"));
@@ -33,19 +33,20 @@ TEST(DraftValues, ListensToAFewTopicsTheNewestKeptAndTakesOnlyTheirs) {
 }
 
 TEST(DraftValues, APreviewDrawsWhatCameOnAValuesTopicAndNamesTheTopicsNothingCameOn) {
-    const tvk::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
+    const tvk::agent::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
     const auto start = std::chrono::system_clock::now();
-    const auto frames = [&](std::string_view show, const tvk::PreviewValues& values = {}) {
-        auto result = tvk::PreviewShow(reader, show, 1, start, nullptr, values);
+    const auto frames = [&](std::string_view show, const tvk::agent::PreviewValues& values = {}) {
+        auto result = tvk::agent::PreviewShow(reader, show, 1, start, nullptr, values);
         EXPECT_TRUE(result) << result.Message();
         return result ? *result : std::vector<std::string>{};
     };
     const std::string draft = R"({"items": [{"text": "{usd}"}],
         "values": {"usd": {"mqtt": "shop/usd", "pointer": "/rate", "missing": "-"}}})";
 
-    const auto heard = [&](const std::string& topic) -> std::optional<tvk::DraftValues::Heard> {
+    const auto heard =
+        [&](const std::string& topic) -> std::optional<tvk::agent::DraftValues::Heard> {
         if (topic != "shop/usd") return std::nullopt;
-        return tvk::DraftValues::Heard{R"({"rate": 91.5})", start};
+        return tvk::agent::DraftValues::Heard{R"({"rate": 91.5})", start};
     };
     std::vector<std::string> unheard;
     EXPECT_EQ(frames(draft, {nullptr, heard, &unheard}),

@@ -39,16 +39,16 @@ class MqttLinkTest : public ::testing::Test {
 
     agenttest::Broker broker;
     agenttest::Probe probe{broker.Port()};
-    tvk::AgentSettings settings;
+    tvk::agent::AgentSettings settings;
     TempDir dir;
-    tvk::OrderReader reader{TVK_FONTS_DIR "/chartable.tvk"};
-    tvk::Sign sign{"", {}, {}};
-    tvk::OrderDesk desk{reader, tvk::ShowStore(dir.path()), sign};
-    tvk::BoardDirectory boards;
-    std::optional<tvk::MqttLink> link;
+    tvk::agent::OrderReader reader{TVK_FONTS_DIR "/chartable.tvk"};
+    tvk::agent::Sign sign{"", {}, {}};
+    tvk::agent::OrderDesk desk{reader, tvk::agent::ShowStore(dir.path()), sign};
+    tvk::agent::BoardDirectory boards;
+    std::optional<tvk::agent::MqttLink> link;
 };
 
-bool Shows(const tvk::OrderDesk& desk, const std::string& text) {
+bool Shows(const tvk::agent::OrderDesk& desk, const std::string& text) {
     return desk.CurrentShow().find("\"" + text + "\"") != std::string::npos;
 }
 
@@ -116,12 +116,12 @@ TEST_F(MqttLinkTest, TheCurrentShowAndFramesArePublishedUnderTheBoardsTopics) {
 
 // Home Assistant's discovery on a clock of the test's own.
 TEST(HomeAssistantDiscoveryTurns, TheConfigsGoAtMostOnceAGapAndOnceMoreAfterTheLastAsk) {
-    using Clock = tvk::HomeAssistantDiscovery::Clock;
-    constexpr auto Gap = tvk::HomeAssistantDiscovery::RediscoveryGap;
-    tvk::AgentSettings settings;
+    using Clock = tvk::agent::HomeAssistantDiscovery::Clock;
+    constexpr auto Gap = tvk::agent::HomeAssistantDiscovery::RediscoveryGap;
+    tvk::agent::AgentSettings settings;
     settings.board = "b1";
     settings.haDiscovery = true;
-    tvk::HomeAssistantDiscovery discovery(settings, "");
+    tvk::agent::HomeAssistantDiscovery discovery(settings, "");
     const Clock::time_point start{};
     EXPECT_TRUE(discovery.GoAtConnection(start));
     EXPECT_FALSE(discovery.GoOnStatus("offline", start + Gap));  // not an ask
@@ -137,21 +137,21 @@ TEST(HomeAssistantDiscoveryTurns, TheConfigsGoAtMostOnceAGapAndOnceMoreAfterTheL
 }
 
 TEST(HomeAssistantDiscoveryTurns, WithDiscoveryOffTheEmptyConfigsGoOnceAndAsksAreIgnored) {
-    tvk::AgentSettings settings;
+    tvk::agent::AgentSettings settings;
     settings.board = "b1";
-    tvk::HomeAssistantDiscovery discovery(settings, "");
-    const tvk::HomeAssistantDiscovery::Clock::time_point start{};
+    tvk::agent::HomeAssistantDiscovery discovery(settings, "");
+    const tvk::agent::HomeAssistantDiscovery::Clock::time_point start{};
     EXPECT_TRUE(discovery.GoAtConnection(start));  // removes an earlier run's entities
     EXPECT_FALSE(discovery.GoAtConnection(start + 1h));
     EXPECT_FALSE(discovery.GoOnStatus("online", start + 2h));
     EXPECT_FALSE(discovery.Configs().empty());
-    for (const tvk::DiscoveryMessage& config : discovery.Configs()) {
+    for (const tvk::agent::DiscoveryMessage& config : discovery.Configs()) {
         EXPECT_EQ(config.payload, "") << config.topic;
     }
 }
 
 TEST(DuplicateIdGuard, AnotherAgentsStateAfterALostConnectionDoublesTheWait) {
-    tvk::DuplicateIdGuard guard("me");
+    tvk::agent::DuplicateIdGuard guard("me");
     const std::string other = R"({"online": true, "instance": "other"})";
     EXPECT_EQ(guard.StateSeen(other), std::nullopt);  // our last run's, until a connection is lost
     guard.ConnectionLost();

@@ -33,10 +33,11 @@ class OrderDeskTest : public ::testing::Test {
   protected:
     void SetUp() override {
         tvktest::heldDisk = &held;
-        desk.OnAnswer([this](const tvk::PostedOrder& order, const tvk::OrderAnswer& answer) {
-            std::lock_guard lock(mutex);
-            answers[order.correlationData] = tvk::ToJson(answer);
-        });
+        desk.OnAnswer(
+            [this](const tvk::agent::PostedOrder& order, const tvk::net::OrderAnswer& answer) {
+                std::lock_guard lock(mutex);
+                answers[order.correlationData] = tvk::net::ToJson(answer);
+            });
     }
     void TearDown() override {
         held.Release();
@@ -45,8 +46,8 @@ class OrderDeskTest : public ::testing::Test {
     }
 
     // A show posted over MQTT, asking for an answer told apart by `name`.
-    static tvk::PostedOrder Posted(const std::string& name) {
-        return {tvk::OrderKind::Text, name, "tarvik/b1/text", false, "answers/me", name};
+    static tvk::agent::PostedOrder Posted(const std::string& name) {
+        return {tvk::net::OrderKind::Text, name, "tarvik/b1/text", false, "answers/me", name};
     }
     std::optional<Json> AnswerTo(const std::string& name) {
         std::lock_guard lock(mutex);
@@ -56,16 +57,16 @@ class OrderDeskTest : public ::testing::Test {
 
     HeldDisk held;
     TempDir dir;
-    tvk::OrderReader reader{TVK_FONTS_DIR "/chartable.tvk"};
-    tvk::Sign sign{"", {}, {}};
-    tvk::OrderDesk desk{reader, tvk::ShowStore(dir.path(), HeldSync), sign};
+    tvk::agent::OrderReader reader{TVK_FONTS_DIR "/chartable.tvk"};
+    tvk::agent::Sign sign{"", {}, {}};
+    tvk::agent::OrderDesk desk{reader, tvk::agent::ShowStore(dir.path(), HeldSync), sign};
     std::mutex mutex;
     std::map<std::string, Json> answers;
 };
 
 TEST_F(OrderDeskTest, OfTwoShowsWaitingBehindASlowDiskTheLaterIsTakenAndTheEarlierTold) {
     // An HTTP order waits for the disk, and the desk with it.
-    std::thread console([this] { ASSERT_TRUE(desk.Take(tvk::OrderKind::Text, "HTTP")); });
+    std::thread console([this] { ASSERT_TRUE(desk.Take(tvk::net::OrderKind::Text, "HTTP")); });
     held.AwaitWaiting();
     desk.Post(Posted("FIRST"));
     EXPECT_TRUE(Eventually([this] { return desk.OrdersWaiting() == 0; }));  // in hand
@@ -83,22 +84,22 @@ TEST_F(OrderDeskTest, OfTwoShowsWaitingBehindASlowDiskTheLaterIsTakenAndTheEarli
     EXPECT_EQ(AnswerTo("FIRST"), (Json{{"ok", true}, {"kept", true}}));
     EXPECT_EQ(AnswerTo("LATER"), (Json{{"ok", true}, {"kept", true}}));
     EXPECT_NE(desk.CurrentShow().find("\"LATER\""), std::string::npos) << desk.CurrentShow();
-    const auto kept = Kept(tvk::ShowStore(dir.path()).Load());
+    const auto kept = Kept(tvk::agent::ShowStore(dir.path()).Load());
     ASSERT_TRUE(kept);
     EXPECT_NE(kept->find("\"LATER\""), std::string::npos) << *kept;
 }
 
 // Alerts wait to be read as they came, a few megabytes of them at most: an old one gives way.
 TEST_F(OrderDeskTest, AlertsWaitingToBeReadAreBoundedInBytesAndTheOldestGivesWay) {
-    std::thread console([this] { ASSERT_TRUE(desk.Take(tvk::OrderKind::Text, "HTTP")); });
+    std::thread console([this] { ASSERT_TRUE(desk.Take(tvk::net::OrderKind::Text, "HTTP")); });
     held.AwaitWaiting();
     desk.Post(Posted("FIRST"));
     EXPECT_TRUE(Eventually([this] { return desk.OrdersWaiting() == 0; }));  // in hand
     // Six of them, with the JSON around their pictures, are all that may wait.
-    const std::string picture(tvk::OrderDesk::MaxWaitingBytes / 6 - 20, 'A');
+    const std::string picture(tvk::agent::OrderDesk::MaxWaitingBytes / 6 - 20, 'A');
     for (const char* name : {"A1", "A2", "A3", "A4", "A5", "A6", "A7"}) {
-        desk.Post({tvk::OrderKind::Alert, R"({"data": ")" + picture + R"("})", "tarvik/b1/alert",
-                   false, "answers/me", name});
+        desk.Post({tvk::net::OrderKind::Alert, R"({"data": ")" + picture + R"("})",
+                   "tarvik/b1/alert", false, "answers/me", name});
     }
     EXPECT_EQ(desk.OrdersWaiting(), 6u);
     EXPECT_EQ(AnswerTo("A1"),
@@ -116,7 +117,8 @@ TEST_F(OrderDeskTest, AlertsWaitingToBeReadAreBoundedInBytesAndTheOldestGivesWay
 class OrderDeskTelling : public ::testing::Test {
   protected:
     void SetUp() override {
-        desk.OnAnswer([this](const tvk::PostedOrder&, const tvk::OrderAnswer&) { Publish(); });
+        desk.OnAnswer(
+            [this](const tvk::agent::PostedOrder&, const tvk::net::OrderAnswer&) { Publish(); });
         deskToAsk = &desk;
     }
     void TearDown() override {
@@ -127,7 +129,7 @@ class OrderDeskTelling : public ::testing::Test {
 
     // Counts what it told once it has looked at the desk's lock.
     void Publish() {
-        tvk::OrderDesk* asked = deskToAsk.load();
+        tvk::agent::OrderDesk* asked = deskToAsk.load();
         if (!asked) return;
         // The asker gets the lock once the desk lets it go, after this has given up waiting.
         auto answered = std::make_shared<std::promise<void>>();
@@ -145,24 +147,24 @@ class OrderDeskTelling : public ::testing::Test {
 
     // An order that is refused sets the sign's error; the next order taken clears it.
     void SetAnError() {
-        ASSERT_FALSE(desk.Take(tvk::OrderKind::Command, "sing"));
+        ASSERT_FALSE(desk.Take(tvk::net::OrderKind::Command, "sing"));
         told = 0;
     }
 
-    std::atomic<tvk::OrderDesk*> deskToAsk{nullptr};
+    std::atomic<tvk::agent::OrderDesk*> deskToAsk{nullptr};
     std::atomic<int> told{0};
     std::atomic<int> toldUnderLock{0};
     std::mutex askersMutex;
     std::vector<std::thread> askers;
     TempDir dir;
-    tvk::OrderReader reader{TVK_FONTS_DIR "/chartable.tvk"};
-    tvk::Sign sign{"", {}, {{}, [this] { Publish(); }, {}}};
-    tvk::OrderDesk desk{reader, tvk::ShowStore(dir.path()), sign};
+    tvk::agent::OrderReader reader{TVK_FONTS_DIR "/chartable.tvk"};
+    tvk::agent::Sign sign{"", {}, {{}, [this] { Publish(); }, {}}};
+    tvk::agent::OrderDesk desk{reader, tvk::agent::ShowStore(dir.path()), sign};
 };
 
 TEST_F(OrderDeskTelling, AShowTakenOverHttpClearsTheErrorOutsideTheLock) {
     SetAnError();
-    ASSERT_TRUE(desk.Take(tvk::OrderKind::Text, "HTTP"));
+    ASSERT_TRUE(desk.Take(tvk::net::OrderKind::Text, "HTTP"));
     EXPECT_EQ(sign.Status().error, "");
     EXPECT_GE(told.load(), 1);
     EXPECT_EQ(toldUnderLock.load(), 0);
@@ -170,26 +172,28 @@ TEST_F(OrderDeskTelling, AShowTakenOverHttpClearsTheErrorOutsideTheLock) {
 
 TEST_F(OrderDeskTelling, ACommandTakenOverHttpClearsTheErrorOutsideTheLock) {
     SetAnError();
-    ASSERT_TRUE(desk.Take(tvk::OrderKind::Command, "pause"));
+    ASSERT_TRUE(desk.Take(tvk::net::OrderKind::Command, "pause"));
     EXPECT_GE(told.load(), 1);
     EXPECT_EQ(toldUnderLock.load(), 0);
 }
 
 TEST_F(OrderDeskTelling, APostedCommandIsAnsweredOutsideTheLock) {
-    desk.Post({tvk::OrderKind::Command, "pause", "tarvik/b1/command", false, "answers/me", "c"});
+    desk.Post(
+        {tvk::net::OrderKind::Command, "pause", "tarvik/b1/command", false, "answers/me", "c"});
     ASSERT_TRUE(Eventually([this] { return told.load() >= 1; }));
     EXPECT_EQ(toldUnderLock.load(), 0);
 }
 
 TEST_F(OrderDeskTelling, AnAlertTheSignHasNoRoomForIsRefusedOutsideTheLock) {
     // The sign is not started: its alerts wait, and the one past the most is refused.
-    for (std::size_t i = 0; i < tvk::Sign::MaxWaitingAlerts; ++i) {
-        ASSERT_TRUE(desk.Take(tvk::OrderKind::Alert, R"({"text": "A"})"));
+    for (std::size_t i = 0; i < tvk::agent::Sign::MaxWaitingAlerts; ++i) {
+        ASSERT_TRUE(desk.Take(tvk::net::OrderKind::Alert, R"({"text": "A"})"));
     }
     told = 0;
-    const tvk::OrderOutcome refused = desk.Take(tvk::OrderKind::Alert, R"({"text": "A"})");
+    const tvk::agent::OrderOutcome refused =
+        desk.Take(tvk::net::OrderKind::Alert, R"({"text": "A"})");
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.ErrorKind(), tvk::OrderError::Busy);
+    EXPECT_EQ(refused.ErrorKind(), tvk::agent::OrderError::Busy);
     EXPECT_GE(told.load(), 1);
     EXPECT_EQ(toldUnderLock.load(), 0);
 }
@@ -209,17 +213,17 @@ TEST(OrderDeskOnALine, TheBoardHasANewShowsFirstWholeFrameOnlyOnceItIsKept) {
     // A board that waits long enough in the middle of a frame for this slow disk.
     agenttest::Simulator board(dir, "board", std::nullopt, {"--gap", "2000"});
     ASSERT_TRUE(board.Started());
-    const tvk::ShowStore store(dir / "state", SlowSync);
-    ASSERT_TRUE(tvk::ShowStore(dir / "state").Save(agenttest::PictureShow({"AQ=="})));
-    const tvk::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
-    tvk::Sign sign(board.Port(), {}, {});
-    tvk::OrderDesk desk(reader, store, sign);
+    const tvk::agent::ShowStore store(dir / "state", SlowSync);
+    ASSERT_TRUE(tvk::agent::ShowStore(dir / "state").Save(agenttest::PictureShow({"AQ=="})));
+    const tvk::agent::OrderReader reader(TVK_FONTS_DIR "/chartable.tvk");
+    tvk::agent::Sign sign(board.Port(), {}, {});
+    tvk::agent::OrderDesk desk(reader, store, sign);
     sign.Start();
 
     const std::string show = agenttest::PictureShow({"Ag=="});
-    desk.Post({tvk::OrderKind::Show, show, "tarvik/b1/show", false, "", ""});
+    desk.Post({tvk::net::OrderKind::Show, show, "tarvik/b1/show", false, "", ""});
     const auto arrived = board.AwaitFrame(agenttest::Second);
-    const auto kept = Kept(tvk::ShowStore(dir / "state").Load());
+    const auto kept = Kept(tvk::agent::ShowStore(dir / "state").Load());
     EXPECT_TRUE(arrived);
     EXPECT_EQ(kept, show) << "the board has the new show, the state folder the old one";
     desk.Stop();

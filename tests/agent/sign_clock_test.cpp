@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using tvk::ColumnImage;
-using tvk::Sign;
+using tvk::agent::Sign;
 namespace show = tvk::show;
 
 // The real wall clock set forward or back by `offset`.
@@ -25,7 +25,7 @@ class MovableWallClock {
   public:
     show::TimePoint Now() const { return std::chrono::system_clock::now() + offset_.load(); }
     void Move(std::chrono::nanoseconds by) { offset_ = offset_.load() + by; }
-    Sign::WallClock Function() {
+    tvk::agent::Sign::WallClock Function() {
         return [this] { return Now(); };
     }
 
@@ -53,7 +53,7 @@ bool Has(const std::string& received, const std::string& frame, std::size_t from
 
 // Waits for the sign's state to say `done`.
 template <typename Done>
-bool StatusUntil(const Sign& sign, Done done, std::chrono::milliseconds patience = 5s) {
+bool StatusUntil(const tvk::agent::Sign& sign, Done done, std::chrono::milliseconds patience = 5s) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!done(sign.Status())) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -71,8 +71,9 @@ const ColumnImage Message = {0xAA, 0x55, 0xAA, 0x55, 0xAA};
 TEST(SignClock, SetBackTheShowGoesOnToTheNextItem) {
     tvktest::PseudoTerminal line;
     MovableWallClock wall;
-    Sign sign(line.PortName(), show::Show{{Standing(First, 500ms), Standing(Second, 500ms)}}, {},
-              0s, wall.Function());
+    tvk::agent::Sign sign(line.PortName(),
+                          show::Show{{Standing(First, 500ms), Standing(Second, 500ms)}}, {}, 0s,
+                          wall.Function());
     sign.Start();
     ASSERT_TRUE(line.CollectUntil([](const std::string& got) { return Has(got, FrameOf(First)); }));
     line.ClearReceived();
@@ -85,7 +86,7 @@ TEST(SignClock, SetBackTheShowGoesOnToTheNextItem) {
         },
         3s))
         << "the show stood still";
-    const tvk::SignStatus status = sign.Status();
+    const tvk::agent::SignStatus status = sign.Status();
     EXPECT_EQ(status.clockSteps, 1);
     EXPECT_EQ(status.clockMoved, -3600s);
     sign.Stop();
@@ -96,19 +97,21 @@ TEST(SignClock, SetBackTheShowGoesOnToTheNextItem) {
 TEST(SignClock, SetForwardATimedMessageKeepsItsTime) {
     tvktest::PseudoTerminal line;
     MovableWallClock wall;
-    Sign sign(line.PortName(), show::Show{{Standing(First, 1h)}}, {}, 0s, wall.Function());
+    tvk::agent::Sign sign(line.PortName(), show::Show{{Standing(First, 1h)}}, {}, 0s,
+                          wall.Function());
     sign.Start();
     ASSERT_TRUE(line.CollectUntil([](const std::string& got) { return Has(got, FrameOf(First)); }));
-    ASSERT_TRUE(sign.Submit(tvk::AlertOrder{Standing(Message, 120s)}));
+    ASSERT_TRUE(sign.Submit(tvk::agent::AlertOrder{Standing(Message, 120s)}));
     ASSERT_TRUE(
         line.CollectUntil([](const std::string& got) { return Has(got, FrameOf(Message)); }));
     line.ClearReceived();
 
     wall.Move(24h);
-    ASSERT_TRUE(StatusUntil(sign, [](const tvk::SignStatus& s) { return s.clockSteps == 1; }));
+    ASSERT_TRUE(
+        StatusUntil(sign, [](const tvk::agent::SignStatus& s) { return s.clockSteps == 1; }));
     line.Collect(300ms);  // room for a frame of the show, should the message have ended
     EXPECT_FALSE(Has(line.Received(), FrameOf(First))) << "the message ended at once";
-    const tvk::SignStatus status = sign.Status();
+    const tvk::agent::SignStatus status = sign.Status();
     EXPECT_TRUE(status.alert);
     EXPECT_EQ(status.clockMoved, 24h);
     ASSERT_TRUE(status.alertEnds);

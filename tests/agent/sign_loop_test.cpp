@@ -75,9 +75,9 @@ class MadeUpBoard {
     std::vector<nanoseconds> opens;                          // every try to open the port
     std::vector<std::pair<nanoseconds, nanoseconds>> rests;  // every rest asked for: from, until
 
-    tvk::Sign::Seams Seams() {
-        tvk::Sign::Seams seams;
-        seams.steady = [this] { return tvk::Sign::SteadyClock::time_point(now); };
+    tvk::agent::Sign::Seams Seams() {
+        tvk::agent::Sign::Seams seams;
+        seams.steady = [this] { return tvk::agent::Sign::SteadyClock::time_point(now); };
         // Midnight, some day in 2019.
         seams.wall = [this] {
             return tvk::show::TimePoint(std::chrono::hours(24 * 365 * 50) + now);
@@ -161,20 +161,20 @@ struct SignOnABoard {
                  const std::function<void(MadeUpBoard&)>& setUp = {}) {
         board.end = end;
         if (setUp) setUp(board);
-        tvk::Sign::Outputs outputs;
+        tvk::agent::Sign::Outputs outputs;
         outputs.statusChanged = [this] {
             // On the loop's thread but for SetError, which these tests do not call.
             const std::string port = sign->Status().port;
             if (ports.empty() || ports.back() != port) ports.push_back(port);
         };
-        sign =
-            std::make_unique<tvk::Sign>("made-up", ShowOf(show), outputs, refresh, board.Seams());
+        sign = std::make_unique<tvk::agent::Sign>("made-up", ShowOf(show), outputs, refresh,
+                                                  board.Seams());
     }
     ~SignOnABoard() { sign->Stop(); }
 
     MadeUpBoard board;
     std::vector<std::string> ports;  // the port's states as the status said them, in turn
-    std::unique_ptr<tvk::Sign> sign;
+    std::unique_ptr<tvk::agent::Sign> sign;
 };
 
 TEST(SignLoop, SendsAFrameOnlyWhenThePictureChangesOrTheRefreshIsDue) {
@@ -247,8 +247,9 @@ TEST(SignLoop, APortThatGoesAwayIsOpenedAgainAndGetsItsPictureAtOnce) {
     EXPECT_GE(opens[1], 12s);  // the first try two seconds after the line was found gone
     EXPECT_LE(opens[1], 13s);
     for (std::size_t i = 2; i < opens.size(); ++i) {
-        EXPECT_GE(opens[i] - opens[i - 1], tvk::Sign::PortRetry);
-        EXPECT_LE(opens[i] - opens[i - 1], tvk::Sign::PortRetry + tvk::Sign::AwayLook);
+        EXPECT_GE(opens[i] - opens[i - 1], tvk::agent::Sign::PortRetry);
+        EXPECT_LE(opens[i] - opens[i - 1],
+                  tvk::agent::Sign::PortRetry + tvk::agent::Sign::AwayLook);
     }
     ASSERT_EQ(on.board.frames.size(), 2u);
     EXPECT_EQ(on.board.frames[0].at, 0s);
@@ -260,11 +261,11 @@ TEST(SignLoop, APortThatGoesAwayIsOpenedAgainAndGetsItsPictureAtOnce) {
 // An order given while a frame goes out has its frame next, a frame's time later; one given
 // while the line rests has its frame at once.
 TEST(SignLoop, AnOrderHasItsFrameNextWithoutWaitingForTheRest) {
-    tvk::Sign* signOfBoard = nullptr;
+    tvk::agent::Sign* signOfBoard = nullptr;
     SignOnABoard on(RunningLine, 2s, 30s, [&](MadeUpBoard& board) {
         board.afterFrame = [&](std::size_t frames) {
             if (frames == 3) {
-                ASSERT_TRUE(signOfBoard->Submit(tvk::ShowOrder{ShowOf(StillShow), ""}));
+                ASSERT_TRUE(signOfBoard->Submit(tvk::agent::ShowOrder{ShowOf(StillShow), ""}));
             }
         };
     });
@@ -277,7 +278,7 @@ TEST(SignLoop, AnOrderHasItsFrameNextWithoutWaitingForTheRest) {
 
     // The line now rests past the end of the made-up time; the order wakes it.
     const nanoseconds restingAt = on.board.now;
-    ASSERT_TRUE(on.sign->Submit(tvk::ShowOrder{ShowOf(OtherStill), ""}));
+    ASSERT_TRUE(on.sign->Submit(tvk::agent::ShowOrder{ShowOf(OtherStill), ""}));
     ASSERT_TRUE(on.board.AwaitEnd());
     // AwaitEnd may have seen the rest the order ended: wait for the frame it brings.
     ASSERT_TRUE(on.sign->AwaitOrdersApplied(60s));
@@ -289,7 +290,7 @@ TEST(SignLoop, AnOrderHasItsFrameNextWithoutWaitingForTheRest) {
 
 // A live frame has the board from the next frame on, for LiveHold; then the show comes back.
 TEST(SignLoop, ALiveFrameHoldsTheBoardForItsTimeAndThenTheShowComesBack) {
-    tvk::Sign* signOfBoard = nullptr;
+    tvk::agent::Sign* signOfBoard = nullptr;
     SignOnABoard on(StillShow, 10s, 30s, [&](MadeUpBoard& board) {
         board.afterFrame = [&](std::size_t frames) {
             if (frames == 1) signOfBoard->ShowLive(OneColumn(0x7E));
@@ -303,7 +304,7 @@ TEST(SignLoop, ALiveFrameHoldsTheBoardForItsTimeAndThenTheShowComesBack) {
     EXPECT_EQ(on.board.frames[1].frame, OneColumn(0x7E));
     EXPECT_EQ(on.board.frames[1].at, LineFrameTime);
     EXPECT_EQ(on.board.frames[2].frame, on.board.frames[0].frame);
-    EXPECT_EQ(on.board.frames[2].at, LineFrameTime + tvk::Sign::LiveHold);
+    EXPECT_EQ(on.board.frames[2].at, LineFrameTime + tvk::agent::Sign::LiveHold);
 }
 
 }  // namespace

@@ -14,17 +14,17 @@
 namespace {
 
 using agenttest::Eventually;
-using tvk::Sign;
+using tvk::agent::Sign;
 
 class SignStatusTest : public ::testing::Test {
   protected:
     // The sign on the line, playing `showJson`, once it has said its port is open.
     void Start(const std::string& showJson) {
-        tvk::OrderRead read = reader.ReadShow(showJson);
+        tvk::agent::OrderRead read = reader.ReadShow(showJson);
         ASSERT_TRUE(read) << read.Message();
-        sign = std::make_unique<Sign>(
-            line.PortName(), std::move(std::get<tvk::ShowOrder>(*read).show),
-            Sign::Outputs{{}, [this] { Told(); }, {}}, std::chrono::seconds(0));
+        sign = std::make_unique<tvk::agent::Sign>(
+            line.PortName(), std::move(std::get<tvk::agent::ShowOrder>(*read).show),
+            tvk::agent::Sign::Outputs{{}, [this] { Told(); }, {}}, std::chrono::seconds(0));
         sign->Start();
         ASSERT_TRUE(Eventually([this] { return sign->Status().port == "open"; }));
     }
@@ -43,8 +43,8 @@ class SignStatusTest : public ::testing::Test {
     }
 
     tvktest::PseudoTerminal line;
-    tvk::OrderReader reader{TVK_FONTS_DIR "/chartable.tvk"};
-    std::unique_ptr<Sign> sign;
+    tvk::agent::OrderReader reader{TVK_FONTS_DIR "/chartable.tvk"};
+    std::unique_ptr<tvk::agent::Sign> sign;
     std::atomic<int> told{0};
     std::atomic<bool> toldLive{false};  // as the last change told had it
 };

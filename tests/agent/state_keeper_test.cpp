@@ -28,7 +28,7 @@ using tvktest::HeldDisk;
 using tvktest::HeldSync;
 using tvktest::Kept;
 using tvktest::TempDir;
-using Waited = tvk::StateKeeper::Waited;
+using Waited = tvk::agent::StateKeeper::Waited;
 
 // What the agent gives a show nobody waits for, near enough.
 constexpr auto Settling = 60ms;
@@ -49,7 +49,8 @@ class StateKeeperTest : public ::testing::Test {
     std::vector<std::string> written;
     std::vector<std::string> failures;
     std::mutex toldMutex;
-    tvk::StateKeeper::Written tell = [this](const std::string& show, const tvk::StoreResult& kept) {
+    tvk::agent::StateKeeper::Written tell = [this](const std::string& show,
+                                                   const tvk::agent::StoreResult& kept) {
         std::lock_guard lock(toldMutex);
         written.push_back(show);
         if (!kept) failures.push_back(kept.Message());
@@ -57,18 +58,19 @@ class StateKeeperTest : public ::testing::Test {
 };
 
 TEST_F(StateKeeperTest, AShowWaitingBehindASlowDiskGivesWayToANewerOne) {
-    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell, Settling);
+    tvk::agent::StateKeeper keeper(tvk::agent::ShowStore(dir.path(), HeldSync), tell, Settling);
     const auto first = keeper.KeepShow("first");
     held.AwaitWaiting();  // "first" is being written
     // Whoever waits for "second" hears once "third" is written.
     std::atomic<int> thens{0};
-    const auto second = keeper.KeepShow("second", Waited::Yes, [&](const tvk::StoreResult& kept) {
-        EXPECT_TRUE(kept);
-        EXPECT_EQ(Kept(tvk::ShowStore(dir.path()).Load()), "third");
-        ++thens;
-    });
+    const auto second =
+        keeper.KeepShow("second", Waited::Yes, [&](const tvk::agent::StoreResult& kept) {
+            EXPECT_TRUE(kept);
+            EXPECT_EQ(Kept(tvk::agent::ShowStore(dir.path()).Load()), "third");
+            ++thens;
+        });
     const auto third =
-        keeper.KeepShow("third", Waited::No, [&](const tvk::StoreResult&) { ++thens; });
+        keeper.KeepShow("third", Waited::No, [&](const tvk::agent::StoreResult&) { ++thens; });
     keeper.KeepNote("retained.json", "{}");
     held.Release();
     EXPECT_TRUE(first.get());
@@ -86,15 +88,15 @@ TEST_F(StateKeeperTest, AShowWaitingBehindASlowDiskGivesWayToANewerOne) {
 
 TEST_F(StateKeeperTest, AShowNobodyWaitsForSettlesAndABurstIsWrittenOnce) {
     held.Release();
-    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell, Settling);
-    const auto start = tvk::StateKeeper::Clock::now();
+    tvk::agent::StateKeeper keeper(tvk::agent::ShowStore(dir.path(), HeldSync), tell, Settling);
+    const auto start = tvk::agent::StateKeeper::Clock::now();
     static_cast<void>(keeper.KeepShow("first"));
     static_cast<void>(keeper.KeepShow("second"));
     keeper.KeepNote("retained.json", "{}");
     const auto last = keeper.KeepShow("last");
     EXPECT_EQ(Kept(keeper.Store().Load()), std::nullopt);
     EXPECT_TRUE(last.get());
-    EXPECT_GE(tvk::StateKeeper::Clock::now() - start, Settling);
+    EXPECT_GE(tvk::agent::StateKeeper::Clock::now() - start, Settling);
     EXPECT_EQ(Kept(keeper.Store().Load()), "last");
     keeper.Stop();
     EXPECT_EQ(Kept(keeper.Store().LoadNote("retained.json")), "{}");
@@ -105,7 +107,7 @@ TEST_F(StateKeeperTest, AShowNobodyWaitsForSettlesAndABurstIsWrittenOnce) {
 
 TEST_F(StateKeeperTest, AShowSomebodyWaitsForIsWrittenAtOnceWithWhatSettles) {
     held.Release();
-    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell, 1h);
+    tvk::agent::StateKeeper keeper(tvk::agent::ShowStore(dir.path(), HeldSync), tell, 1h);
     const auto settling = keeper.KeepShow("settling");
     keeper.KeepNote("retained.json", "{}");
     const auto asked = keeper.KeepShow("asked", Waited::Yes);
@@ -121,7 +123,7 @@ TEST_F(StateKeeperTest, AShowSomebodyWaitsForIsWrittenAtOnceWithWhatSettles) {
 // the note left to settle after it.
 TEST_F(StateKeeperTest, AHurriedShowIsWrittenAtOnceAndItsNoteAfterIt) {
     held.Release();
-    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell, 1h);
+    tvk::agent::StateKeeper keeper(tvk::agent::ShowStore(dir.path(), HeldSync), tell, 1h);
     const auto settling = keeper.KeepShow("settling");
     keeper.KeepNote("retained.json", "{}");
     keeper.Hurry();
@@ -137,32 +139,32 @@ TEST_F(StateKeeperTest, AHurriedShowIsWrittenAtOnceAndItsNoteAfterIt) {
 
 TEST_F(StateKeeperTest, WhatSettlesIsWrittenAtOnceWhenTheKeeperStops) {
     held.Release();
-    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell, 1h);
+    tvk::agent::StateKeeper keeper(tvk::agent::ShowStore(dir.path(), HeldSync), tell, 1h);
     static_cast<void>(keeper.KeepShow("settling"));
     keeper.KeepNote("retained.json", "{}");
     keeper.Stop();
-    EXPECT_EQ(Kept(tvk::ShowStore(dir.path()).Load()), "settling");
-    EXPECT_EQ(Kept(tvk::ShowStore(dir.path()).LoadNote("retained.json")), "{}");
+    EXPECT_EQ(Kept(tvk::agent::ShowStore(dir.path()).Load()), "settling");
+    EXPECT_EQ(Kept(tvk::agent::ShowStore(dir.path()).LoadNote("retained.json")), "{}");
 }
 
 TEST_F(StateKeeperTest, WhatWaitsIsWrittenBeforeTheKeeperEnds) {
-    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), HeldSync), tell, Settling);
+    tvk::agent::StateKeeper keeper(tvk::agent::ShowStore(dir.path(), HeldSync), tell, Settling);
     static_cast<void>(keeper.KeepShow("first"));
     held.AwaitWaiting();
     static_cast<void>(keeper.KeepShow("last"));
     std::thread stopper([&] { keeper.Stop(); });
     held.Release();
     stopper.join();
-    EXPECT_EQ(Kept(tvk::ShowStore(dir.path()).Load()), "last");
+    EXPECT_EQ(Kept(tvk::agent::ShowStore(dir.path()).Load()), "last");
     // Once stopped, a show is written at once, on the caller's thread.
     EXPECT_TRUE(keeper.KeepShow("after").get());
-    EXPECT_EQ(Kept(tvk::ShowStore(dir.path()).Load()), "after");
+    EXPECT_EQ(Kept(tvk::agent::ShowStore(dir.path()).Load()), "after");
 }
 
 TEST_F(StateKeeperTest, AShowThatCannotBeKeptIsToldAndTheOldOneStays) {
-    ASSERT_TRUE(tvk::ShowStore(dir.path()).Save("old"));
-    tvk::StateKeeper keeper(tvk::ShowStore(dir.path(), FailingSync), tell, Settling);
-    const tvk::StoreResult kept = keeper.KeepShow("new").get();
+    ASSERT_TRUE(tvk::agent::ShowStore(dir.path()).Save("old"));
+    tvk::agent::StateKeeper keeper(tvk::agent::ShowStore(dir.path(), FailingSync), tell, Settling);
+    const tvk::agent::StoreResult kept = keeper.KeepShow("new").get();
     ASSERT_FALSE(kept);
     const std::string expected = "the show plays but cannot be kept in " +
                                  (dir.path() / "show.json").string() + ": " + std::strerror(EIO);
@@ -170,7 +172,7 @@ TEST_F(StateKeeperTest, AShowThatCannotBeKeptIsToldAndTheOldOneStays) {
     keeper.Stop();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0], expected);
-    EXPECT_EQ(Kept(tvk::ShowStore(dir.path()).Load()), "old");
+    EXPECT_EQ(Kept(tvk::agent::ShowStore(dir.path()).Load()), "old");
 }
 
 }  // namespace

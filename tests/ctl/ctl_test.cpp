@@ -563,13 +563,13 @@ class FakeAgent {
     explicit FakeAgent(int brokerPort)
         : client_(
               [&] {
-                  tvk::MqttSettings settings;
+                  tvk::net::MqttSettings settings;
                   settings.broker.broker.port = brokerPort;
                   return settings;
               }(),
               {[this] { OnConnected(); },
                [](bool) {},
-               [this](const tvk::MqttMessage& message) { OnMessage(message); },
+               [this](const tvk::net::MqttMessage& message) { OnMessage(message); },
                {}}) {}
     ~FakeAgent() { client_.Stop(); }
 
@@ -599,7 +599,7 @@ class FakeAgent {
         client_.Publish(Ready, "", 1, false);
     }
 
-    void OnMessage(const tvk::MqttMessage& message) {
+    void OnMessage(const tvk::net::MqttMessage& message) {
         std::vector<std::string> answers;
         {
             std::lock_guard lock(mutex_);
@@ -616,7 +616,7 @@ class FakeAgent {
         }
     }
 
-    tvk::MqttClient client_;
+    tvk::net::MqttClient client_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool ready_ = false;

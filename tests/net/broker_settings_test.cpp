@@ -18,29 +18,29 @@
 
 namespace {
 
-using tvk::ConfigError;
+using tvk::net::ConfigError;
 using tvktest::TempDir;
-using Failure = tvk::Failure<ConfigError>;
+using Failure = tvk::Failure<tvk::net::ConfigError>;
 
 template <typename T>
-std::optional<Failure> FailureOf(const tvk::Result<T, ConfigError>& result) {
+std::optional<Failure> FailureOf(const tvk::Result<T, tvk::net::ConfigError>& result) {
     if (result) return std::nullopt;
     return result.Error();
 }
 
 std::optional<Failure> ReadConfig(const std::filesystem::path& path) {
     return FailureOf(
-        tvk::ReadSettingsFile(path, [](std::string_view key) { return key == "broker"; }));
+        tvk::net::ReadSettingsFile(path, [](std::string_view key) { return key == "broker"; }));
 }
 
 std::optional<Failure> ReadAnyConfig(const std::filesystem::path& path) {
-    return FailureOf(tvk::ReadSettingsFile(path, [](std::string_view) { return true; }));
+    return FailureOf(tvk::net::ReadSettingsFile(path, [](std::string_view) { return true; }));
 }
 
 std::optional<Failure> ReadCredentials(const std::filesystem::path& folder) {
-    tvk::SettingValues values;
-    return FailureOf(tvk::ReadOutsideSecrets(
-        tvk::BrokerSecrets,
+    tvk::net::SettingValues values;
+    return FailureOf(tvk::net::ReadOutsideSecrets(
+        tvk::net::BrokerSecrets,
         [&](const char* name) -> std::optional<std::string> {
             if (std::string_view(name) == "CREDENTIALS_DIRECTORY") return folder.string();
             return std::nullopt;
@@ -86,7 +86,7 @@ TEST(BrokerSettings, AFailureSaysWhyAndPointsAtTheLineOrTheSystemsError) {
         SCOPED_TRACE(c.name);
         const std::optional<Failure> failure = c.read();
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->kind, ConfigError::BadFile);
+        EXPECT_EQ(failure->kind, tvk::net::ConfigError::BadFile);
         EXPECT_EQ(failure->message, c.message);
         EXPECT_EQ(failure->line, c.line);
         EXPECT_EQ(failure->systemError, c.systemError);
@@ -99,7 +99,7 @@ TEST(BrokerSettings, AFailureSaysWhyAndPointsAtTheLineOrTheSystemsError) {
 // else is refused at once, saying what it is, and never read without end or waited on.
 TEST(BrokerSettings, OnlyBoundedRegularFilesAreRead) {
     TempDir dir;
-    const std::string most(tvk::MaxSettingsFileBytes, '#');
+    const std::string most(tvk::net::MaxSettingsFileBytes, '#');
     const auto full = dir.Write("full.conf", most);
     const auto over = dir.Write("over.conf", most + "#");
     const auto fifo = Fifo(dir, "fifo.conf");
@@ -163,10 +163,10 @@ TEST(BrokerSettings, TlsFilesThatAreThereAreRegularFiles) {
     const auto config =
         dir.Write("tls.conf", "broker = 10.0.0.1:8883\nbroker-cafile = " + fifo.string() +
                                   "\nbroker-keyfile = " + (dir / "not-yet.pem").string() + "\n");
-    const auto values = tvk::ReadSettingsFile(config, [](std::string_view) { return true; });
+    const auto values = tvk::net::ReadSettingsFile(config, [](std::string_view) { return true; });
     ASSERT_TRUE(values) << values.Message();
-    const tvk::SettingValue* wrong = nullptr;
-    const auto broker = tvk::BrokerFrom(*values, wrong);
+    const tvk::net::SettingValue* wrong = nullptr;
+    const auto broker = tvk::net::BrokerFrom(*values, wrong);
     ASSERT_FALSE(broker);
     EXPECT_EQ(broker.Message(), config.string() + ":2: broker-cafile \"" + fifo.string() +
                                     "\": a FIFO, not a regular file");
@@ -174,9 +174,9 @@ TEST(BrokerSettings, TlsFilesThatAreThereAreRegularFiles) {
     EXPECT_EQ(wrong->text, fifo.string());
 
     // A file not there is the TLS library's to tell, when the agent connects.
-    tvk::SettingValues missing = *values;
+    tvk::net::SettingValues missing = *values;
     missing.erase("broker-cafile");
-    EXPECT_TRUE(tvk::BrokerFrom(missing, wrong));
+    EXPECT_TRUE(tvk::net::BrokerFrom(missing, wrong));
 }
 
 }  // namespace

@@ -10,15 +10,16 @@
 namespace {
 
 TEST(Protocol, TopicsAreSpelledAsBoardsAndSendersExpect) {
-    EXPECT_EQ(tvk::topics::OfBoard("hall", tvk::topics::State), "tarvik/hall/state");
-    EXPECT_EQ(tvk::topics::OfBoard("hall", tvk::topics::CurrentShow), "tarvik/hall/show/current");
-    EXPECT_EQ(tvk::topics::GroupBase("door") + "text", "tarvik/group/door/text");
-    for (const tvk::OrderKindName& kind : tvk::OrderKinds) {
-        EXPECT_EQ(tvk::OrderKindNamed(kind.name), kind.kind);
-        EXPECT_EQ(tvk::NameOf(kind.kind), kind.name);
+    EXPECT_EQ(tvk::net::topics::OfBoard("hall", tvk::net::topics::State), "tarvik/hall/state");
+    EXPECT_EQ(tvk::net::topics::OfBoard("hall", tvk::net::topics::CurrentShow),
+              "tarvik/hall/show/current");
+    EXPECT_EQ(tvk::net::topics::GroupBase("door") + "text", "tarvik/group/door/text");
+    for (const tvk::net::OrderKindName& kind : tvk::net::OrderKinds) {
+        EXPECT_EQ(tvk::net::OrderKindNamed(kind.name), kind.kind);
+        EXPECT_EQ(tvk::net::NameOf(kind.kind), kind.name);
     }
-    EXPECT_FALSE(tvk::OrderKindNamed("live"));
-    EXPECT_FALSE(tvk::OrderKindNamed("Show"));
+    EXPECT_FALSE(tvk::net::OrderKindNamed("live"));
+    EXPECT_FALSE(tvk::net::OrderKindNamed("Show"));
 }
 
 TEST(Protocol, OnlyABoardsOwnStateTopicNamesABoard) {
@@ -32,7 +33,8 @@ TEST(Protocol, OnlyABoardsOwnStateTopicNamesABoard) {
         {"tarvik/state", ""},          {"other/hall/state", ""},
         {"tarvik/hall/frame", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(tvk::topics::BoardOfState(c.topic), c.board) << c.topic;
+    for (const auto& c : cases)
+        EXPECT_EQ(tvk::net::topics::BoardOfState(c.topic), c.board) << c.topic;
 }
 
 }  // namespace

@@ -15,30 +15,32 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    static const tvk::OrderReader reader(TVK_FUZZ_FONT);
-    constexpr tvk::OrderKind kinds[] = {tvk::OrderKind::Show, tvk::OrderKind::Text,
-                                        tvk::OrderKind::Alert, tvk::OrderKind::Command};
-    const tvk::OrderKind kind = kinds[data[0] % 4];
+    static const tvk::agent::OrderReader reader(TVK_FUZZ_FONT);
+    constexpr tvk::net::OrderKind kinds[] = {tvk::net::OrderKind::Show, tvk::net::OrderKind::Text,
+                                             tvk::net::OrderKind::Alert,
+                                             tvk::net::OrderKind::Command};
+    const tvk::net::OrderKind kind = kinds[data[0] % 4];
     const std::string_view payload(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    const tvk::OrderRead read = reader.Read(kind, payload);
+    const tvk::agent::OrderRead read = reader.Read(kind, payload);
     if (!read) {
         tvkfuzz::CheckRefusal(read.Message());
         return 0;
     }
-    if (const auto* show = std::get_if<tvk::ShowOrder>(&*read)) {
-        tvkfuzz::Check(kind == tvk::OrderKind::Show || kind == tvk::OrderKind::Text);
+    if (const auto* show = std::get_if<tvk::agent::ShowOrder>(&*read)) {
+        tvkfuzz::Check(kind == tvk::net::OrderKind::Show || kind == tvk::net::OrderKind::Text);
         tvkfuzz::CheckShow(show->show);
-    } else if (const auto* alert = std::get_if<tvk::AlertOrder>(&*read)) {
+    } else if (const auto* alert = std::get_if<tvk::agent::AlertOrder>(&*read)) {
         // A timed message is taken as an alert of its own priority.
-        tvkfuzz::Check(kind == tvk::OrderKind::Alert || kind == tvk::OrderKind::Text);
-        const auto longest = kind == tvk::OrderKind::Text
-                                 ? std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                       std::chrono::duration<double>(tvk::MostMessageSeconds))
-                                 : std::chrono::nanoseconds(std::chrono::hours(24));
+        tvkfuzz::Check(kind == tvk::net::OrderKind::Alert || kind == tvk::net::OrderKind::Text);
+        const auto longest =
+            kind == tvk::net::OrderKind::Text
+                ? std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::duration<double>(tvk::agent::MostMessageSeconds))
+                : std::chrono::nanoseconds(std::chrono::hours(24));
         tvkfuzz::CheckShow(tvk::show::Show{{alert->item}}, longest);
     } else {
-        tvkfuzz::Check(kind == tvk::OrderKind::Command);
+        tvkfuzz::Check(kind == tvk::net::OrderKind::Command);
     }
     return 0;
 }

@@ -66,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)engine.NextFrame(now);
     CheckShown(engine.Values().Shown("v", {}, now));
 
-    tvk::SignStatus status;
+    tvk::agent::SignStatus status;
     status.values = engine.Values();
-    const auto state = nlohmann::json::parse(tvk::StateJson("b1", {}, status, {}, "fuzz"));
+    const auto state = nlohmann::json::parse(tvk::agent::StateJson("b1", {}, status, {}, "fuzz"));
     tvkfuzz::Check(state.at("values").at("v").at("text").is_string());
     return 0;
 }

@@ -35,7 +35,7 @@
 #include "tvkagent/settings.h"
 #include "tvkagent/sign.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 enum class AgentError {
     NoConsole,  // the HTTP console cannot listen
@@ -82,4 +82,4 @@ class Agent {
     std::unique_ptr<ConsoleAnnouncement> announcement_;
 };
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tvk {
+namespace tvk::agent {
 
 class BoardDirectory {
   public:
@@ -54,4 +54,4 @@ class BoardDirectory {
 // nothing more.
 bool IsConsoleAddress(std::string_view address);
 
-}  // namespace tvk
+}  // namespace tvk::agent

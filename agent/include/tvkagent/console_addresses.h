@@ -12,7 +12,7 @@
 
 #include "tvknet/address.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 // Whether `host` stands for every address of the machine: 0.0.0.0 or :: (in any spelling).
 bool IsEveryAddress(std::string_view host);
@@ -32,8 +32,8 @@ std::string ConsoleUrl(std::string_view host, int port);
 // The console's addresses, the one to show first: for a console on every address, the first of
 // `names` and then each of `addresses` (IPv6 ones only when it listens on ::); otherwise the
 // address it listens on.
-std::vector<std::string> ConsoleAddresses(const HostPort& listening,
+std::vector<std::string> ConsoleAddresses(const net::HostPort& listening,
                                           const std::vector<std::string>& names,
                                           const std::vector<std::string>& addresses);
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -14,7 +14,7 @@
 
 #include "tvk/typeset.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 class GuardedServer;
 class OrderReader;
@@ -26,4 +26,4 @@ std::string ConsoleFontJson(const Typeface& face);
 // use); the reader must outlive the server.
 void RouteFontRequest(GuardedServer& server, const OrderReader& reader);
 
-}  // namespace tvk
+}  // namespace tvk::agent

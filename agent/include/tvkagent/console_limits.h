@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace tvk {
+namespace tvk::agent {
 
 // The limits as one JSON object (GET /api/limits).
 std::string ConsoleLimitsJson();
 
-}  // namespace tvk
+}  // namespace tvk::agent

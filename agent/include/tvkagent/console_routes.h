@@ -15,7 +15,7 @@
 #include "tvkagent/draft_values.h"
 #include "tvkagent/orders.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 struct ConsoleSources {
     const OrderReader& reader;
@@ -29,4 +29,4 @@ struct ConsoleSources {
     std::function<void(const std::vector<std::string>& topics)> watchDraft;
 };
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -14,7 +14,7 @@ struct AvahiClient;
 struct AvahiEntryGroup;
 struct AvahiThreadedPoll;
 
-namespace tvk {
+namespace tvk::agent {
 
 enum class DnsSdError { NoDaemon, Failed };
 
@@ -46,4 +46,4 @@ class ConsoleAnnouncement {
     AvahiEntryGroup* group_ = nullptr;
 };
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tvk {
+namespace tvk::agent {
 
 class DraftValues {
   public:
@@ -48,4 +48,4 @@ class DraftValues {
     std::vector<Entry> entries_;  // the one asked for longest ago first
 };
 
-}  // namespace tvk
+}  // namespace tvk::agent

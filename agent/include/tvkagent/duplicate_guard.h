@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace tvk {
+namespace tvk::agent {
 
 class DuplicateIdGuard {
   public:
@@ -29,4 +29,4 @@ class DuplicateIdGuard {
     int delay_ = 0;  // seconds; 0 while no other agent has been seen
 };
 
-}  // namespace tvk
+}  // namespace tvk::agent

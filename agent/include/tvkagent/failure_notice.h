@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-namespace tvk {
+namespace tvk::agent {
 
 class FailureNotice {
   public:
@@ -45,4 +45,4 @@ class FailureNotice {
     Clock::time_point saidAt_{};
 };
 
-}  // namespace tvk
+}  // namespace tvk::agent

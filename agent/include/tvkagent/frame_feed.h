@@ -10,7 +10,7 @@
 
 #include "tvk/display.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 class FrameFeed {
   public:
@@ -60,4 +60,4 @@ class FrameFeed {
     bool closed_ = false;
 };
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -30,7 +30,7 @@
 #include <string>
 #include <string_view>
 
-namespace tvk {
+namespace tvk::agent {
 
 class GuardedServer : public httplib::Server {
   public:
@@ -111,4 +111,4 @@ class GuardedServer : public httplib::Server {
     httplib::ThreadPool* workers_ = nullptr;
 };
 
-}  // namespace tvk
+}  // namespace tvk::agent

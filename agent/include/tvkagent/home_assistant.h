@@ -14,7 +14,7 @@
 
 #include "tvkagent/settings.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 struct DiscoveryMessage {
     std::string topic;
@@ -71,4 +71,4 @@ class HomeAssistantDiscovery {
     bool asked_ = false;        // whether they were asked for since
 };
 
-}  // namespace tvk
+}  // namespace tvk::agent

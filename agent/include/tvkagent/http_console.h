@@ -29,16 +29,16 @@
 #include "tvkagent/order_desk.h"
 #include "tvkagent/settings.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 class GuardedServer;
-}  // namespace tvk
+}  // namespace tvk::agent
 
 namespace httplib {
 struct Response;
 }  // namespace httplib
 
-namespace tvk {
+namespace tvk::agent {
 
 enum class ConsoleError {
     CannotListen,  // the address is taken or cannot be bound
@@ -58,7 +58,7 @@ class HttpConsole {
     static constexpr std::chrono::milliseconds StreamLookEvery{250};
     static constexpr std::chrono::seconds KeepAliveEvery{1};
 
-    HttpConsole(HostPort address, std::string token, std::vector<std::string> hostNames,
+    HttpConsole(net::HostPort address, std::string token, std::vector<std::string> hostNames,
                 std::filesystem::path webDir, OrderDesk& desk, FrameFeed& feed,
                 std::function<std::string()> stateJson, ConsoleSources sources);
     ~HttpConsole();
@@ -99,7 +99,7 @@ class HttpConsole {
     void StreamFrames(httplib::Response& response);
     bool KnownHost(std::string_view host) const;
 
-    HostPort address_;
+    net::HostPort address_;
     std::string token_;
     std::vector<std::string> hostNames_;
     std::atomic<int> streams_{0};
@@ -129,4 +129,4 @@ bool SameSecret(std::string_view given, std::string_view expected);
 std::optional<std::filesystem::path> WebFile(const std::filesystem::path& root,
                                              std::string_view path);
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -39,7 +39,7 @@
 #include "tvknet/mqtt_client.h"
 #include "tvknet/protocol.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 class MqttLink {
   public:
@@ -51,7 +51,7 @@ class MqttLink {
     MqttLink(const MqttLink&) = delete;
     MqttLink& operator=(const MqttLink&) = delete;
 
-    Result<void, MqttError> Start();
+    Result<void, net::MqttError> Start();
     // Publishes {"online": false} and leaves the broker.
     void Stop();
 
@@ -61,7 +61,7 @@ class MqttLink {
     // An order's answer to where its sender asked for one, with the board's id, so that the
     // sender of a group's order tells the boards' answers apart.
     void Answer(const std::string& responseTopic, const std::string& correlationData,
-                OrderAnswer answer);
+                net::OrderAnswer answer);
 
     // Subscribes to the topics the show now takes values from, and leaves those it no longer
     // does. Retained values thus reach the board at once.
@@ -79,19 +79,19 @@ class MqttLink {
 
     // The topics the agent takes orders on.
     std::vector<std::string> OrderTopics() const;
-    std::string StateTopic() const { return boardTopic_ + std::string(topics::State); }
+    std::string StateTopic() const { return boardTopic_ + std::string(net::topics::State); }
 
   private:
     void OnConnected();
     void OnDisconnected(bool expected);
     // Hands the message to every use of its topic, as the routes below list them.
-    void OnMessage(const MqttMessage& message);
-    void TakeHomeAssistantStatus(const MqttMessage& message);
-    void TakeOwnState(const MqttMessage& message);
-    void TakeBoardState(const MqttMessage& message);
-    void TakeValue(const MqttMessage& message);
-    void TakeDraftValue(const MqttMessage& message);
-    void TakeOrder(const MqttMessage& message);
+    void OnMessage(const net::MqttMessage& message);
+    void TakeHomeAssistantStatus(const net::MqttMessage& message);
+    void TakeOwnState(const net::MqttMessage& message);
+    void TakeBoardState(const net::MqttMessage& message);
+    void TakeValue(const net::MqttMessage& message);
+    void TakeDraftValue(const net::MqttMessage& message);
+    void TakeOrder(const net::MqttMessage& message);
     // The order kind a topic names under the board's or a group's base ("show", "live"); empty
     // for any other topic.
     std::string_view OrderKindOf(std::string_view topic) const;
@@ -109,7 +109,7 @@ class MqttLink {
     OrderDesk& desk_;
     Sign& sign_;
     std::function<std::string()> stateJson_;
-    MqttClient client_;
+    net::MqttClient client_;
     std::string broker_;           // HOST:PORT, as it is named in messages
     FailureNotice brokerTrouble_;  // on the network thread
     // Whether the broker's trouble has been said since the last connection, or its loss.
@@ -129,7 +129,7 @@ class MqttLink {
     // What each message is for: every route whose topic matches takes it.
     struct Route {
         bool (MqttLink::*matches)(std::string_view topic);
-        void (MqttLink::*take)(const MqttMessage& message);
+        void (MqttLink::*take)(const net::MqttMessage& message);
     };
     static const Route Routes[];
     bool IsHomeAssistantStatus(std::string_view topic);
@@ -140,4 +140,4 @@ class MqttLink {
     std::jthread heartbeat_;  // last: it ends before the rest goes
 };
 
-}  // namespace tvk
+}  // namespace tvk::agent

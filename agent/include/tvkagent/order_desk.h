@@ -35,7 +35,7 @@
 #include "tvkagent/state_keeper.h"
 #include "tvknet/answer.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 // An order taken and handed to the sign.
 struct OrderTaken {
@@ -48,11 +48,11 @@ using OrderOutcome = Result<OrderTaken, OrderError, OrderFailure>;
 
 // The answer to an order taken, the same over MQTT and HTTP: {"ok": true, "kept": true}, or
 // "kept": false with the "error" saying why the show cannot be kept.
-OrderAnswer TakenAnswer(const OrderTaken& taken);
+net::OrderAnswer TakenAnswer(const OrderTaken& taken);
 
 // An order as it came over MQTT.
 struct PostedOrder {
-    OrderKind kind;
+    net::OrderKind kind;
     std::string payload;
     std::string topic;
     bool retained = false;  // delivered from the broker's store, not as it was published
@@ -87,7 +87,7 @@ class OrderDesk {
     }
 
     // Called with the answer to each posted order that asked for one.
-    using Answer = std::function<void(const PostedOrder& order, const OrderAnswer& answer)>;
+    using Answer = std::function<void(const PostedOrder& order, const net::OrderAnswer& answer)>;
     void OnAnswer(Answer answer) { answer_ = std::move(answer); }
 
     // Ends the desk's thread, once what waits for the disk is written; orders posted from then
@@ -95,10 +95,10 @@ class OrderDesk {
     void Stop();
 
     // Answers once the show is on the disk, or could not be put there.
-    OrderOutcome Take(OrderKind kind, std::string_view payload);
+    OrderOutcome Take(net::OrderKind kind, std::string_view payload);
     void Post(PostedOrder order);
     void Refuse(std::string message);
-    void Refuse(Refusal refusal);
+    void Refuse(net::Refusal refusal);
 
     // The show that plays, as JSON; empty before any.
     std::string CurrentShow() const;
@@ -108,7 +108,7 @@ class OrderDesk {
   private:
     void Work(std::stop_token stop);
     void TakePosted(PostedOrder& order);
-    void AnswerTo(const PostedOrder& order, const OrderAnswer& answer) const;
+    void AnswerTo(const PostedOrder& order, const net::OrderAnswer& answer) const;
     // `waitForDisk`: the outcome says whether a show was kept; otherwise it is told as the
     // sign's error when it was not. An order the sign has no room for is refused. `thenKept` is
     // called once a show is on the disk, or could not be put there, and at once for any other
@@ -143,4 +143,4 @@ class OrderDesk {
     std::jthread worker_;
 };
 
-}  // namespace tvk
+}  // namespace tvk::agent

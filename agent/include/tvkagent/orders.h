@@ -24,7 +24,7 @@
 #include "tvkshow/field_reader.h"
 #include "tvkshow/show.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 // The longest clock format an order may give: a preview of it costs its length in every frame.
 inline constexpr std::size_t MaxClockFormat = 64;
@@ -67,17 +67,17 @@ enum class OrderError {
 // message does, the show's item (from 1; 0 when the refusal is about no one item of a show, and
 // for a text or an alert, which are one item), the field's JSON name (empty when none) and, in a
 // show with zones, the zone (from 1); and what was wrong in a code and numbers.
-using OrderFailure = CausedFailure<OrderError>;
+using OrderFailure = net::CausedFailure<OrderError>;
 using OrderRead = Result<Order, OrderError, OrderFailure>;
 
 // The refusal of an order as the agent answers it: the reader's code and numbers, or the code
 // its kind stands for (busy, size, ...) when the reader gave none.
-Refusal RefusalOf(const OrderFailure& failure);
+net::Refusal RefusalOf(const OrderFailure& failure);
 
 // A refusal as the HTTP console answers it: {"error": message, "code": ...}, with "zone",
 // "item", "field" and the numbers when they are known.
-std::string RefusalJson(const Refusal& refusal);
-std::string RefusalJson(std::string_view message, RefusalCode code = RefusalCode::Other);
+std::string RefusalJson(const net::Refusal& refusal);
+std::string RefusalJson(std::string_view message, net::RefusalCode code = net::RefusalCode::Other);
 
 class OrderReader {
   public:
@@ -86,7 +86,7 @@ class OrderReader {
     // from any board's orders).
     explicit OrderReader(std::filesystem::path font, std::string board = {});
 
-    OrderRead Read(OrderKind kind, std::string_view payload) const;
+    OrderRead Read(net::OrderKind kind, std::string_view payload) const;
 
     OrderRead ReadShow(std::string_view json) const;
     // Plain UTF-8: a one-item show, the text static at the left. As {"text": ..., "for":
@@ -118,4 +118,4 @@ class OrderReader {
     std::string board_;
 };
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace tvk {
+namespace tvk::agent {
 
 inline constexpr std::size_t PackFromBytes = 1024;
 
@@ -27,4 +27,4 @@ std::string Gzip(std::string_view bytes);
 void SetPackedContent(const httplib::Request& request, httplib::Response& response,
                       std::string body, const char* type);
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -18,7 +18,7 @@
 #include "tvkagent/orders.h"
 #include "tvkshow/engine.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 inline constexpr std::size_t MaxPreviewFrames = 2400;  // five minutes of frames
 // A preview starts between 1970 and the end of 2261: the show's clock counts nanoseconds in 64
@@ -31,7 +31,8 @@ enum class PreviewError {
 };
 
 // The frames, 360 lowercase hex digits each; or why not (a refused show with its code).
-using PreviewResult = Result<std::vector<std::string>, PreviewError, CausedFailure<PreviewError>>;
+using PreviewResult =
+    Result<std::vector<std::string>, PreviewError, net::CausedFailure<PreviewError>>;
 
 // The values a preview shows: those the board has (`board`), and for a value the board has no
 // text for, what came last on its topic while a draft asked for it (`heard`, none for nothing).
@@ -66,4 +67,4 @@ PreviewAnswer AnswerPreview(const OrderReader& reader, std::string_view showJson
 // A frame as 360 lowercase hex digits, as the frame stream sends it.
 std::string FrameHex(const DisplayFrame& frame);
 
-}  // namespace tvk
+}  // namespace tvk::agent

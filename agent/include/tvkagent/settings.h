@@ -18,14 +18,14 @@
 #include "tvknet/broker_settings.h"
 #include "tvkshow/refresh.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 struct AgentSettings {
     std::string port;
     std::string board;
     std::vector<std::string> groups;
-    BrokerSettings broker;
-    std::optional<HostPort> http;  // none: no HTTP console
+    net::BrokerSettings broker;
+    std::optional<net::HostPort> http;  // none: no HTTP console
     std::string httpToken;
     std::vector<std::string> httpHosts;  // names the console also answers to (a LAN name), as
                                          // NormalHostName gives them
@@ -70,8 +70,8 @@ struct SettingsDefaults {
 // broker-keyfile is taken as the broker's key file.
 SettingsLoad LoadSettings(const std::vector<std::string_view>& arguments,
                           const SettingsDefaults& defaults,
-                          const EnvironmentLookup& environment = ProcessEnvironment);
+                          const net::EnvironmentLookup& environment = net::ProcessEnvironment);
 
 extern const char* const AgentUsage;
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -11,7 +11,7 @@
 
 #include "tvk/result.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 enum class StoreError {
     CannotWrite,  // the folder cannot be made, or the file cannot be written, flushed or renamed
@@ -53,4 +53,4 @@ class ShowStore {
     SyncFunction sync_;
 };
 
-}  // namespace tvk
+}  // namespace tvk::agent

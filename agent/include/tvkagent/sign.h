@@ -46,7 +46,7 @@
 #include "tvkshow/engine.h"
 #include "tvkshow/show_clock.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 // The most characters of the text on the board that the state gives (Home Assistant's text
 // entities hold 255).
@@ -67,7 +67,7 @@ struct SignState {
     bool paused = false;
     bool cleared = false;
     std::string error;        // the last refusal or failure; empty when the last order was fine
-    Refusal refusal;          // the same with its code and numbers (code other for a failure)
+    net::Refusal refusal;     // the same with its code and numbers (code other for a failure)
     show::ValueTable values;  // the show's values as they stand
     // Steps of the wall clock seen since the agent started, and how far it moved in all (forward
     // positive). The show plays on unmoved: `values` came at times of the show's clock, which is
@@ -99,7 +99,7 @@ struct BoardCover {
 std::optional<BoardCover> CoverFor(const Order& order, const SignStatus& status);
 
 // Puts the cover in an order's answer: "behind" for a show, "waits" for an alert.
-void PutCover(OrderAnswer& answer, const std::optional<BoardCover>& cover);
+void PutCover(net::OrderAnswer& answer, const std::optional<BoardCover>& cover);
 
 // "2026-12-16T14:05:00", local time.
 std::string LocalTimeText(show::TimePoint time);
@@ -167,7 +167,7 @@ class Sign : private show::FrameSource {
     void ShowLive(const DisplayFrame& frame);
     void SetError(std::string error);
     // The refusal becomes the error, its code and numbers kept beside.
-    void SetRefusal(Refusal refusal);
+    void SetRefusal(net::Refusal refusal);
     // A message on one of the value topics. Only the newest text of each value waits for the
     // loop, never a payload.
     void TakeValue(const std::string& topic, std::string_view payload);
@@ -237,4 +237,4 @@ class Sign : private show::FrameSource {
     std::jthread thread_;  // the loop, ended by its stop token
 };
 
-}  // namespace tvk
+}  // namespace tvk::agent

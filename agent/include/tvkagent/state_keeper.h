@@ -30,7 +30,7 @@
 
 #include "tvkagent/show_store.h"
 
-namespace tvk {
+namespace tvk::agent {
 
 class StateKeeper {
   public:
@@ -101,4 +101,4 @@ class StateKeeper {
     std::thread worker_;
 };
 
-}  // namespace tvk
+}  // namespace tvk::agent

@@ -41,7 +41,7 @@ class PortState {
 // Opens the serial port `portName` as typed, at the display's rate, or with a name
 // mqtt://HOST[:PORT]/ID that board's agent; `asSink` makes the sink of an open port (tests
 // record what is sent through it).
-using PortToSink = tvk::PortToSink;
+using PortToSink = tvk::net::PortToSink;
 OpenedSink OpenSerialSink(const QString& portName, const PortToSink& asSink = {});
 
 }  // namespace tvkgui

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tvk {
+namespace tvk::net {
 
 struct HostPort {
     std::string host;
@@ -32,4 +32,4 @@ bool IsValidBoardId(std::string_view id);
 // case, IPv6 without its brackets; none when `text` is no such name.
 std::optional<std::string> NormalHostName(std::string_view text);
 
-}  // namespace tvk
+}  // namespace tvk::net

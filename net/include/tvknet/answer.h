@@ -14,7 +14,7 @@
 
 #include "tvknet/refusal.h"
 
-namespace tvk {
+namespace tvk::net {
 
 // The alert or message on a board that an order plays or waits behind.
 struct AnswerCover {
@@ -49,4 +49,4 @@ std::string AnswerText(const OrderAnswer& answer);
 // written as agents write it is unknown. None when `json` is no object.
 std::optional<OrderAnswer> OrderAnswerFrom(const nlohmann::json& json);
 
-}  // namespace tvk
+}  // namespace tvk::net

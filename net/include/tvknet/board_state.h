@@ -16,7 +16,7 @@
 
 #include "tvknet/refusal.h"
 
-namespace tvk {
+namespace tvk::net {
 
 // What the board shows: none (null), the show's item by number, or "alert" or "live".
 using StateItem = std::variant<std::monostate, std::uint64_t, std::string>;
@@ -68,4 +68,4 @@ std::string StateText(const BoardState& state);
 // the wrong type is left at its default. None when `json` is no object.
 std::optional<BoardState> BoardStateFrom(const nlohmann::json& json);
 
-}  // namespace tvk
+}  // namespace tvk::net

@@ -19,7 +19,7 @@
 #include "tvknet/address.h"
 #include "tvknet/mqtt_client.h"
 
-namespace tvk {
+namespace tvk::net {
 
 // A setting's value and where it came from: "PATH:LINE: " for a line of the config file, so that
 // a value that cannot be taken names that line; empty for the command line and the rest.
@@ -81,4 +81,4 @@ std::string LastText(const SettingValues& values, std::string_view key);
 Result<BrokerSettings, ConfigError> BrokerFrom(const SettingValues& values,
                                                const SettingValue*& wrong);
 
-}  // namespace tvk
+}  // namespace tvk::net

@@ -25,7 +25,7 @@ struct mosquitto;
 struct mosquitto_message;
 struct mqtt5__property;
 
-namespace tvk {
+namespace tvk::net {
 
 struct MqttWill {
     std::string topic;
@@ -149,4 +149,4 @@ class MqttClient {
     std::jthread thread_;  // the network thread, last: it ends before the rest goes
 };
 
-}  // namespace tvk
+}  // namespace tvk::net

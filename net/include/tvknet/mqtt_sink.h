@@ -15,7 +15,7 @@
 #include "tvknet/address.h"
 #include "tvknet/mqtt_client.h"
 
-namespace tvk {
+namespace tvk::net {
 
 // "mqtt://HOST[:PORT]/ID", taken apart. Port 1883 by default.
 struct MqttSinkAddress {
@@ -47,4 +47,4 @@ class MqttFrameSink : public FrameSink {
     std::chrono::steady_clock::time_point nextFrameAt_{};
 };
 
-}  // namespace tvk
+}  // namespace tvk::net

@@ -11,7 +11,7 @@
 #include "tvk/port.h"
 #include "tvk/result.h"
 
-namespace tvk {
+namespace tvk::net {
 
 // The failure's kind is the port's error; a board address that is malformed or whose broker
 // does not answer fails as PortError::Other, its message saying which.
@@ -27,4 +27,4 @@ bool IsMqttSinkName(std::string_view name);
 // the display's rate.
 OpenedFrameSink OpenSinkByName(std::string_view name, const PortToSink& asSink = {});
 
-}  // namespace tvk
+}  // namespace tvk::net

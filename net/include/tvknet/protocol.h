@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace tvk {
+namespace tvk::net {
 
 enum class OrderKind { Show, Text, Alert, Notify, Command };
 
@@ -74,4 +74,4 @@ std::string SenderBase(std::string_view token);
 std::string NotForValues(std::string_view topic, std::string_view board);
 
 }  // namespace topics
-}  // namespace tvk
+}  // namespace tvk::net

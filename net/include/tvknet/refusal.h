@@ -16,7 +16,7 @@
 
 #include "tvk/result.h"
 
-namespace tvk {
+namespace tvk::net {
 
 enum class RefusalCode {
     Json,     // not valid JSON
@@ -118,4 +118,4 @@ Refusal RefusalOf(const CausedFailure<Kind>& failure) {
     return Refusal(failure.message, failure.cause, failure.field, failure.item, failure.zone);
 }
 
-}  // namespace tvk
+}  // namespace tvk::net

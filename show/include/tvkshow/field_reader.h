@@ -27,7 +27,7 @@ enum class ShowError {
     BadFont,      // a font that cannot be used (malformed, or taller than the board)
 };
 
-using ShowFailure = CausedFailure<ShowError>;
+using ShowFailure = net::CausedFailure<ShowError>;
 
 // What FieldReader throws, and ReadFields catches.
 struct FieldRefusal {
@@ -48,10 +48,11 @@ class FieldReader {
     std::size_t Item() const { return item_; }
 
     // Refuses what is read at the place as a whole.
-    [[noreturn]] void Fail(const std::string& what, RefusalCause cause = {},
+    [[noreturn]] void Fail(const std::string& what, net::RefusalCause cause = {},
                            ShowError error = ShowError::Invalid) const;
     // Refuses `field` at the place: "\"field\": what".
-    [[noreturn]] void Fail(std::string_view field, const std::string& what, RefusalCause cause = {},
+    [[noreturn]] void Fail(std::string_view field, const std::string& what,
+                           net::RefusalCause cause = {},
                            ShowError error = ShowError::Invalid) const;
 
     std::string Text(const nlohmann::json& object, const char* field) const;
@@ -73,7 +74,7 @@ class FieldReader {
             names += name;
         }
         Fail(field, "unknown value " + Quoted(text) + " (one of " + names + ")",
-             RefusalCause::Unknown(Excerpt(text)));
+             net::RefusalCause::Unknown(Excerpt(text)));
     }
 
     // At most `limit` characters of `text`, valid UTF-8 on one line: control characters become
@@ -85,7 +86,7 @@ class FieldReader {
     static std::string Shown(const nlohmann::json& value);
 
   private:
-    [[noreturn]] void Refuse(const std::string& what, std::string field, RefusalCause cause,
+    [[noreturn]] void Refuse(const std::string& what, std::string field, net::RefusalCause cause,
                              ShowError error) const;
 
     std::string name_;

@@ -342,7 +342,7 @@ class Agent {
 
 // The newest state the board published, parsed; null when none came yet.
 inline Json LatestState(Probe& probe, const std::string& board) {
-    const auto messages = probe.Messages(tvk::topics::OfBoard(board, tvk::topics::State));
+    const auto messages = probe.Messages(tvk::net::topics::OfBoard(board, tvk::net::topics::State));
     if (messages.empty()) return nullptr;
     return Json::parse(messages.back().payload, nullptr, false);
 }
@@ -415,7 +415,7 @@ struct Board {
         agent.emplace(id, sim.Port(), brokerPort, state, extra);
     }
 
-    std::string Topic(const std::string& kind) const { return tvk::topics::OfBoard(id, kind); }
+    std::string Topic(const std::string& kind) const { return tvk::net::topics::OfBoard(id, kind); }
 
     std::string id;
     Simulator sim;
