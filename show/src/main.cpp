@@ -163,10 +163,6 @@ int main(int argc, char** argv) {
         Voice.Say(loaded.Message());
         return ExitUsage;
     }
-    if (const auto mismatch = CanvasMismatch(*loaded, ports.size())) {
-        Voice.Say(options.showPath + ": " + *mismatch);
-        return ExitUsage;
-    }
 
     std::vector<std::unique_ptr<tvk::FrameSink>> sinks;
     for (const std::string& port : ports) {
@@ -176,6 +172,11 @@ int main(int argc, char** argv) {
             return ExitFailed;
         }
         sinks.push_back(std::move(*opened));
+    }
+    // Once the ports are known good: the show and the wall's ports must agree.
+    if (const auto mismatch = CanvasMismatch(*loaded, ports.size())) {
+        Voice.Say(options.showPath + ": " + *mismatch);
+        return ExitUsage;
     }
 
     std::string where = ports.front();
