@@ -2,7 +2,9 @@
 // far apart the three boards' first bytes of the same frame arrive (the spread; goal: 2 ms at
 // the 99th percentile), the frame rate each board reaches against the line's 8.0 frames a
 // second, and tvkplay's processor time per minute. Each board is a pseudo-terminal read the way
-// the display simulator reads it, its bytes timed as they arrive. --seconds N plays for N s (20).
+// the display simulator reads it, its bytes timed as they arrive. A second run holds the third
+// board's line with XOFF from the start: the two others' frame rate says whether a stalled port
+// holds them up (goal: still 8.0). --seconds N plays each run for N s (20).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +57,11 @@ class Board {
     }
 
     const std::string& Port() const { return port_; }
+    // The board's line held: XOFF, as a board whose buffer is full sends it.
+    void Hold() const {
+        const char xoff = 0x13;
+        if (write(master_, &xoff, 1) != 1) std::abort();
+    }
     void Start() {
         reader_ = std::thread([this] { Read(); });
     }
@@ -109,6 +117,67 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[at];
 }
 
+struct Run {
+    std::array<std::vector<Clock::time_point>, Boards> firstBytes;
+    double cpu = 0;
+    std::string errors;
+};
+
+// Plays `show` on three boards for `seconds`, the third held from the start when `holdLast`.
+Run Play(const std::filesystem::path& show, int seconds, bool holdLast) {
+    std::array<Board, Boards> boards;
+    if (holdLast) boards[Boards - 1].Hold();
+    for (Board& board : boards) board.Start();
+    const double cpuBefore = ChildCpuSeconds();
+    tvktest::ChildProcess play({TVKPLAY_PATH, show.string(), "--port", boards[0].Port(), "--port",
+                                boards[1].Port(), "--port", boards[2].Port()});
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    play.Signal(SIGTERM);
+    play.Wait(10s);
+    Run run;
+    run.cpu = ChildCpuSeconds() - cpuBefore;
+    run.errors = play.Errors();
+    for (std::size_t i = 0; i < Boards; ++i) {
+        boards[i].Stop();
+        run.firstBytes[i] = boards[i].FirstBytes();
+    }
+    return run;
+}
+
+double FramesASecond(const std::vector<Clock::time_point>& times) {
+    if (times.size() < 2) return 0;
+    return static_cast<double>(times.size() - 1) /
+           std::chrono::duration<double>(times.back() - times.front()).count();
+}
+
+// The spread of the first `boards` boards' first byte of each frame all of them got, in ms.
+std::vector<double> Spreads(const Run& run, std::size_t boards) {
+    std::size_t frames = run.firstBytes[0].size();
+    for (std::size_t i = 0; i < boards; ++i) frames = std::min(frames, run.firstBytes[i].size());
+    std::vector<double> spreads;
+    for (std::size_t k = 0; k < frames; ++k) {
+        Clock::time_point first = run.firstBytes[0][k], last = first;
+        for (std::size_t i = 0; i < boards; ++i) {
+            first = std::min(first, run.firstBytes[i][k]);
+            last = std::max(last, run.firstBytes[i][k]);
+        }
+        spreads.push_back(std::chrono::duration<double, std::milli>(last - first).count());
+    }
+    return spreads;
+}
+
+void PrintSpread(const char* what, std::vector<double> spreads) {
+    if (spreads.empty()) {
+        std::printf("%s: no frame reached every board\n", what);
+        return;
+    }
+    std::printf(
+        "%s, over %zu frames: p50 %.3f ms, p99 %.3f ms, max %.3f ms (goal: p99 under "
+        "2 ms)\n",
+        what, spreads.size(), Percentile(spreads, 0.50), Percentile(spreads, 0.99),
+        *std::max_element(spreads.begin(), spreads.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,48 +191,32 @@ int main(int argc, char** argv) {
         {"data": "/4H/gf+B/4H/gf+B/4H/gf+B/4H/gf+B/4H/gf+B/4H/gf+B/4H/gf+B/4H/gf+B/4H/gf+B",
          "effect": "scroll", "speed": 1, "repeat": 1000000}]})");
 
-    std::array<Board, Boards> boards;
-    for (Board& board : boards) board.Start();
-    const double cpuBefore = ChildCpuSeconds();
-    tvktest::ChildProcess play({TVKPLAY_PATH, show.string(), "--port", boards[0].Port(), "--port",
-                                boards[1].Port(), "--port", boards[2].Port()});
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    play.Signal(SIGTERM);
-    play.Wait(10s);
-    const double cpu = ChildCpuSeconds() - cpuBefore;
-    for (Board& board : boards) board.Stop();
-
-    std::size_t frames = boards[0].FirstBytes().size();
-    for (const Board& board : boards) frames = std::min(frames, board.FirstBytes().size());
-    if (frames < 2) {
-        std::fprintf(stderr, "bench_wall: the boards got no frames\n%s", play.Errors().c_str());
+    const Run all = Play(show, seconds, false);
+    if (all.firstBytes[0].size() < 2) {
+        std::fprintf(stderr, "bench_wall: the boards got no frames\n%s", all.errors.c_str());
         return 1;
-    }
-    std::vector<double> spreads;
-    for (std::size_t k = 0; k < frames; ++k) {
-        Clock::time_point first = boards[0].FirstBytes()[k], last = first;
-        for (const Board& board : boards) {
-            first = std::min(first, board.FirstBytes()[k]);
-            last = std::max(last, board.FirstBytes()[k]);
-        }
-        spreads.push_back(std::chrono::duration<double, std::milli>(last - first).count());
     }
     std::printf(
         "three boards side by side, one port each, %d s of a running line over 540 "
         "columns\n",
         seconds);
-    for (int i = 0; i < Boards; ++i) {
-        const auto& times = boards[static_cast<std::size_t>(i)].FirstBytes();
-        const double span = std::chrono::duration<double>(times.back() - times.front()).count();
-        std::printf("board %d: %zu frames, %.2f frames a second (the line allows 8.0)\n", i + 1,
-                    times.size(), static_cast<double>(times.size() - 1) / span);
+    for (std::size_t i = 0; i < Boards; ++i) {
+        std::printf("board %zu: %zu frames, %.2f frames a second (the line allows 8.0)\n", i + 1,
+                    all.firstBytes[i].size(), FramesASecond(all.firstBytes[i]));
     }
+    PrintSpread("spread of the three boards' first byte of the same frame", Spreads(all, Boards));
+    std::printf("tvkplay's processor time: %.3f s in %d s, %.3f s a minute\n", all.cpu, seconds,
+                all.cpu * 60.0 / seconds);
+
+    const Run held = Play(show, seconds, true);
     std::printf(
-        "spread of the three boards' first byte of the same frame, over %zu frames: "
-        "p50 %.3f ms, p99 %.3f ms, max %.3f ms (goal: p99 under 2 ms)\n",
-        frames, Percentile(spreads, 0.50), Percentile(spreads, 0.99),
-        *std::max_element(spreads.begin(), spreads.end()));
-    std::printf("tvkplay's processor time: %.3f s in %d s, %.3f s a minute\n", cpu, seconds,
-                cpu * 60.0 / seconds);
+        "the same with board 3's line held by XOFF from the start (%zu frames reached "
+        "it):\n",
+        held.firstBytes[Boards - 1].size());
+    for (std::size_t i = 0; i + 1 < Boards; ++i) {
+        std::printf("board %zu: %zu frames, %.2f frames a second (goal: 8.0, not held up)\n", i + 1,
+                    held.firstBytes[i].size(), FramesASecond(held.firstBytes[i]));
+    }
+    PrintSpread("spread of boards 1 and 2's first byte of the same frame", Spreads(held, 2));
     return 0;
 }
