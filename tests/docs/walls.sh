@@ -35,9 +35,10 @@ play_args=("${play_args[@]/\/tmp\/wall/$work/wall}")
 (cd "$source_dir" && exec "$tvkplay" "${play_args[@]}") 2>"$work/play.err" &
 pids+=($!)
 
-# Each board lights up with its own part of the line.
+# Each board lights up with its own part of the line: the leftmost once the line has crossed
+# the two others, some 15 s.
 for place in 1 2 3; do
-    for _ in $(seq 300); do
+    for _ in $(seq 1200); do
         grep -qv ' 0*$' "$work/board-$place.log" 2>/dev/null && break
         sleep 0.1
     done
