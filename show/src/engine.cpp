@@ -18,20 +18,19 @@ std::tm LocalTimeOf(TimePoint time) {
     return local;
 }
 
-namespace {
-
-// Columns from `room` on dark: nothing an item draws leaves its space.
-DisplayFrame Clipped(DisplayFrame frame, std::size_t room) {
-    std::fill(frame.begin() + static_cast<std::ptrdiff_t>(std::min(room, frame.size())),
-              frame.end(), ColumnByte{0});
-    return frame;
+void RunningLine::Step(int speed) {
+    frame.assign(window, ColumnByte{0});
+    for (std::size_t x = 0; x < window; ++x) {
+        const std::size_t along = position + x;  // the lead-in's columns come first
+        if (along >= window && along - window < picture.size()) frame[x] = picture[along - window];
+    }
+    const std::size_t next = position + static_cast<std::size_t>(std::max(speed, 0));
+    position = next >= window + picture.size() ? 0 : next;
 }
-
-}  // namespace
 
 ItemRun::ItemRun(Item item, TimePoint start, std::size_t room)
     : item_(std::move(item)),
-      room_(std::clamp<std::size_t>(room, 1, FrameColumns)),
+      room_(std::clamp<std::size_t>(room, 1, MaxCanvasColumns)),
       start_(start),
       cyclesLeft_(item_.repeat) {
     line_.window = room_;
@@ -82,8 +81,8 @@ int ItemRun::Placed(const ColumnImage& image) const {
     return PlacedColumn(item_.align, image.size(), room_);
 }
 
-DisplayFrame ItemRun::PlacedFrame(const ColumnImage& image) const {
-    return Clipped(PlaceImage(image, Placed(image)), room_);
+CanvasFrame ItemRun::PlacedFrame(const ColumnImage& image) const {
+    return PlaceOver(image, Placed(image), room_);
 }
 
 std::optional<TimePoint> ItemRun::Ends() const {
@@ -124,27 +123,24 @@ TimePoint ItemRun::StillUntil(TimePoint now) const {
 // width stays the same the cut stays where it is, a new width starts the line again.
 void ItemRun::LoadLine(const ColumnImage& image) {
     if (lineLoaded_ && !item_.clockFormat && !imageChanged_) return;
-    if (lineLoaded_ && line_.picture.size() != image.size()) tvk::ResetTicker(line_);
-    tvk::LoadTickerData(line_, image);
+    if (lineLoaded_ && line_.picture.size() != image.size()) line_.position = 0;
+    line_.picture = image;
     lineLoaded_ = true;
     imageChanged_ = false;
 }
 
 // One step of the phase's transition a frame: like a scroll's cuts, its pace is the line's.
-DisplayFrame ItemRun::TransitionStep(const ColumnImage& image) {
+CanvasFrame ItemRun::TransitionStep(const ColumnImage& image) {
     const bool out = phase_ == Phase::Out;
     const Transition transition = out ? item_.out : item_.in;
     const int steps = TransitionSteps(transition, out ? item_.outTime : item_.inTime, out);
     const int step = steps - --stepsLeft_;
-    Scene scene = SceneOf(image, Placed(image), item_.seed);
-    scene.picture = Clipped(scene.picture, room_);
-    scene.right = std::min(scene.right, static_cast<int>(room_));
-    scene.left = std::min(scene.left, scene.right);
-    return Clipped(TransitionFrame(transition, scene, {out ? steps - step : step, steps}), room_);
+    const Scene scene = SceneOf(image, Placed(image), item_.seed, room_);
+    return TransitionOver(transition, scene, {out ? steps - step : step, steps});
 }
 
-std::optional<DisplayFrame> ItemRun::Frame(TimePoint now, const std::tm& local,
-                                           const ValueTable& values) {
+std::optional<CanvasFrame> ItemRun::Frame(TimePoint now, const std::tm& local,
+                                          const ValueTable& values) {
     const ColumnImage& image = Image(now, local, values);
     if (phase_ == Phase::In) {
         if (stepsLeft_ > 0) return TransitionStep(image);
@@ -160,7 +156,7 @@ std::optional<DisplayFrame> ItemRun::Frame(TimePoint now, const std::tm& local,
     return TransitionStep(image);
 }
 
-std::optional<DisplayFrame> ItemRun::MainFrame(TimePoint now, const ColumnImage& image) {
+std::optional<CanvasFrame> ItemRun::MainFrame(TimePoint now, const ColumnImage& image) {
     switch (item_.effect) {
         case Effect::Static:
             if (TimeIsUp(now)) return std::nullopt;
@@ -169,14 +165,14 @@ std::optional<DisplayFrame> ItemRun::MainFrame(TimePoint now, const ColumnImage&
         case Effect::Blink: {
             if (TimeIsUp(now)) return std::nullopt;
             const auto phase = (now - start_) / item_.period;
-            if (phase % 2 == 1) return DisplayFrame{};
+            if (phase % 2 == 1) return CanvasFrame(room_);
             return PlacedFrame(image);
         }
 
         case Effect::Scroll:
             if (cyclesLeft_ == 0) return std::nullopt;
             LoadLine(image);
-            tvk::StepTicker(line_, item_.speed);
+            line_.Step(item_.speed);
             if (line_.position == 0) --cyclesLeft_;  // the cut wrapped: a cycle is over
             return line_.frame;
 
@@ -186,7 +182,7 @@ std::optional<DisplayFrame> ItemRun::MainFrame(TimePoint now, const ColumnImage&
                 // The cut at which the image's first column reaches its place.
                 const int arrival = static_cast<int>(room_) - Placed(image);
                 if (std::cmp_less(line_.position, arrival)) {
-                    tvk::StepTicker(line_, item_.speed);
+                    line_.Step(item_.speed);
                     return line_.frame;
                 }
                 holding_ = true;
@@ -236,7 +232,7 @@ TimePoint ZonePlayer::StillUntil(TimePoint now) const {
     return now - intoMinute + std::chrono::minutes(1);
 }
 
-DisplayFrame ZonePlayer::Frame(TimePoint now, const std::tm& local, const ValueTable& values) {
+CanvasFrame ZonePlayer::Frame(TimePoint now, const std::tm& local, const ValueTable& values) {
     if (pendingAlert_) {
         if (run_) run_->Suspend(now);
         alert_.emplace(std::move(*pendingAlert_), now, zone_.Width());
@@ -250,7 +246,7 @@ DisplayFrame ZonePlayer::Frame(TimePoint now, const std::tm& local, const ValueT
     return ListFrame(now, local, values);
 }
 
-DisplayFrame ZonePlayer::ListFrame(TimePoint now, const std::tm& local, const ValueTable& values) {
+CanvasFrame ZonePlayer::ListFrame(TimePoint now, const std::tm& local, const ValueTable& values) {
     if (run_) {
         run_->Resume(now);
         if (auto frame = run_->Frame(now, local, values)) return *frame;
@@ -270,15 +266,20 @@ DisplayFrame ZonePlayer::ListFrame(TimePoint now, const std::tm& local, const Va
         if (auto frame = run_->Frame(now, local, values)) return *frame;
         run_.reset();
     }
-    return {};
+    return CanvasFrame(zone_.Width());
 }
 
 namespace {
 
+std::size_t CanvasWidth(const Show& show) {
+    return std::clamp<std::size_t>(show.canvasColumns.value_or(FrameColumns), 1, MaxCanvasColumns);
+}
+
 std::vector<ZonePlayer> PlayersOf(Show& show) {
     std::vector<ZonePlayer> players;
     if (show.zones.empty()) {
-        players.emplace_back(Zone{0, FrameColumns - 1, std::move(show.items)});
+        const int last = static_cast<int>(CanvasWidth(show)) - 1;
+        players.emplace_back(Zone{0, last, std::move(show.items)});
     }
     for (Zone& zone : show.zones) players.emplace_back(std::move(zone));
     return players;
@@ -322,6 +323,7 @@ ShowEngine::ShowEngine(Show show, LocalTimeFunction localTime) : localTime_(std:
 
 void ShowEngine::Replace(Show show) {
     values_.Declare(show.values);
+    columns_ = CanvasWidth(show);
     zones_ = PlayersOf(show);
     finished_ = false;
 }
@@ -390,7 +392,7 @@ void ShowEngine::TakeTurns(TimePoint now) {
     const auto best = waiting_.begin() + static_cast<std::ptrdiff_t>(NextWaiting());
     if (!alerts_.empty() && best->turn.priority <= alerts_.back().turn.priority) return;
     SuspendAll(now);
-    alerts_.push_back({ItemRun(std::move(best->item), now), best->turn});
+    alerts_.push_back({ItemRun(std::move(best->item), now, columns_), best->turn});
     waiting_.erase(best);
 }
 
@@ -423,15 +425,23 @@ TimePoint ShowEngine::StillUntil(TimePoint now) const {
 }
 
 DisplayFrame ShowEngine::NextFrame(TimePoint now) {
+    return BoardSlice(NextCanvas(now), 0);
+}
+
+CanvasFrame ShowEngine::NextCanvas(TimePoint now) {
     if (hold_ != Hold::None || standingBy_) {
         SuspendAll(now);
-        return hold_ == Hold::Cleared ? DisplayFrame{} : lastFrame_;
+        if (hold_ == Hold::Cleared) return CanvasFrame(columns_);
+        // A show replaced meanwhile may have a canvas of another width.
+        lastFrame_.resize(columns_);
+        return lastFrame_;
     }
     lastFrame_ = PlayingFrame(now, localTime_(now));
+    lastFrame_.resize(columns_);
     return lastFrame_;
 }
 
-DisplayFrame ShowEngine::PlayingFrame(TimePoint now, const std::tm& local) {
+CanvasFrame ShowEngine::PlayingFrame(TimePoint now, const std::tm& local) {
     // An alert that ends gives the board to the one it interrupted, or to one waiting.
     for (TakeTurns(now); !alerts_.empty(); TakeTurns(now)) {
         ItemRun& alert = alerts_.back().run;
@@ -443,20 +453,22 @@ DisplayFrame ShowEngine::PlayingFrame(TimePoint now, const std::tm& local) {
 }
 
 // Each zone's frame in its columns; columns in no zone stay dark.
-DisplayFrame ShowEngine::ZonesFrame(TimePoint now, const std::tm& local) {
-    if (finished_) return {};
-    DisplayFrame frame{};
+CanvasFrame ShowEngine::ZonesFrame(TimePoint now, const std::tm& local) {
+    CanvasFrame frame(columns_);
+    if (finished_) return frame;
     bool allFinished = true;
     for (ZonePlayer& zone : zones_) {
-        const DisplayFrame own = zone.Frame(now, local, values_);
+        const CanvasFrame own = zone.Frame(now, local, values_);
         allFinished = allFinished && zone.Passes() > 0;
         const Zone& columns = zone.Columns();
-        std::copy_n(own.begin(), columns.Width(),
-                    frame.begin() + static_cast<std::ptrdiff_t>(columns.first));
+        const auto first = static_cast<std::size_t>(columns.first);
+        if (first >= frame.size()) continue;
+        const std::size_t width = std::min({own.size(), columns.Width(), frame.size() - first});
+        std::copy_n(own.begin(), width, frame.begin() + static_cast<std::ptrdiff_t>(first));
     }
     if (allFinished && !looping_) {
         finished_ = true;
-        return {};
+        return CanvasFrame(columns_);
     }
     return frame;
 }

@@ -6,21 +6,31 @@
 #include <optional>
 #include <string>
 
-#include "tvk/scroller.h"
 #include "tvkshow/engine.h"
 
 namespace tvk::show {
 
+// The running line over a space `window` columns wide, cut as the board's ticker cuts it
+// (tvk/scroller.h) but as wide as the canvas: a dark lead-in as wide as the window, then the
+// picture, one window's cut a frame, the cut moving on by the speed and back to 0 past the end.
+struct RunningLine {
+    std::size_t window = FrameColumns;
+    ColumnImage picture{};
+    std::size_t position = 0;  // where the next cut starts, from the start of the lead-in
+    CanvasFrame frame = CanvasFrame(FrameColumns);  // the cut last made
+
+    void Step(int speed);
+};
+
 // One item being shown, from its first frame to its last, in a space of `room` columns (the
-// whole board, or a zone): its frames light columns 0 to room - 1 only.
+// whole canvas, or a zone): its frames are `room` columns wide.
 class ItemRun {
   public:
     ItemRun(Item item, TimePoint start, std::size_t room = FrameColumns);
 
     // The frame at `now`, or none once the item has had its time. A live text takes its
     // values from `values`.
-    std::optional<DisplayFrame> Frame(TimePoint now, const std::tm& local,
-                                      const ValueTable& values);
+    std::optional<CanvasFrame> Frame(TimePoint now, const std::tm& local, const ValueTable& values);
 
     // While suspended (under an alert, or paused) the item's time stands still: on resuming, its
     // deadlines move on by the time it was away.
@@ -39,12 +49,12 @@ class ItemRun {
     // Coming onto the board, showing by the item's effect, going off.
     enum class Phase { In, Main, Out };
 
-    std::optional<DisplayFrame> MainFrame(TimePoint now, const ColumnImage& image);
-    DisplayFrame TransitionStep(const ColumnImage& image);
+    std::optional<CanvasFrame> MainFrame(TimePoint now, const ColumnImage& image);
+    CanvasFrame TransitionStep(const ColumnImage& image);
     const ColumnImage& Image(TimePoint now, const std::tm& local, const ValueTable& values);
     bool Running() const;
     int Placed(const ColumnImage& image) const;
-    DisplayFrame PlacedFrame(const ColumnImage& image) const;
+    CanvasFrame PlacedFrame(const ColumnImage& image) const;
     bool TimeIsUp(TimePoint now) const;
     void LoadLine(const ColumnImage& image);
 
@@ -55,7 +65,7 @@ class ItemRun {
     ColumnImage clockImage_;
     std::string liveText_;  // a live text as it was set last
     bool imageChanged_ = true;
-    TickerState line_;
+    RunningLine line_;
     bool lineLoaded_ = false;
     int cyclesLeft_ = 0;
     bool holding_ = false;  // scroll-in: the image has arrived
@@ -69,7 +79,7 @@ class ZonePlayer {
   public:
     explicit ZonePlayer(Zone zone);
 
-    DisplayFrame Frame(TimePoint now, const std::tm& local, const ValueTable& values);
+    CanvasFrame Frame(TimePoint now, const std::tm& local, const ValueTable& values);
     void Suspend(TimePoint now);
     void SkipItem();
     void PlayAlert(Item alert);
@@ -85,7 +95,7 @@ class ZonePlayer {
     const Zone& Columns() const { return zone_; }
 
   private:
-    DisplayFrame ListFrame(TimePoint now, const std::tm& local, const ValueTable& values);
+    CanvasFrame ListFrame(TimePoint now, const std::tm& local, const ValueTable& values);
 
     Zone zone_;
     std::size_t next_ = 0;  // the item to try next; the item count means a pass has ended

@@ -1,8 +1,9 @@
-// tvkplay SHOW.json [--port NAME] [--once] [--clear-on-exit] [--refresh SECONDS]: plays a show on
-// the display.
+// tvkplay SHOW.json [--port NAME]... [--once] [--clear-on-exit] [--refresh SECONDS]: plays a show
+// on the display, or over a wall of boards side by side, one port each.
 
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "tvkshow/refresh.h"
 #include "tvkshow/show_clock.h"
 #include "tvkshow/show_file.h"
+#include "tvkshow/wall_player.h"
 
 namespace {
 
@@ -26,14 +28,16 @@ using tvk::ExitFailed;  // the port cannot be opened
 using tvk::ExitUsage;   // wrong arguments, or a show that cannot be played
 
 constexpr const char* Usage =
-    "usage: tvkplay SHOW.json [--port NAME] [--once] [--clear-on-exit] [--refresh SECONDS]\n";
+    "usage: tvkplay SHOW.json [--port NAME]... [--once] [--clear-on-exit] [--refresh SECONDS]\n";
 
 constexpr const char* Help =
     "Plays a show (a JSON list of texts, pictures and clocks with their effects and\n"
     "transitions) on the Tarvik display, over and over.\n"
     "\n"
     "  --port NAME       the serial port (COM1, /dev/ttyUSB0, ...), or a board's agent as\n"
-    "                    mqtt://HOST[:PORT]/ID; COM1 by default\n"
+    "                    mqtt://HOST[:PORT]/ID; COM1 by default. Given several times, a\n"
+    "                    wall of boards side by side, the ports left to right: the show\n"
+    "                    plays over its canvas (or 180 columns a port), each board its slice\n"
     "  --once            play the show through once, then end\n"
     "  --clear-on-exit   leave the display dark when ending\n"
     "  --refresh SECONDS send a picture that stands still again after this long, for a board\n"
@@ -61,6 +65,7 @@ constexpr int ReloadSignal = 0;
 struct Options {
     std::string showPath;
     std::string port = "COM1";
+    std::vector<std::string> wall;  // with two ports or more, the wall's, left to right
     bool once = false;
     bool clearOnExit = false;
     std::chrono::seconds refresh = tvk::show::DefaultRefresh;
@@ -87,6 +92,16 @@ void SayWhatValuesShow(const tvk::show::Show& show) {
     }
 }
 
+// Why `show` cannot play on `ports` boards side by side; none when it can. A show without a canvas
+// plays over as many boards as there are ports.
+std::optional<std::string> CanvasMismatch(const tvk::show::Show& show, std::size_t ports) {
+    const std::size_t columns = ports * tvk::FrameColumns;
+    if (!show.canvasColumns || *show.canvasColumns == columns) return std::nullopt;
+    return "the show's canvas is " + std::to_string(*show.canvasColumns) + " columns wide, but " +
+           std::to_string(ports) + (ports == 1 ? " port makes " : " ports make ") +
+           std::to_string(columns) + " (180 a board)";
+}
+
 // The options as read from the command line; empty after a refusal or for --help and --version,
 // which `exitCode` then ends with.
 std::optional<Options> ReadOptions(int argc, char** argv, int& exitCode) {
@@ -101,6 +116,18 @@ std::optional<Options> ReadOptions(int argc, char** argv, int& exitCode) {
     }
     if (!read->arguments.empty()) options.showPath = read->arguments.front();
     options.port = read->Last("port").value_or(options.port);
+    if (const auto ports = read->All("port"); ports.size() > 1) options.wall = ports;
+    for (const std::string& port : options.wall) {
+        if (port.empty()) {
+            exitCode = Voice.Refuse("--port needs a port name");
+            return std::nullopt;
+        }
+    }
+    if (options.wall.size() > tvk::show::MostBoardsSideBySide) {
+        exitCode = Voice.Refuse("a wall has at most " +
+                                std::to_string(tvk::show::MostBoardsSideBySide) + " ports");
+        return std::nullopt;
+    }
     options.once = read->Has("once");
     options.clearOnExit = read->Has("clear-on-exit");
     if (const auto refresh = read->Last("refresh")) {
@@ -129,20 +156,34 @@ int main(int argc, char** argv) {
     // Before the port opens: a port that is an agent's starts its network thread.
     tvk::SignalCatcher signals({ReloadSignal});
 
+    const std::vector<std::string> ports =
+        options.wall.empty() ? std::vector<std::string>{options.port} : options.wall;
     tvk::show::ShowLoad loaded = tvk::show::LoadShowFile(options.showPath);
     if (!loaded) {
         Voice.Say(loaded.Message());
         return ExitUsage;
     }
 
-    tvk::net::OpenedFrameSink opened = tvk::net::OpenSinkByName(options.port);
-    if (!opened) {
-        Voice.Say("cannot open " + options.port + ": " + opened.Message());
-        return ExitFailed;
+    std::vector<std::unique_ptr<tvk::FrameSink>> sinks;
+    for (const std::string& port : ports) {
+        tvk::net::OpenedFrameSink opened = tvk::net::OpenSinkByName(port);
+        if (!opened) {
+            Voice.Say("cannot open " + port + ": " + opened.Message());
+            return ExitFailed;
+        }
+        sinks.push_back(std::move(*opened));
     }
-    tvk::FrameSink& sink = **opened;
+    // Once the ports are known good: the show and the wall's ports must agree.
+    if (const auto mismatch = CanvasMismatch(*loaded, ports.size())) {
+        Voice.Say(options.showPath + ": " + *mismatch);
+        return ExitUsage;
+    }
 
-    Voice.Say("playing " + options.showPath + " (" + Items(*loaded) + ") on " + options.port);
+    std::string where = ports.front();
+    for (std::size_t i = 1; i < ports.size(); ++i)
+        where += (i + 1 == ports.size() ? " and " : ", ") + ports[i];
+    if (ports.size() > 1) where = "a wall of " + std::to_string(ports.size()) + " boards: " + where;
+    Voice.Say("playing " + options.showPath + " (" + Items(*loaded) + ") on " + where);
     SayWhatValuesShow(*loaded);
     tvk::show::FileValues fileValues;
     fileValues.Watch(loaded->values);
@@ -161,22 +202,28 @@ int main(int argc, char** argv) {
         }
         return showNow;
     };
+    // A show without a canvas plays over the whole wall.
+    const auto overTheWall = [&](tvk::show::Show& show) {
+        if (!show.canvasColumns) show.canvasColumns = ports.size() * tvk::FrameColumns;
+    };
+    overTheWall(*loaded);
     tvk::show::ShowEngine engine(
         std::move(*loaded), [&](tvk::show::TimePoint) { return tvk::show::LocalTimeOf(wallNow); });
     engine.SetLooping(!options.once);
 
-    tvk::show::PlayerHooks hooks;
-    hooks.clock = readClocks;
-    hooks.rest = [&](tvk::show::TimePoint until) { signals.Rest(until - showNow); };
-    hooks.refresh = options.refresh;
-    hooks.goOn = [&] {
+    const auto rest = [&](tvk::show::TimePoint until) { signals.Rest(until - showNow); };
+    const auto goOn = [&] {
         if (signals.Came(ReloadSignal)) {
             // A show that cannot be read or played changes nothing: the old one goes on.
             tvk::show::ShowLoad again = tvk::show::LoadShowFile(options.showPath);
-            if (again) {
+            const auto mismatch = again ? CanvasMismatch(*again, ports.size()) : std::nullopt;
+            if (mismatch) {
+                Voice.Say(options.showPath + ": " + *mismatch + " (the old show goes on)");
+            } else if (again) {
                 Voice.Say("reloaded " + options.showPath + " (" + Items(*again) + ")");
                 SayWhatValuesShow(*again);
                 fileValues.Watch(again->values);
+                overTheWall(*again);
                 engine.Replace(std::move(*again));
             } else {
                 Voice.Say(again.Message() + " (the old show goes on)");
@@ -185,8 +232,23 @@ int main(int argc, char** argv) {
         fileValues.Poll(engine, readClocks());
         return !signals.EndAsked();
     };
-    tvk::show::Play(engine, sink, hooks);
 
-    if (options.clearOnExit) sink.Send(tvk::DisplayFrame{});
+    tvk::show::PlayerHooks hooks;
+    hooks.clock = readClocks;
+    hooks.rest = rest;
+    hooks.refresh = options.refresh;
+    hooks.goOn = goOn;
+    if (ports.size() == 1) {
+        tvk::FrameSink& sink = *sinks.front();
+        tvk::show::Play(engine, sink, hooks);
+        if (options.clearOnExit) sink.Send(tvk::DisplayFrame{});
+        return ExitDone;
+    }
+
+    tvk::show::WallWriters wall(std::move(sinks));
+    tvk::show::PlayWall(engine, wall, hooks);
+    if (options.clearOnExit) {
+        wall.Send(tvk::show::CanvasFrame(engine.Columns()), tvk::show::WallClock::now());
+    }
     return ExitDone;
 }

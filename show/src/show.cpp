@@ -1,6 +1,7 @@
 #include "tvkshow/show.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tvk::show {
 
@@ -47,14 +48,31 @@ int PlacedColumn(Align align, std::size_t width, std::size_t room) {
     return 0;
 }
 
-DisplayFrame PlaceImage(std::span<const ColumnByte> image, int column) {
-    DisplayFrame frame{};
-    for (int x = std::max(column, 0); x < FrameColumns; ++x) {
+CanvasFrame PlaceOver(std::span<const ColumnByte> image, int column, std::size_t columns) {
+    CanvasFrame frame(columns);
+    for (int x = std::max(column, 0); std::cmp_less(x, columns); ++x) {
         const auto source = static_cast<std::size_t>(x - column);
         if (source >= image.size()) break;
         frame[static_cast<std::size_t>(x)] = image[source];
     }
     return frame;
+}
+
+DisplayFrame PlaceImage(std::span<const ColumnByte> image, int column) {
+    return BoardSlice(PlaceOver(image, column, FrameColumns), 0);
+}
+
+DisplayFrame BoardSlice(std::span<const ColumnByte> canvas, std::size_t board) {
+    DisplayFrame slice{};
+    const std::size_t first = board * FrameColumns;
+    if (first >= canvas.size()) return slice;
+    const std::size_t shown = std::min<std::size_t>(FrameColumns, canvas.size() - first);
+    std::copy_n(canvas.begin() + static_cast<std::ptrdiff_t>(first), shown, slice.begin());
+    return slice;
+}
+
+CanvasFrame CanvasOf(const DisplayFrame& frame) {
+    return CanvasFrame(frame.begin(), frame.end());
 }
 
 }  // namespace tvk::show

@@ -24,7 +24,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::array ShowFields = {"font", "font-data", "items", "zones", "values"};
+constexpr std::array ShowFields = {"font", "font-data", "items", "zones", "values", "canvas"};
+constexpr std::array CanvasFields = {"columns", "rows"};
 constexpr std::array ZoneFields = {"columns", "items"};
 constexpr std::array ValueFields = {"mqtt", "file", "pointer", "format", "stale", "missing"};
 // A value is looked at again at most this long after it arrived: a week.
@@ -89,6 +90,8 @@ class ShowReader {
         RefuseUnknown(root, ShowFields);
         if (HasFont(root)) showFace_ = FontOf(root);
         Show show;
+        if (root.contains("canvas"))
+            show.canvasColumns = canvasColumns_ = ReadCanvas(root["canvas"]);
         if (root.contains("values")) show.values = ReadValues(root["values"]);
         for (const auto& [name, source] : show.values) declared_.push_back(name);
 
@@ -118,6 +121,49 @@ class ShowReader {
                 fields_.Fail(key, "unknown field", Cause::Unknown(Fields::Excerpt(key)));
             }
         }
+    }
+
+    // "canvas": {"columns": 180 × BOARDS, "rows": 8}: boards side by side, 1 to 10 of them.
+    std::size_t ReadCanvas(const Json& canvas) const {
+        const std::string what = "must be {\"columns\": C, \"rows\": 8} with C a multiple of " +
+                                 std::to_string(FrameColumns) + " from " +
+                                 std::to_string(FrameColumns) + " to " +
+                                 std::to_string(MaxCanvasColumns);
+        if (!canvas.is_object()) fields_.Fail("canvas", what, Cause::Type("object"));
+        for (const auto& [key, value] : canvas.items()) {
+            if (std::ranges::find(CanvasFields, key) == CanvasFields.end()) {
+                fields_.Fail("canvas", "unknown field " + Fields::Quoted(key),
+                             Cause::Unknown(Fields::Excerpt(key)));
+            }
+        }
+        if (!canvas.contains("columns"))
+            fields_.Fail("canvas", "\"columns\" missing", Cause::Of(net::RefusalCode::Missing));
+        const Json& columns = canvas["columns"];
+        if (!columns.is_number_integer()) {
+            fields_.Fail("canvas", what + " (found " + Fields::Shown(columns) + ")",
+                         Cause::Type("whole number"));
+        }
+        const auto width = columns.get<std::int64_t>();
+        if (width < FrameColumns || std::cmp_greater(width, MaxCanvasColumns) ||
+            width % FrameColumns != 0) {
+            fields_.Fail("canvas", what + " (found " + Fields::Shown(columns) + ")",
+                         Cause::Range(FrameColumns, MaxCanvasColumns, columns));
+        }
+        if (canvas.contains("rows")) {
+            const Json& rows = canvas["rows"];
+            if (!rows.is_number_integer()) {
+                fields_.Fail("canvas", what + " (found " + Fields::Shown(rows) + ")",
+                             Cause::Type("whole number"));
+            }
+            if (rows.get<std::int64_t>() != DisplayRows) {
+                fields_.Fail("canvas",
+                             "\"rows\": " + Fields::Shown(rows) +
+                                 " means boards stacked, and stacked walls are not played yet: "
+                                 "a canvas is 8 rows high",
+                             Cause::Range(DisplayRows, DisplayRows, rows));
+            }
+        }
+        return static_cast<std::size_t>(width);
     }
 
     std::vector<Item> ReadItems(const Json& items) {
@@ -161,8 +207,9 @@ class ShowReader {
 
     // "columns": [FIRST, LAST], both on the board, FIRST not after LAST.
     Zone ZoneColumns(const Json& zone) const {
+        const int lastColumn = static_cast<int>(canvasColumns_) - 1;
         const std::string what = "must be [FIRST, LAST], columns from 0 to " +
-                                 std::to_string(FrameColumns - 1) + " with FIRST not after LAST";
+                                 std::to_string(lastColumn) + " with FIRST not after LAST";
         if (!zone.contains("columns"))
             fields_.Fail("columns", "missing", Cause::Of(net::RefusalCode::Missing));
         const Json& columns = zone["columns"];
@@ -173,9 +220,9 @@ class ShowReader {
                 fields_.Fail("columns", what + " (found " + Fields::Shown(column) + ")",
                              Cause::Type("whole number"));
             }
-            if (column.get<std::int64_t>() < 0 || column.get<std::int64_t>() >= FrameColumns) {
+            if (column.get<std::int64_t>() < 0 || column.get<std::int64_t>() > lastColumn) {
                 fields_.Fail("columns", what + " (found " + Fields::Shown(column) + ")",
-                             Cause::Range(0, FrameColumns - 1, column));
+                             Cause::Range(0, lastColumn, column));
             }
         }
         const int first = columns[0].get<int>(), last = columns[1].get<int>();
@@ -571,6 +618,7 @@ class ShowReader {
     }
 
     FieldReader fields_;
+    std::size_t canvasColumns_ = FrameColumns;  // the zones' columns lie on it
     std::filesystem::path folder_;
     const ShowSources& sources_;
     std::vector<std::string> declared_;  // the values' names

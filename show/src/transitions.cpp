@@ -41,8 +41,8 @@ bool Moving(Progress p) {
 
 // The place's columns for which `shown(i)` holds, the rest dark.
 template <typename Shown>
-DisplayFrame ColumnsWhere(const Scene& s, Shown shown) {
-    DisplayFrame frame{};
+CanvasFrame ColumnsWhere(const Scene& s, Shown shown) {
+    CanvasFrame frame(s.picture.size());
     for (int i = 0; i < Width(s); ++i) {
         if (shown(i)) frame[static_cast<std::size_t>(s.left + i)] = s.picture[s.left + i];
     }
@@ -51,8 +51,8 @@ DisplayFrame ColumnsWhere(const Scene& s, Shown shown) {
 
 // The picture's lights for which `shown(x, row)` holds (x a board column), the rest dark.
 template <typename Shown>
-DisplayFrame LightsWhere(const Scene& s, Shown shown) {
-    DisplayFrame frame{};
+CanvasFrame LightsWhere(const Scene& s, Shown shown) {
+    CanvasFrame frame(s.picture.size());
     for (int x = s.left; x < s.right; ++x) {
         for (int row = 0; row < DisplayRows; ++row) {
             if (shown(x, row)) frame[static_cast<std::size_t>(x)] |= s.picture[x] & RowBit(row);
@@ -69,8 +69,8 @@ ColumnByte MovedDown(ColumnByte column, int rows) {
 
 // The place's picture moved `columns` to the right (left when negative) and `rows` down (up when
 // negative), cut at the place's edges.
-DisplayFrame Moved(const Scene& s, int columns, int rows) {
-    DisplayFrame frame{};
+CanvasFrame Moved(const Scene& s, int columns, int rows) {
+    CanvasFrame frame(s.picture.size());
     for (int x = s.left; x < s.right; ++x) {
         const int from = x - columns;
         if (from >= s.left && from < s.right) {
@@ -89,7 +89,7 @@ int RowsLeft(Progress p) {
     return DisplayRows - Part(p, DisplayRows);
 }
 
-void LightColumn(DisplayFrame& frame, const Scene& s, int i) {
+void LightColumn(CanvasFrame& frame, const Scene& s, int i) {
     if (i >= 0 && i < Width(s)) frame[static_cast<std::size_t>(s.left + i)] = 0xFF;
 }
 
@@ -131,72 +131,72 @@ constexpr int Bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 
 // ---- the transitions ------------------------------------------------------------------------
 
 // print: the picture at once.
-DisplayFrame Print(const Scene& s, Progress p) {
-    return Done(p) ? s.picture : DisplayFrame{};
+CanvasFrame Print(const Scene& s, Progress p) {
+    return Done(p) ? s.picture : CanvasFrame(s.picture.size());
 }
 
 // scroll-left: the picture slides in from the left edge of its place.
-DisplayFrame ScrollLeft(const Scene& s, Progress p) {
+CanvasFrame ScrollLeft(const Scene& s, Progress p) {
     return Moved(s, -ColumnsLeft(s, p), 0);
 }
 
 // scroll-right: the picture slides in from the right edge of its place.
-DisplayFrame ScrollRight(const Scene& s, Progress p) {
+CanvasFrame ScrollRight(const Scene& s, Progress p) {
     return Moved(s, ColumnsLeft(s, p), 0);
 }
 
 // scroll-up: the picture slides down into its place from above.
-DisplayFrame ScrollUp(const Scene& s, Progress p) {
+CanvasFrame ScrollUp(const Scene& s, Progress p) {
     return Moved(s, 0, -RowsLeft(p));
 }
 
 // scroll-down: the picture slides up into its place from below.
-DisplayFrame ScrollDown(const Scene& s, Progress p) {
+CanvasFrame ScrollDown(const Scene& s, Progress p) {
     return Moved(s, 0, RowsLeft(p));
 }
 
 // scroll-up-left: the picture slides in from the top left corner.
-DisplayFrame ScrollUpLeft(const Scene& s, Progress p) {
+CanvasFrame ScrollUpLeft(const Scene& s, Progress p) {
     return Moved(s, -ColumnsLeft(s, p), -RowsLeft(p));
 }
 
 // scroll-up-right: the picture slides in from the top right corner.
-DisplayFrame ScrollUpRight(const Scene& s, Progress p) {
+CanvasFrame ScrollUpRight(const Scene& s, Progress p) {
     return Moved(s, ColumnsLeft(s, p), -RowsLeft(p));
 }
 
 // scroll-down-left: the picture slides in from the bottom left corner.
-DisplayFrame ScrollDownLeft(const Scene& s, Progress p) {
+CanvasFrame ScrollDownLeft(const Scene& s, Progress p) {
     return Moved(s, -ColumnsLeft(s, p), RowsLeft(p));
 }
 
 // scroll-down-right: the picture slides in from the bottom right corner.
-DisplayFrame ScrollDownRight(const Scene& s, Progress p) {
+CanvasFrame ScrollDownRight(const Scene& s, Progress p) {
     return Moved(s, ColumnsLeft(s, p), RowsLeft(p));
 }
 
 // wipe: the picture is uncovered column by column from the left.
-DisplayFrame Wipe(const Scene& s, Progress p) {
+CanvasFrame Wipe(const Scene& s, Progress p) {
     const int shown = Part(p, Width(s));
     return ColumnsWhere(s, [&](int i) { return i < shown; });
 }
 
 // wipe-cursor: a wipe with a lit column leading the edge.
-DisplayFrame WipeCursor(const Scene& s, Progress p) {
-    DisplayFrame frame = Wipe(s, p);
+CanvasFrame WipeCursor(const Scene& s, Progress p) {
+    CanvasFrame frame = Wipe(s, p);
     if (Moving(p)) LightColumn(frame, s, Part(p, Width(s)));
     return frame;
 }
 
 // open: the picture is uncovered from the middle of its place outward.
-DisplayFrame Open(const Scene& s, Progress p) {
+CanvasFrame Open(const Scene& s, Progress p) {
     // Column i is shown once p·w has passed its distance from the middle.
     return ColumnsWhere(s, [&](int i) { return FromMiddle(s, i) * p.steps < p.step * Width(s); });
 }
 
 // open-cursor: an open with a lit column leading each edge.
-DisplayFrame OpenCursor(const Scene& s, Progress p) {
-    DisplayFrame frame = Open(s, p);
+CanvasFrame OpenCursor(const Scene& s, Progress p) {
+    CanvasFrame frame = Open(s, p);
     if (!Moving(p)) return frame;
     for (int i = 0; i < Width(s); ++i) {
         const int d = FromMiddle(s, i) * p.steps;
@@ -206,14 +206,14 @@ DisplayFrame OpenCursor(const Scene& s, Progress p) {
 }
 
 // close: the picture is uncovered from both edges of its place inward.
-DisplayFrame Close(const Scene& s, Progress p) {
+CanvasFrame Close(const Scene& s, Progress p) {
     const int hidden = p.steps - p.step;
     return ColumnsWhere(s, [&](int i) { return FromMiddle(s, i) * p.steps >= hidden * Width(s); });
 }
 
 // close-cursor: a close with a lit column leading each edge.
-DisplayFrame CloseCursor(const Scene& s, Progress p) {
-    DisplayFrame frame = Close(s, p);
+CanvasFrame CloseCursor(const Scene& s, Progress p) {
+    CanvasFrame frame = Close(s, p);
     if (!Moving(p)) return frame;
     const int hidden = p.steps - p.step;
     for (int i = 0; i < Width(s); ++i) {
@@ -226,7 +226,7 @@ DisplayFrame CloseCursor(const Scene& s, Progress p) {
 }
 
 // scan-horizontal: one column of the picture at a time, sweeping from left to right.
-DisplayFrame ScanHorizontal(const Scene& s, Progress p) {
+CanvasFrame ScanHorizontal(const Scene& s, Progress p) {
     if (!Moving(p)) return Print(s, p);
     const int at = Swept(p, Width(s));
     return ColumnsWhere(s, [&](int i) { return i == at; });
@@ -234,14 +234,14 @@ DisplayFrame ScanHorizontal(const Scene& s, Progress p) {
 
 // scan-horizontal-x: one column at a time, taken in turn from the left and the right end, the
 // two sweeps meeting in the middle.
-DisplayFrame ScanHorizontalX(const Scene& s, Progress p) {
+CanvasFrame ScanHorizontalX(const Scene& s, Progress p) {
     if (!Moving(p)) return Print(s, p);
     const int at = FromBothEnds(Swept(p, Width(s)), Width(s));
     return ColumnsWhere(s, [&](int i) { return i == at; });
 }
 
 // scan-vertical: one row of the picture at a time, sweeping from top to bottom.
-DisplayFrame ScanVertical(const Scene& s, Progress p) {
+CanvasFrame ScanVertical(const Scene& s, Progress p) {
     if (!Moving(p)) return Print(s, p);
     const int at = Swept(p, DisplayRows);
     return LightsWhere(s, [&](int, int row) { return row == at; });
@@ -249,20 +249,20 @@ DisplayFrame ScanVertical(const Scene& s, Progress p) {
 
 // scan-vertical-x: one row at a time, taken in turn from the top and the bottom, the two sweeps
 // meeting in the middle.
-DisplayFrame ScanVerticalX(const Scene& s, Progress p) {
+CanvasFrame ScanVerticalX(const Scene& s, Progress p) {
     if (!Moving(p)) return Print(s, p);
     const int at = FromBothEnds(Swept(p, DisplayRows), DisplayRows);
     return LightsWhere(s, [&](int, int row) { return row == at; });
 }
 
 // slice: the picture's columns fly in one by one, leftmost first, from the right edge of the place.
-DisplayFrame Slice(const Scene& s, Progress p) {
+CanvasFrame Slice(const Scene& s, Progress p) {
     // Column i flies w - i columns; the flights follow one another, so p sets the distance flown
     // in all.
     const int w = Width(s);
     const long long total = static_cast<long long>(w) * (w + 1) / 2;
     long long flown = total * p.step / p.steps;
-    DisplayFrame frame{};
+    CanvasFrame frame(s.picture.size());
     for (int i = 0; i < w; ++i) {
         const int flight = w - i;
         const int at = flown >= flight ? i : w - static_cast<int>(flown);
@@ -274,8 +274,8 @@ DisplayFrame Slice(const Scene& s, Progress p) {
 }
 
 // mesh: alternate columns slide in, the even ones down from above, the odd ones up from below.
-DisplayFrame Mesh(const Scene& s, Progress p) {
-    DisplayFrame frame{};
+CanvasFrame Mesh(const Scene& s, Progress p) {
+    CanvasFrame frame(s.picture.size());
     const int rows = RowsLeft(p);
     for (int i = 0; i < Width(s); ++i) {
         const auto x = static_cast<std::size_t>(s.left + i);
@@ -285,20 +285,20 @@ DisplayFrame Mesh(const Scene& s, Progress p) {
 }
 
 // dissolve: the picture's lights come on one by one in a fixed order that looks random.
-DisplayFrame Dissolve(const Scene& s, Progress p) {
+CanvasFrame Dissolve(const Scene& s, Progress p) {
     return LightsWhere(s, [&](int x, int row) { return TurnCame(Hash(s.seed, x, row), p); });
 }
 
 // blinds: the place opens as slats of 8 columns, each uncovered from its left.
-DisplayFrame Blinds(const Scene& s, Progress p) {
+CanvasFrame Blinds(const Scene& s, Progress p) {
     const int shown = Part(p, 8);
     return ColumnsWhere(s, [&](int i) { return i % 8 < shown; });
 }
 
 // random: random noise over the place, settling light by light onto the picture.
-DisplayFrame Random(const Scene& s, Progress p) {
+CanvasFrame Random(const Scene& s, Progress p) {
     if (!Started(p)) return {};
-    DisplayFrame frame = Dissolve(s, p);  // the settled lights
+    CanvasFrame frame = Dissolve(s, p);  // the settled lights
     // The noise changes at every step.
     const int salt = p.step * 1024 / p.steps + 1;
     for (int x = s.left; x < s.right; ++x) {
@@ -312,19 +312,19 @@ DisplayFrame Random(const Scene& s, Progress p) {
 }
 
 // grow-up: the picture is uncovered row by row from the bottom.
-DisplayFrame GrowUp(const Scene& s, Progress p) {
+CanvasFrame GrowUp(const Scene& s, Progress p) {
     const int shown = Part(p, DisplayRows);
     return LightsWhere(s, [&](int, int row) { return row >= DisplayRows - shown; });
 }
 
 // grow-down: the picture is uncovered row by row from the top.
-DisplayFrame GrowDown(const Scene& s, Progress p) {
+CanvasFrame GrowDown(const Scene& s, Progress p) {
     const int shown = Part(p, DisplayRows);
     return LightsWhere(s, [&](int, int row) { return row < shown; });
 }
 
 // fade: with no brightness to change, ever denser ordered-dither patterns of the picture.
-DisplayFrame Fade(const Scene& s, Progress p) {
+CanvasFrame Fade(const Scene& s, Progress p) {
     const int level = Part(p, 16);
     return LightsWhere(s, [&](int x, int row) { return Bayer[row % 4][x % 4] < level; });
 }
@@ -334,7 +334,7 @@ DisplayFrame Fade(const Scene& s, Progress p) {
 struct Entry {
     Transition transition;
     std::string_view name;
-    DisplayFrame (*frame)(const Scene&, Progress);
+    CanvasFrame (*frame)(const Scene&, Progress);
 };
 
 constexpr std::array<Entry, TransitionCount + 1> Table = {{
@@ -396,23 +396,28 @@ std::optional<Transition> TransitionNamed(std::string_view name) {
 
 // The place is the picture's lit columns, first to last: a few letters centred in a picture as
 // wide as the board would otherwise see a wipe or a scan cross them in one step or none.
-Scene SceneOf(std::span<const ColumnByte> image, int column, std::uint32_t seed) {
+Scene SceneOf(std::span<const ColumnByte> image, int column, std::uint32_t seed,
+              std::size_t columns) {
     const auto lit = [](ColumnByte c) { return c != 0; };
     const auto first = std::ranges::find_if(image, lit);
     const auto last = std::find_if(image.rbegin(), image.rend(), lit).base();
     const auto at = [&](auto it) {
         const long long x = static_cast<long long>(column) + (it - image.begin());
-        return static_cast<int>(std::clamp<long long>(x, 0, FrameColumns));
+        return static_cast<int>(std::clamp<long long>(x, 0, static_cast<long long>(columns)));
     };
-    Scene scene{PlaceImage(image, column), at(first), 0, seed};
+    Scene scene{PlaceOver(image, column, columns), at(first), 0, seed};
     scene.right = std::max(at(std::max(first, last)), scene.left);
     return scene;
 }
 
-DisplayFrame TransitionFrame(Transition transition, const Scene& scene, Progress progress) {
+CanvasFrame TransitionOver(Transition transition, const Scene& scene, Progress progress) {
     progress.steps = std::max(progress.steps, 1);
     progress.step = std::clamp(progress.step, 0, progress.steps);
     return EntryOf(transition).frame(scene, progress);
+}
+
+DisplayFrame TransitionFrame(Transition transition, const Scene& scene, Progress progress) {
+    return BoardSlice(TransitionOver(transition, scene, progress), 0);
 }
 
 int TransitionSteps(Transition transition, std::chrono::nanoseconds time, bool out) {

@@ -76,8 +76,14 @@ class ShowEngine : public FrameSource {
     ShowEngine(ShowEngine&&) noexcept;
     ShowEngine& operator=(ShowEngine&&) noexcept;
 
-    // The frame to send at `now`. Call it once per frame sent.
+    // The frame to send at `now`: the canvas's first board. Call it (or NextCanvas) once per
+    // frame sent.
     DisplayFrame NextFrame(TimePoint now) override;
+    // The frame over the whole canvas at `now`, as wide as Columns(); board k shows its columns
+    // 180·k to 180·k + 179 (BoardSlice).
+    CanvasFrame NextCanvas(TimePoint now);
+    // The canvas's width, from the show played (180 for a show of one board).
+    std::size_t Columns() const { return columns_; }
 
     // Plays `show` from its first item at the next frame. A whole-board alert in progress goes
     // on; values the new show declares alike keep what they had.
@@ -151,8 +157,8 @@ class ShowEngine : public FrameSource {
     // index; waiting_ must not be empty.
     std::size_t NextWaiting() const;
 
-    DisplayFrame PlayingFrame(TimePoint now, const std::tm& local);
-    DisplayFrame ZonesFrame(TimePoint now, const std::tm& local);
+    CanvasFrame PlayingFrame(TimePoint now, const std::tm& local);
+    CanvasFrame ZonesFrame(TimePoint now, const std::tm& local);
     void TakeTurns(TimePoint now);
     void SuspendAll(TimePoint now);
 
@@ -163,7 +169,8 @@ class ShowEngine : public FrameSource {
     std::vector<Started> alerts_;   // the one on the board last, those it interrupted before it
     Hold hold_ = Hold::None;
     bool standingBy_ = false;
-    DisplayFrame lastFrame_{};
+    std::size_t columns_ = FrameColumns;
+    CanvasFrame lastFrame_ = CanvasFrame(FrameColumns);
     bool looping_ = true;
     bool finished_ = false;
 };

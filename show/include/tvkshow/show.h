@@ -16,6 +16,7 @@
 
 #include "tvk/display.h"
 #include "tvk/typeset.h"
+#include "tvkshow/canvas.h"
 #include "tvkshow/live_text.h"
 #include "tvkshow/transitions.h"
 
@@ -80,7 +81,7 @@ struct Item {
     std::uint32_t seed = 0;
 };
 
-// Board columns [first, last] playing a list of their own.
+// Canvas columns [first, last] playing a list of their own.
 struct Zone {
     int first = 0;
     int last = FrameColumns - 1;
@@ -98,6 +99,9 @@ struct Show {
     std::vector<Zone> zones{};
     // The values texts put in, by name.
     ValueSources values{};
+    // The canvas's width as the show gives it: boards side by side, 180 columns each. None: one
+    // board, or as wide as the wall it is played on, which then says.
+    std::optional<std::size_t> canvasColumns{};
 };
 
 // The image an item shows at `local`, inverted for an inverted item. A live text's image is
@@ -108,10 +112,12 @@ ColumnImage ItemImage(const Item& item, const std::tm& local);
 void Invert(ColumnImage& image);
 
 // The column at which an image of `width` columns stands when placed by `align` in a space of
-// `room` columns (the whole board by default).
+// `room` columns (the whole board by default, or the canvas).
 int PlacedColumn(Align align, std::size_t width, std::size_t room = FrameColumns);
 
 // The frame of `image` with its column 0 at display column `column`; columns off the board cut.
 DisplayFrame PlaceImage(std::span<const ColumnByte> image, int column);
+// The same over a canvas `columns` wide.
+CanvasFrame PlaceOver(std::span<const ColumnByte> image, int column, std::size_t columns);
 
 }  // namespace tvk::show

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "tvk/display.h"
+#include "tvkshow/canvas.h"
 
 namespace tvk::show {
 
@@ -63,15 +64,16 @@ std::optional<Transition> TransitionNamed(std::string_view name);
 
 // The picture a transition brings: the item's frame as it stands once shown, and its place.
 struct Scene {
-    DisplayFrame picture{};
-    int left = 0;            // the place is columns [left, right)
-    int right = 0;           // of the board
-    std::uint32_t seed = 0;  // for the effects that look random
+    CanvasFrame picture = CanvasFrame(FrameColumns);  // as wide as the board or the canvas
+    int left = 0;                                     // the place is columns [left, right)
+    int right = 0;                                    // of the picture
+    std::uint32_t seed = 0;                           // for the effects that look random
 };
 
-// The scene of `image` with its column 0 at display column `column`, its place the image's lit
-// columns (none for a dark image).
-Scene SceneOf(std::span<const ColumnByte> image, int column, std::uint32_t seed);
+// The scene of `image` with its column 0 at column `column` of a picture `columns` wide (the
+// board's by default), its place the image's lit columns (none for a dark image).
+Scene SceneOf(std::span<const ColumnByte> image, int column, std::uint32_t seed,
+              std::size_t columns = FrameColumns);
 
 // How far a transition has gone: `step` of `steps` (0: dark, steps: the picture).
 struct Progress {
@@ -79,7 +81,10 @@ struct Progress {
     int steps = 1;
 };
 
-// The frame of `transition` at `progress`. None and print show the picture only at the end.
+// The frame of `transition` at `progress`, as wide as the scene's picture. None and print show
+// the picture only at the end.
+CanvasFrame TransitionOver(Transition transition, const Scene& scene, Progress progress);
+// The same on one board: the frame's first 180 columns.
 DisplayFrame TransitionFrame(Transition transition, const Scene& scene, Progress progress);
 
 // The frames a transition of `time` takes at the line's pace, one a frame, at least one. None
