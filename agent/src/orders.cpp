@@ -132,6 +132,9 @@ OrderRead OrderReader::ReadShowJson(const Json& json, std::string source,
     sources.whyNotAValueTopic = [this](const std::string& topic) {
         return net::topics::NotForValues(topic, board_);
     };
+    // The agent plays one board; a wall's show goes to tvkplay with a --port for each board.
+    sources.mostCanvasColumns = FrameColumns;
+    sources.whyNoWiderCanvas = "the agent plays one board (tvkplay plays a wall)";
     show::ShowLoad load = show::ReadShowJson(json, name, sources);
     if (!load) return FromShow(load.Error());
     return Accepted(ShowOrder{std::move(*load), std::move(source)});

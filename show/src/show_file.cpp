@@ -149,6 +149,13 @@ class ShowReader {
             fields_.Fail("canvas", what + " (found " + Fields::Shown(columns) + ")",
                          Cause::Range(FrameColumns, MaxCanvasColumns, columns));
         }
+        if (const std::size_t most = sources_.mostCanvasColumns;
+            most != 0 && std::cmp_greater(width, most)) {
+            fields_.Fail("canvas",
+                         "\"columns\": " + Fields::Shown(columns) + " is wider than " +
+                             std::to_string(most) + ": " + sources_.whyNoWiderCanvas,
+                         Cause::Range(FrameColumns, static_cast<double>(most), columns));
+        }
         if (canvas.contains("rows")) {
             const Json& rows = canvas["rows"];
             if (!rows.is_number_integer()) {

@@ -58,6 +58,9 @@ struct ShowSources {
     std::size_t mostClockFormat = 0;
     // Why a value may not come from `topic`; empty when it may. None: every topic may.
     std::function<std::string(const std::string& topic)> whyNotAValueTopic;
+    // The widest canvas, and why a wider one is not played here; 0: any a wall may have.
+    std::size_t mostCanvasColumns = 0;
+    std::string whyNoWiderCanvas;
 };
 
 // Reads a show from JSON already parsed; `name` names it in messages.
