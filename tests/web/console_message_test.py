@@ -69,6 +69,9 @@ class MessagePanelTest(ConsoleTest):
         wait_for(lambda: "Добавлено" in self.by_id("quick-status").text, "the added note")
         self.assertEqual(get_json(self.agent.http_port, "/api/show")["items"],
                          programme["items"] + [{"text": "Привет, 42"}])
+        # The page draws the programme it now holds; the button is there to press once it has.
+        wait_for(lambda: self.by_id("dismiss").is_displayed() and self.by_id("dismiss").is_enabled(),
+                 "the remove button")
         self.by_id("dismiss").click()
         wait_for(lambda: not get_json(self.agent.http_port, "/api/state")["alert"],
                  "the message removed")
