@@ -10,7 +10,8 @@ namespace tvk {
 namespace {
 
 void Put(std::string_view text, std::FILE* to) {
-    std::fwrite(text.data(), 1, text.size(), to);
+    // An empty view may hold no pointer at all, which fwrite may not be given.
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), to);
 }
 
 }  // namespace
