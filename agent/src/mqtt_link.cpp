@@ -67,7 +67,10 @@ void MqttLink::Stop() {
         heartbeat_.request_stop();
         heartbeat_.join();
     }
-    if (client_.Connected()) client_.Publish(StateTopic(), OfflineState, 1, true);
+    if (client_.Connected()) {
+        std::lock_guard lock(stateMutex_);
+        client_.Publish(StateTopic(), OfflineState, 1, true);
+    }
     client_.Stop();
 }
 
@@ -91,6 +94,7 @@ void MqttLink::Answer(const std::string& responseTopic, const std::string& corre
 }
 
 void MqttLink::PublishState() {
+    std::lock_guard lock(stateMutex_);
     client_.Publish(StateTopic(), stateJson_(), 1, true);
 }
 

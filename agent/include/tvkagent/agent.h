@@ -18,8 +18,9 @@
 // disk → the keeper's queue → the link's → the sign's and the MQTT client's. The last two guard
 // only their own fields: nothing is called under them. Nothing publishes under the desk's or the
 // sign's lock; the keeper tells under its disk lock, so that shows are told in the order
-// they were written, and the link subscribes under its own, so that its list of value topics
-// and the broker's subscriptions agree.
+// they were written, the link subscribes under its own, so that its list of value topics and
+// the broker's subscriptions agree, and it reads and publishes the state under its state lock,
+// so that the newest state is always the last one the broker gets.
 
 #include <atomic>
 #include <memory>

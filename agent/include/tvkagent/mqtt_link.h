@@ -116,6 +116,10 @@ class MqttLink {
     std::atomic<bool> brokerTroubleSaid_{false};
 
     std::mutex mutex_;
+    // One state read and handed to the client at a time: two threads telling a change (the
+    // connection's first state, the sign's loop) could otherwise send an older state last,
+    // and the broker keep it.
+    std::mutex stateMutex_;
     std::condition_variable_any discoveryAskedChanged_;
     std::atomic<bool> stopped_{false};
     BoardDirectory* boards_ = nullptr;
