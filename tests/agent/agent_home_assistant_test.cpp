@@ -1,7 +1,8 @@
 // The board in Home Assistant: tvkd's MQTT discovery configs against a real broker, and each
 // entity acting on the board through the topics its config names.
 
-#include <regex>
+#include <string_view>
+#include <vector>
 
 #include "tvk/encoding.h"
 #include "tvktest/agent_rig.h"
@@ -76,6 +77,35 @@ const std::multiset<std::string> Components = {"text",   "notify", "switch",    
                                                "sensor", "sensor", "binary_sensor", "button",
                                                "button", "button", "button"};
 
+// A name of lower-case letters and underscores, one at least.
+bool IsLowerName(std::string_view name) {
+    return !name.empty() &&
+           name.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == std::string_view::npos;
+}
+
+// Whether `topic` is homeassistant/COMPONENT/tvkd_b1/OBJECT/config, OBJECT a lower-case name.
+bool IsConfigTopic(std::string_view topic, const std::string& component) {
+    const std::string head = "homeassistant/" + component + "/tvkd_b1/";
+    constexpr std::string_view Tail = "/config";
+    if (!topic.starts_with(head) || !topic.ends_with(Tail)) return false;
+    if (topic.size() < head.size() + Tail.size()) return false;
+    return IsLowerName(topic.substr(head.size(), topic.size() - head.size() - Tail.size()));
+}
+
+// The state's fields a template reads: each lower-case name after "value_json.".
+std::vector<std::string> FieldsRead(std::string_view template_) {
+    constexpr std::string_view Lead = "value_json.";
+    std::vector<std::string> fields;
+    for (auto at = template_.find(Lead); at != std::string_view::npos;
+         at = template_.find(Lead, at + 1)) {
+        const auto start = at + Lead.size();
+        const auto end = template_.find_first_not_of("abcdefghijklmnopqrstuvwxyz_", start);
+        const std::string_view field = template_.substr(start, end - start);
+        if (IsLowerName(field)) fields.emplace_back(field);
+    }
+    return fields;
+}
+
 std::string ComponentOf(const std::string& topic) {
     const std::string rest = topic.substr(std::string(Prefix).size());
     return rest.substr(0, rest.find('/'));
@@ -134,9 +164,7 @@ TEST_F(HomeAssistant, EveryEntityIsAnnouncedWithWhatHomeAssistantNeeds) {
     for (const auto& [topic, config] : configs) {
         const std::string component = ComponentOf(topic);
         components.insert(component);
-        EXPECT_TRUE(std::regex_match(
-            topic, std::regex("homeassistant/" + component + "/tvkd_b1/[a-z_]+/config")))
-            << topic;
+        EXPECT_TRUE(IsConfigTopic(topic, component)) << topic;
         for (const std::string& key : RequiredKeys.at(component)) {
             EXPECT_TRUE(config.contains(key)) << topic << " lacks " << key;
         }
@@ -149,10 +177,8 @@ TEST_F(HomeAssistant, EveryEntityIsAnnouncedWithWhatHomeAssistantNeeds) {
         for (const std::string& template_ :
              {config.value("value_template", ""),
               config.at("availability").at(0).value("value_template", "")}) {
-            const std::regex field("value_json\\.([a-z_]+)");
-            for (std::sregex_iterator at(template_.begin(), template_.end(), field), end; at != end;
-                 ++at) {
-                EXPECT_TRUE(state.contains((*at)[1].str())) << topic << ": " << (*at)[1];
+            for (const std::string& field : FieldsRead(template_)) {
+                EXPECT_TRUE(state.contains(field)) << topic << ": " << field;
             }
         }
     }
