@@ -146,7 +146,10 @@ class AlertFormTest(ConsoleTest):
         self.assertNotEqual(self.script("return document.activeElement.tagName"), "BODY")
 
         # "Until I remove it" gives the message no end in the page, though the agent has one.
-        # The message removed, its line goes and the focus goes to the message's text.
+        # The message removed, its line goes and the focus goes to the message's text. The page
+        # shows the message again (and Remove ready) before it is pressed, as the owner sees it.
+        wait_for(lambda: "Обед" in self.by_id("message-now-text").text
+                 and self.by_id("dismiss").is_enabled(), "the message said again")
         self.by_id("dismiss").click()
         wait_for(lambda: not state().get("alert"), "the board back to its show")
         wait_for(lambda: not self.by_id("message-now").is_displayed(), "the message line gone")
